@@ -1,0 +1,111 @@
+// Speed of the -lh5- codec on display blocks as the recorder writes them:
+// eight interleaved channels, 800,000 bytes a block. Expansion is measured
+// against liblhasa on the very same units.
+
+#include "recording/lh5.h"
+#include "tests/support/sampleblocks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#ifdef KORVID_HAVE_LHASA
+#include <lhasa.h>
+#endif
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct TBlockSet {
+  std::vector<Bytes> Plain;
+  std::vector<Bytes> Units;
+  size_t PlainBytes = 0;
+};
+
+const TBlockSet& ScopeBlocks()
+{
+  static const TBlockSet set = [] {
+    TBlockSet s;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      s.Plain.push_back(korvid::testing::MakeSampleBlock(korvid::testing::kDisplayBlockBytes, seed));
+      s.Units.push_back(CompressBlock(s.Plain.back().data(), s.Plain.back().size()));
+      s.PlainBytes += s.Plain.back().size();
+    }
+    return s;
+  }();
+  return set;
+}
+
+void BM_Lh5DecompressBlock(benchmark::State& state)
+{
+  const TBlockSet& blocks = ScopeBlocks();
+  Bytes out(korvid::testing::kDisplayBlockBytes);
+  for (auto _ : state) {
+    for (const Bytes& unit : blocks.Units) {
+      benchmark::DoNotOptimize(DecompressBlock(unit.data(), unit.size(), out.data(), out.size()));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blocks.PlainBytes));
+}
+BENCHMARK(BM_Lh5DecompressBlock)->Unit(benchmark::kMillisecond);
+
+void BM_Lh5CompressBlock(benchmark::State& state)
+{
+  const TBlockSet& blocks = ScopeBlocks();
+  size_t packed = 0;
+  for (auto _ : state) {
+    for (const Bytes& plain : blocks.Plain) {
+      const Bytes unit = CompressBlock(plain.data(), plain.size());
+      packed = unit.size();
+      benchmark::DoNotOptimize(unit.data());
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blocks.PlainBytes));
+  state.counters["last_unit_bytes"] = double(packed);
+}
+BENCHMARK(BM_Lh5CompressBlock)->Unit(benchmark::kMillisecond);
+
+#ifdef KORVID_HAVE_LHASA
+struct TLhasaInput {
+  const Bytes* Unit;
+  size_t At;
+};
+
+size_t FeedLhasa(void* buf, size_t len, void* user)
+{
+  auto* in = static_cast<TLhasaInput*>(user);
+  const size_t n = std::min(len, in->Unit->size() - in->At);
+  std::memcpy(buf, in->Unit->data() + in->At, n);
+  in->At += n;
+  return n;
+}
+
+void BM_LhasaDecode(benchmark::State& state)
+{
+  const TBlockSet& blocks = ScopeBlocks();
+  Bytes out(korvid::testing::kDisplayBlockBytes);
+  LHADecoderType* lh5 = lha_decoder_for_name((char*)"-lh5-");
+  for (auto _ : state) {
+    for (const Bytes& unit : blocks.Units) {
+      TLhasaInput in{&unit, 4};
+      LHADecoder* decoder = lha_decoder_new(lh5, FeedLhasa, &in, out.size());
+      size_t done = 0;
+      while (done < out.size()) {
+        const size_t n = lha_decoder_read(decoder, out.data() + done, out.size() - done);
+        if (n == 0) break;
+        done += n;
+      }
+      lha_decoder_free(decoder);
+      if (done != out.size()) state.SkipWithError("liblhasa stopped early");
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blocks.PlainBytes));
+}
+BENCHMARK(BM_LhasaDecode)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

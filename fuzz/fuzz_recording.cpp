@@ -1,0 +1,57 @@
+// libFuzzer target for the recording reader. Every input is opened as a
+// recording file (all modes), its blocks are walked sequentially and at
+// random, and it is saved again. Damaged files must end in RecordingError or
+// ECorruptFile, never in a crash, a hang or a read out of bounds.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "recording/lh5.h"
+#include "recording/oscmodel.h"
+#include "recording/recerror.h"
+
+namespace {
+
+std::string writeInput(const uint8_t* data, size_t size) {
+  static int fd = memfd_create("korvid-fuzz", 0);
+  ftruncate(fd, 0);
+  pwrite(fd, data, size, 0);
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+void walk(OscModel& model) {
+  SampleStore& store = model.store;
+  model.SeekToFrame(0);
+  for (int blocks = 0; blocks < 4 && store.readNextDisplayBlock() > 0; ++blocks) {
+  }
+  const uint64_t step = model.filelen / 7 + 1;
+  for (uint64_t frame = 0; frame < model.filelen; frame += step) {
+    try {
+      for (int k = 0; k < model.StoredChannelCount; ++k) model.RawSample(frame, k, frame & 1);
+    } catch (const ECorruptFile&) {
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = writeInput(data, size);
+  for (int mode : {kHeaderOnly, kShowRecording}) {
+    OscModel model;
+    try {
+      model.ReadRecording(path, mode);
+      if (mode == kShowRecording) {
+        walk(model);
+        model.SetFilter(1, 20);
+        model.WriteRecording("/dev/shm/korvid-fuzz-out.osd", false, model.filelen / 3, model.filelen / 2, true);
+      }
+    } catch (const RecordingError&) {
+    } catch (const ECorruptFile&) {
+    }
+  }
+  return 0;
+}

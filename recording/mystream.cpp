@@ -1,0 +1,142 @@
+#include "recording/mystream.h"
+
+#include <algorithm>
+#include <cstring>
+
+int64_t TStream::Position() { return Seek(0, soFromCurrent); }
+
+int64_t TStream::Size()
+{
+  const int64_t here = Position();
+  if (here < 0) return -1;
+  const int64_t end = Seek(0, soFromEnd);
+  Seek(here, soFromBeginning);
+  return end;
+}
+
+// ---------------------------------------------------------------------------
+
+void TCustomMyMemoryStream::SetPointer(void* p, int32_t size)
+{
+  Buffer = static_cast<uint8_t*>(p);
+  StreamSize = p ? std::max<int32_t>(size, 0) : 0;
+}
+
+int32_t TCustomMyMemoryStream::Read(void* dest, int32_t count)
+{
+  if (Pos < 0 || count < 0 || Pos >= StreamSize) return 0;
+  const int32_t n = std::min(count, StreamSize - Pos);
+  std::memcpy(dest, Buffer + Pos, size_t(n));
+  Pos += n;
+  return n;
+}
+
+int64_t TCustomMyMemoryStream::Seek(int64_t offset, int origin)
+{
+  int64_t from;
+  switch (origin) {
+  case soFromBeginning: from = 0; break;
+  case soFromCurrent: from = Pos; break;
+  case soFromEnd: from = StreamSize; break;
+  default: return Pos;
+  }
+  // Positions are 32-bit; an offset that would wrap them stops at the limit.
+  const int64_t wanted = std::clamp<int64_t>(offset, INT32_MIN - from, INT32_MAX - from) + from;
+  Pos = int32_t(wanted);
+  return Pos;
+}
+
+// ---------------------------------------------------------------------------
+
+TMyMemoryStream::~TMyMemoryStream()
+{
+  // The buffer belongs to whoever attached it: just let go of it.
+  SetBuffer(nullptr, 0);
+}
+
+void TMyMemoryStream::SetBuffer(void* p, int32_t size)
+{
+  SetPointer(p, size);
+  AttachedSize = StreamSize;
+  RecordedCapacity = StreamSize;
+  Pos = 0;
+}
+
+int32_t TMyMemoryStream::Write(const void* src, int32_t count)
+{
+  if (Pos < 0 || count < 0) return 0;
+  const int64_t newPos = int64_t(Pos) + count;
+  if (newPos <= 0) return 0;
+  if (newPos > AttachedSize) return 0; // past the caller's buffer: refuse whole
+  std::memcpy(Buffer + Pos, src, size_t(count));
+  StreamSize = std::max(StreamSize, int32_t(newPos));
+  RecordedCapacity = std::max(RecordedCapacity, StreamSize);
+  Pos = int32_t(newPos);
+  return count;
+}
+
+void TMyMemoryStream::SetSize(int32_t newSize)
+{
+  newSize = std::clamp(newSize, 0, AttachedSize);
+  RecordedCapacity = newSize;
+  StreamSize = newSize;
+  if (Pos > newSize) Pos = newSize;
+}
+
+int64_t TMyMemoryStream::WritableRoom() const
+{
+  return Pos < 0 ? 0 : std::max<int64_t>(int64_t(AttachedSize) - Pos, 0);
+}
+
+// ---------------------------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& path, TMode mode)
+{
+  const char* how = mode == fmOpenRead ? "rb" : mode == fmCreate ? "w+b" : "r+b";
+  File = std::fopen(path.c_str(), how);
+  OwnsFile = true;
+}
+
+TFileStream::TFileStream(FILE* file) : File(file), OwnsFile(false) {}
+
+TFileStream::~TFileStream()
+{
+  if (File && OwnsFile) std::fclose(File);
+  else if (File) std::fflush(File);
+}
+
+void TFileStream::SwitchTo(TLastAccess access)
+{
+  if (LastAccess != TLastAccess::None && LastAccess != access) fseeko(File, 0, SEEK_CUR);
+  LastAccess = access;
+}
+
+int32_t TFileStream::Read(void* dest, int32_t count)
+{
+  if (!File || count <= 0) return 0;
+  SwitchTo(TLastAccess::Reading);
+  return int32_t(std::fread(dest, 1, size_t(count), File));
+}
+
+int32_t TFileStream::Write(const void* src, int32_t count)
+{
+  if (!File || count <= 0) return 0;
+  SwitchTo(TLastAccess::Writing);
+  return int32_t(std::fwrite(src, 1, size_t(count), File));
+}
+
+int64_t TFileStream::Seek(int64_t offset, int origin)
+{
+  if (!File) return -1;
+  int whence;
+  switch (origin) {
+  case soFromBeginning: whence = SEEK_SET; break;
+  case soFromCurrent: whence = SEEK_CUR; break;
+  case soFromEnd: whence = SEEK_END; break;
+  default: return ftello(File);
+  }
+  if (origin == soFromCurrent && offset == 0) return ftello(File);
+  if (fseeko(File, off_t(offset), whence) != 0) return -1;
+  LastAccess = TLastAccess::None;
+  return ftello(File);
+}

@@ -1,0 +1,475 @@
+#include "recording/oscmodel.h"
+
+#include <algorithm>
+
+#include "recording/cp1251.h"
+#include "recording/formatfloat.h"
+#include "recording/recerror.h"
+#include "recording/recwriter.h"
+
+namespace {
+// The layout tables hold at least this many positions; they grow with the list.
+constexpr size_t kLayoutTableSize = 71;
+
+bool isInputLine(int id) { return id >= 1 && id <= 8; }
+}  // namespace
+
+std::string BadBlockMessage(int64_t block) {
+  return "Ошибка при распаковке сжатого файла. Номер блока " + std::to_string(block) +
+         " Будет пропущен!!!";
+}
+
+OscModel::OscModel() {
+  Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
+  VisibleIds.fill(1);
+  ensureLayoutTables();
+  store.onBadBlock = [this](int64_t block) { reportBadBlock(block); };
+}
+
+OscModel::~OscModel() = default;
+
+void OscModel::reportBadBlock(int64_t block) {
+  if (onmessage) onmessage(BadBlockMessage(block));
+}
+
+void OscModel::ensureLayoutTables() {
+  size_t size = std::max(kLayoutTableSize, Channels.size());
+  if (BaseY.size() < size) {
+    BaseY.resize(size, 0);
+    OffsetA.resize(size, 0);
+    OffsetB.resize(size, 0);
+  }
+}
+
+// --- Lookups ---
+
+TChannelRecord* OscModel::ChannelById(int id) const {
+  for (const auto& line : Channels)
+    if (line.rec->Id == id) return line.rec.get();
+  return nullptr;
+}
+
+TChannelRecord* OscModel::ChannelAt(int position) const {
+  if (position < 0 || position >= ChannelCount()) return nullptr;
+  return Channels[size_t(position)].rec.get();
+}
+
+int OscModel::PositionOfId(int id) const {
+  if (!showingFile_ && !showingLive_) return -1;
+  int found = -1;
+  for (int i = 0; i < ChannelCount(); ++i)
+    if (Channels[size_t(i)].rec->Id == id) found = i;
+  return found;
+}
+
+int OscModel::IdAt(int position) const {
+  if (!showingFile_ && !showingLive_) return -1;
+  const TChannelRecord* ch = ChannelAt(position);
+  return ch ? ch->Id : -1;
+}
+
+bool OscModel::NameOfId(int id, std::string& name) const {
+  for (const auto& line : Channels)
+    if (line.rec->Id == id) {
+      name = line.name;
+      return true;
+    }
+  return false;
+}
+
+void OscModel::RenameId(int id, const std::string& name) {
+  for (auto& line : Channels)
+    if (line.rec->Id == id) line.name = name;
+}
+
+std::string OscModel::IdList() const {
+  std::string list;
+  for (const auto& line : Channels) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(line.rec->Id);
+  }
+  return list;
+}
+
+// --- Heights and layout ---
+
+void OscModel::SetBandHeight(int id, int pixels) {
+  if (TChannelRecord* ch = ChannelById(id)) ch->BandHeight = pixels;
+  Redraw();
+}
+
+void OscModel::SetTraceHeight(int id, int pixels) {
+  for (auto& line : Channels) {
+    TChannelRecord& ch = *line.rec;
+    if (ch.Id != id || ch.TraceHeight == pixels) continue;
+    ch.TraceHeight = pixels;
+    ch.RebuildYLookup();
+  }
+  ComputeBaseY();
+}
+
+void OscModel::SetTraceHeightAndRedraw(int id, int pixels) {
+  SetTraceHeight(id, pixels);
+  Redraw();
+}
+
+bool OscModel::IsLaidOut(const TChannelRecord& ch) const {
+  return !isInputLine(ch.Id) || VisibleIds[size_t(ch.Id)] != 0;
+}
+
+void OscModel::ComputeBaseY() {
+  ensureLayoutTables();
+  int32_t y = yofs + LayoutTop;
+  for (size_t i = 0; i < Channels.size(); ++i) {
+    const TChannelRecord& ch = *Channels[i].rec;
+    if (!IsLaidOut(ch)) continue;
+    if (!OverlayMode) y += ch.BandHeight;
+    BaseY[i] = y + OffsetA[i] + OffsetB[i];
+    if (!OverlayMode) y += spacebetween;
+  }
+}
+
+void OscModel::SetInverted(int id, bool inverted) {
+  for (auto& line : Channels)
+    if (line.rec->Id == id) {
+      line.rec->Inverted = inverted ? 1 : 0;
+      line.rec->RebuildYLookup();
+    }
+}
+
+bool OscModel::IsInverted(int id) const {
+  bool inverted = false;
+  for (const auto& line : Channels)
+    if (line.rec->Id == id) inverted = line.rec->Inverted != 0;
+  return inverted;
+}
+
+void OscModel::SetFilter(int id, uint8_t threshold) {
+  for (auto& line : Channels)
+    if (line.rec->Id == id) line.rec->FilterThreshold = threshold;
+  updateSpikeFilter();
+}
+
+uint8_t OscModel::FilterOf(int id) const {
+  uint8_t threshold = 0;
+  for (const auto& line : Channels)
+    if (line.rec->Id == id) threshold = line.rec->FilterThreshold;
+  return threshold;
+}
+
+void OscModel::updateSpikeFilter() {
+  std::vector<SpikeFilterChannel> filter;
+  int byteIndex = 0;
+  for (const auto& line : Channels) {
+    const TChannelRecord& ch = *line.rec;
+    if (!ch.isStored()) continue;
+    if (ch.FilterThreshold > 0) filter.push_back({byteIndex, ch.FilterThreshold, ch.FilterWidth});
+    ++byteIndex;
+  }
+  store.setSpikeFilter(std::move(filter));
+}
+
+void OscModel::SetVisibleIds(const std::vector<int>& ids) {
+  VisibleIds.fill(0);
+  for (int id : ids)
+    if (id >= 0 && id <= 8) VisibleIds[size_t(id)] = 1;
+  Redraw();
+}
+
+void OscModel::SetVisible(int id, bool visible) {
+  if (id >= 0 && id <= 8) VisibleIds[size_t(id)] = visible ? 1 : 0;
+}
+
+bool OscModel::IsVisible(int id) const {
+  if (id < 9) return id >= 0 && VisibleIds[size_t(id)] != 0;
+  const TChannelRecord* ch = ChannelById(id);
+  return ch && ch->FuncState != 0;
+}
+
+TChFunction* OscModel::FunctionOf(int id) const {
+  TChFunction* function = nullptr;
+  for (const auto& line : Channels)
+    if (line.rec->Id == id) function = line.rec->Func;
+  return function;
+}
+
+// --- Adding and removing channels ---
+
+void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
+                          uint8_t rangeCode, int32_t typeCode, const std::string& comment) {
+  auto ch = std::make_unique<TChannelRecord>();
+  ch->ShowGrid = 1;
+  ch->TraceMode = 0;
+  ch->Inverted = 0;
+  ch->MinValue = minValue;
+  ch->MaxValue = maxValue;
+  ch->RangeCode = rangeCode;
+  ch->TypeCode = typeCode;
+  ch->Id = id;
+  ch->Comment = comment;
+  ch->FilterThreshold = 0;
+  ch->FilterWidth = 4;
+  ch->Divisions = 5;
+  ch->Scale = double((int64_t(maxValue) - minValue) / 500);
+  ch->PulseMeasure = 0;
+  const int position = ChannelCount();
+  ch->Color = isInputLine(id) ? Palette[size_t(id)] : Palette[size_t(std::min(position, 7) + 1)];
+  Channels.push_back({name, std::move(ch)});
+  StoredChannelCount = ChannelCount();
+  ensureLayoutTables();
+  updateSpikeFilter();
+}
+
+void OscModel::DeleteChannel(int position) {
+  if (position < 0 || position >= ChannelCount()) return;
+  Channels.erase(Channels.begin() + position);
+  StoredChannelCount = ChannelCount();
+  updateSpikeFilter();
+}
+
+int32_t OscModel::ResetChannels(int32_t totalRate) {
+  if (Channels.empty()) return 0;
+  std::fill(OffsetA.begin(), OffsetA.end(), 0);
+  for (size_t i = 0; i < Channels.size(); ++i) {
+    TChannelRecord& ch = *Channels[i].rec;
+    ch.Color = Palette[std::min<size_t>(i, 7) + 1];
+    ch.Func = nullptr;
+    ch.BandHeight = DefaultYAxisHeigth;
+    SetTraceHeight(ch.Id, DefaultYAxisHeigth);
+  }
+  if (onResizeBitmaps) onResizeBitmaps();
+  StoredChannelCount = ChannelCount();
+  freq = totalRate / ChannelCount();
+  return freq;
+}
+
+// --- Values ---
+
+long double OscModel::ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue) {
+  return ValueOfRaw(raw, minValue, maxValue);
+}
+
+std::string OscModel::ValueTextOf(int position, uint8_t raw) const {
+  const TChannelRecord* ch = ChannelAt(position);
+  if (!ch) return "";
+  if (ch->Inverted) raw = uint8_t(255 - raw);
+  return formatFloat("0.00", double(ValueOfRaw(raw, ch->MinValue, ch->MaxValue)));
+}
+
+long double OscModel::RecordingDuration() const {
+  return freq > 0 ? (long double)filelen / freq : 0;
+}
+
+void OscModel::Redraw() {
+  if (suspendCount_ == 0 && onRedraw) onRedraw();
+}
+
+// --- Markers ---
+
+void OscModel::DeleteTimeMarker(TMarkerInfo* marker) {
+  auto it = std::find_if(Markers.begin(), Markers.end(),
+                         [marker](const auto& m) { return m.get() == marker; });
+  if (it == Markers.end()) return;
+  marker->text.clear();
+  if (ondeletemarker) ondeletemarker(*marker);
+  Markers.erase(it);
+  Redraw();
+}
+
+void OscModel::createBaseMarkers() {
+  baseMarkerStore_.clear();
+  BaseMarkers.clear();
+  auto make = [this](int32_t x, TColor color, const char* name) {
+    auto marker = std::make_unique<TMarkerAInfo>();
+    marker->color = color;
+    marker->position = x;
+    marker->name = name;
+    marker->orientation = 1;
+    marker->hitRect = {-7, -1, 7, 7};
+    BaseMarkers.push_back(marker.get());
+    baseMarkerStore_.push_back(std::move(marker));
+  };
+  make(InfoPanelWidth + xofs + 20, m1color, "A");
+  make(Width - xofs - 20, m2color, "B");
+}
+
+// --- Loading ---
+
+void OscModel::Close() {
+  store.close();
+  if (onResizeBitmaps && !Channels.empty()) onResizeBitmaps();
+  filename_.clear();
+  showingFile_ = false;
+  showingLive_ = false;
+  Channels.clear();
+  StoredChannelCount = 0;
+  filelen = 0;
+  freq = 0;
+  freqDiv = 0;
+  Redraw();
+}
+
+void OscModel::ResetForLoad(int mode) {
+  showingFile_ = false;
+  showingLive_ = mode != kShowRecording;
+  PaintingOn = true;
+  TimeAxisOn = true;
+  SelectedId = -1;
+  RebuildChannel = -1;
+  ReadoutColumn = -1;
+  VisibleIds.fill(1);
+  LayoutTop = 0;
+  BlockRates.clear();
+  Channels.clear();
+  while (!Markers.empty()) DeleteTimeMarker(Markers.front().get());
+}
+
+void OscModel::addChannelFromDescriptor(const ChannelDescriptor& d, int version) {
+  auto ch = std::make_unique<TChannelRecord>();
+  ch->Id = d.id;
+  ch->RangeCode = d.rangeCode;
+  ch->MinValue = d.minValue;
+  ch->MaxValue = d.maxValue;
+  ch->TypeCode = d.typeCode;
+  ch->Comment = cp1251::toUtf8(d.comment);
+  ch->UnitsRec->ValueFormat = "0.00";
+  ch->UnitsRec->Factor = 1;
+  if (version < kVersion240) {
+    ch->Divisions = d.rangeCode == 0 ? 6 : 5;
+    ch->Scale = double(d.maxValue - int64_t(d.minValue)) / (ch->Divisions * 100.0);
+    ch->UnitsRec->Units = "В";
+  } else {
+    ch->UnitsRec->Units = cp1251::toUtf8(d.units);
+    ch->Scale = d.scale;
+    ch->TraceMode = d.traceMode;
+  }
+  ch->Inverted = 0;  // the stored flag is not applied
+  if (typeWantsAverageTrace(d.typeCode)) ch->TraceMode = 1;
+  ch->Func = nullptr;
+  ch->ShowGrid = 1;
+  ch->FilterThreshold = 0;
+  ch->FilterWidth = 4;
+  Channels.push_back({cp1251::toUtf8(d.name), std::move(ch)});
+  SelectedId = d.id;
+  if (onreadfile) onreadfile(d.id, Channels.back().name, d.rangeCode, Channels.back().rec->Comment, d.typeCode);
+}
+
+void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPosition) {
+  Close();
+  ResetForLoad(mode);
+  createBaseMarkers();
+  try {
+    store.open(path, mode != kHeaderOnly);
+    const RecordingHeader& header = store.header();
+    for (const auto& d : header.channels)
+      if (!isInputLine(d.id))
+        throw RecordingError("неверный номер канала в заголовке записи: " + std::to_string(d.id));
+    filename_ = path;
+    showingFile_ = mode == kShowRecording;
+    showingLive_ = mode != kShowRecording;
+    for (const auto& d : header.channels) addChannelFromDescriptor(d, header.version);
+
+    ensureLayoutTables();
+    std::fill(OffsetA.begin(), OffsetA.end(), 0);
+    std::fill(OffsetB.begin(), OffsetB.end(), 0);
+    for (auto& line : Channels) {
+      TChannelRecord& ch = *line.rec;
+      ch.Color = Palette[size_t(ch.Id)];
+      ch.BandHeight = DefaultYAxisHeigth;
+      SetTraceHeight(ch.Id, DefaultYAxisHeigth);
+    }
+
+    for (const auto& stored : header.markers) {
+      auto marker = std::make_unique<TMarkerInfo>();
+      marker->color = stored.color;
+      marker->x = stored.x;
+      marker->number = stored.number;
+      marker->position = stored.position;
+      marker->time = stored.time;
+      marker->onScreen = stored.onScreen;
+      marker->text = cp1251::toUtf8(stored.text);
+      Markers.push_back(std::move(marker));
+      if (onaddmarker) onaddmarker(*Markers.back());
+    }
+
+    StoredChannelCount = store.channelCount();
+    filelen = store.filelen();
+    freq = store.freq();
+    freqDiv = store.freqDiv();
+    updateSpikeFilter();
+  } catch (...) {
+    Close();
+    throw;
+  }
+
+  if (mode == kShowRecording) {
+    if (onResizeBitmaps) onResizeBitmaps();
+    if (onShowLoaded)
+      onShowLoaded(startPosition);
+    else
+      SeekToFrame(uint64_t(std::max<int64_t>(0, startPosition)));
+  } else if (mode == kStreamRecording) {
+    store.seekToBlock(0);
+  }
+}
+
+int64_t OscModel::SeekToFrame(uint64_t frame) {
+  const int32_t framesPerBlock = store.samplesPerBlock();
+  if (framesPerBlock <= 0) return 0;
+  store.seekToBlock(int64_t(frame / uint64_t(framesPerBlock)));
+  return int64_t(frame % uint64_t(framesPerBlock)) * StoredChannelCount;
+}
+
+uint8_t OscModel::RawSample(uint64_t frame, int channel, bool filtered) {
+  if (showingLive_ && LiveBuffer) {
+    if (channel < 0 || channel >= StoredChannelCount) return 0;
+    uint64_t liveFrame = frame > 0 ? frame - 1 : 0;
+    return LiveBuffer[liveFrame * uint64_t(StoredChannelCount) + uint64_t(channel)];
+  }
+  return store.rawSample(frame, channel, filtered);
+}
+
+// --- Writing ---
+
+std::vector<ChannelDescriptor> OscModel::StoredDescriptors() const {
+  std::vector<ChannelDescriptor> descriptors;
+  for (const auto& line : Channels) {
+    const TChannelRecord& ch = *line.rec;
+    if (!ch.isStored()) continue;
+    ChannelDescriptor d;
+    d.id = uint8_t(ch.Id);
+    d.name = cp1251::fromUtf8(line.name);
+    d.rangeCode = ch.RangeCode;
+    d.minValue = ch.MinValue;
+    d.maxValue = ch.MaxValue;
+    d.typeCode = ch.TypeCode;
+    d.inverted = ch.Inverted;
+    d.traceMode = ch.TraceMode;
+    d.units = ch.UnitsRec ? cp1251::fromUtf8(ch.UnitsRec->Units) : std::string();
+    d.scale = ch.Scale;
+    d.comment = cp1251::fromUtf8(ch.Comment);
+    descriptors.push_back(std::move(d));
+  }
+  return descriptors;
+}
+
+std::vector<StoredMarker> OscModel::StoredMarkers() const {
+  std::vector<StoredMarker> markers;
+  for (const auto& m : Markers)
+    markers.push_back({m->color, m->x, m->number, m->position, m->time, m->onScreen,
+                       cp1251::fromUtf8(m->text)});
+  return markers;
+}
+
+void OscModel::WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
+                              bool spikeFilter) {
+  if (!showingFile_ || !store.fileKeptOpen()) throw RecordingError("нет открытой записи");
+  RecordingSource source{store, StoredDescriptors(), StoredMarkers(), freq, filelen};
+  for (const auto& line : Channels)
+    if (line.rec->isStored())
+      source.valueFormats.push_back(line.rec->UnitsRec ? line.rec->UnitsRec->ValueFormat : "0.00");
+  if (asText)
+    writeRecordingText(path, source, ScreenLengthMS);
+  else
+    writeRecordingFile(path, source, first, second, spikeFilter);
+}

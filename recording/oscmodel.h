@@ -1,0 +1,168 @@
+// The state of one waveform view that is not a widget: its channel list,
+// layout tables, markers and the open recording. The view widget wraps it;
+// the command-line tool and the tests drive it without a window.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording/channels.h"
+#include "recording/recformat.h"
+#include "recording/samplestore.h"
+
+// One line of the channel list: its text is the channel's name.
+struct ChannelLine {
+  std::string name;  // UTF-8
+  std::unique_ptr<TChannelRecord> rec;
+};
+
+// Modes of ReadRecording.
+enum ReadMode : int {
+  kShowRecording = 0,    // keep the file open and show it
+  kHeaderOnly = 1,       // channels and markers only, then close
+  kStreamRecording = 3,  // keep the file open for sequential block reads
+};
+
+class OscModel {
+ public:
+  OscModel();
+  ~OscModel();
+  OscModel(const OscModel&) = delete;
+  OscModel& operator=(const OscModel&) = delete;
+
+  // --- Geometry the model needs (published properties of the view) ---
+  int32_t xofs = 10;
+  int32_t yofs = 10;
+  int32_t InfoPanelWidth = 50;
+  int32_t spacebetween = 5;
+  int32_t DefaultYAxisHeigth = 50;
+  int32_t minchheight = 50;
+  int32_t ScreenLengthMS = 1000;
+  int32_t Width = 0;   // client size of the view, kept up to date by the widget
+  int32_t Height = 0;
+  TColor m1color = 0;
+  TColor m2color = 0;
+  bool OverlayMode = false;  // all channels share one band
+
+  // --- Layout state ---
+  std::array<TColor, 9> Palette{};       // entries 1..8: colours of the input lines
+  std::array<uint8_t, 9> VisibleIds{};   // by id 0..8
+  std::vector<int32_t> BaseY, OffsetA, OffsetB;  // by list position
+  int32_t SelectedId = -1;
+  int32_t LayoutTop = 0;
+
+  // --- View state reset on every load ---
+  bool PaintingOn = true;
+  bool TimeAxisOn = true;
+  int32_t RebuildChannel = -1;  // id of the only channel rebuilt, -1 = all
+  int32_t ReadoutColumn = -1;
+  std::vector<int32_t> BlockRates;  // per-block rates of versions 0 and 100
+
+  // --- Channels (operations by id act on the first match for reads, every match for writes) ---
+  std::vector<ChannelLine> Channels;
+  TChannelRecord* ChannelById(int id) const;
+  TChannelRecord* ChannelAt(int position) const;
+  int ChannelCount() const { return int(Channels.size()); }
+  int PositionOfId(int id) const;
+  int IdAt(int position) const;
+  bool NameOfId(int id, std::string& name) const;  // false (name unchanged) when none
+  void RenameId(int id, const std::string& name);
+  std::string IdList() const;
+  void SetBandHeight(int id, int pixels);
+  void SetTraceHeight(int id, int pixels);
+  void SetTraceHeightAndRedraw(int id, int pixels);
+  void SetInverted(int id, bool inverted);
+  bool IsInverted(int id) const;
+  void SetFilter(int id, uint8_t threshold);
+  uint8_t FilterOf(int id) const;
+  void SetVisibleIds(const std::vector<int>& ids);
+  void SetVisible(int id, bool visible);
+  bool IsVisible(int id) const;
+  bool IsLaidOut(const TChannelRecord& ch) const;
+  TChFunction* FunctionOf(int id) const;
+  void AddChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
+                  uint8_t rangeCode, int32_t typeCode, const std::string& comment);
+  void DeleteChannel(int position);
+  int32_t ResetChannels(int32_t totalRate);
+  static long double ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue);
+  std::string ValueTextOf(int position, uint8_t raw) const;
+  long double RecordingDuration() const;
+  // Stacked layout of the bands, after every trace-height change.
+  void ComputeBaseY();
+
+  // --- Redraw suspension ---
+  void SuspendRedraw() { ++suspendCount_; }
+  void ResumeRedraw() { if (suspendCount_ > 0) --suspendCount_; }
+  bool RedrawSuspended() const { return suspendCount_ > 0; }
+  void Redraw();  // runs onRedraw unless suspended
+
+  // --- Markers ---
+  std::vector<std::unique_ptr<TMarkerInfo>> Markers;
+  std::vector<TMarkerAInfo*> BaseMarkers;
+  void DeleteTimeMarker(TMarkerInfo* marker);
+
+  // --- The shown recording ---
+  SampleStore store;
+  bool ShowingFile() const { return showingFile_; }
+  bool ShowingLive() const { return showingLive_; }
+  const std::string& filename() const { return filename_; }
+  uint32_t filelen = 0;
+  int32_t freq = 0;
+  int32_t freqDiv = 0;
+  int StoredChannelCount = 0;           // N, bytes per frame
+  const uint8_t* LiveBuffer = nullptr;  // live modes: frames of the live data
+
+  // Reads a recording (see ReadMode). Throws RecordingError; the view is then
+  // left empty.
+  void ReadRecording(const std::string& path, int mode, int64_t startPosition = 0);
+  // Closes the shown recording and frees the channels.
+  void Close();
+  // Resets the view for a load in the given mode.
+  void ResetForLoad(int mode);
+  // Raw byte of stored channel k in frame p (live data: frame p - 1).
+  uint8_t RawSample(uint64_t frame, int channel, bool filtered = false);
+  // Positions the sequential reads at the block holding frame p; returns the
+  // byte offset of the frame inside that block.
+  int64_t SeekToFrame(uint64_t frame);
+
+  // The stored channels' descriptors and the markers as a writer needs them.
+  std::vector<ChannelDescriptor> StoredDescriptors() const;
+  std::vector<StoredMarker> StoredMarkers() const;
+  // Writes the shown recording, whole or between two frames (both 0 = whole),
+  // or as text. Throws RecordingError.
+  void WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
+                      bool spikeFilter = false);
+
+  // --- Events ---
+  std::function<void(uint8_t chnum, const std::string& chname, uint8_t voltage,
+                     const std::string& comment, int32_t datatype)>
+      onreadfile;
+  std::function<void(TMarkerInfo& marker)> onaddmarker;
+  std::function<void(TMarkerInfo& marker)> ondeletemarker;
+  // A message for the user (the view shows it in a message box).
+  std::function<void(const std::string& text)> onmessage;
+  // Hooks the widget fills: the draw pass, resizing its bitmaps, and showing
+  // a freshly loaded recording from a start frame.
+  std::function<void()> onRedraw;
+  std::function<void()> onResizeBitmaps;
+  std::function<void(int64_t startPosition)> onShowLoaded;
+
+ private:
+  void ensureLayoutTables();
+  void updateSpikeFilter();
+  void addChannelFromDescriptor(const ChannelDescriptor& d, int version);
+  void createBaseMarkers();
+  void reportBadBlock(int64_t block);
+
+  int suspendCount_ = 0;
+  bool showingFile_ = false;
+  bool showingLive_ = false;
+  std::string filename_;
+  std::vector<std::unique_ptr<TMarkerAInfo>> baseMarkerStore_;
+};
+
+// The message shown once for a block that failed to decompress.
+std::string BadBlockMessage(int64_t block);

@@ -1,0 +1,197 @@
+// The channel list and its records: values, pixel lookup, layout, filter.
+#include <gtest/gtest.h>
+
+#include "recording/oscmodel.h"
+
+namespace {
+
+// A model with channels added as the live modes add them.
+void addChannels(OscModel& model, std::initializer_list<int> ids, int32_t maxValue = 320) {
+  for (int id : ids) model.AddChannel(id, "ch" + std::to_string(id), 0, maxValue, 0, 9, "");
+}
+
+}  // namespace
+
+TEST(ChannelValues, RawBytesBecomeValuesTopDown) {
+  OscModel model;
+  addChannels(model, {1});
+  EXPECT_EQ(model.ValueTextOf(0, 0), "3.20");
+  EXPECT_EQ(model.ValueTextOf(0, 255), "0.00");
+  EXPECT_DOUBLE_EQ(double(OscModel::ValueOf(255, -1500, 1500)), -15.0);
+  EXPECT_DOUBLE_EQ(double(OscModel::ValueOf(0, -1500, 1500)), 15.0);
+  model.SetInverted(1, true);
+  EXPECT_EQ(model.ValueTextOf(0, 0), "0.00");
+  EXPECT_TRUE(model.IsInverted(1));
+  EXPECT_EQ(model.ValueTextOf(5, 0), "");
+}
+
+TEST(ChannelValues, YLookupScalesRawToPixels) {
+  TChannelRecord ch;
+  ch.TraceHeight = 100;
+  ch.RebuildYLookup();
+  EXPECT_EQ(ch.YLookup[0], 100);
+  EXPECT_EQ(ch.YLookup[255], 0);
+  EXPECT_EQ(ch.YLookup[128], 49);
+  ch.Inverted = 1;
+  ch.RebuildYLookup();
+  EXPECT_EQ(ch.YLookup[128], 50);
+  EXPECT_EQ(ch.YLookup[0], 0);
+}
+
+TEST(ChannelList, LookupsByIdAndPosition) {
+  OscModel model;
+  EXPECT_EQ(model.IdList(), "");
+  addChannels(model, {1, 2, 3, 2});
+  EXPECT_EQ(model.IdList(), "1,2,3,2");
+  EXPECT_EQ(model.ChannelById(2), model.ChannelAt(1));
+  EXPECT_EQ(model.ChannelAt(4), nullptr);
+  // Nothing is shown yet: position and id lookups answer -1.
+  EXPECT_EQ(model.PositionOfId(2), -1);
+  EXPECT_EQ(model.IdAt(0), -1);
+  model.ResetForLoad(kStreamRecording);  // live data shown
+  addChannels(model, {1, 2, 3, 2});
+  EXPECT_EQ(model.PositionOfId(2), 3);  // the last match
+  EXPECT_EQ(model.PositionOfId(7), -1);
+  EXPECT_EQ(model.IdAt(2), 3);
+  EXPECT_EQ(model.IdAt(9), -1);
+
+  std::string name = "unchanged";
+  EXPECT_FALSE(model.NameOfId(7, name));
+  EXPECT_EQ(name, "unchanged");
+  model.RenameId(2, "Форсунка");
+  ASSERT_TRUE(model.NameOfId(2, name));
+  EXPECT_EQ(name, "Форсунка");
+  EXPECT_EQ(model.Channels[3].name, "Форсунка");  // every match renamed
+
+  model.SetFilter(2, 20);
+  EXPECT_EQ(model.ChannelAt(1)->FilterThreshold, 20);
+  EXPECT_EQ(model.ChannelAt(3)->FilterThreshold, 20);
+  EXPECT_EQ(model.FilterOf(2), 20);
+  model.DeleteChannel(3);
+  EXPECT_EQ(model.IdList(), "1,2,3");
+  EXPECT_EQ(model.StoredChannelCount, 3);
+}
+
+TEST(ChannelList, AddChannelDefaultsAndColours) {
+  OscModel model;
+  addChannels(model, {3}, 1500);
+  model.AddChannel(9, "rpm", -1000, 9000, 0, 9, "");
+  model.AddChannel(12, "duty", 0, 10000, 0, 9, "");
+  const TChannelRecord& three = *model.ChannelAt(0);
+  EXPECT_EQ(three.Color, clRed);
+  EXPECT_DOUBLE_EQ(three.Scale, 3);  // 1500 div 500
+  EXPECT_EQ(three.Divisions, 5);
+  EXPECT_EQ(three.FilterWidth, 4);
+  EXPECT_EQ(three.UnitsRec->Units, "В");
+  EXPECT_EQ(three.UnitsRec->ValueFormat, "0.00");
+  EXPECT_DOUBLE_EQ(model.ChannelAt(1)->Scale, 20);
+  // Function channels take the palette entry of their position.
+  EXPECT_EQ(model.ChannelAt(1)->Color, model.Palette[2]);
+  EXPECT_EQ(model.ChannelAt(2)->Color, model.Palette[3]);
+  EXPECT_EQ(model.StoredChannelCount, 3);
+}
+
+TEST(ChannelList, ResetChannelsGivesRateAndUniformHeights) {
+  OscModel model;
+  EXPECT_EQ(model.ResetChannels(400000), 0);
+  addChannels(model, {5, 2});
+  model.OffsetA[0] = 7;
+  EXPECT_EQ(model.ResetChannels(400000), 200000);
+  EXPECT_EQ(model.freq, 200000);
+  EXPECT_EQ(model.OffsetA[0], 0);
+  EXPECT_EQ(model.ChannelAt(0)->Color, clLime);  // by position, not id
+  EXPECT_EQ(model.ChannelAt(1)->Color, clYellow);
+  EXPECT_EQ(model.ChannelAt(1)->TraceHeight, 50);
+  EXPECT_EQ(model.ChannelAt(1)->YLookup[0], 50);
+}
+
+TEST(ChannelLayout, BaseYStacksVisibleBandsOnly) {
+  OscModel model;
+  addChannels(model, {1, 2, 3});
+  for (int id : {1, 2, 3}) model.ChannelById(id)->BandHeight = 40;
+  model.ComputeBaseY();
+  EXPECT_EQ(model.BaseY[0], 10 + 40);
+  EXPECT_EQ(model.BaseY[1], 10 + 40 + 5 + 40);
+  EXPECT_EQ(model.BaseY[2], 10 + 3 * 40 + 2 * 5);
+
+  model.SetVisibleIds({1, 3});
+  model.OffsetB[2] = 3;
+  model.ComputeBaseY();
+  EXPECT_EQ(model.BaseY[0], 50);
+  EXPECT_EQ(model.BaseY[1], 95);  // not laid out: keeps its old base line
+  EXPECT_EQ(model.BaseY[2], 50 + 5 + 40 + 3);
+  EXPECT_FALSE(model.IsVisible(2));
+
+  model.OverlayMode = true;
+  model.LayoutTop = 20;
+  model.ComputeBaseY();
+  EXPECT_EQ(model.BaseY[0], 30);
+  EXPECT_EQ(model.BaseY[2], 33);
+}
+
+TEST(ChannelLayout, TraceHeightChangesRebuildLookupAndLayout) {
+  OscModel model;
+  addChannels(model, {1, 2});
+  int redraws = 0;
+  model.onRedraw = [&] { ++redraws; };
+  model.SetBandHeight(1, 80);
+  model.SetTraceHeight(1, 80);
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(model.ChannelById(1)->YLookup[0], 80);
+  EXPECT_EQ(model.BaseY[1], 10 + 80 + 5);  // channel 2 has band height 0
+  model.SetTraceHeightAndRedraw(2, 30);
+  EXPECT_EQ(redraws, 2);
+
+  model.SuspendRedraw();
+  model.SuspendRedraw();
+  model.SetBandHeight(1, 60);
+  model.SetVisibleIds({1});
+  model.ResumeRedraw();
+  model.Redraw();
+  EXPECT_EQ(redraws, 2);
+  model.ResumeRedraw();
+  model.ResumeRedraw();  // never below zero
+  model.Redraw();
+  EXPECT_EQ(redraws, 3);
+}
+
+TEST(SpikeFilter, ReplacesShortExcursionsOnly) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> samples;
+    uint8_t threshold;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {"one-sample spike", {100, 100, 200, 100, 100, 100, 100}, 20, {100, 100, 100, 100, 100, 100, 100}},
+      {"three-sample burst inside four frames",
+       {50, 90, 95, 90, 50, 50, 50, 50},
+       20,
+       {50, 50, 50, 50, 50, 50, 50, 50}},
+      {"step that stays", {100, 100, 100, 200, 200, 200, 200, 200}, 20, {100, 100, 100, 200, 200, 200, 200, 200}},
+      {"spike below threshold", {100, 100, 110, 100, 100, 100}, 20, {100, 100, 110, 100, 100, 100}},
+      {"threshold 0 is off", {100, 100, 200, 100, 100, 100}, 0, {100, 100, 200, 100, 100, 100}},
+      {"spike in the last frame has no closing frame", {100, 100, 100, 100, 100, 100, 200}, 20,
+       {100, 100, 100, 100, 100, 100, 200}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> block = c.samples;
+    applySpikeFilter(block.data(), int64_t(block.size()), 1, {{0, c.threshold, 4}});
+    EXPECT_EQ(block, c.expected) << c.what;
+  }
+}
+
+TEST(SpikeFilter, WorksPerChannelInInterleavedFrames) {
+  // Two channels; only the second is filtered.
+  std::vector<uint8_t> block = {10, 100, 200, 100, 10, 250, 10, 100, 10, 100, 10, 100};
+  applySpikeFilter(block.data(), int64_t(block.size()), 2, {{1, 30, 4}});
+  EXPECT_EQ(block, (std::vector<uint8_t>{10, 100, 200, 100, 10, 100, 10, 100, 10, 100, 10, 100}));
+}
+
+TEST(ChannelList, RecordingDuration) {
+  OscModel model;
+  model.filelen = 25000;
+  model.freq = 10000;
+  EXPECT_DOUBLE_EQ(double(model.RecordingDuration()), 2.5);
+  model.freq = 0;
+  EXPECT_EQ(double(model.RecordingDuration()), 0);
+}

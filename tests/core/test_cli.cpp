@@ -1,0 +1,134 @@
+// korvid-cli end to end: its output formats, exit codes and error lines.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "recording/cp1251.h"
+#include "tests/support/recbytes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+struct CliRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+CliRun runCli(const TempDir& dir, const std::string& args) {
+  const std::string errPath = dir.file("stderr.txt");
+  const std::string command = std::string(KORVID_CLI) + " " + args + " 2>" + errPath;
+  CliRun run{};
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<uint8_t> err = readBytes(errPath);
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+std::string smallRecording(const TempDir& dir) {
+  RecBytes b;
+  b.u8(242).descriptor(240, 1, cp1251::fromUtf8("Зажигание"), 1, -1500, 1500, 8, cp1251::fromUtf8("первый"),
+                       cp1251::fromUtf8("кВ"), 2.5);
+  b.descriptor(240, 2, "sync", 0, 0, 320, 7, "", "V", 0.5);
+  b.u8(1).marker(0xF0CAA6, 1, 3, 0.0003, "m\"1");
+  b.i32(100000).i32(5).i32(20000);
+  b.raw({0, 255, 1, 254, 2, 253, 3, 252, 4, 251});
+  const std::string path = dir.file("small.osd");
+  writeBytes(path, b.bytes);
+  return path;
+}
+
+}  // namespace
+
+TEST(Cli, InfoPrintsTheHeaderAsJson) {
+  TempDir dir;
+  CliRun run = runCli(dir, "info " + smallRecording(dir));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"version\": 240, \"channels\": ["
+            "{\"id\": 1, \"name\": \"Зажигание\", \"range\": 1, \"min\": -1500, \"max\": 1500, \"type\": 8, "
+            "\"units\": \"кВ\", \"scale\": 2.5, \"trace_mode\": 0, \"comment\": \"первый\"}, "
+            "{\"id\": 2, \"name\": \"sync\", \"range\": 0, \"min\": 0, \"max\": 320, \"type\": 7, "
+            "\"units\": \"V\", \"scale\": 0.5, \"trace_mode\": 0, \"comment\": \"\"}], "
+            "\"markers\": [{\"number\": 1, \"position\": 3, \"time\": 0.0003, \"color\": 15780518, "
+            "\"text\": \"m\\\"1\"}], "
+            "\"freq\": 10000, \"freq_div\": 1, \"filelen\": 5, \"samples_per_block\": 100000, "
+            "\"compressed\": false, \"blocks\": 1}\n");
+}
+
+TEST(Cli, SamplesSaveAndCompressAgree) {
+  TempDir dir;
+  const std::string path = smallRecording(dir);
+  CliRun samples = runCli(dir, "samples " + path + " --from 3 --count 5");
+  ASSERT_EQ(samples.exitCode, 0) << samples.err;
+  EXPECT_EQ(samples.out, "3: 3 252 \n4: 4 251 \n");
+
+  ASSERT_EQ(runCli(dir, "compress " + path + " " + dir.file("c.osd")).exitCode, 0);
+  EXPECT_NE(runCli(dir, "info " + dir.file("c.osd")).out.find("\"compressed\": true"), std::string::npos);
+  EXPECT_EQ(runCli(dir, "samples " + dir.file("c.osd") + " --from 3 --count 5").out, samples.out);
+
+  ASSERT_EQ(runCli(dir, "save " + dir.file("c.osd") + " " + dir.file("s.osd") + " --from 1 --to 4").exitCode, 0);
+  EXPECT_EQ(runCli(dir, "samples " + dir.file("s.osd") + " --from 0 --count 9").out,
+            "0: 1 254 \n1: 2 253 \n2: 3 252 \n");
+
+  ASSERT_EQ(runCli(dir, "export-text " + path + " " + dir.file("t.txt") + " --screen-ms 0").exitCode, 0);
+  std::vector<uint8_t> text = readBytes(dir.file("t.txt"));
+  EXPECT_EQ(std::string(text.begin(), text.begin() + 17), "chcnt=2\r\nfreq=100");
+}
+
+TEST(Cli, Lh5UnitRoundTrip) {
+  TempDir dir;
+  std::vector<uint8_t> data(30000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((i * i) >> 7);
+  writeBytes(dir.file("in.bin"), data);
+  ASSERT_EQ(runCli(dir, "lh5 compress " + dir.file("in.bin") + " " + dir.file("u.unit")).exitCode, 0);
+  ASSERT_EQ(runCli(dir, "lh5 decompress " + dir.file("u.unit") + " " + dir.file("out.bin")).exitCode, 0);
+  EXPECT_EQ(readBytes(dir.file("out.bin")), data);
+  std::vector<uint8_t> unit = readBytes(dir.file("u.unit"));
+  EXPECT_EQ(unit[0] | (unit[1] << 8) | (unit[2] << 16), 30000);
+}
+
+TEST(Cli, FailuresGiveOneLineAndExitCode1) {
+  TempDir dir;
+  writeBytes(dir.file("cut.osd"), {248, 1, 3});
+  writeBytes(dir.file("junk.unit"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    std::string args;
+    std::string errStart;
+  } cases[] = {
+      {"info " + dir.file("missing.osd"), "korvid-cli: " + dir.file("missing.osd") + ": "},
+      {"info " + dir.file("cut.osd"), "korvid-cli: " + dir.file("cut.osd") + ": "},
+      {"samples " + dir.file("cut.osd") + " --from x", "korvid-cli: samples: "},
+      {"save " + smallRecording(dir) + " " + dir.file("nodir/o.osd"), "korvid-cli: " + dir.file("nodir/o.osd") + ": "},
+      {"lh5 decompress " + dir.file("junk.unit") + " " + dir.file("o.bin"), "korvid-cli: " + dir.file("junk.unit") + ": "},
+      {"info", "korvid-cli: info: usage"},
+      {"frobnicate", "korvid-cli: frobnicate: "},
+      {"info --bogus x", "korvid-cli: info: unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    CliRun run = runCli(dir, c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.args;
+    EXPECT_EQ(run.err.substr(0, c.errStart.size()), c.errStart) << c.args;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.bin")));
+}
+
+TEST(Cli, HelpForTheToolAndEveryCommand) {
+  TempDir dir;
+  CliRun tool = runCli(dir, "--help");
+  EXPECT_EQ(tool.exitCode, 0);
+  for (const char* command : {"info", "samples", "save", "export-text", "compress", "lh5"}) {
+    EXPECT_NE(tool.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+    CliRun help = runCli(dir, std::string(command) + " --help");
+    EXPECT_EQ(help.exitCode, 0) << command;
+    EXPECT_EQ(help.out.rfind(std::string("Usage: korvid-cli ") + command, 0), 0u) << command;
+  }
+}

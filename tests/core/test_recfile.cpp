@@ -1,0 +1,331 @@
+// Reading recording files of every version, the length correction, block
+// reading and random access.
+#include <gtest/gtest.h>
+
+#include "recording/compressedwriter.h"
+#include "recording/cp1251.h"
+#include "recording/lh5.h"
+#include "recording/oscmodel.h"
+#include "recording/recerror.h"
+#include "tests/support/recbytes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// Sample byte of channel k in frame f of the test recordings.
+uint8_t sampleAt(uint64_t frame, int k) { return uint8_t((frame * 7 + uint64_t(k) * 31 + frame / 1000) & 0xFF); }
+
+std::vector<uint8_t> frames(uint64_t first, uint64_t count, int channels) {
+  std::vector<uint8_t> data;
+  data.reserve(count * channels);
+  for (uint64_t f = first; f < first + count; ++f)
+    for (int k = 0; k < channels; ++k) data.push_back(sampleAt(f, k));
+  return data;
+}
+
+// A two-channel recording in `version` with `frameCount` frames; versions 0
+// and 100 get blocks of `framesPerBlock` frames after their rate prefixes.
+RecBytes twoChannelFile(int version, uint32_t frameCount, int32_t framesPerBlock = 1000,
+                        std::vector<int32_t> blockRates = {}) {
+  RecBytes b;
+  if (version >= 250) {
+    b.u8(uint8_t(version)).i32(0).u8(2).i32(3).raw({'x', 'y', 'z'});
+  } else {
+    b.u8(uint8_t(version + 2));
+  }
+  b.descriptor(version, 1, cp1251::fromUtf8("Зажигание"), 1, -1500, 1500, 8, "first", "kV", 2.5, 0);
+  b.descriptor(version, 3, "P", 0, 0, 500, 14, cp1251::fromUtf8("давление"), "bar", 1, 0);
+  if (version >= 220) {
+    b.u8(2);
+    b.marker(0x123456, 1, 500, 0.05, "one");
+    b.marker(0x654321, 2, 900, 0.09, "");
+  }
+  b.i32(framesPerBlock).i32(int32_t(frameCount));
+  if (version > 100) {
+    b.i32(20000);  // total rate: 10000 per channel
+    b.raw(frames(0, frameCount, 2));
+  } else {
+    for (uint32_t first = 0, block = 0; first < frameCount; first += uint32_t(framesPerBlock), ++block) {
+      b.i32(block < blockRates.size() ? blockRates[block] : 10000);
+      b.raw(frames(first, std::min<uint32_t>(uint32_t(framesPerBlock), frameCount - first), 2));
+    }
+  }
+  return b;
+}
+
+struct VersionCase {
+  int version;
+  bool storesLimits;
+  bool storesType;
+  bool storesDisplay;
+  bool storesMarkers;
+};
+
+class RecordingVersions : public testing::TestWithParam<VersionCase> {};
+
+}  // namespace
+
+TEST_P(RecordingVersions, HeaderBecomesChannelsAndMarkers) {
+  const VersionCase c = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("r.osd");
+  writeBytes(path, twoChannelFile(c.version, 2500).bytes);
+
+  OscModel model;
+  std::vector<std::string> events;
+  model.onreadfile = [&](uint8_t id, const std::string& name, uint8_t range, const std::string& comment,
+                         int32_t type) {
+    events.push_back(std::to_string(id) + "/" + name + "/" + std::to_string(range) + "/" + comment + "/" +
+                     std::to_string(type));
+  };
+  int markersAdded = 0;
+  model.onaddmarker = [&](TMarkerInfo&) { ++markersAdded; };
+  model.ReadRecording(path, kHeaderOnly);
+
+  ASSERT_EQ(model.ChannelCount(), 2);
+  const TChannelRecord& ign = *model.ChannelAt(0);
+  const TChannelRecord& pressure = *model.ChannelAt(1);
+  EXPECT_EQ(model.Channels[0].name, "Зажигание");
+  EXPECT_EQ(pressure.Comment, "давление");
+  EXPECT_EQ(model.store.version(), c.version);
+  if (c.storesLimits) {
+    EXPECT_EQ(ign.MinValue, -1500);
+    EXPECT_EQ(pressure.MaxValue, 500);
+  } else {  // from the range code: 1 -> 0..1500, 0 -> 0..320
+    EXPECT_EQ(ign.MinValue, 0);
+    EXPECT_EQ(ign.MaxValue, 1500);
+    EXPECT_EQ(pressure.MaxValue, 320);
+  }
+  EXPECT_EQ(ign.TypeCode, c.storesType ? 8 : 9);
+  EXPECT_EQ(pressure.TraceMode, c.storesType ? 1 : 0);  // type 14 draws averages
+  if (c.storesDisplay) {
+    EXPECT_EQ(ign.UnitsRec->Units, "kV");
+    EXPECT_DOUBLE_EQ(ign.Scale, 2.5);
+  } else {
+    EXPECT_EQ(ign.UnitsRec->Units, "В");
+    EXPECT_EQ(ign.Divisions, 5);
+    EXPECT_EQ(pressure.Divisions, 6);
+    EXPECT_DOUBLE_EQ(ign.Scale, double(ign.MaxValue - ign.MinValue) / 500);
+  }
+  EXPECT_EQ(ign.Color, clLime);
+  EXPECT_EQ(pressure.Color, clRed);
+  EXPECT_EQ(ign.BandHeight, 50);
+  EXPECT_EQ(ign.YLookup[0], 50);
+  EXPECT_EQ(model.SelectedId, 3);
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1], std::string("3/P/0/давление/") + (c.storesType ? "14" : "9"));
+  EXPECT_EQ(model.Markers.size(), c.storesMarkers ? 2u : 0u);
+  EXPECT_EQ(markersAdded, c.storesMarkers ? 2 : 0);
+  if (c.storesMarkers) {
+    EXPECT_EQ(model.Markers[0]->position, 500u);
+    EXPECT_EQ(model.Markers[0]->text, "one");
+    EXPECT_EQ(model.Markers[1]->number, 2);
+  }
+  EXPECT_EQ(model.freq, 10000);
+  EXPECT_EQ(model.filelen, 2500u);
+  EXPECT_EQ(model.BaseMarkers.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryVersion, RecordingVersions,
+                         testing::Values(VersionCase{0, false, false, false, false},
+                                         VersionCase{100, false, true, false, false},
+                                         VersionCase{200, false, true, false, false},
+                                         VersionCase{210, true, false, false, false},
+                                         VersionCase{220, true, false, false, true},
+                                         VersionCase{230, true, true, false, true},
+                                         VersionCase{240, true, true, true, true},
+                                         VersionCase{250, true, true, true, true}),
+                         [](const auto& info) { return "V" + std::to_string(info.param.version); });
+
+TEST(RecordingHeader, HeadByteDecoding) {
+  struct Case {
+    uint8_t h;
+    int version, channels;
+  } cases[] = {{248, 240, 8}, {101, 100, 1}, {100, 0, 100}, {0, 0, 0},   {209, 200, 9},
+               {210, 200, 10}, {211, 210, 1}, {230, 220, 10}, {249, 240, 9}, {251, 251, 0}};
+  for (const auto& c : cases) {
+    HeadByte decoded = decodeHeadByte(c.h);
+    EXPECT_EQ(decoded.version, c.version) << int(c.h);
+    EXPECT_EQ(decoded.channelCount, c.channels) << int(c.h);
+  }
+}
+
+TEST(RecordingHeader, LengthFieldInFramesOrBytes) {
+  TempDir dir;
+  for (uint32_t stored : {100000u, 800000u}) {
+    RecBytes b;
+    b.u8(248);
+    for (int id = 1; id <= 8; ++id) b.descriptor(240, uint8_t(id), "c", 1, 0, 1500, 9, "");
+    b.u8(0).i32(100000).i32(int32_t(stored)).i32(8 * 20000).fill(800000, 128);
+    const std::string path = dir.file("len" + std::to_string(stored) + ".osd");
+    writeBytes(path, b.bytes);
+    SampleStore store;
+    store.open(path);
+    EXPECT_EQ(store.filelen(), 100000u) << stored;
+    EXPECT_EQ(store.freq(), 20000);
+    EXPECT_EQ(store.blockBytes(), 800000);
+  }
+}
+
+TEST(RecordingHeader, FreqDivFollowsTheTotalRate) {
+  TempDir dir;
+  for (auto [rate, expected] : {std::pair{1000, 1}, std::pair{999, 9990}, std::pair{400000, 1}}) {
+    RecBytes b;
+    b.u8(241).descriptor(240, 1, "c", 1, 0, 1500, 9, "").u8(0).i32(100).i32(10).i32(rate).fill(10, 0);
+    writeBytes(dir.file("r.osd"), b.bytes);
+    SampleStore store;
+    store.open(dir.file("r.osd"));
+    EXPECT_EQ(store.freqDiv(), expected) << rate;
+  }
+}
+
+TEST(OldVersions, BlocksCarryTheirOwnRates) {
+  TempDir dir;
+  for (int version : {0, 100}) {
+    const std::string path = dir.file("old.osd");
+    writeBytes(path, twoChannelFile(version, 25, 10, {1000, 2000, 3000}).bytes);
+    OscModel model;
+    model.ReadRecording(path, kShowRecording);
+    EXPECT_EQ(model.freq, 2000) << "the second block's rate";
+    EXPECT_EQ(model.filelen, 25u);
+    EXPECT_EQ(model.store.samplesPerBlock(), 10);  // not replaced: no total rate
+    for (uint64_t f : {0u, 9u, 10u, 19u, 24u})
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(model.RawSample(f, k), sampleAt(f, k)) << f;
+
+    SampleStore& store = model.store;
+    std::vector<int32_t> rates;
+    std::vector<uint8_t> firstBytes;
+    store.seekToBlock(0);
+    while (store.readNextDisplayBlock() > 0) {
+      rates.push_back(store.lastBlockRate());
+      firstBytes.push_back(store.displayBuffer()[0]);
+    }
+    EXPECT_EQ(rates, (std::vector<int32_t>{1000, 2000, 3000}));
+    EXPECT_EQ(firstBytes, (std::vector<uint8_t>{sampleAt(0, 0), sampleAt(10, 0), sampleAt(20, 0)}));
+    EXPECT_EQ(store.blockRatePrefix(2), 3000);
+    EXPECT_EQ(store.blockRatePrefix(3), 0);
+  }
+  // A recording of one block takes the only rate it has.
+  writeBytes(dir.file("one.osd"), twoChannelFile(0, 8, 10, {1234}).bytes);
+  SampleStore store;
+  store.open(dir.file("one.osd"));
+  EXPECT_EQ(store.freq(), 1234);
+}
+
+TEST(CompressedRecording, RoundTripThroughTheWriter) {
+  TempDir dir;
+  const std::string path = dir.file("c.osd");
+  const int n = 3;
+  const uint64_t frameCount = 250000;
+  CompressedRecordingWriter::Setup setup;
+  for (int k = 0; k < n; ++k) {
+    ChannelDescriptor d;
+    d.id = uint8_t(k + 1);
+    d.name = "ch";
+    d.rangeCode = 1;
+    d.minValue = 0;
+    d.maxValue = 1500;
+    d.units = "V";
+    setup.channels.push_back(d);
+  }
+  setup.markers.push_back({clRed, 0, 1, 1000, 0.1, 0, "m"});
+  setup.totalRate = n * 10000;
+  setup.frameCount = frameCount;
+  {
+    CompressedRecordingWriter writer(path, setup);
+    // Appended in odd pieces: frames straddle the calls.
+    std::vector<uint8_t> data = frames(0, frameCount, n);
+    for (size_t offset = 0; offset < data.size(); offset += 77777)
+      writer.appendFrames(data.data() + offset, std::min<size_t>(77777, data.size() - offset));
+    writer.finish();
+  }
+  OscModel model;
+  model.ReadRecording(path, kShowRecording);
+  SampleStore& store = model.store;
+  EXPECT_TRUE(store.compressed());
+  EXPECT_EQ(store.version(), 251);
+  EXPECT_EQ(store.blockCount(), 3);
+  EXPECT_EQ(model.filelen, frameCount);
+  EXPECT_EQ(model.freq, 10000);
+  ASSERT_EQ(model.Markers.size(), 1u);
+
+  // Walking frame by frame decodes every block once.
+  for (uint64_t f = 0; f < frameCount; ++f)
+    for (int k = 0; k < n; ++k)
+      if (model.RawSample(f, k) != sampleAt(f, k)) FAIL() << "frame " << f << " channel " << k;
+  EXPECT_EQ(store.unitsDecoded(), 3);
+  EXPECT_EQ(model.RawSample(frameCount + 5, 0), 0);
+
+  // Sequential display blocks from the block of a frame.
+  EXPECT_EQ(model.SeekToFrame(200123), int64_t(123) * n);
+  EXPECT_EQ(store.readNextDisplayBlock(), int64_t(50000) * n);
+  EXPECT_EQ(store.displayBuffer()[123 * n + 1], sampleAt(200123, 1));
+  EXPECT_EQ(store.readNextDisplayBlock(), 0);
+
+  std::vector<uint8_t> streamed(size_t(store.blockBytes()));
+  model.ReadRecording(path, kStreamRecording);
+  int64_t total = 0;
+  for (int64_t got; (got = model.store.nextStreamBlock(streamed.data())) > 0;) total += got;
+  EXPECT_EQ(total, int64_t(frameCount) * n);
+}
+
+TEST(CompressedRecording, EmptyRecordingOpensEmpty) {
+  TempDir dir;
+  CompressedRecordingWriter::Setup setup;
+  setup.channels.resize(1);
+  setup.channels[0].id = 1;
+  setup.totalRate = 1000;
+  CompressedRecordingWriter writer(dir.file("e.osd"), setup);
+  writer.finish();
+  OscModel model;
+  model.ReadRecording(dir.file("e.osd"), kShowRecording);
+  EXPECT_EQ(model.filelen, 0u);
+  EXPECT_EQ(model.store.readNextDisplayBlock(), 0);
+}
+
+TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
+  TempDir dir;
+  const std::string path = dir.file("bad.osd");
+  CompressedRecordingWriter::Setup setup;
+  setup.channels.resize(2);
+  setup.channels[0].id = 1;
+  setup.channels[1].id = 2;
+  setup.totalRate = 20000;
+  setup.frameCount = 300000;
+  {
+    CompressedRecordingWriter writer(path, setup);
+    std::vector<uint8_t> data = frames(0, 300000, 2);
+    writer.appendFrames(data.data(), data.size());
+    writer.finish();
+  }
+  // Block 1's unit claims to expand to more than a block buffer holds.
+  SampleStore probe;
+  probe.open(path, false);
+  std::vector<uint8_t> bytes = readBytes(path);
+  const int64_t unitStart = probe.header().blockIndex[1].filePosition;
+  bytes[size_t(unitStart) + 3] = 0x7F;
+  writeBytes(path, bytes);
+
+  OscModel model;
+  std::vector<std::string> messages;
+  model.onmessage = [&](const std::string& m) { messages.push_back(m); };
+  model.ReadRecording(path, kShowRecording);
+  SampleStore& store = model.store;
+  for (int pass = 0; pass < 2; ++pass) {
+    model.SeekToFrame(0);
+    EXPECT_EQ(store.readNextDisplayBlock(), 200000);
+    EXPECT_EQ(store.readNextDisplayBlock(), 200000);  // the bad block, as a flat line
+    EXPECT_EQ(store.displayBuffer()[0], 128);
+    EXPECT_EQ(store.readNextDisplayBlock(), 200000);
+    EXPECT_EQ(store.displayBuffer()[1], sampleAt(200000, 1));
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Ошибка при распаковке сжатого файла. Номер блока 1 Будет пропущен!!!");
+  EXPECT_EQ(store.badBlocks().count(1), 1u);
+  // Random access and streaming report the damage to their caller.
+  EXPECT_THROW(model.RawSample(100000, 0), ECorruptFile);
+  store.seekToBlock(1);
+  std::vector<uint8_t> buffer(size_t(store.blockBytes()));
+  EXPECT_THROW(store.nextStreamBlock(buffer.data()), ECorruptFile);
+  EXPECT_EQ(model.RawSample(5, 1), sampleAt(5, 1));
+}
