@@ -11,7 +11,7 @@
 #include <vector>
 
 #ifdef KORVID_HAVE_LHASA
-#include <lhasa.h>
+#include "tests/support/lhasa.h"
 #endif
 
 namespace {
@@ -69,36 +69,13 @@ void BM_Lh5CompressBlock(benchmark::State& state)
 BENCHMARK(BM_Lh5CompressBlock)->Unit(benchmark::kMillisecond);
 
 #ifdef KORVID_HAVE_LHASA
-struct TLhasaInput {
-  const Bytes* Unit;
-  size_t At;
-};
-
-size_t FeedLhasa(void* buf, size_t len, void* user)
-{
-  auto* in = static_cast<TLhasaInput*>(user);
-  const size_t n = std::min(len, in->Unit->size() - in->At);
-  std::memcpy(buf, in->Unit->data() + in->At, n);
-  in->At += n;
-  return n;
-}
-
 void BM_LhasaDecode(benchmark::State& state)
 {
   const TBlockSet& blocks = ScopeBlocks();
   Bytes out(korvid::testing::kDisplayBlockBytes);
-  LHADecoderType* lh5 = lha_decoder_for_name((char*)"-lh5-");
   for (auto _ : state) {
     for (const Bytes& unit : blocks.Units) {
-      TLhasaInput in{&unit, 4};
-      LHADecoder* decoder = lha_decoder_new(lh5, FeedLhasa, &in, out.size());
-      size_t done = 0;
-      while (done < out.size()) {
-        const size_t n = lha_decoder_read(decoder, out.data() + done, out.size() - done);
-        if (n == 0) break;
-        done += n;
-      }
-      lha_decoder_free(decoder);
+      const size_t done = korvid::testing::expandWithLhasa(unit.data(), unit.size(), out.data(), out.size());
       if (done != out.size()) state.SkipWithError("liblhasa stopped early");
       benchmark::ClobberMemory();
     }

@@ -46,10 +46,11 @@ int runLh5(const std::vector<std::string>& args) {
   try {
     SafeFileWriter writer(out);
     SafeFileStream dest(writer);
-    if (direction == "compress")
-      Compress(source, dest);
-    else
+    if (direction == "compress") {
+      if (Compress(source, dest) < 0) throw CliError(in, "cannot read the whole input");
+    } else {
       Decompress(source, dest);
+    }
     writer.commit();
   } catch (const ECorruptFile& e) {
     throw CliError(in, e.what());

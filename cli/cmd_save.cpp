@@ -59,7 +59,9 @@ int runCompress(const std::vector<std::string>& args) {
   CompressedRecordingWriter::Setup setup;
   setup.channels = model.StoredDescriptors();
   setup.markers = model.StoredMarkers();
-  setup.totalRate = model.freq * model.StoredChannelCount;
+  const int64_t totalRate = int64_t(model.freq) * model.StoredChannelCount;
+  if (totalRate > std::numeric_limits<int32_t>::max()) throw CliError(path, "the sample rate is too high to store");
+  setup.totalRate = int32_t(totalRate);
   setup.frameCount = model.filelen;
   reportingErrorsOf(path, [&] {
     CompressedRecordingWriter writer(out, std::move(setup));

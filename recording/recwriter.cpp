@@ -1,6 +1,7 @@
 #include "recording/recwriter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "recording/channels.h"
 #include "recording/formatfloat.h"
@@ -98,7 +99,10 @@ void writeRecordingFile(const std::string& path, RecordingSource& source, uint64
   header.markers = range ? markersForRange(source.markers, first, second, source.freq) : source.markers;
   header.samplesPerBlock = store.samplesPerBlock();
   header.length = uint32_t(frames);
-  header.totalRate = source.freq * int32_t(source.channels.size());
+  const int64_t totalRate = int64_t(source.freq) * int64_t(source.channels.size());
+  if (layoutOf(header.version).hasTotalRate && totalRate > INT32_MAX)
+    throw RecordingError("частота дискретизации записи слишком велика");
+  header.totalRate = int32_t(totalRate);
   if (int(source.channels.size()) != store.channelCount())
     throw RecordingError("число каналов не совпадает с записью");
 

@@ -192,7 +192,8 @@ void SampleStore::deriveTimeBase() {
   channelCount_ = int(header_.channels.size());
   const int n = channelCount_;
   if (header_.hasTotalRate) {
-    freqDiv_ = header_.totalRate >= 1000 ? 1 : 10 * header_.totalRate;
+    const int32_t rate = header_.totalRate;
+    freqDiv_ = rate >= 1000 ? 1 : rate > 0 ? 10 * rate : 0;
     freq_ = n > 0 ? header_.totalRate / n : 0;
   }
   blockBytes_ = int64_t(header_.samplesPerBlock) * n;

@@ -204,3 +204,25 @@ TEST(BadInput, BlockIndexEntriesOutsideTheFile) {
     EXPECT_EQ(messages.size(), 1u) << c.what;
   }
 }
+
+// Inputs the reader fuzzer once failed on: each must open or be refused, and
+// walking whatever opened must not fail.
+TEST(BadInput, FuzzerFindingsStayFixed) {
+  const std::filesystem::path folder = std::filesystem::path(KORVID_TEST_DATA) / "recording-crashes";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    ++files;
+    OscModel model;
+    try {
+      model.ReadRecording(entry.path().string(), kShowRecording);
+      model.SeekToFrame(0);
+      while (model.store.readNextDisplayBlock() > 0) {
+      }
+      for (uint64_t f = 0; f < model.filelen; f += 997)
+        for (int k = 0; k < model.StoredChannelCount; ++k) model.RawSample(f, k, true);
+    } catch (const RecordingError&) {
+    } catch (const ECorruptFile&) {
+    }
+  }
+  EXPECT_GT(files, 0);
+}

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #ifdef KORVID_HAVE_LHASA
-#include <lhasa.h>
+#include "tests/support/lhasa.h"
 #endif
 
 namespace {
@@ -85,35 +85,11 @@ void ExpectCorrupt(const std::function<void()>& action)
 }
 
 #ifdef KORVID_HAVE_LHASA
-struct TLhasaInput {
-  const Bytes* Unit;
-  size_t At;
-};
-
-size_t FeedLhasa(void* buf, size_t len, void* user)
-{
-  auto* in = static_cast<TLhasaInput*>(user);
-  const size_t n = std::min(len, in->Unit->size() - in->At);
-  std::memcpy(buf, in->Unit->data() + in->At, n);
-  in->At += n;
-  return n;
-}
-
 // liblhasa's expansion of a unit (it stops early where the stream runs out).
 Bytes ExpandWithLhasa(const Bytes& unit)
 {
-  const size_t length = size_t(UnitLength(unit));
-  TLhasaInput in{&unit, 4};
-  LHADecoder* decoder = lha_decoder_new(lha_decoder_for_name((char*)"-lh5-"), FeedLhasa, &in, length);
-  Bytes out(length);
-  size_t done = 0;
-  while (done < length) {
-    const size_t n = lha_decoder_read(decoder, out.data() + done, length - done);
-    if (n == 0) break;
-    done += n;
-  }
-  lha_decoder_free(decoder);
-  out.resize(done);
+  Bytes out(size_t(UnitLength(unit)));
+  out.resize(korvid::testing::expandWithLhasa(unit.data(), unit.size(), out.data(), out.size()));
   return out;
 }
 #endif
