@@ -296,12 +296,18 @@ void SampleStore::seekToBlock(int64_t block) {
 
 int64_t SampleStore::readUncompressedBlockAt(int64_t filePosition, uint8_t* dest) {
   size_t got = 0;
-  readAt(filePosition, dest, size_t(blockBytes_), &got);
+  const int64_t wanted = std::min(blockBytes_, std::max<int64_t>(0, fileSize_ - filePosition));
+  readAt(filePosition, dest, size_t(wanted), &got);
   return int64_t(got);
 }
 
+// A block buffer holds a whole block, but never more than the file could
+// fill: a damaged header may claim huge blocks for a tiny file. A compressed
+// unit may expand to a whole block whatever its own size.
 void SampleStore::ensureBuffer(std::vector<uint8_t>& buffer) {
-  if (int64_t(buffer.size()) != blockBytes_) buffer.assign(size_t(blockBytes_), 0);
+  int64_t bytes = std::max<int64_t>(0, blockBytes_);
+  if (!header_.compressed) bytes = std::min(bytes, std::max<int64_t>(0, fileSize_ - header_.dataStart));
+  if (int64_t(buffer.size()) != bytes) buffer.assign(size_t(bytes), 0);
 }
 
 int64_t SampleStore::decompressBlock(int64_t block, uint8_t* dest) {
@@ -325,9 +331,13 @@ int64_t SampleStore::expectedBlockBytes(int64_t block) const {
   return frames * channelCount_;
 }
 
+// Nothing to read: no frames, or (then) no valid block size either.
+bool SampleStore::empty() const { return filelen_ == 0 || blockBytes_ <= 0; }
+
 int64_t SampleStore::readNextDisplayBlock() {
-  ensureBuffer(display_);
   displayBytes_ = 0;
+  if (empty()) return 0;
+  ensureBuffer(display_);
   bool failed = false;
   int64_t bytes = 0;
   if (!header_.compressed) {
@@ -370,6 +380,7 @@ int64_t SampleStore::readNextDisplayBlock() {
 }
 
 int64_t SampleStore::nextStreamBlock(uint8_t* dest) {
+  if (empty()) return 0;
   if (!header_.compressed) {
     if (layoutOf(header_.version).hasRatePrefix) cursor_.filePosition += 4;
     int64_t bytes = readUncompressedBlockAt(cursor_.filePosition, dest);
@@ -384,6 +395,7 @@ int64_t SampleStore::nextStreamBlock(uint8_t* dest) {
 }
 
 int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
+  if (empty()) return 0;
   if (block == saveBlock_ && filtered == saveFiltered_) return saveBytes_;
   ensureBuffer(save_);
   saveBlock_ = -1;

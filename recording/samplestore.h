@@ -68,6 +68,7 @@ class SampleStore {
   int32_t freq() const { return freq_; }
   int32_t freqDiv() const { return freqDiv_; }
   int64_t blockCount() const;
+  bool empty() const;  // no frames to read
   int64_t fileSize() const { return fileSize_; }
 
   // The spike filter applied to every display block read (and on request to

@@ -1,0 +1,65 @@
+#include "acquisition/ranges.h"
+
+#include <cmath>
+#include <limits>
+
+TRangeTable RangeTable;
+TCodeTable CodeTable{};
+TVoltageTable VoltageTable{};
+
+namespace {
+
+bool isRange(int range) { return range >= 0 && range < kMaxRanges; }
+
+// nearbyint in the default rounding mode rounds half to even; the clamp keeps
+// an absurd voltage from overflowing the int.
+int roundToEvenSaturated(double x) {
+  if (!std::isfinite(x)) return 0;
+  const double rounded = std::nearbyint(x);
+  if (rounded >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (rounded <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return int(rounded);
+}
+
+}  // namespace
+
+int32_t TRangeTable::Bottom(int range) const { return isRange(range) ? bottoms[size_t(range)] : 0; }
+int32_t TRangeTable::Top(int range) const { return isRange(range) ? tops[size_t(range)] : 0; }
+
+bool TRangeTable::Available(int range, int line) const {
+  if (!isRange(range) || line < 1 || line > kInputLines) return false;
+  return availability[size_t(range)][size_t(line - 1)] == 1;
+}
+
+double VoltageOfCode(int32_t bottom, int32_t top, int code) {
+  return double(top) / 100.0 - double(code) * (double(top) - double(bottom)) / 25500.0;
+}
+
+int CodeOfVoltage(int32_t bottom, int32_t top, double volts) {
+  // (T/100 - V) * 255 / ((T - B)/100), kept in hundredths so that the
+  // textbook ties (7.5 V in 0..15 V) stay exact halves.
+  const double span = double(top) - double(bottom);
+  if (span == 0) return 0;
+  return roundToEvenSaturated((double(top) - volts * 100.0) * 255.0 / span);
+}
+
+int LevelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine, const TRangeTable& table) {
+  const int range = rangeOfLine ? rangeOfLine(line) : 0;
+  return CodeOfVoltage(table.Bottom(range), table.Top(range), volts);
+}
+
+int LevelCodeByBounds(int32_t minValue, int32_t maxValue, double volts) {
+  const int code = CodeOfVoltage(minValue, maxValue, volts);
+  return code > 255 ? 255 : code;
+}
+
+uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const TCodeTable& table) {
+  if (!isRange(range) || lineIndex < 0 || lineIndex >= kInputLines) return 0;
+  return table[size_t(range)][size_t(lineIndex)][raw];
+}
+
+void ClearRangeTables() {
+  RangeTable = TRangeTable{};
+  CodeTable = TCodeTable{};
+  VoltageTable = TVoltageTable{};
+}

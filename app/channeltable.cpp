@@ -1,0 +1,129 @@
+#include "app/channeltable.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "recording/oscmodel.h"
+
+namespace {
+
+std::string twoDecimals(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+std::string RangeCaption(int32_t bottom, int32_t top) {
+  if (bottom % 100 == 0 && top % 100 == 0)
+    return std::to_string(bottom / 100) + ".." + std::to_string(top / 100);
+  return twoDecimals(bottom / 100.0) + ".." + twoDecimals(top / 100.0);
+}
+
+std::array<std::string, kMaxRanges> BuildRangeCaptions(const TRangeTable& table) {
+  std::array<std::string, kMaxRanges> captions;
+  const int count = std::min<int>(table.count, kMaxRanges);
+  for (int i = 0; i < count; ++i) captions[size_t(i)] = RangeCaption(table.Bottom(i), table.Top(i));
+  return captions;
+}
+
+TChannelTable::TChannelTable(TGridCells& cells, const TRangeTable& ranges) : cells_(cells), ranges_(ranges) {
+  if (cells_.ColCount() < kChannelTableCols) cells_.SetColCount(kChannelTableCols);
+  if (cells_.RowCount() < kChannelTableRows) cells_.SetRowCount(kChannelTableRows);
+}
+
+void TChannelTable::Init() {
+  for (int row = 1; row < cells_.RowCount(); ++row)
+    for (int col = 0; col < cells_.ColCount(); ++col) cells_.SetValue(col, row, 0);
+  for (int n = 1; n <= kInputLines; ++n) {
+    cells_.SetValue(kColEnable, n, 0);
+    cells_.SetValue(kColRange, n, 0);
+  }
+}
+
+bool TChannelTable::AnyEnabled() const {
+  for (int n = 1; n <= kInputLines; ++n)
+    if (Enabled(n)) return true;
+  return false;
+}
+
+std::string TChannelTable::RangeCaptionOf(int n) const {
+  const int range = Range(n);
+  return range >= 0 && range < kMaxRanges ? RangeCaptions[size_t(range)] : std::string();
+}
+
+void TChannelTable::DblClick(int col, int row) {
+  if (col == kColEnable && isLine(row)) {
+    toggleLine(row);
+  } else if (col == kColRange && isLine(row)) {
+    // Without ranges there is nothing to choose, and the record commands
+    // are left exactly as they were.
+    if (!stepRange(row)) return;
+  }
+  updateRecordCommands();
+}
+
+void TChannelTable::toggleLine(int row) {
+  cells_.SetValue(kColEnable, row, cells_.Value(kColEnable, row) == 0 ? 1 : 0);
+  // A channel set without channels cannot be saved.
+  if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(AnyEnabled());
+}
+
+bool TChannelTable::stepRange(int row) {
+  const int count = std::min<int>(ranges_.count, kMaxRanges);
+  if (count == 0) return false;
+  // The next range the line may use, wrapping once round the table; the
+  // current range itself is the last candidate, so a line with one usable
+  // range stays on it.
+  int candidate = Range(row) + 1;
+  for (int tried = 0; tried < count; ++tried, ++candidate) {
+    if (candidate >= count || candidate < 0) candidate = 0;
+    if (ranges_.Available(candidate, row)) {
+      cells_.SetValue(kColRange, row, candidate);
+      break;
+    }
+  }
+  return true;
+}
+
+void TChannelTable::updateRecordCommands() const {
+  if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(AnyEnabled());
+}
+
+bool TChannelTable::KeyDown(int key, int col, int row) {
+  constexpr int kSpace = 32;
+  if (key != kSpace || (col != kColEnable && col != kColRange)) return false;
+  DblClick(col, row);
+  return true;
+}
+
+void TChannelTable::Click(int row) {
+  std::array<TColor, kInputLines> colors;
+  colors.fill(clLime);
+  if (isLine(row)) colors[size_t(row - 1)] = clFuchsia;
+  if (SetChannelLabelColors) SetChannelLabelColors(colors);
+}
+
+void TChannelTable::EditButtonClick(int row) {
+  if (!ShowNamesList || !isLine(row)) return;
+  const std::optional<TNameEntry> chosen = ShowNamesList();
+  if (!chosen) return;
+  cells_.SetText(kColName, row, chosen->Name);
+  cells_.SetValue(kColName, row, chosen->Type);
+}
+
+void TChannelTable::AllOnOff() {
+  for (int n = 1; n <= kInputLines; ++n) cells_.SetValue(kColEnable, n, Tag);
+  Tag = Tag == 0 ? 1 : 0;
+}
+
+void TChannelTable::Apply(OscModel& recorder) const {
+  for (int n = 1; n <= kInputLines; ++n) {
+    if (!recorder.ChannelById(n)) continue;
+    recorder.RenameId(n, Name(n));
+    for (auto& line : recorder.Channels)
+      if (line.rec->Id == n) line.rec->TypeCode = Type(n);
+  }
+  recorder.Redraw();
+}

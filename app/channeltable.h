@@ -1,0 +1,103 @@
+// The channel table myGrid1 without the widget: which input lines take part,
+// their names and type codes, ranges and comments, and the commands of the
+// channels page. It works on the grid's cells, so the oscilloscope, the
+// channel-set writer and the tests read the same values the user sees.
+//
+//   column   text           value
+//   0        -              enable flag (1 = the line takes part)
+//   1        channel name   type code of the names-list entry it came from
+//   2        -              index of the input range
+//   3        -              -        (never read or written)
+//   4        comment        -
+//
+// Rows 1..8 are input lines 1..8; row 0 is the header. Every change goes
+// through the cells, whose OnChange repaints the widget at once.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "acquisition/ranges.h"
+#include "app/gridcells.h"
+#include "app/namelist.h"
+#include "recording/channels.h"
+
+class OscModel;
+
+constexpr int kColEnable = 0;
+constexpr int kColName = 1;
+constexpr int kColRange = 2;
+constexpr int kColSpare = 3;
+constexpr int kColComment = 4;
+constexpr int kChannelTableCols = 5;
+constexpr int kChannelTableRows = 1 + kInputLines;
+
+// Caption of a range from its bounds in hundredths: "0..15" for whole volts,
+// "-1.50..1.50" otherwise (always a full stop, whatever the locale).
+std::string RangeCaption(int32_t bottom, int32_t top);
+// Captions of the filled ranges; the rest stay empty.
+std::array<std::string, kMaxRanges> BuildRangeCaptions(const TRangeTable& table);
+
+class TChannelTable {
+ public:
+  explicit TChannelTable(TGridCells& cells, const TRangeTable& ranges = RangeTable);
+
+  // What the main window does when it is created: every value below the
+  // header 0, no line enabled, every line on range 0.
+  void Init();
+
+  // --- What other parts read, for input line n = 1..8 ---
+  bool Enabled(int n) const { return cells_.Value(kColEnable, n) == 1; }
+  const std::string& Name(int n) const { return cells_.Text(kColName, n); }
+  int32_t Type(int n) const { return cells_.Value(kColName, n); }
+  int Range(int n) const { return cells_.Value(kColRange, n); }
+  const std::string& Comment(int n) const { return cells_.Text(kColComment, n); }
+  bool AnyEnabled() const;
+  // "" for a range value beyond the filled captions.
+  std::string RangeCaptionOf(int n) const;
+
+  // --- Edits from other windows ---
+  void SetName(int n, const std::string& name) { cells_.SetText(kColName, n, name); }
+
+  // --- The page's commands ---
+  // Double click on (col, row): toggles the line (column 0) or steps to the
+  // next range the line may use (column 2), then updates the record commands.
+  void DblClick(int col, int row);
+  // Space in columns 0 and 2 acts as a double click; true when it was used.
+  bool KeyDown(int key, int col, int row);
+  // The current row changed: the channel labels follow it.
+  void Click(int row);
+  // The edit button of a name cell: pick from the names list.
+  void EditButtonClick(int row);
+  // All on / all off (BitBtn3): every line gets Tag, then Tag flips.
+  void AllOnOff();
+  // Apply (ApplyChanges): names and types go to the recorder's channels.
+  void Apply(OscModel& recorder) const;
+
+  // Rebuilds RangeCaptions from the range table (after it was filled).
+  void UpdateRangeCaptions() { RangeCaptions = BuildRangeCaptions(ranges_); }
+
+  std::array<std::string, kMaxRanges> RangeCaptions;
+  int Tag = 0;  // what AllOnOff sets next; starts with "all off"
+
+  // --- Hooks to the main window ---
+  // SaveChCfgAction: enabled while any line is enabled.
+  std::function<void(bool enabled)> SetSaveChCfgEnabled;
+  // BitBtn1 and SpeedButton20: enabled while any line is enabled.
+  std::function<void(bool enabled)> SetRecordCommandsEnabled;
+  // Label11..Label18: the colour of each, index 0 = Label11.
+  std::function<void(const std::array<TColor, kInputLines>& colors)> SetChannelLabelColors;
+  // Shows the names list modally; the chosen entry, or nothing on Cancel.
+  std::function<std::optional<TNameEntry>()> ShowNamesList;
+
+ private:
+  static bool isLine(int row) { return row >= 1 && row <= kInputLines; }
+  void toggleLine(int row);
+  bool stepRange(int row);  // false when the table has no ranges
+  void updateRecordCommands() const;
+
+  TGridCells& cells_;
+  const TRangeTable& ranges_;
+};

@@ -1,0 +1,187 @@
+#include "app/channeltablewidget.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QVBoxLayout>
+
+#include "recording/oscmodel.h"
+
+namespace {
+
+constexpr int kRowHeight = 24;
+
+QColor colorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+TColor defaultLineColor(int line) {
+  static const TColor colors[] = {clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
+  return line >= 1 && line <= kInputLines ? colors[line - 1] : clWhite;
+}
+
+// A tick that reads on dark and light rows alike.
+QPixmap defaultCheckImage() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath tick;
+  tick.moveTo(2.5, 8.5);
+  tick.lineTo(6.5, 12.5);
+  tick.lineTo(13.5, 3.5);
+  p.setPen(QPen(QColor(0x10, 0x60, 0x10), 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(tick);
+  p.setPen(QPen(QColor(0x4c, 0xe0, 0x4c), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(tick);
+  return pixmap;
+}
+
+void drawCellBackground(QPainter& canvas, const QStyleOptionViewItem& option) {
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : nullptr;
+  if (style) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &canvas, widget);
+}
+
+QColor textColor(const QStyleOptionViewItem& option) {
+  return option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
+}  // namespace
+
+TChannelTableWidget::TChannelTableWidget(QWidget* parent)
+    : QWidget(parent),
+      myGrid1(new TmyGrid(kChannelTableCols, kChannelTableRows, this)),
+      BitBtn3(new QPushButton(QStringLiteral("Все вкл/выкл"), this)),
+      ApplyChanges(new QPushButton(QStringLiteral("Применить"), this)),
+      table_(myGrid1->Cells()),
+      colorOfLine_(defaultLineColor),
+      checkImage_(defaultCheckImage()) {
+  myGrid1->setObjectName("myGrid1");
+  BitBtn3->setObjectName("BitBtn3");
+  ApplyChanges->setObjectName("ApplyChanges");
+  BitBtn3->setToolTip(QStringLiteral("Включить или выключить все каналы"));
+  ApplyChanges->setToolTip(QStringLiteral("Передать наименования и типы каналов в открытую запись"));
+
+  myGrid1->SetText(kColEnable, 0, QStringLiteral("Канал"));
+  myGrid1->SetText(kColName, 0, QStringLiteral("Наименование"));
+  myGrid1->SetText(kColRange, 0, QStringLiteral("Диапазон, В"));
+  myGrid1->SetText(kColComment, 0, QStringLiteral("Комментарий"));
+  myGrid1->Column(kColEnable).ReadOnly = true;
+  myGrid1->Column(kColName).HaveButton = true;
+  myGrid1->Column(kColName).DataKind = dkstring;
+  myGrid1->Column(kColRange).ReadOnly = true;
+  myGrid1->Column(kColSpare).ReadOnly = true;
+  myGrid1->Column(kColComment).DataKind = dkstring;
+  // Column 3 carries nothing the program uses; showing it would invite typing.
+  myGrid1->setColumnHidden(kColSpare, true);
+  myGrid1->setColumnWidth(kColEnable, 72);
+  myGrid1->setColumnWidth(kColName, 300);
+  myGrid1->setColumnWidth(kColRange, 120);
+  myGrid1->horizontalHeader()->setStretchLastSection(true);
+  myGrid1->SetDefaultRowHeight(kRowHeight);
+  myGrid1->setMinimumHeight(myGrid1->horizontalHeader()->sizeHint().height() + kInputLines * kRowHeight +
+                            2 * myGrid1->frameWidth() + 2);
+  myGrid1->setMinimumWidth(72 + 300 + 120 + 160);
+
+  myGrid1->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
+                               const QStyleOptionViewItem& option, bool& defaultDrawing) {
+    myGrid1DrawCell(canvas, col, row, rect, option, defaultDrawing);
+  };
+  myGrid1->OnDblClick = [this] { myGrid1DblClick(); };
+  myGrid1->OnKeyDown = [this](int key, Qt::KeyboardModifiers) { return myGrid1KeyDown(key); };
+  myGrid1->OnClick = [this] { myGrid1Click(); };
+  myGrid1->OnEditButtonClick = [this] { myGrid1EditButtonClick(); };
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+  connect(ApplyChanges, &QPushButton::clicked, this, [this] { ApplyChangesExecute(); });
+
+  auto* hint = new QLabel(QStringLiteral("Двойной щелчок или пробел: включить канал, сменить диапазон. "
+                                         "Enter или кнопка «…»: наименование из списка."),
+                          this);
+  hint->setObjectName("HintLabel");
+  hint->setWordWrap(true);
+  hint->setForegroundRole(QPalette::PlaceholderText);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(BitBtn3);
+  buttons->addWidget(ApplyChanges);
+  buttons->addSpacing(12);
+  buttons->addWidget(hint, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(myGrid1, 1);
+  layout->addLayout(buttons);
+
+  table_.Init();
+  myGrid1->SetCurrentCell(kColEnable, 1);
+}
+
+void TChannelTableWidget::SetPaletteSource(std::function<TColor(int line)> colorOfLine) {
+  colorOfLine_ = colorOfLine ? std::move(colorOfLine) : defaultLineColor;
+  myGrid1->viewport()->update();
+}
+
+void TChannelTableWidget::SetCheckImage(const QPixmap& image) {
+  checkImage_ = image.isNull() ? defaultCheckImage() : image;
+  myGrid1->viewport()->update();
+}
+
+void TChannelTableWidget::UpdateRangeCaptions() {
+  table_.UpdateRangeCaptions();
+  myGrid1->viewport()->update();
+}
+
+void TChannelTableWidget::myGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect,
+                                          const QStyleOptionViewItem& option, bool& defaultDrawing) {
+  if (row < 1) return;
+  if (col == kColEnable) {
+    drawEnableCell(canvas, row, rect, option);
+    defaultDrawing = false;
+  } else if (col == kColRange) {
+    drawRangeCell(canvas, row, rect, option);
+    defaultDrawing = false;
+  }
+}
+
+void TChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& rect,
+                                         const QStyleOptionViewItem& option) {
+  drawCellBackground(canvas, option);
+  QFont font = option.font;
+  font.setBold(true);
+  font.setPointSize(10);
+  canvas.setFont(font);
+  canvas.setPen(textColor(option));
+  canvas.drawText(QRect(rect.left() + 50, rect.top() + 2, std::max(rect.width() - 50, 0), rect.height() - 2),
+                  Qt::AlignLeft | Qt::AlignTop, QString::number(row));
+  if (table_.Enabled(row)) canvas.drawPixmap(rect.left() + 32, rect.top() + 2, checkImage_);
+  // The swatch spans x = left .. left + 24 and the whole height: with a
+  // one-pixel pen drawRect covers width + 1 and height + 1 pixels.
+  canvas.setPen(Qt::black);
+  canvas.setBrush(colorOf(colorOfLine_(row)));
+  canvas.drawRect(QRect(rect.left(), rect.top(), 24, rect.height() - 1));
+}
+
+void TChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& rect,
+                                        const QStyleOptionViewItem& option) {
+  drawCellBackground(canvas, option);
+  canvas.setFont(option.font);
+  canvas.setPen(textColor(option));
+  canvas.drawText(QRect(rect.left() + 5, rect.top() + 2, std::max(rect.width() - 5, 0), rect.height() - 2),
+                  Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(table_.RangeCaptionOf(row)));
+}
+
+void TChannelTableWidget::myGrid1DblClick() { table_.DblClick(myGrid1->Col(), myGrid1->Row()); }
+
+bool TChannelTableWidget::myGrid1KeyDown(int key) { return table_.KeyDown(key, myGrid1->Col(), myGrid1->Row()); }
+
+void TChannelTableWidget::myGrid1Click() { table_.Click(myGrid1->Row()); }
+
+void TChannelTableWidget::myGrid1EditButtonClick() { table_.EditButtonClick(myGrid1->Row()); }
+
+void TChannelTableWidget::BitBtn3Click() { table_.AllOnOff(); }
+
+void TChannelTableWidget::ApplyChangesExecute() {
+  if (recorder_) table_.Apply(*recorder_);
+}

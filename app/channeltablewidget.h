@@ -1,0 +1,70 @@
+// The channel table on the "Каналы" page: the grid myGrid1 with its
+// owner-drawn enable and range columns, the all on / all off button BitBtn3
+// and the apply button ApplyChanges. The logic is TChannelTable's; this
+// widget draws it and forwards the grid's events.
+//
+// The main window owns what the table only uses and connects it:
+//
+//   auto* channels = new TChannelTableWidget(page);
+//   channels->SetPaletteSource([this](int line) { return Palette[line]; });
+//   channels->SetCheckImage(ImageList1Image0);              // optional
+//   channels->SetRecorderModel(&draw->model);
+//   TChannelTable& t = channels->Table();
+//   t.SetSaveChCfgEnabled = [this](bool on) { SaveChCfgAction->setEnabled(on); };
+//   t.SetRecordCommandsEnabled = [this](bool on) { BitBtn1->setEnabled(on); SpeedButton20->setEnabled(on); };
+//   t.SetChannelLabelColors = [this](const auto& colors) { ... Label11..Label18 ... };
+//   t.ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
+//
+// After the range table was filled (instrument, demonstration), call
+// UpdateRangeCaptions().
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+#include "app/channeltable.h"
+#include "app/mygrid.h"
+
+class QPushButton;
+
+class TChannelTableWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TChannelTableWidget(QWidget* parent = nullptr);
+
+  TmyGrid* myGrid1;
+  QPushButton* BitBtn3;       // all on / all off
+  QPushButton* ApplyChanges;  // names and types to the recorder's channels
+
+  TChannelTable& Table() { return table_; }
+
+  // Colour of input line 1..8 (the main window's Palette); the default is
+  // the program's default line colours.
+  void SetPaletteSource(std::function<TColor(int line)> colorOfLine);
+  // The check mark drawn on enabled lines.
+  void SetCheckImage(const QPixmap& image);
+  // The recorder view's model that ApplyChanges renames; none = apply does nothing.
+  void SetRecorderModel(OscModel* recorder) { recorder_ = recorder; }
+  // Rebuilds RangeCaptions from the range table and repaints.
+  void UpdateRangeCaptions();
+
+  // The handlers, public so the main window and the demonstration can run them.
+  void myGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, const QStyleOptionViewItem& option,
+                       bool& defaultDrawing);
+  void myGrid1DblClick();
+  bool myGrid1KeyDown(int key);
+  void myGrid1Click();
+  void myGrid1EditButtonClick();
+  void BitBtn3Click();
+  void ApplyChangesExecute();
+
+ private:
+  void drawEnableCell(QPainter& canvas, int row, const QRect& rect, const QStyleOptionViewItem& option);
+  void drawRangeCell(QPainter& canvas, int row, const QRect& rect, const QStyleOptionViewItem& option);
+
+  TChannelTable table_;
+  std::function<TColor(int line)> colorOfLine_;
+  QPixmap checkImage_;
+  OscModel* recorder_ = nullptr;
+};

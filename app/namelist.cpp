@@ -1,0 +1,261 @@
+#include "app/namelist.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "recording/cp1251.h"
+#include "recording/lebytes.h"
+#include "recording/recerror.h"
+#include "recording/safefile.h"
+
+namespace {
+
+constexpr size_t kMaxShortText = 255;
+
+// Reads fields front to back; every bound is checked here and nowhere else.
+class ByteCursor {
+ public:
+  explicit ByteCursor(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  int entry = 0;  // 1-based entry being read, for the message
+
+  int32_t i32(const char* field) {
+    need(4, field);
+    int32_t v = le::i32(bytes_.data() + pos_);
+    pos_ += 4;
+    return v;
+  }
+  uint8_t u8(const char* field) {
+    need(1, field);
+    return bytes_[pos_++];
+  }
+  std::string shortText(const char* field) {
+    const size_t length = u8(field);
+    need(length, field);
+    std::string raw(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+    pos_ += length;
+    return cp1251::toUtf8(raw);
+  }
+  size_t remaining() const { return bytes_.size() - pos_; }
+
+ private:
+  void need(size_t count, const char* field) const {
+    if (remaining() >= count) return;
+    if (entry == 0) throw NameListError(std::string("файл обрывается в заголовке (") + field + ")");
+    throw NameListError("файл обрывается на записи " + std::to_string(entry) + " (" + field + ")");
+  }
+  const std::vector<uint8_t>& bytes_;
+  size_t pos_ = 0;
+};
+
+// Smallest size of an entry: an empty name and units and every number.
+constexpr size_t kMinCurrentEntry = 1 + 1 + 1 + 4 + 4 + 4 + 1 + 1 + 4;
+constexpr size_t kMinOlderEntry = 1 + 4;
+
+void checkCount(int32_t count, size_t remaining, size_t minEntry) {
+  // A count the rest of the file cannot hold is damage, and refusing it here
+  // keeps a flipped bit from asking for gigabytes.
+  if (count < 0 || size_t(count) > remaining / minEntry)
+    throw NameListError("неверное число записей: " + std::to_string(count));
+}
+
+TNameEntry readCurrentEntry(ByteCursor& in) {
+  TNameEntry e;
+  e.Name = in.shortText("наименование");
+  e.NameOnly = in.u8("только наименование");
+  e.Units = in.shortText("единицы");
+  e.Minimum = in.i32("минимум");
+  e.Maximum = in.i32("максимум");
+  e.Division = in.i32("цена деления");
+  e.Smoothing = in.u8("сглаживание");
+  e.Inverted = in.u8("инверсия");
+  e.Type = in.i32("тип");
+  return e;
+}
+
+// Older catalogues knew only name and type. They are name-only entries:
+// their scale would be 0..0, which must not be applied to a channel.
+TNameEntry readOlderEntry(ByteCursor& in) {
+  TNameEntry e;
+  e.Name = in.shortText("наименование");
+  e.Type = in.i32("тип");
+  e.Units = "В";
+  e.NameOnly = 1;
+  return e;
+}
+
+std::string cp1251Cut(const std::string& utf8, size_t maxBytes) {
+  std::string bytes = cp1251::fromUtf8(utf8);
+  if (bytes.size() > maxBytes) bytes.resize(maxBytes);
+  return bytes;
+}
+
+}  // namespace
+
+int32_t TypeCodeOfListIndex(int index) {
+  if (index < 0 || index >= kTypeListCount) return kTypeCodeOfListIndex.back();
+  return kTypeCodeOfListIndex[size_t(index)];
+}
+
+int ListIndexOfTypeCode(int32_t code) {
+  for (int i = 0; i < kTypeListCount - 1; ++i)
+    if (kTypeCodeOfListIndex[size_t(i)] == code) return i;
+  return kTypeListCount - 1;
+}
+
+const std::array<const char*, kTypeListCount>& TypeListCaptions() {
+  static const std::array<const char*, kTypeListCount> captions{
+      "Первичная цепь зажигания",
+      "Вторичная цепь зажигания",
+      "Форсунка",
+      "Датчик положения распредвала",
+      "Датчик кислорода",
+      "Датчик абсолютного давления (MAP)",
+      "Датчик положения коленвала",
+      "Датчик синхронизации (1 цилиндр)",
+      "Датчик положения дроссельной заслонки",
+      "Датчик температуры охлаждающей жидкости",
+      "Датчик давления в цилиндре",
+      "Прочее",
+  };
+  return captions;
+}
+
+std::string CutUnits(const std::string& utf8Units) {
+  return cp1251::toUtf8(cp1251Cut(utf8Units, kMaxUnitsChars));
+}
+
+std::vector<uint8_t> SerializeNameList(const std::vector<TNameEntry>& entries) {
+  le::Writer out;
+  out.i32(0);
+  out.i32(kNameListVersion);
+  out.i32(int32_t(entries.size()));
+  for (const TNameEntry& e : entries) {
+    out.shortText(cp1251Cut(e.Name, kMaxShortText));
+    out.u8(e.NameOnly);
+    out.shortText(cp1251Cut(e.Units, kMaxUnitsChars));
+    out.i32(e.Minimum);
+    out.i32(e.Maximum);
+    out.i32(e.Division);
+    out.u8(e.Smoothing);
+    out.u8(e.Inverted);
+    out.i32(e.Type);
+  }
+  return std::move(out.bytes());
+}
+
+std::vector<TNameEntry> ParseNameList(const std::vector<uint8_t>& bytes) {
+  ByteCursor in(bytes);
+  const int32_t first = in.i32("заголовок");
+  std::vector<TNameEntry> entries;
+  if (first != 0) {
+    checkCount(first, in.remaining(), kMinOlderEntry);
+    for (int32_t i = 0; i < first; ++i) {
+      in.entry = i + 1;
+      entries.push_back(readOlderEntry(in));
+    }
+    return entries;
+  }
+  const int32_t version = in.i32("версия");
+  if (version != kNameListVersion) throw NameListError("неизвестная версия файла: " + std::to_string(version));
+  const int32_t count = in.i32("число записей");
+  checkCount(count, in.remaining(), kMinCurrentEntry);
+  for (int32_t i = 0; i < count; ++i) {
+    in.entry = i + 1;
+    entries.push_back(readCurrentEntry(in));
+  }
+  return entries;
+}
+
+NameListLoad LoadNameListFile(const std::string& path) {
+  NameListLoad load;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return load;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    load.state = NameListLoad::Damaged;
+    load.message = std::string("не удалось открыть файл: ") + std::strerror(errno);
+    return load;
+  }
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  try {
+    load.entries = ParseNameList(bytes);
+    load.state = NameListLoad::Loaded;
+  } catch (const NameListError& e) {
+    load.state = NameListLoad::Damaged;
+    load.message = e.what();
+  }
+  return load;
+}
+
+std::string SaveNameListFile(const std::string& path, const std::vector<TNameEntry>& entries) {
+  try {
+    const std::vector<uint8_t> bytes = SerializeNameList(entries);
+    SafeFileWriter writer(path);
+    writer.write(bytes.data(), bytes.size());
+    writer.commit();
+  } catch (const RecordingError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+std::string DamagedCopyPath(const std::string& path) { return path + ".bak"; }
+
+int DeleteNameEntry(std::vector<TNameEntry>& entries, int index) {
+  if (index < 0 || index >= int(entries.size())) return -1;
+  entries.erase(entries.begin() + index);
+  return index - 1;
+}
+
+std::vector<TNameEntry> StarterNameList() {
+  // name, units, min, max, division (all x 100), smoothing, type. Limits are
+  // what a healthy engine shows with some headroom; division values give
+  // four to eight grid steps.
+  struct Row {
+    const char* name;
+    const char* units;
+    int32_t min, max, division;
+    uint8_t smoothing;
+    int32_t type;
+  };
+  static const Row rows[] = {
+      {"Первичная цепь зажигания", "В", 0, 40000, 5000, 0, 1},
+      {"Вторичная цепь зажигания", "кВ", -500, 4000, 500, 0, 8},
+      {"Ёмкостный датчик высокого напряжения", "кВ", -500, 3000, 500, 0, 8},
+      {"Клещи синхронизации (1 цилиндр)", "В", -150, 150, 50, 0, 7},
+      {"Форсунка", "В", 0, 8000, 1000, 0, 2},
+      {"Датчик положения коленвала", "В", -2000, 2000, 500, 0, 6},
+      {"Датчик положения распредвала", "В", 0, 1500, 300, 0, 3},
+      {"Датчик кислорода", "В", 0, 100, 20, 1, 4},
+      {"Датчик абсолютного давления (MAP)", "В", 0, 500, 100, 1, 5},
+      {"Датчик положения дроссельной заслонки", "В", 0, 500, 100, 1, 12},
+      {"Датчик температуры охлаждающей жидкости", "В", 0, 500, 100, 1, 10},
+      {"Датчик давления в цилиндре", "бар", 0, 2500, 500, 1, 14},
+      {"K-line", "В", 0, 1500, 300, 0, 9},
+  };
+  std::vector<TNameEntry> entries;
+  for (const Row& r : rows) {
+    TNameEntry e;
+    e.Name = r.name;
+    e.Units = r.units;
+    e.Minimum = r.min;
+    e.Maximum = r.max;
+    e.Division = r.division;
+    e.Smoothing = r.smoothing;
+    e.Type = r.type;
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+bool InitNameListFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return false;
+  std::string error = SaveNameListFile(path, StarterNameList());
+  if (!error.empty()) throw NameListError(error);
+  return true;
+}

@@ -1,0 +1,71 @@
+// korvid-cli render FILE OUT.png: the view's own drawing, without a screen.
+#include <QApplication>
+#include <QImage>
+#include <cstdio>
+#include <memory>
+
+#include "cli/recordingcmds.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+// The widgets need an application object; the offscreen platform needs no
+// display.
+void ensureApplication() {
+  if (QApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "korvid-cli";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+  return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width >= 100 && height >= 100 &&
+         width <= 16384 && height <= 16384;
+}
+
+int runRender(const std::vector<std::string>& args) {
+  CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {}, "render");
+  parsed.expectPositional(2, "korvid-cli render FILE OUT.png [--position P] [--screen-ms MS] [--size WxH] [--trace-mode K]");
+  const std::string& path = parsed.positional()[0];
+  const std::string& out = parsed.positional()[1];
+  const long long position = parsed.integer("--position", 0);
+  const long long screenMs = parsed.integer("--screen-ms", 1000);
+  const long long traceMode = parsed.integer("--trace-mode", -1);
+  int width = 1280, height = 800;
+  if (parsed.has("--size") && !parseSize(parsed.value("--size"), width, height))
+    throw CliError(path, "--size must be WIDTHxHEIGHT, each 100..16384");
+  if (position < 0) throw CliError(path, "--position must not be negative");
+  if (screenMs < 1 || screenMs > 100000000) throw CliError(path, "--screen-ms must lie in 1..100000000");
+  if (traceMode > 2) throw CliError(path, "--trace-mode must be 0, 1 or 2");
+
+  ensureApplication();
+  ToscDrawWindow view;
+  view.resize(width, height);
+  view.model.onmessage = [path](const std::string& text) {
+    std::fprintf(stderr, "korvid-cli: %s: %s\n", path.c_str(), text.c_str());
+  };
+  view.model.SuspendRedraw();
+  view.setScreenLengthMS(int32_t(screenMs));
+  reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
+  if (traceMode >= 0)
+    for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);
+  view.model.ResumeRedraw();
+  view.AutoSizeChannels();
+  reportingErrorsOf(path, [&] { view.setPosition(position); });
+  if (!view.picture().save(QString::fromStdString(out), "PNG")) throw CliError(out, "cannot write the picture");
+  return 0;
+}
+
+CliCommandRegistration reg{{"render", "draw a recording into a PNG picture",
+                            "Usage: korvid-cli render FILE OUT.png [--position P] [--screen-ms MS]\n"
+                            "                  [--size WxH] [--trace-mode K]\n\n"
+                            "Draws the recording FILE as the program's view shows it, from frame P\n"
+                            "(default 0) over MS milliseconds (default 1000), into a picture of\n"
+                            "W x H pixels (default 1280x800). The channels share the height.\n"
+                            "--trace-mode sets every channel's trace mode (0 envelope, 1 average,\n"
+                            "2 smoothed average).\n",
+                            &runRender}};
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The drawing pass against a plain frame-by-frame reference.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "recording/oscmodel.h"
+#include "view/drawpass.h"
+
+namespace {
+
+// Frames delivered in pieces of `piece` frames (odd sizes exercise runs that
+// straddle chunks, as display blocks do).
+FrameChunkSource chunksOf(const std::vector<uint8_t>& data, int frameBytes, int64_t piece) {
+  auto at = std::make_shared<int64_t>(0);
+  return [&data, frameBytes, piece, at](const uint8_t*& frames, int64_t& count) {
+    const int64_t total = int64_t(data.size()) / frameBytes;
+    if (*at >= total) return false;
+    frames = data.data() + *at * frameBytes;
+    count = std::min(piece, total - *at);
+    *at += count;
+    return true;
+  };
+}
+
+struct ReferenceChannel {
+  std::vector<TPoint> points;
+  std::vector<int32_t> colY, colMax, colMin, colPoint;
+  TPoint extremes{0, 10000};
+  uint8_t rawAtMaxY = 0, rawAtMinY = 0;
+};
+
+// The pass as written, one frame at a time.
+std::vector<ReferenceChannel> referencePass(OscModel& model, const PassGeometry& g, const std::vector<uint8_t>& data,
+                                            std::vector<int64_t>& first, std::vector<int64_t>& last) {
+  const int n = model.StoredChannelCount;
+  const int64_t frames = int64_t(data.size()) / n;
+  std::vector<ReferenceChannel> out(model.Channels.size());
+  struct Open {
+    int32_t yHigh, yLow;
+    uint8_t rawMin, rawMax;
+    int64_t ySum, yCount, lastClosed;
+  };
+  std::vector<Open> open(model.Channels.size());
+  const int64_t firstColumn = g.columnOf(0);
+  first.assign(kFrameTableColumns, -1);
+  last.assign(kFrameTableColumns, -1);
+  first[size_t(firstColumn)] = last[size_t(firstColumn)] = 0;
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    TChannelRecord& ch = *model.Channels[i].rec;
+    out[i].colY.assign(kMaxPlotColumns, -1);
+    out[i].colMax.assign(kMaxPlotColumns, -1);
+    out[i].colMin.assign(kMaxPlotColumns, -1);
+    out[i].colPoint.assign(kMaxPlotColumns, -1);
+    const uint8_t r = data[i];
+    const int32_t y = model.BaseY[i] - ch.YLookup[r];
+    open[i] = {y, y, r, r, y, 1, firstColumn};
+    out[i].points.push_back({int32_t(firstColumn), y});
+  }
+  int64_t column = firstColumn;
+  for (int64_t k = 1; k <= g.lastFrame() && k < frames; ++k) {
+    const int64_t x = g.columnOf(k);
+    if (x == column) {
+      last[size_t(x)] = k;
+    } else {
+      for (int64_t c = column + 1; c <= x; ++c) first[size_t(c)] = last[size_t(c)] = k;
+    }
+    for (size_t i = 0; i < model.Channels.size(); ++i) {
+      TChannelRecord& ch = *model.Channels[i].rec;
+      ReferenceChannel& ref = out[i];
+      Open& o = open[i];
+      const uint8_t r = data[size_t(k * n) + i];
+      const int32_t y = model.BaseY[i] - ch.YLookup[r];
+      if (x != column) {
+        // Close the previous column.
+        if (ch.TraceMode == 0) {
+          ref.points.push_back({int32_t(column), o.yLow});
+          if (o.yHigh != o.yLow) ref.points.push_back({int32_t(column), o.yHigh});
+        } else {
+          auto rhe = [](int64_t a, int64_t b) {  // b > 0; a may be negative
+            int64_t q = a / b, rem = a % b;
+            if (rem < 0) rem += b, --q;
+            if (2 * rem > b || (2 * rem == b && (q & 1))) ++q;
+            return q;
+          };
+          int32_t avg = int32_t(rhe(o.ySum, o.yCount));
+          if (ch.TraceMode == 2) avg = int32_t(rhe(avg + int64_t(ref.points.back().y), 2));
+          ref.points.push_back({int32_t(column), avg});
+        }
+        // Several bytes may share a pixel height: the extreme byte on the
+        // side of the extreme height is the one remembered.
+        const bool maxIsLow = model.BaseY[i] - ch.YLookup[o.rawMax] >= model.BaseY[i] - ch.YLookup[o.rawMin];
+        if (o.yHigh > ref.extremes.x) ref.extremes.x = o.yHigh, ref.rawAtMaxY = maxIsLow ? o.rawMax : o.rawMin;
+        if (o.yLow < ref.extremes.y) ref.extremes.y = o.yLow, ref.rawAtMinY = maxIsLow ? o.rawMin : o.rawMax;
+        for (int64_t c = std::min(o.lastClosed + 1, column); c <= column; ++c) {
+          const size_t rel = size_t(c - g.plotLeft);
+          ref.colY[rel] = o.yHigh;
+          ref.colMax[rel] = o.rawMax;
+          ref.colMin[rel] = o.rawMin;
+          ref.colPoint[rel] = int32_t(ref.points.size());
+        }
+        o = {y, y, r, r, y, 1, column};
+      } else {
+        o.yHigh = std::max(o.yHigh, y);
+        o.yLow = std::min(o.yLow, y);
+        o.rawMin = std::min(o.rawMin, r);
+        o.rawMax = std::max(o.rawMax, r);
+        o.ySum += y;
+        ++o.yCount;
+      }
+    }
+    column = x;
+  }
+  return out;
+}
+
+struct Scenario {
+  int channels;
+  int32_t rate;
+  int32_t screenMs;
+  int32_t plotWidth;
+  int64_t frames;
+  int64_t piece;
+};
+
+void buildModel(OscModel& model, int channels, std::mt19937& random) {
+  for (int id = 1; id <= channels; ++id) model.AddChannel(id, "c", 0, 1500, 1, 9, "");
+  for (int id = 1; id <= channels; ++id) {
+    TChannelRecord& ch = *model.ChannelById(id);
+    ch.BandHeight = 40 + int(random() % 80);
+    ch.TraceMode = uint8_t(random() % 3);
+    model.SetInverted(id, random() % 2 == 1);
+    model.SetTraceHeight(id, 30 + int(random() % 200));
+  }
+  model.ComputeBaseY();
+}
+
+std::vector<uint8_t> signalFrames(int channels, int64_t frames, std::mt19937& random) {
+  std::vector<uint8_t> data(size_t(frames * channels));
+  for (int64_t f = 0; f < frames; ++f)
+    for (int k = 0; k < channels; ++k) {
+      const int shape = k % 4;
+      uint8_t v = shape == 0   ? uint8_t(random())
+                  : shape == 1 ? uint8_t((f / 37) % 2 ? 30 : 220)
+                  : shape == 2 ? uint8_t(128 + 100 * std::sin(double(f) / 500))
+                               : uint8_t(128 + (random() % 5));
+      data[size_t(f * channels + k)] = v;
+    }
+  return data;
+}
+
+}  // namespace
+
+TEST(DrawPass, MatchesTheFrameByFrameReference) {
+  const Scenario scenarios[] = {
+      {8, 20000, 1000, 700, 30000, 100000},  // many frames per column
+      {3, 10000, 250, 523, 5000, 777},       // odd width, odd channel count
+      {5, 1000, 100, 300, 400, 13},          // fewer frames than columns
+      {1, 200000, 20, 1001, 5000, 4096},     // one channel
+      {2, 50, 10, 400, 10, 3},               // a span shorter than a frame
+      {7, 44100, 333, 1999, 20000, 999},
+      {6, 10000, 1000, 3000, 12000, 5000},   // ends before the span
+  };
+  std::mt19937 random(7);
+  for (const auto& s : scenarios) {
+    OscModel model;
+    buildModel(model, s.channels, random);
+    const std::vector<uint8_t> data = signalFrames(s.channels, s.frames, random);
+    PassGeometry g;
+    g.plotLeft = 60;
+    g.plotWidth = s.plotWidth;
+    g.screenLengthMS = s.screenMs;
+    g.rate = s.rate;
+    DrawPass pass;
+    pass.run(model, g, 0, chunksOf(data, s.channels, s.piece));
+    std::vector<int64_t> first, last;
+    const auto reference = referencePass(model, g, data, first, last);
+    const std::string where = std::to_string(s.channels) + " channels, " + std::to_string(s.rate) + " Hz";
+    for (size_t i = 0; i < reference.size(); ++i) {
+      const TChannelRecord& ch = *model.Channels[i].rec;
+      const ReferenceChannel& ref = reference[i];
+      ASSERT_EQ(ch.PointCount, int(ref.points.size())) << where << " channel " << i;
+      for (int p = 0; p < ch.PointCount; ++p) {
+        ASSERT_EQ(ch.Points[size_t(p + 1)].x, ref.points[size_t(p)].x) << where << " point " << p;
+        ASSERT_EQ(ch.Points[size_t(p + 1)].y, ref.points[size_t(p)].y) << where << " point " << p;
+      }
+      EXPECT_EQ(ch.Points[0].x, ref.extremes.x) << where;
+      EXPECT_EQ(ch.Points[0].y, ref.extremes.y) << where;
+      if (ref.extremes.y != 10000) {
+        EXPECT_EQ(ch.RawAtMaxY, ref.rawAtMaxY) << where;
+        EXPECT_EQ(ch.RawAtMinY, ref.rawAtMinY) << where;
+      }
+      for (size_t c = 0; c < ref.colY.size(); ++c) {
+        if (ref.colY[c] < 0) continue;
+        ASSERT_EQ(ch.ColY[c], ref.colY[c]) << where << " column " << c;
+        ASSERT_EQ(ch.ColMax[c], ref.colMax[c]) << where << " column " << c;
+        ASSERT_EQ(ch.ColMin[c], ref.colMin[c]) << where << " column " << c;
+        ASSERT_EQ(ch.ColPoint[c], ref.colPoint[c]) << where << " column " << c;
+      }
+    }
+    for (size_t x = 0; x < first.size(); ++x) {
+      if (first[x] < 0) continue;
+      ASSERT_EQ(pass.FirstFrame[x], first[x]) << where << " x " << x;
+      ASSERT_EQ(pass.LastFrame[x], last[x]) << where << " x " << x;
+    }
+  }
+}
+
+TEST(DrawPass, FlatChannelAndSquareWave) {
+  OscModel model;
+  model.AddChannel(1, "flat", 0, 1500, 1, 9, "");
+  model.AddChannel(2, "square", 0, 1500, 1, 9, "");
+  for (int id : {1, 2}) {
+    model.ChannelById(id)->BandHeight = 100;
+    model.SetTraceHeight(id, 100);
+  }
+  std::vector<uint8_t> data;
+  for (int f = 0; f < 100001; ++f) {
+    data.push_back(128);
+    data.push_back(f % 2 ? 10 : 240);
+  }
+  PassGeometry g{60, 100, 1000, 100000, 0};  // 1000 frames per column
+  DrawPass pass;
+  pass.run(model, g, 0, chunksOf(data, 2, 100000));
+  const TChannelRecord& flat = *model.ChannelAt(0);
+  const int32_t flatY = model.BaseY[0] - flat.YLookup[128];
+  EXPECT_EQ(flat.RawAtMaxY, 128);
+  EXPECT_EQ(flat.RawAtMinY, 128);
+  for (int p = 1; p <= flat.PointCount; ++p) EXPECT_EQ(flat.Points[size_t(p)].y, flatY);
+  // Mode 0: a vertical stroke of two points per closed column.
+  const TChannelRecord& square = *model.ChannelAt(1);
+  EXPECT_EQ(square.PointCount, 1 + 2 * 100);
+  model.ChannelAt(1)->TraceMode = 1;
+  pass.run(model, g, 0, chunksOf(data, 2, 100000));
+  EXPECT_EQ(square.PointCount, 1 + 100);
+}
+
+TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
+  OscModel model;
+  model.AddChannel(1, "a", 0, 1500, 1, 9, "");
+  model.ChannelById(1)->BandHeight = 100;
+  model.SetTraceHeight(1, 100);
+  std::vector<uint8_t> data(300000);
+  for (size_t f = 0; f < data.size(); ++f) data[f] = uint8_t(f / 100);
+  PassGeometry g{60, 1000, 1000, 100000, 0};  // 100 frames per column
+  DrawPass pass;
+  pass.run(model, g, 0, chunksOf(data, 1, 100000));
+  ASSERT_TRUE(pass.canContinue(g, 10));
+  const int passes = pass.passCount();
+  EXPECT_EQ(pass.continueFrom(model, 10, chunksOf(data, 1, 1)), 0);  // less than a column
+  EXPECT_EQ(pass.passCount(), passes);
+
+  // Half a screen: the old right half moves left, only the new half is walked.
+  int64_t walked = 0;
+  const int64_t resumeAt = pass.lastDrawnFrame() + 1;
+  std::vector<uint8_t> rest(data.begin() + resumeAt, data.end());
+  FrameChunkSource counting = [&, inner = chunksOf(rest, 1, 5000)](const uint8_t*& f, int64_t& n) mutable {
+    if (!inner(f, n)) return false;
+    walked += n;
+    return true;
+  };
+  ASSERT_TRUE(pass.canContinue(g, 50000));
+  EXPECT_EQ(pass.continueFrom(model, 50000, counting), 500);
+  EXPECT_LE(walked, 50000 + 5000);
+  EXPECT_EQ(pass.screenStartFrame(), 50000);
+
+  // The shifted picture equals a full pass from the new start.
+  OscModel fresh;
+  fresh.AddChannel(1, "a", 0, 1500, 1, 9, "");
+  fresh.ChannelById(1)->BandHeight = 100;
+  fresh.SetTraceHeight(1, 100);
+  std::vector<uint8_t> fromNewStart(data.begin() + 50000, data.end());
+  DrawPass full;
+  full.run(fresh, g, 50000, chunksOf(fromNewStart, 1, 100000));
+  const TChannelRecord& shifted = *model.ChannelAt(0);
+  const TChannelRecord& reference = *fresh.ChannelAt(0);
+  // The left column keeps the frames of its whole old column; from the next
+  // one on the pictures agree.
+  for (int c = 1; c < 990; ++c) {
+    ASSERT_EQ(shifted.ColMax[size_t(c)], reference.ColMax[size_t(c)]) << c;
+    ASSERT_EQ(shifted.ColY[size_t(c)], reference.ColY[size_t(c)]) << c;
+  }
+  for (int x = 61; x < 1050; ++x) ASSERT_EQ(pass.FirstFrame[size_t(x)], full.FirstFrame[size_t(x)]) << x;
+  EXPECT_FALSE(pass.canContinue(g, 40000)) << "backwards needs a full pass";
+}

@@ -1,0 +1,208 @@
+#include "view/crossing.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "recording/oscmodel.h"
+
+namespace {
+
+constexpr uint64_t kTensOfMicrosecondsPerSecond = 100000;
+
+// Samples are tested in chunks first: on a screen of several hundred
+// thousand frames almost every chunk holds no crossing and is passed over
+// by its extremes alone.
+constexpr uint64_t kChunkFrames = 64;
+
+// The state that the search carries from one frame to the next: the previous
+// sample g, the previous crossing j, the pulse start s, the count.
+class Search {
+ public:
+  Search(uint8_t flags, uint8_t level, uint32_t limit, std::vector<int32_t>* list, int32_t freq,
+         bool floatIntervals)
+      : flags_(flags),
+        level_(level),
+        wantFalling_((flags & kCrossFalling) != 0),
+        wantRising_((flags & kCrossRising) != 0),
+        pulse_((flags & kCrossPulseMode) == kCrossPulseMode),
+        recording_(limit != 0 && list != nullptr),
+        limit_(limit),
+        list_(list),
+        freq_(freq),
+        floatIntervals_(floatIntervals) {}
+
+  void start(uint8_t firstSample, uint64_t firstFrame) {
+    g_ = firstSample;
+    j_ = firstFrame;
+  }
+
+  // n samples spaced `stride` bytes apart; p[0] is frame `frame`.
+  void walk(const uint8_t* p, size_t stride, uint64_t n, uint64_t frame) {
+    for (uint64_t k = 0; k < n; k += kChunkFrames) {
+      const uint64_t m = std::min(kChunkFrames, n - k);
+      const uint8_t* chunk = p + k * stride;
+      if (mayCross(chunk, stride, m)) {
+        for (uint64_t q = 0; q < m; ++q) step(chunk[q * stride], frame + k + q);
+      } else {
+        g_ = chunk[(m - 1) * stride];
+      }
+    }
+  }
+
+  // n frames that all read `value`: only the first can cross.
+  void walkConstant(uint8_t value, uint64_t n, uint64_t frame) {
+    if (n > 0) step(value, frame);
+  }
+
+  // The count as the caller gets it: crossings found minus one.
+  uint32_t result() const { return count_ > 0 ? count_ - 1 : 0; }
+
+ private:
+  bool falling(unsigned g, unsigned h) const { return wantFalling_ & (g >= level_) & (h < level_); }
+  bool rising(unsigned g, unsigned h) const { return wantRising_ & (g <= level_) & (h > level_); }
+
+  // A crossing needs samples on both sides of the level (or on it and on one
+  // side), counting the sample before the chunk. Most chunks of a screen lie
+  // wholly on one side, and their extremes are cheaper than testing pairs.
+  bool mayCross(const uint8_t* p, size_t stride, uint64_t m) const {
+    unsigned lo = g_, hi = g_;
+    for (uint64_t q = 0; q < m; ++q) {
+      const unsigned v = p[q * stride];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    return (wantFalling_ && hi >= level_ && lo < level_) || (wantRising_ && lo <= level_ && hi > level_);
+  }
+
+  void step(uint8_t h, uint64_t i) {
+    if (falling(g_, h))
+      crossing(i, false);
+    else if (rising(g_, h))
+      crossing(i, true);
+    g_ = h;
+  }
+
+  void crossing(uint64_t i, bool isRising) {
+    const uint8_t skipBit = isRising ? kCrossSkipFirstRising : kCrossSkipFirstFalling;
+    // A skipped first edge still starts the timing of the next one.
+    if (count_ == 0 && (flags_ & skipBit)) {
+      j_ = i;
+      return;
+    }
+    ++count_;
+    if (recording_ && count_ < limit_) {
+      if (pulse_ && isRising) {
+        s_ = i;
+        j_ = i;
+        return;
+      }
+      if (flags_ & kCrossRecordFrame) list_->push_back(int32_t(uint32_t(pulse_ ? s_ : i)));
+      if (flags_ & kCrossRecordInterval) list_->push_back(interval(i - j_));
+    }
+    j_ = i;
+  }
+
+  int32_t interval(uint64_t frames) const {
+    return floatIntervals_ ? CrossingIntervalFloatBits(frames, freq_) : CrossingInterval(frames, freq_);
+  }
+
+  const uint8_t flags_;
+  const unsigned level_;
+  const bool wantFalling_, wantRising_, pulse_, recording_;
+  const uint32_t limit_;
+  std::vector<int32_t>* const list_;
+  const int32_t freq_;
+  const bool floatIntervals_;
+
+  uint8_t g_ = 0;
+  uint64_t j_ = 0;
+  uint64_t s_ = 0;
+  uint32_t count_ = 0;
+};
+
+// The recording's frames first..last of byte `channel`, a save-buffer block
+// at a time. Reads what the raw-sample operation reads: 0 for frames past a
+// block's data and for a store that cannot deliver samples.
+void walkStore(SampleStore& store, Search& search, uint64_t first, uint64_t last, uint8_t channel,
+               bool filtered) {
+  const int64_t framesPerBlock = store.samplesPerBlock();
+  const int frameBytes = store.channelCount();
+  if (channel >= frameBytes || framesPerBlock <= 0 || !store.fileKeptOpen())
+    return search.walkConstant(0, last - first + 1, first);
+  const uint64_t perBlock = uint64_t(framesPerBlock);
+  for (uint64_t i = first; i <= last;) {
+    const uint64_t block = i / perBlock;
+    const uint64_t blockFirst = block * perBlock;
+    const uint64_t blockLast = std::min(last, blockFirst + perBlock - 1);
+    const int64_t bytes = store.loadSaveBlock(int64_t(block), filtered);
+    const uint64_t framesWithByte = bytes > channel ? uint64_t(bytes - channel - 1) / uint64_t(frameBytes) + 1 : 0;
+    const uint64_t dataEnd = std::min(blockLast + 1, blockFirst + framesWithByte);
+    if (i < dataEnd) {
+      search.walk(store.saveBuffer() + (i - blockFirst) * uint64_t(frameBytes) + channel,
+                  size_t(frameBytes), dataEnd - i, i);
+      i = dataEnd;
+    }
+    if (i <= blockLast) search.walkConstant(0, blockLast - i + 1, i);
+    i = blockLast + 1;
+  }
+}
+
+void walkFrames(OscModel& view, Search& search, uint64_t first, uint64_t last, uint8_t channel,
+                bool filtered) {
+  if (first > last) return;
+  if (!(view.ShowingLive() && view.LiveBuffer)) return walkStore(view.store, search, first, last, channel, filtered);
+  if (channel >= view.StoredChannelCount) return search.walkConstant(0, last - first + 1, first);
+  // Live frame p lies in frame p - 1 of the buffer; here first >= 1.
+  const size_t frameBytes = size_t(view.StoredChannelCount);
+  search.walk(view.LiveBuffer + (first - 1) * frameBytes + channel, frameBytes, last - first + 1, first);
+}
+
+// The level as the raw codes of the channel see it: a channel shown inverted
+// is searched upside down, so the user's level stays where the line is drawn.
+uint8_t searchLevel(const OscModel& view, uint8_t channel, uint8_t level) {
+  const TChannelRecord* ch = view.ChannelAt(channel);
+  return ch && view.IsInverted(ch->Id) ? uint8_t(255 - level) : level;
+}
+
+bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
+               std::vector<int32_t>* list, uint8_t channel, uint8_t level, bool floatIntervals) {
+  if (to < from) std::swap(from, to);
+  const bool filtered = (flags & kCrossFiltered) != 0;
+  Search search(flags, searchLevel(view, channel, level), count, list, view.freq, floatIntervals);
+  search.start(view.RawSample(from, channel, filtered), from);
+  walkFrames(view, search, uint64_t(from) + 1, to, channel, filtered);
+  count = search.result();
+  return count > 0;
+}
+
+}  // namespace
+
+bool CrossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
+                    std::vector<int32_t>* list, uint8_t channel, uint8_t level) {
+  return runSearch(view, from, to, flags, count, list, channel, level, false);
+}
+
+bool CrossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags,
+                         uint32_t& count, std::vector<int32_t>* list, uint8_t channel,
+                         uint8_t level) {
+  return runSearch(view, from, to, flags, count, list, channel, level, true);
+}
+
+int32_t CrossingInterval(uint64_t frames, int32_t freq) {
+  if (freq <= 0) return 0;
+  // Exact integer rounding: a quotient formed in floating point can land on
+  // the wrong side of a half for long spans at high rates.
+  const uint64_t tens = frames * kTensOfMicrosecondsPerSecond;
+  const uint64_t rate = uint64_t(freq);
+  uint64_t quotient = tens / rate;
+  const uint64_t twiceRemainder = 2 * (tens % rate);
+  if (twiceRemainder > rate || (twiceRemainder == rate && (quotient & 1))) ++quotient;
+  return int32_t(uint32_t(quotient));  // a 32-bit store keeps the low bits
+}
+
+int32_t CrossingIntervalFloatBits(uint64_t frames, int32_t freq) {
+  const float tens =
+      freq > 0 ? float(static_cast<long double>(frames * kTensOfMicrosecondsPerSecond) / freq) : 0.0f;
+  return std::bit_cast<int32_t>(tens);
+}

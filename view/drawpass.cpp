@@ -1,0 +1,428 @@
+#include "view/drawpass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "recording/oscmodel.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// round(num / den) with ties to the even neighbour; den > 0.
+int64_t divRoundHalfEven(__int128 num, __int128 den) {
+  __int128 q = num / den;
+  __int128 r = num % den;
+  if (r < 0) {
+    r += den;
+    q -= 1;
+  }
+  const __int128 twice = 2 * r;
+  if (twice > den || (twice == den && (q & 1) != 0)) q += 1;
+  return int64_t(q);
+}
+
+// Per-lane minimum and maximum of interleaved frames: lane k is the byte k of
+// every frame. mins and maxs hold frameBytes entries and are widened, not
+// reset. 16-byte vectors carry 16 / frameBytes whole frames when frameBytes
+// divides 16; other widths keep one accumulator per vector of a repeating
+// group of lcm(frameBytes, 16) bytes.
+void frameMinMax(const uint8_t* data, int64_t frames, int frameBytes, uint8_t* mins, uint8_t* maxs) {
+  const int64_t bytes = frames * frameBytes;
+  int64_t done = 0;
+#if defined(__SSE2__)
+  const int group = frameBytes <= 16 ? frameBytes / std::gcd(frameBytes, 16) : 0;  // vectors per group
+  if (group > 0 && bytes >= 16 * group * 4) {
+    __m128i lo[16], hi[16];
+    for (int v = 0; v < group; ++v) {
+      lo[v] = _mm_set1_epi8(char(0xFF));
+      hi[v] = _mm_setzero_si128();
+    }
+    const int64_t groupBytes = 16 * group;
+    const int64_t whole = bytes / groupBytes * groupBytes;
+    if (group == 1) {
+      __m128i lo1 = lo[0], hi1 = hi[0], lo2 = lo[0], hi2 = hi[0];
+      int64_t i = 0;
+      for (; i + 32 <= whole; i += 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+        lo1 = _mm_min_epu8(lo1, a);
+        hi1 = _mm_max_epu8(hi1, a);
+        lo2 = _mm_min_epu8(lo2, b);
+        hi2 = _mm_max_epu8(hi2, b);
+      }
+      for (; i < whole; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        lo1 = _mm_min_epu8(lo1, a);
+        hi1 = _mm_max_epu8(hi1, a);
+      }
+      lo[0] = _mm_min_epu8(lo1, lo2);
+      hi[0] = _mm_max_epu8(hi1, hi2);
+    } else {
+      for (int64_t i = 0; i < whole; i += groupBytes)
+        for (int v = 0; v < group; ++v) {
+          __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * v));
+          lo[v] = _mm_min_epu8(lo[v], a);
+          hi[v] = _mm_max_epu8(hi[v], a);
+        }
+    }
+    alignas(16) uint8_t loBytes[16], hiBytes[16];
+    for (int v = 0; v < group; ++v) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(loBytes), lo[v]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(hiBytes), hi[v]);
+      for (int j = 0; j < 16; ++j) {
+        const int lane = (16 * v + j) % frameBytes;
+        mins[lane] = std::min(mins[lane], loBytes[j]);
+        maxs[lane] = std::max(maxs[lane], hiBytes[j]);
+      }
+    }
+    done = whole;
+  }
+#endif
+  for (int64_t i = done; i < bytes; i += frameBytes)
+    for (int lane = 0; lane < frameBytes; ++lane) {
+      mins[lane] = std::min(mins[lane], data[i + lane]);
+      maxs[lane] = std::max(maxs[lane], data[i + lane]);
+    }
+}
+
+}  // namespace
+
+int32_t plotWidthFor(int32_t width, int32_t xofs, int32_t infoPanelWidth) {
+  const int32_t plotLeft = xofs + infoPanelWidth;
+  int32_t w = width - 2 * xofs - infoPanelWidth;
+  w = std::min(w, kMaxPlotColumns - 1);
+  w = std::min(w, kFrameTableColumns - 1 - plotLeft);
+  return std::max(w, 0);
+}
+
+int64_t PassGeometry::columnOf(int64_t k) const {
+  return plotLeft + divRoundHalfEven(__int128(k) * 1000 * plotWidth + phase, __int128(rate) * screenLengthMS);
+}
+
+int64_t PassGeometry::firstFrameOfColumn(int64_t x) const {
+  // columnOf is non-decreasing in k: estimate from the inverse, then settle.
+  const long double perFrame = (long double)1000 * plotWidth / ((long double)rate * screenLengthMS);
+  int64_t k = int64_t(((long double)(x - plotLeft) - 0.5L - (long double)phase / ((long double)rate * screenLengthMS)) /
+                      perFrame);
+  k = std::max<int64_t>(k - 2, 0);
+  while (columnOf(k) < x) ++k;
+  while (k > 0 && columnOf(k - 1) >= x) --k;
+  return k;
+}
+
+int64_t PassGeometry::lastFrame() const { return int64_t(screenLengthMS) * rate / 1000 + 1; }
+
+// --- The pass ---
+
+void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
+                   const FrameChunkSource& source, int rebuildId) {
+  ++passCount_;
+  geometry_ = geometry;
+  hasPass_ = false;
+  anyFlush_ = false;
+  origin_ = startFrame;
+  screenStart_ = startFrame;
+  columnOffset_ = 0;
+  lastK_ = -1;
+  endK_ = geometry.lastFrame();
+  openColumn_ = geometry.columnOf(0);
+  frameBytes_ = model.StoredChannelCount;
+  if (geometry.plotWidth <= 0 || geometry.rate <= 0 || geometry.screenLengthMS <= 0) return;
+
+  const uint8_t* frames = nullptr;
+  int64_t count = 0;
+  if (!source(frames, count) || count <= 0) return;
+  startChannels(model, frames, rebuildId);
+  if (openColumn_ >= 0 && openColumn_ < kFrameTableColumns) FirstFrame[openColumn_] = LastFrame[openColumn_] = startFrame;
+  lastK_ = 0;
+  hasPass_ = true;
+  // The rest of the first chunk, then the following ones.
+  const uint8_t* rest = frames + frameBytes_;
+  int64_t restCount = count - 1;
+  bool firstDone = false;
+  walk(model,
+       [&](const uint8_t*& f, int64_t& n) {
+         if (!firstDone) {
+           firstDone = true;
+           f = rest;
+           n = restCount;
+           return true;
+         }
+         return source(f, n);
+       },
+       1);
+  finish(model);
+}
+
+void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId) {
+  state_.assign(model.Channels.size(), ChannelState{});
+  const int32_t firstColumn = int32_t(openColumn_);
+  int byteIndex = 0;
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    TChannelRecord& ch = *model.Channels[i].rec;
+    ChannelState& st = state_[i];
+    st.byteIndex = ch.isStored() ? byteIndex++ : -1;
+    ch.Points[0] = {0, 10000};
+    if (!model.IsLaidOut(ch) || (rebuildId != -1 && ch.Id != rebuildId)) continue;
+    st.active = true;
+    ch.PointCount = 0;
+    st.lastClosed = firstColumn;
+    ch.FuncState = ch.Func ? ch.FuncState : 0;
+    if (ch.Func && hooks.beginDraw)
+      hooks.beginDraw(int(i), TRect{geometry_.plotLeft, model.BaseY[i] - ch.BandHeight,
+                                    geometry_.plotLeft + geometry_.plotWidth, model.BaseY[i]});
+    if (st.byteIndex < 0) continue;
+    const uint8_t r = firstFrame[st.byteIndex];
+    const int32_t y = model.BaseY[i] - ch.YLookup[r];
+    ch.ColYHigh = ch.ColYLow = y;
+    ch.ColRawMin = ch.ColRawMax = r;
+    st.rawMin = st.rawMax = r;
+    st.ySum = y;
+    st.yCount = 1;
+    addPoint(model, int(i), firstColumn, y);
+  }
+}
+
+void DrawPass::walk(OscModel& model, const FrameChunkSource& source, int64_t firstK) {
+  int64_t k = firstK;
+  int64_t nextChange = geometry_.firstFrameOfColumn(openColumn_ + columnOffset_ + 1);
+  const uint8_t* frames = nullptr;
+  int64_t count = 0;
+  while (k <= endK_ && source(frames, count)) {
+    if (count <= 0) continue;
+    const int64_t chunkEnd = std::min(k + count, endK_ + 1);
+    int64_t at = k;
+    while (at < chunkEnd) {
+      if (at >= nextChange) {
+        const int64_t column = geometry_.columnOf(at) - columnOffset_;
+        closeColumn(model, openColumn_);
+        for (int64_t x = openColumn_ + 1; x <= column; ++x)
+          if (x >= 0 && x < kFrameTableColumns) FirstFrame[x] = LastFrame[x] = origin_ + at;
+        openColumn_ = column;
+        nextChange = geometry_.firstFrameOfColumn(openColumn_ + columnOffset_ + 1);
+      }
+      const int64_t runEnd = std::min(nextChange, chunkEnd);
+      widen(model, origin_ + at, frames + (at - k) * frameBytes_, runEnd - at);
+      if (openColumn_ >= 0 && openColumn_ < kFrameTableColumns) LastFrame[openColumn_] = origin_ + runEnd - 1;
+      at = runEnd;
+    }
+    lastK_ = chunkEnd - 1;
+    k = chunkEnd;
+  }
+}
+
+void DrawPass::widen(OscModel& model, int64_t firstFrame, const uint8_t* frames, int64_t count) {
+  if (count <= 0 || frameBytes_ <= 0) return;
+  uint8_t mins[256], maxs[256];
+  std::memset(mins, 0xFF, size_t(frameBytes_));
+  std::memset(maxs, 0, size_t(frameBytes_));
+  frameMinMax(frames, count, frameBytes_, mins, maxs);
+  for (size_t i = 0; i < state_.size(); ++i) {
+    ChannelState& st = state_[i];
+    if (!st.active) continue;
+    if (model.Channels[i].rec->FuncState == 1) {
+      askPerSampleFunction(model, int(i), firstFrame, frames, count);
+      continue;
+    }
+    if (st.byteIndex < 0) continue;
+    st.rawMin = std::min(st.rawMin, mins[st.byteIndex]);
+    st.rawMax = std::max(st.rawMax, maxs[st.byteIndex]);
+    TChannelRecord& ch = *model.Channels[i].rec;
+    if (ch.TraceMode == 0) continue;
+    // The averaging modes need the sum of the pixel heights themselves.
+    int64_t heights = 0;
+    const uint8_t* p = frames + st.byteIndex;
+    for (int64_t f = 0; f < count; ++f, p += frameBytes_) heights += ch.YLookup[*p];
+    st.ySum += int64_t(model.BaseY[i]) * count - heights;
+    st.yCount += count;
+  }
+}
+
+// A channel with a per-sample function gets its points from the function,
+// frame by frame.
+void DrawPass::askPerSampleFunction(OscModel& model, int position, int64_t firstFrame, const uint8_t* frames,
+                                    int64_t count) {
+  if (!hooks.sample) return;
+  TChannelRecord& ch = *model.Channels[size_t(position)].rec;
+  ChannelState& st = state_[size_t(position)];
+  for (int64_t f = 0; f < count; ++f) {
+    const DrawPassHooks::SampleAnswer answer =
+        hooks.sample(position, firstFrame + f, frames + f * frameBytes_);
+    if (answer.result == 0) continue;
+    const int32_t y = model.BaseY[size_t(position)] - answer.height;
+    if (answer.step && ch.PointCount > 0) addPoint(model, position, int32_t(openColumn_), ch.Points[size_t(ch.PointCount)].y);
+    addPoint(model, position, int32_t(openColumn_), y);
+    for (int64_t c = std::min(st.lastClosed + 1, openColumn_); c <= openColumn_; ++c) {
+      const int64_t rel = c - geometry_.plotLeft;
+      if (rel < 0 || rel >= kMaxPlotColumns) continue;
+      ch.ColY[size_t(rel)] = int16_t(y);
+      ch.ColMax[size_t(rel)] = answer.value;
+    }
+    st.lastClosed = openColumn_;
+    if (answer.result == 2 && onPolyline && ch.PointCount > 1) {
+      onPolyline(position, &ch.Points[1], ch.PointCount, ch.Color);
+      ch.Points[1] = ch.Points[size_t(ch.PointCount)];
+      ch.PointCount = 1;
+      anyFlush_ = true;
+    }
+  }
+}
+
+void DrawPass::closeColumn(OscModel& model, int64_t column) {
+  for (size_t i = 0; i < state_.size(); ++i) {
+    ChannelState& st = state_[i];
+    if (!st.active || st.byteIndex < 0 || model.Channels[i].rec->FuncState == 1) continue;
+    TChannelRecord& ch = *model.Channels[i].rec;
+    const int32_t base = model.BaseY[i];
+    // y is monotonic in the raw byte (either way round), so the column's
+    // extreme heights lie at its extreme bytes.
+    const int32_t yOfMin = base - ch.YLookup[st.rawMin];
+    const int32_t yOfMax = base - ch.YLookup[st.rawMax];
+    const bool maxIsLow = yOfMax >= yOfMin;
+    const int32_t yHigh = maxIsLow ? yOfMax : yOfMin;
+    const int32_t yLow = maxIsLow ? yOfMin : yOfMax;
+    ch.ColYHigh = yHigh;
+    ch.ColYLow = yLow;
+    ch.ColRawMin = st.rawMin;
+    ch.ColRawMax = st.rawMax;
+
+    if (ch.TraceMode == 0) {
+      addPoint(model, int(i), int32_t(column), yLow);
+      if (yHigh != yLow) addPoint(model, int(i), int32_t(column), yHigh);
+    } else {
+      int32_t y = int32_t(divRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
+      if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(divRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
+      addPoint(model, int(i), int32_t(column), y);
+    }
+    if (yHigh > ch.Points[0].x) {
+      ch.Points[0].x = yHigh;
+      ch.RawAtMaxY = maxIsLow ? st.rawMax : st.rawMin;
+    }
+    if (yLow < ch.Points[0].y) {
+      ch.Points[0].y = yLow;
+      ch.RawAtMinY = maxIsLow ? st.rawMin : st.rawMax;
+    }
+    // The closed column's values, and the same for the columns no frame fell
+    // into since the last closed one.
+    for (int64_t c = std::min(st.lastClosed + 1, column); c <= column; ++c) {
+      const int64_t rel = c - geometry_.plotLeft;
+      if (rel < 0 || rel >= kMaxPlotColumns) continue;
+      ch.ColY[size_t(rel)] = int16_t(yHigh);
+      ch.ColMax[size_t(rel)] = st.rawMax;
+      ch.ColMin[size_t(rel)] = st.rawMin;
+      ch.ColPoint[size_t(rel)] = ch.PointCount;
+    }
+    st.lastClosed = column;
+    st.rawMin = 255;
+    st.rawMax = 0;
+    st.ySum = 0;
+    st.yCount = 0;
+  }
+}
+
+void DrawPass::addPoint(OscModel& model, int position, int32_t x, int32_t y) {
+  TChannelRecord& ch = *model.Channels[size_t(position)].rec;
+  if (ch.PointCount > kPolylineFlushAt) {
+    if (onPolyline) onPolyline(position, &ch.Points[1], ch.PointCount, ch.Color);
+    ch.Points[1] = ch.Points[size_t(ch.PointCount)];
+    ch.PointCount = 1;
+    anyFlush_ = true;
+  }
+  ++ch.PointCount;
+  ch.Points[size_t(ch.PointCount)] = {x, y};
+}
+
+void DrawPass::finish(OscModel& model) {
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    TChannelRecord& ch = *model.Channels[i].rec;
+    if (!model.IsLaidOut(ch)) continue;
+    if (ch.FuncState == 2) {
+      if (hooks.wholeScreen) hooks.wholeScreen(int(i));
+      continue;
+    }
+    if (ch.PointCount > 1 && onPolyline) onPolyline(int(i), &ch.Points[1], ch.PointCount, ch.Color);
+  }
+}
+
+// --- Scrolling forward ---
+
+int64_t DrawPass::shiftFor(int64_t newStartFrame) const {
+  const int64_t total = divRoundHalfEven(__int128(newStartFrame - origin_) * 1000 * geometry_.plotWidth,
+                                         __int128(geometry_.rate) * geometry_.screenLengthMS);
+  return total - columnOffset_;
+}
+
+bool DrawPass::canContinue(const PassGeometry& geometry, int64_t newStartFrame) const {
+  if (!hasPass_ || anyFlush_ || !(geometry == geometry_) || framesDrawn() <= 50) return false;
+  const int64_t framesPerPixel =
+      divRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
+  if (framesPerPixel < 50 || newStartFrame < screenStart_) return false;
+  const int64_t shift = shiftFor(newStartFrame);
+  return shift >= 0 && shift < geometry_.plotWidth;
+}
+
+int64_t DrawPass::continueFrom(OscModel& model, int64_t newStartFrame, const FrameChunkSource& more) {
+  const int64_t shift = shiftFor(newStartFrame);
+  if (shift <= 0) return 0;
+  ++passCount_;
+  shiftPicture(model, shift);
+  columnOffset_ += shift;
+  screenStart_ = newStartFrame;
+  endK_ = newStartFrame - origin_ + geometry_.lastFrame();
+  walk(model, more, lastK_ + 1);
+  finish(model);
+  return shift;
+}
+
+void DrawPass::shiftPicture(OscModel& model, int64_t shift) {
+  const int64_t left = geometry_.plotLeft;
+  const int64_t right = std::min<int64_t>(openColumn_, kFrameTableColumns - 1);
+  for (int64_t x = left; x + shift <= right; ++x) {
+    FirstFrame[x] = FirstFrame[x + shift];
+    LastFrame[x] = LastFrame[x + shift];
+  }
+  openColumn_ -= shift;
+  for (size_t i = 0; i < state_.size(); ++i) {
+    ChannelState& st = state_[i];
+    if (!st.active) continue;
+    TChannelRecord& ch = *model.Channels[i].rec;
+    // Points that leave the plot go; the rest move left.
+    int dropped = 0;
+    while (dropped < ch.PointCount && ch.Points[size_t(dropped + 1)].x - shift < left) ++dropped;
+    for (int p = 1; p + dropped <= ch.PointCount; ++p) {
+      ch.Points[size_t(p)] = ch.Points[size_t(p + dropped)];
+      ch.Points[size_t(p)].x -= int32_t(shift);
+    }
+    ch.PointCount -= dropped;
+    const int64_t kept = std::max<int64_t>(0, st.lastClosed - left - shift + 1);
+    for (int64_t c = 0; c < kept; ++c) {
+      const size_t to = size_t(c), from = size_t(c + shift);
+      ch.ColY[to] = ch.ColY[from];
+      ch.ColMax[to] = ch.ColMax[from];
+      ch.ColMin[to] = ch.ColMin[from];
+      ch.ColPoint[to] = std::max(0, ch.ColPoint[from] - dropped);
+    }
+    st.lastClosed -= shift;
+    // The screen's extremes now come from the columns still shown.
+    ch.Points[0] = {0, 10000};
+    for (int64_t c = 0; c < kept; ++c) {
+      const uint8_t rawMin = uint8_t(ch.ColMin[size_t(c)]), rawMax = uint8_t(ch.ColMax[size_t(c)]);
+      const int32_t yOfMin = model.BaseY[i] - ch.YLookup[rawMin];
+      const int32_t yOfMax = model.BaseY[i] - ch.YLookup[rawMax];
+      const bool maxIsLow = yOfMax >= yOfMin;
+      const int32_t yHigh = maxIsLow ? yOfMax : yOfMin, yLow = maxIsLow ? yOfMin : yOfMax;
+      if (yHigh > ch.Points[0].x) {
+        ch.Points[0].x = yHigh;
+        ch.RawAtMaxY = maxIsLow ? rawMax : rawMin;
+      }
+      if (yLow < ch.Points[0].y) {
+        ch.Points[0].y = yLow;
+        ch.RawAtMinY = maxIsLow ? rawMin : rawMax;
+      }
+    }
+  }
+}

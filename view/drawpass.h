@@ -1,0 +1,147 @@
+// The drawing pass of the waveform view, without a window: it turns the
+// frames of the visible span into per-column extremes, one polyline per
+// channel (at most two points per pixel column) and the per-column tables the
+// pointer, the measurements and the channel functions work on.
+//
+// Frames are mapped to pixel columns exactly: with W plot columns, a span of
+// L ms and `rate` frames per second, frame k of the pass (k = 0 is the first
+// frame shown) lies in column
+//
+//     plotLeft + round((k * 1000 * W + phase) / (rate * L))      (ties to even)
+//
+// and the pass ends with the first frame whose time k / rate exceeds L ms.
+// Integer arithmetic makes the mapping the same whichever way the frames are
+// walked, so a pass can work per column over a channel's bytes instead of
+// per frame, and a scroll can continue a previous pass.
+//
+//   column:   | c0      | c1      | c2 ...             (last column stays open)
+//   frames:   0 1 2 3 4 5 6 7 8 9 ...K
+//             '--run--' '--run--'
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "recording/channels.h"
+
+class OscModel;
+
+// Frame tables indexed by view x: the widest view the pass serves. A wider
+// window clips its plot (see plotWidthFor).
+constexpr int kFrameTableColumns = 8192;
+
+// The plot width a view of `width` pixels gets: width - 2 xofs - info panel,
+// clipped so that every column fits the per-column tables.
+int32_t plotWidthFor(int32_t width, int32_t xofs, int32_t infoPanelWidth);
+
+struct PassGeometry {
+  int32_t plotLeft = 60;
+  int32_t plotWidth = 0;      // W, columns
+  int32_t screenLengthMS = 1000;
+  int32_t rate = 0;           // frames per second per channel
+  int64_t phase = 0;          // sub-frame shift of the live modes, in 1/(rate*L) pixels
+
+  // Column of pass frame k (absolute view x).
+  int64_t columnOf(int64_t k) const;
+  // First pass frame whose column is at least x.
+  int64_t firstFrameOfColumn(int64_t x) const;
+  // The last pass frame: the first whose time exceeds the span.
+  int64_t lastFrame() const;
+  bool operator==(const PassGeometry&) const = default;
+};
+
+// Successive pieces of interleaved frames, from the pass's first frame on.
+// Returns false when there are no more.
+using FrameChunkSource = std::function<bool(const uint8_t*& frames, int64_t& frameCount)>;
+
+// What later parts of the program hook into the pass. Empty by default.
+struct DrawPassHooks {
+  // A channel function's begin-draw call with the band's rectangle.
+  std::function<void(int position, const TRect& band)> beginDraw;
+  // A per-sample function: asked for every frame of its channel; returns
+  // 0 = no point, 1 = a point, 2 = a point and flush. height is measured up
+  // from the band's base line; step asks for a point at the previous y first.
+  struct SampleAnswer {
+    int result = 0;
+    int32_t height = 0;
+    int32_t value = 0;
+    bool step = false;
+  };
+  std::function<SampleAnswer(int position, int64_t frame, const uint8_t* frameBytes)> sample;
+  // A whole-screen function draws itself at the end of the pass.
+  std::function<void(int position)> wholeScreen;
+};
+
+class DrawPass {
+ public:
+  // Polylines are handed out when Points fills up and at the end of a pass.
+  std::function<void(int position, const TPoint* points, int count, TColor color)> onPolyline;
+  DrawPassHooks hooks;
+
+  // Per-column frame tables, indexed by view x: the first and last frame
+  // drawn in each column (absolute frame numbers).
+  std::array<int64_t, kFrameTableColumns> FirstFrame{};
+  std::array<int64_t, kFrameTableColumns> LastFrame{};
+
+  // A full pass from `startFrame` (the absolute number of pass frame 0).
+  // Fills every laid-out channel's points and tables, or only the channel
+  // with id `rebuildId` when it is not -1.
+  void run(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
+           const FrameChunkSource& source, int rebuildId = -1);
+
+  // Scrolling forward: when the picture can be reused, shifts it left and
+  // continues the previous pass with the frames after the last one drawn.
+  // `more` delivers frames from absolute frame lastDrawnFrame() + 1 on.
+  // Returns the shift in columns.
+  int64_t continueFrom(OscModel& model, int64_t newStartFrame, const FrameChunkSource& more);
+  // Whether continueFrom can serve a move of the screen's start to
+  // newStartFrame (same geometry, nothing flushed, a forward move of less
+  // than a screen).
+  bool canContinue(const PassGeometry& geometry, int64_t newStartFrame) const;
+  // The shift in whole columns a move to newStartFrame makes.
+  int64_t shiftFor(int64_t newStartFrame) const;
+
+  bool hasPass() const { return hasPass_; }
+  int64_t framesDrawn() const { return hasPass_ ? lastK_ + 1 : 0; }
+  int64_t lastDrawnFrame() const { return origin_ + lastK_; }
+  int64_t screenStartFrame() const { return screenStart_; }
+  const PassGeometry& geometry() const { return geometry_; }
+  int passCount() const { return passCount_; }
+  void forget() { hasPass_ = false; }
+
+ private:
+  // The open column of one channel.
+  struct ChannelState {
+    bool active = false;   // laid out and built in this pass
+    int byteIndex = -1;    // position of its byte in a frame; -1 for computed channels
+    uint8_t rawMin = 255, rawMax = 0;
+    int64_t ySum = 0;      // for the averaging trace modes
+    int64_t yCount = 0;
+    int64_t lastClosed = 0;
+    bool flushed = false;
+  };
+
+  void startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId);
+  void walk(OscModel& model, const FrameChunkSource& source, int64_t firstK);
+  void widen(OscModel& model, int64_t firstFrame, const uint8_t* frames, int64_t count);
+  void askPerSampleFunction(OscModel& model, int position, int64_t firstFrame, const uint8_t* frames,
+                            int64_t count);
+  void closeColumn(OscModel& model, int64_t column);
+  void addPoint(OscModel& model, int position, int32_t x, int32_t y);
+  void finish(OscModel& model);
+  void shiftPicture(OscModel& model, int64_t shift);
+
+  PassGeometry geometry_;
+  bool hasPass_ = false;
+  bool anyFlush_ = false;
+  int passCount_ = 0;
+  int64_t origin_ = 0;       // absolute frame of pass frame 0
+  int64_t columnOffset_ = 0; // columns the picture was shifted since
+  int64_t screenStart_ = 0;
+  int64_t lastK_ = -1;       // last pass frame walked
+  int64_t endK_ = 0;         // the pass stops after this frame
+  int64_t openColumn_ = 0;   // column of lastK_
+  int frameBytes_ = 0;
+  std::vector<ChannelState> state_;
+};
