@@ -158,8 +158,8 @@ void walkFrames(OscModel& view, Search& search, uint64_t first, uint64_t last, u
   search.walk(view.LiveBuffer + (first - 1) * frameBytes + channel, frameBytes, last - first + 1, first);
 }
 
-// The level as the raw codes of the channel see it: a channel shown inverted
-// is searched upside down, so the user's level stays where the line is drawn.
+// The level is meant as the user sees the trace; on a channel shown inverted
+// the raw codes run the other way, so the level is mirrored to match them.
 uint8_t searchLevel(const OscModel& view, uint8_t channel, uint8_t level) {
   const TChannelRecord* ch = view.ChannelAt(channel);
   return ch && view.IsInverted(ch->Id) ? uint8_t(255 - level) : level;

@@ -91,6 +91,22 @@ void frameMinMax(const uint8_t* data, int64_t frames, int frameBytes, uint8_t* m
 
 }  // namespace
 
+FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame) {
+  SampleStore& store = model.store;
+  const int64_t offset = model.SeekToFrame(uint64_t(frame));
+  const int n = std::max(1, model.StoredChannelCount);
+  bool first = true;
+  return [&store, offset, n, first](const uint8_t*& frames, int64_t& count) mutable {
+    const int64_t bytes = store.readNextDisplayBlock();
+    const int64_t skip = first ? offset : 0;
+    first = false;
+    if (bytes <= skip) return false;
+    frames = store.displayBuffer() + skip;
+    count = (bytes - skip) / n;
+    return count > 0;
+  };
+}
+
 int32_t plotWidthFor(int32_t width, int32_t xofs, int32_t infoPanelWidth) {
   const int32_t plotLeft = xofs + infoPanelWidth;
   int32_t w = width - 2 * xofs - infoPanelWidth;
@@ -366,10 +382,9 @@ bool DrawPass::canContinue(const PassGeometry& geometry, int64_t newStartFrame) 
 }
 
 int64_t DrawPass::continueFrom(OscModel& model, int64_t newStartFrame, const FrameChunkSource& more) {
-  const int64_t shift = shiftFor(newStartFrame);
-  if (shift <= 0) return 0;
+  const int64_t shift = std::max<int64_t>(0, shiftFor(newStartFrame));
   ++passCount_;
-  shiftPicture(model, shift);
+  if (shift > 0) shiftPicture(model, shift);
   columnOffset_ += shift;
   screenStart_ = newStartFrame;
   endK_ = newStartFrame - origin_ + geometry_.lastFrame();

@@ -55,6 +55,10 @@ struct PassGeometry {
 // Returns false when there are no more.
 using FrameChunkSource = std::function<bool(const uint8_t*& frames, int64_t& frameCount)>;
 
+// The frames of the shown recording from `frame` on, block by block through
+// the display buffer. Moves the store's sequential cursor.
+FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame);
+
 // What later parts of the program hook into the pass. Empty by default.
 struct DrawPassHooks {
   // A channel function's begin-draw call with the band's rectangle.
@@ -91,9 +95,11 @@ class DrawPass {
            const FrameChunkSource& source, int rebuildId = -1);
 
   // Scrolling forward: when the picture can be reused, shifts it left and
-  // continues the previous pass with the frames after the last one drawn.
-  // `more` delivers frames from absolute frame lastDrawnFrame() + 1 on.
-  // Returns the shift in columns.
+  // continues the previous pass with the frames after the last one drawn, up
+  // to the end of the screen that starts at newStartFrame. `more` delivers
+  // frames from absolute frame lastDrawnFrame() + 1 on. Returns the shift in
+  // columns (0 when the screen did not move a whole column: then only new
+  // frames within the screen are drawn, as the rolling display needs).
   int64_t continueFrom(OscModel& model, int64_t newStartFrame, const FrameChunkSource& more);
   // Whether continueFrom can serve a move of the screen's start to
   // newStartFrame (same geometry, nothing flushed, a forward move of less

@@ -122,22 +122,6 @@ void ToscDrawWindow::setPosition(int64_t p) {
 
 // --- Frame sources ---
 
-FrameChunkSource ToscDrawWindow::fileFramesFrom(int64_t frame) {
-  SampleStore& store = model.store;
-  const int64_t offset = model.SeekToFrame(uint64_t(frame));
-  const int n = std::max(1, model.StoredChannelCount);
-  bool first = true;
-  return [&store, offset, n, first](const uint8_t*& frames, int64_t& count) mutable {
-    const int64_t bytes = store.readNextDisplayBlock();
-    const int64_t skip = first ? offset : 0;
-    first = false;
-    if (bytes <= skip) return false;
-    frames = store.displayBuffer() + skip;
-    count = (bytes - skip) / n;
-    return count > 0;
-  };
-}
-
 FrameChunkSource ToscDrawWindow::liveFrames() {
   bool delivered = false;
   return [this, delivered](const uint8_t*& frames, int64_t& count) mutable {
@@ -185,6 +169,67 @@ void ToscDrawWindow::applyScaleWithWindow() {
   }
 }
 
+// Frames [frame, endFrame) of the roll, read from the ring: frame f lies at
+// ring frame f mod (frames in the ring).
+FrameChunkSource ToscDrawWindow::ringFramesFrom(int64_t frame, int64_t endFrame) {
+  const int n = std::max(1, model.StoredChannelCount);
+  const int64_t ringFrames = RollRingBytes / n;
+  return [this, frame, endFrame, n, ringFrames](const uint8_t*& frames, int64_t& count) mutable {
+    if (frame >= endFrame || ringFrames <= 0 || !model.LiveBuffer) return false;
+    const int64_t at = frame % ringFrames;
+    count = std::min(endFrame - frame, ringFrames - at);
+    frames = model.LiveBuffer + at * n;
+    frame += count;
+    return true;
+  };
+}
+
+void ToscDrawWindow::RollReset() {
+  rollDrawn_ = false;
+  rollLastEnd_ = 0;
+  rollFramesEnd_ = 0;
+}
+
+void ToscDrawWindow::rollFullPass() {
+  const int n = std::max(1, model.StoredChannelCount);
+  const int64_t ringFrames = RollRingBytes / n;
+  const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
+  const int64_t oldest = rollFramesEnd_ - inRing;
+  pass.run(model, currentGeometry(), oldest, ringFramesFrom(oldest, rollFramesEnd_), model.RebuildChannel);
+  rollDrawn_ = true;
+}
+
+void ToscDrawWindow::RollRedraw() {
+  if (RollStart == 0 && RollEnd == 0) return;
+  if (model.RedrawSuspended() || !model.LiveBuffer || RollRingBytes <= 0) return;
+  const int n = std::max(1, model.StoredChannelCount);
+  // Frames that arrived since the last drawing (the ring may have wrapped).
+  const int64_t arrived = ((RollEnd - rollLastEnd_) % RollRingBytes + RollRingBytes) % RollRingBytes / n;
+  if (!rollDrawn_ || !haveImages_ || imageSize_ != size()) {
+    rollFramesEnd_ += arrived;
+    rollLastEnd_ = RollEnd;
+    fullPass();
+    return;
+  }
+  if (arrived == 0) return;
+  const int64_t ringFrames = RollRingBytes / n;
+  const int64_t newEnd = rollFramesEnd_ + arrived;
+  const int64_t newStart = RollWrapped ? newEnd - ringFrames : pass.screenStartFrame();
+  const int64_t shift = pass.shiftFor(newStart);
+  const int64_t drawnTo = pass.lastDrawnFrame() + 1;
+  rollFramesEnd_ = newEnd;
+  rollLastEnd_ = RollEnd;
+  if (shift < 0 || shift > std::min<int64_t>(2000, plotWidth()) || drawnTo < newEnd - ringFrames) {
+    fullPass();
+    return;
+  }
+  if (shift == 0 && !RollWrapped && drawnTo >= newEnd) return;
+  traceImage_.fill(qcolor(BackgroundColor));
+  model.ComputeBaseY();
+  pass.continueFrom(model, newStart, ringFramesFrom(drawnTo, newEnd));
+  update();
+}
+
 void ToscDrawWindow::fullPass() {
   if ((!model.ShowingFile() && !model.ShowingLive()) || model.RedrawSuspended()) return;
   model.ReadoutColumn = readoutColumn_ = -1;
@@ -196,7 +241,9 @@ void ToscDrawWindow::fullPass() {
   g.rate = passRate();
   const SampleStore::Cursor cursor = model.store.cursor();
   if (model.ShowingFile())
-    pass.run(model, g, position_, fileFramesFrom(position_), model.RebuildChannel);
+    pass.run(model, g, position_, recordingFramesFrom(model, position_), model.RebuildChannel);
+  else if (RollMode)
+    rollFullPass();
   else
     pass.run(model, g, 0, liveFrames(), model.RebuildChannel);
   model.store.setCursor(cursor);
@@ -219,7 +266,7 @@ bool ToscDrawWindow::scrollPass() {
   if (shift == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
   traceImage_.fill(qcolor(BackgroundColor));
-  pass.continueFrom(model, position_, fileFramesFrom(pass.lastDrawnFrame() + 1));
+  pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
   model.store.setCursor(cursor);
   model.ReadoutColumn = readoutColumn_ = -1;
   update();

@@ -94,6 +94,21 @@ class ToscDrawWindow : public QWidget {
   // Sub-frame phase of the live modes (see PassGeometry::phase).
   int64_t LivePhase = 0;
 
+  // --- Rolling display (live data) ---
+  // The loop writes frames into a ring of RollRingBytes at the start of
+  // LiveBuffer: RollEnd is where the next frame goes, RollStart the oldest
+  // frame once the ring has wrapped (RollWrapped). Nothing is drawn while
+  // both are 0.
+  bool RollMode = false;
+  int64_t RollStart = 0;
+  int64_t RollEnd = 0;
+  bool RollWrapped = false;
+  int64_t RollRingBytes = 0;
+  // Draws what arrived since the last roll drawing: the picture moves left by
+  // the columns the new frames fill and only they are drawn.
+  void RollRedraw();
+  void RollReset();
+
   // --- Readout at the pointer ---
   void MoveReadout(int x);
   int ReadoutColumn() const { return readoutColumn_; }
@@ -107,8 +122,9 @@ class ToscDrawWindow : public QWidget {
 
  private:
   PassGeometry currentGeometry() const;
-  FrameChunkSource fileFramesFrom(int64_t frame);
   FrameChunkSource liveFrames();
+  FrameChunkSource ringFramesFrom(int64_t frame, int64_t endFrame);
+  void rollFullPass();
   void fullPass();
   bool scrollPass();
   void resizeImages();
@@ -132,6 +148,9 @@ class ToscDrawWindow : public QWidget {
   bool showHorAxis_ = false;
   bool baseMarkersVisible_ = false;
   int referenceHeight_ = -1;
+  bool rollDrawn_ = false;
+  int64_t rollLastEnd_ = 0;     // ring byte position drawn last
+  int64_t rollFramesEnd_ = 0;   // frames that have arrived in all, up to the last drawing
   int readoutColumn_ = -1;
   QSize imageSize_;
   QImage traceImage_;

@@ -56,8 +56,8 @@ std::vector<std::string> readoutLines(const TChannelRecord& ch, const Pairs& pai
     lines.push_back(line);
   }
   if (ch.ShowDuty) {
-    // Falling-edge timing measures the other half; the user reads the duty
-    // of the half the edges select.
+    // Duty is the share of the upper half in volts; timing on falling edges
+    // asks for the share of the lower half.
     const long double duty = (ch.PulseEdges & kCrossSkipFirstFalling) ? 100 - r.Duty : r.Duty;
     lines.push_back(r.valid ? formatFloat("0.00 %", double(duty)) : kInvalid);
   }
