@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -106,8 +108,16 @@ void BM_ReadAndSumFloor(benchmark::State& state) {
   for (auto _ : state) {
     int fd = open(path.c_str(), O_RDONLY);
     uint64_t sum = 0;
-    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;)
-      for (ssize_t i = 0; i < n; ++i) sum += buffer[size_t(i)];
+    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) {
+      // Sum of absolute differences against zero: 16 bytes per instruction.
+      __m128i acc = _mm_setzero_si128();
+      ssize_t i = 0;
+      for (; i + 16 <= n; i += 16)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data() + i)),
+                                              _mm_setzero_si128()));
+      sum += uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+      for (; i < n; ++i) sum += buffer[size_t(i)];
+    }
     close(fd);
     benchmark::DoNotOptimize(sum);
   }
@@ -123,6 +133,7 @@ void BM_DrawPass(benchmark::State& state) {
     pass.run(model, geometry(), 0, recordingFramesFrom(model, 0));
     benchmark::DoNotOptimize(model.ChannelAt(0)->PointCount);
   }
+  if (pass.lastDrawnFrame() != kFrames - 1) state.SkipWithError("the pass did not reach the last frame");
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kChannels);
   state.SetLabel(state.range(0) ? "compressed" : "uncompressed");
 }

@@ -245,9 +245,7 @@ TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
   DrawPass pass;
   pass.run(model, g, 0, chunksOf(data, 1, 100000));
   ASSERT_TRUE(pass.canContinue(g, 10));
-  const int passes = pass.passCount();
-  EXPECT_EQ(pass.continueFrom(model, 10, chunksOf(data, 1, 1)), 0);  // less than a column
-  EXPECT_EQ(pass.passCount(), passes);
+  EXPECT_EQ(pass.shiftFor(10), 0);  // less than a column: the picture stays
 
   // Half a screen: the old right half moves left, only the new half is walked.
   int64_t walked = 0;

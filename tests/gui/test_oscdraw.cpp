@@ -155,6 +155,30 @@ class TestOscDraw : public QObject {
     QCOMPARE(view.pass.LastFrame[size_t(view.plotLeft() + 999)] >= 149900, true);
   }
 
+  // A square wave of 100 Hz (40 frames up, 60 down at 10 kHz) read by the
+  // pulse readout of the drawing.
+  void pulseReadoutMeasuresTheShownFrames() {
+    TempDir dir;
+    ToscDrawWindow view;
+    view.resize(800, 300);
+    view.setScreenLengthMS(100);
+    view.ReadRecording(recording(dir, "pwm.osd", 1, 10000, 20000,
+                                 [](int32_t f, int) { return uint8_t(f % 100 < 40 ? 20 : 230); }),
+                       kShowRecording);
+    TChannelRecord& ch = *view.model.ChannelAt(0);
+    ch.PulseMeasure = 1;
+    ch.PulseLevel = 128;
+    ch.PulseEdges = 0x4C;
+    ch.ShowFreq = 1;
+    ch.ShowDuty = 1;
+    const QImage picture = view.picture();
+    QCOMPARE(double(ch.Frequency), 100.0);
+    QVERIFY(std::abs(double(ch.Duty) - 60.0) < 1e-9 || std::abs(double(ch.Duty) - 40.0) < 1e-9);
+    // The yellow level line crosses the plot at the level's height.
+    const int levelY = view.model.BaseY[0] - ch.YLookup[128];
+    QCOMPARE(picture.pixelColor(view.plotLeft() + 300, levelY), QColor(255, 255, 0));
+  }
+
   // The loop appends frames to a ring of one screen; every drawing shows the
   // newest frame at the right end of the strip.
   void rollingDisplayKeepsTheNewestAtTheRight() {
