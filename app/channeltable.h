@@ -55,6 +55,10 @@ class TChannelTable {
   int Range(int n) const { return cells_.Value(kColRange, n); }
   const std::string& Comment(int n) const { return cells_.Text(kColComment, n); }
   bool AnyEnabled() const;
+  // Range(n) as the level conversion by line asks for it.
+  RangeOfLine RangeSource() const {
+    return [this](int line) { return Range(line); };
+  }
   // "" for a range value beyond the filled captions.
   std::string RangeCaptionOf(int n) const;
 

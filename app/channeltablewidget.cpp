@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int kRowHeight = 24;
+// Owner-drawn texts are centred on the row like the texts the grid draws
+// itself, so that a row reads as one line; their left edges are fixed.
+constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 QColor colorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -82,8 +85,10 @@ TChannelTableWidget::TChannelTableWidget(QWidget* parent)
   myGrid1->setColumnWidth(kColRange, 120);
   myGrid1->horizontalHeader()->setStretchLastSection(true);
   myGrid1->SetDefaultRowHeight(kRowHeight);
-  myGrid1->setMinimumHeight(myGrid1->horizontalHeader()->sizeHint().height() + kInputLines * kRowHeight +
-                            2 * myGrid1->frameWidth() + 2);
+  // Exactly the eight lines: the page keeps the room below for its own controls.
+  myGrid1->setFixedHeight(myGrid1->horizontalHeader()->sizeHint().height() + kInputLines * kRowHeight +
+                          2 * myGrid1->frameWidth());
+  myGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   myGrid1->setMinimumWidth(72 + 300 + 120 + 160);
 
   myGrid1->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
@@ -111,12 +116,17 @@ TChannelTableWidget::TChannelTableWidget(QWidget* parent)
   buttons->addWidget(hint, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(myGrid1, 1);
+  layout->addWidget(myGrid1);
   layout->addLayout(buttons);
+  layout->addStretch(1);
 
   table_.Init();
   myGrid1->SetCurrentCell(kColEnable, 1);
 }
+
+// The grid goes first: the model works on its cells, and its events call
+// into the model.
+TChannelTableWidget::~TChannelTableWidget() { delete myGrid1; }
 
 void TChannelTableWidget::SetPaletteSource(std::function<TColor(int line)> colorOfLine) {
   colorOfLine_ = colorOfLine ? std::move(colorOfLine) : defaultLineColor;
@@ -153,8 +163,8 @@ void TChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect&
   font.setPointSize(10);
   canvas.setFont(font);
   canvas.setPen(textColor(option));
-  canvas.drawText(QRect(rect.left() + 50, rect.top() + 2, std::max(rect.width() - 50, 0), rect.height() - 2),
-                  Qt::AlignLeft | Qt::AlignTop, QString::number(row));
+  canvas.drawText(QRect(rect.left() + 50, rect.top(), std::max(rect.width() - 50, 0), rect.height()),
+                  kTextAlignment, QString::number(row));
   if (table_.Enabled(row)) canvas.drawPixmap(rect.left() + 32, rect.top() + 2, checkImage_);
   // The swatch spans x = left .. left + 24 and the whole height: with a
   // one-pixel pen drawRect covers width + 1 and height + 1 pixels.
@@ -168,8 +178,8 @@ void TChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& 
   drawCellBackground(canvas, option);
   canvas.setFont(option.font);
   canvas.setPen(textColor(option));
-  canvas.drawText(QRect(rect.left() + 5, rect.top() + 2, std::max(rect.width() - 5, 0), rect.height() - 2),
-                  Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(table_.RangeCaptionOf(row)));
+  canvas.drawText(QRect(rect.left() + 5, rect.top(), std::max(rect.width() - 5, 0), rect.height()),
+                  kTextAlignment, QString::fromStdString(table_.RangeCaptionOf(row)));
 }
 
 void TChannelTableWidget::myGrid1DblClick() { table_.DblClick(myGrid1->Col(), myGrid1->Row()); }

@@ -32,6 +32,7 @@ class TChannelTableWidget : public QWidget {
 
  public:
   explicit TChannelTableWidget(QWidget* parent = nullptr);
+  ~TChannelTableWidget() override;
 
   TmyGrid* myGrid1;
   QPushButton* BitBtn3;       // all on / all off

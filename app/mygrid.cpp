@@ -1,8 +1,8 @@
 #include "app/mygrid.h"
 
 #include <QAbstractTableModel>
+#include <algorithm>
 #include <QAction>
-#include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimeEdit>
 #include <QTimer>
@@ -211,7 +213,18 @@ TmyGrid::TmyGrid(int colCount, int rowCount, QWidget* parent)
   setWordWrap(false);
 }
 
-TmyGrid::~TmyGrid() { cells_.OnChange = nullptr; }
+TmyGrid::~TmyGrid() {
+  // The owner that set the events may be half gone, and the model reads
+  // cells_, which dies before the view's base destructor: unhook all first.
+  OnDrawCell = nullptr;
+  OnEditButtonClick = nullptr;
+  OnDblClick = nullptr;
+  OnKeyDown = nullptr;
+  OnClick = nullptr;
+  OnChangeCellData = nullptr;
+  cells_.OnChange = nullptr;
+  setModel(nullptr);
+}
 
 QString TmyGrid::Text(int col, int row) const { return QString::fromStdString(cells_.Text(col, row)); }
 void TmyGrid::SetText(int col, int row, const QString& text) { cells_.SetText(col, row, text.toStdString()); }

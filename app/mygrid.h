@@ -58,6 +58,8 @@ class TmyGrid : public QTableView {
   // The cell's rectangle in viewport coordinates.
   QRect CellRect(int col, int row) const;
   void RedrawCell(int col, int row);
+  // An in-place editor is open.
+  bool Editing() const { return state() == EditingState; }
 
   // --- Events ---
   std::function<void(QPainter& canvas, int col, int row, const QRect& rect, const QStyleOptionViewItem& option,

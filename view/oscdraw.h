@@ -56,6 +56,15 @@ class ToscDrawWindow : public QWidget {
   std::function<void()> onChangePosition, onHmarkerMoved, onVmarkerMoved, onhandmove, onMoveDXCapture,
       ondeletemarker, onmouseonmarker, onUpdateAxis, onnchheight, onsetselected, onWMWeel;
   std::function<void(QPainter& canvas)> ondrawaxis;
+  // The zoom rectangle: its rectangle, the new first frame, the new time per
+  // screen in ms, the channel under it, the channel's height, the key state
+  // (bit value 8 = Ctrl).
+  std::function<void(const QRect& zrect, int64_t bpos, int32_t rlen, uint8_t channle, int32_t cheigth, int keys)>
+      onzoom;
+  // Meter mode's readings: mode, channel position, raw level and its value.
+  std::function<void(uint8_t mode, int32_t channle, uint8_t val, double vale)> metercallback;
+  std::function<void(QMouseEvent* event)> onmouseup;
+  std::function<void()> OnDblClick;
   // The channel drawing hook: canvas, list position, band bottom, band top.
   std::function<void(QPainter& canvas, int position, int bandBottom, int bandTop)> onDrawChannel;
   // Overlay objects drawn behind and in front of the traces.

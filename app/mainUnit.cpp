@@ -1,0 +1,731 @@
+#include "app/mainUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+
+#include "acquisition/device.h"
+#include "app/appfiles.h"
+#include "app/channeltablewidget.h"
+#include "app/numbertext.h"
+#include "app/statuspanel.h"
+#include "app/userprompt.h"
+#include "recording/recerror.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+// The time-per-screen choices of the recorder, shortest first.
+const char* const kScreenLengths[] = {"1 ms",  "2 ms",  "5 ms",   "10 ms",  "20 ms",  "50 ms",
+                                      "100 ms", "200 ms", "500 ms", "1 sec",  "2 sec",  "5 sec",
+                                      "10 sec", "20 sec", "50 sec", "100 sec", "200 sec"};
+const char* const kTicks[] = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"};
+constexpr int kPlaybackIntervalMs = 40;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+// --- The about box ---
+
+TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::WindowStaysOnTopHint) {
+  setObjectName("TAboutBox");
+  auto* layout = new QVBoxLayout(this);
+  auto* title = new QLabel("<h1 style='color:#7CFC00'>Korvid</h1>");
+  auto* text = new QLabel(QString("Осциллограф-мотортестер для диагностики двигателей<br>%1<br><br>"
+                                  "Нажмите любую клавишу")
+                              .arg(kProductAddress));
+  text->setAlignment(Qt::AlignCenter);
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
+  layout->addWidget(text);
+  setStyleSheet("TAboutBox { background: #101418; } QLabel { color: #d0d8e0; }");
+  setAttribute(Qt::WA_StyledBackground);
+  resize(420, 220);
+}
+
+void TAboutBox::ShowModal() {
+  setWindowModality(Qt::ApplicationModal);
+  show();
+}
+
+// --- Construction ---
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("TForm1");
+  setWindowTitle(kProductName);
+  Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
+
+  draw = new ToscDrawWindow;
+  draw->setObjectName("draw");
+  draw1 = new ToscDrawWindow;
+  draw1->setObjectName("draw1");
+  Draw2 = new ToscDrawWindow;
+  Draw2->setObjectName("Draw2");
+  for (ToscDrawWindow* view : {draw, draw1, Draw2}) {
+    view->model.Palette = Palette;
+    view->setFocusPolicy(Qt::StrongFocus);
+  }
+
+  PageControl1 = new QTabWidget;
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->addTab(buildChannelsPage(), "Каналы");
+  PageControl1->addTab(buildRecorderPage(), "самописец");
+  PageControl1->addTab(buildOscilloscopePage(), "Осциллограф");
+  PageControl1->addTab(buildMotorTesterPage(), "Мотортестер");
+  PageControl1->addTab(buildSettingsPage(), "Настройки");
+  setCentralWidget(PageControl1);
+  setDockNestingEnabled(true);  // tool windows dock left and at the bottom
+
+  buildMenus();
+  buildStatusBar();
+  hookRecorderView();
+
+  // Commands without their feature yet start disabled.
+  SpeedButton21->setEnabled(false);
+  BitBtn1->setEnabled(false);
+  N6->setVisible(false);
+  N6->setEnabled(false);
+
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    pageChanging(currentPage_);
+    currentPage_ = index;
+    pageChanged(index);
+  });
+  connect(&Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
+  Timer5.setInterval(kPlaybackIntervalMs);
+  connect(&DemoTimer, &QTimer::timeout, this, [this] {
+    static bool yellow = false;
+    yellow = !yellow;
+    DemoLabel->setStyleSheet(yellow ? "color: yellow" : "color: aqua");
+  });
+  DemoTimer.setInterval(500);
+  DemoLabel->setVisible(true);
+  DemoTimer.start();
+  qApp->installEventFilter(this);
+
+  QSettings settings;
+  if (!restoreGeometry(settings.value("main/geometry").toByteArray()))
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+}
+
+TForm1::~TForm1() { qApp->removeEventFilter(this); }
+
+QToolButton* TForm1::toolButton(const char* name, const QString& text, const QString& hint, bool checkable) {
+  auto* button = new QToolButton;
+  button->setObjectName(name);
+  button->setText(text);
+  button->setToolTip(hint);
+  button->setCheckable(checkable);
+  button->setAutoRaise(true);
+  button->setMinimumWidth(28);
+  return button;
+}
+
+void TForm1::buildMenus() {
+  QMenu* file = menuBar()->addMenu("Файл");
+  N2 = file->addAction("Открыть...", this, &TForm1::N2Click);
+  N2->setObjectName("N2");
+  N2->setShortcut(QKeySequence::Open);
+  N16 = file->addAction("Сохранить как...", this, &TForm1::N16Click);
+  N16->setObjectName("N16");
+  SaveAction = N16;
+  SaveAction->setEnabled(false);
+  SaveChCfgAction = file->addAction("Сохранить набор каналов...");
+  SaveChCfgAction->setObjectName("SaveChCfgAction");
+  SaveChCfgAction->setEnabled(false);
+  file->addSeparator();
+  N5 = file->addAction("Выход", this, &QWidget::close);
+  N5->setObjectName("N5");
+
+  QMenu* tools = menuBar()->addMenu("Инструменты");
+  N13 = tools->addAction("Параметры канала...");
+  N18 = tools->addAction("Функции каналов...");
+  N20 = tools->addAction("Список маркеров");
+  N20->setCheckable(true);
+  N23 = tools->addAction("Параметры маркера...");
+  N25 = tools->addAction("Анализ давления в цилиндре...");
+  UART1 = tools->addAction("Декодер последовательной линии...");
+  N6 = tools->addAction("Калибровка...");
+  const std::pair<QAction*, const char*> toolNames[] = {{N13, "N13"}, {N18, "N18"}, {N20, "N20"}, {N23, "N23"},
+                                                        {N25, "N25"}, {UART1, "UART1"}, {N6, "N6"}};
+  for (auto [action, name] : toolNames) {
+    action->setObjectName(name);
+    action->setEnabled(false);
+  }
+
+  QMenu* configs = menuBar()->addMenu("Конфигурации");
+  N27 = configs->addAction("Сохранить конфигурацию...");
+  N28 = configs->addAction("Загрузить конфигурацию...");
+  N30 = configs->addAction("База конфигураций...");
+  for (auto [action, name] : {std::pair{N27, "N27"}, std::pair{N28, "N28"}, std::pair{N30, "N30"}}) {
+    action->setObjectName(name);
+    action->setEnabled(false);
+  }
+
+  QMenu* help = menuBar()->addMenu("Справка");
+  N12 = help->addAction("Демонстрация");
+  N12->setObjectName("N12");
+  N12->setEnabled(false);
+  N4 = help->addAction("О программе...", this, [this] { (new TAboutBox(this))->ShowModal(); });
+  N4->setObjectName("N4");
+}
+
+QWidget* TForm1::buildChannelsPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  ChannelTable = new TChannelTableWidget;
+  myGrid1 = ChannelTable->myGrid1;
+  ChannelTable->SetPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
+  ChannelTable->SetRecorderModel(&draw->model);
+  ChannelTable->Table().SetRecordCommandsEnabled = [this](bool anyEnabled) {
+    BitBtn1->setEnabled(anyEnabled);
+    SpeedButton20->setEnabled(anyEnabled);
+  };
+  ChannelTable->Table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
+  layout->addWidget(ChannelTable, 1);
+  auto* commands = new QHBoxLayout;
+  BitBtn1 = toolButton("BitBtn1", "Запись", "Записать новую запись с прибора", false);
+  SpeedButton20 = toolButton("SpeedButton20", "Запись в память", "Запись с прибора в память", false);
+  SpeedButton21 = toolButton("SpeedButton21", "Стоп", "Остановить запись", false);
+  for (QToolButton* b : {BitBtn1, SpeedButton20, SpeedButton21}) {
+    b->setEnabled(false);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    commands->addWidget(b);
+  }
+  commands->addStretch(1);
+  DemoLabel = new QLabel("Демонстрация: меню «Справка»");
+  DemoLabel->setObjectName("DemoLabel");
+  commands->addWidget(DemoLabel);
+  layout->addLayout(commands);
+  return page;
+}
+
+QWidget* TForm1::buildRecorderPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(1);
+
+  HandMove = toolButton("HandMove", "↔", "Перемещение записи мышью", true);
+  SpeedButton1 = toolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
+  SpeedButton3 = toolButton("SpeedButton3", "Z", "Увеличение выделенного участка (Z)", true);
+  SpeedButton6 = toolButton("SpeedButton6", "⊢⊣", "Измерение времени", true);
+  SpeedButton17 = toolButton("SpeedButton17", "M+", "Добавление маркеров двойным щелчком", true);
+  SCMarkerBtn = toolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
+  SpeedButton2 = toolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
+  SpeedButton4 = toolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
+  SpeedButton9 = toolButton("SpeedButton9", "⧉", "Все каналы в одной полосе", true);
+  SpeedButton12 = toolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
+  SpeedButton2022 = toolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
+  AutoSizeBtn = toolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
+  SpeedButton5 = toolButton("SpeedButton5", "▶", "Воспроизведение", true);
+  SpeedButton7 = toolButton("SpeedButton7", "▶▶", "Синхронное воспроизведение", true);
+  AddFuncBtn = toolButton("AddFuncBtn", "f+", "Добавить функцию канала", false);
+  KillFunctionButton = toolButton("KillFunctionButton", "f−", "Удалить функцию канала", false);
+  SpeedButton8 = toolButton("SpeedButton8", "f…", "Параметры функции канала", false);
+  FilterOptButton = toolButton("FilterOptButton", "⌇", "Фильтр выбросов", false);
+  SpeedButton18 = toolButton("SpeedButton18", "=", "Калькулятор", false);
+  SpeedButton10 = toolButton("SpeedButton10", "?", "Справка", false);
+  Button1 = toolButton("Button1", "□", "Измерительная рамка", false);
+  for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
+                         SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
+                         SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
+                         SpeedButton10, Button1})
+    bar->addWidget(b);
+  // Features that arrive with their own windows stay disabled until then.
+  for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton7, AddFuncBtn,
+                         KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18, Button1})
+    b->setEnabled(false);
+  HandMove->setChecked(true);
+
+  bar->addSpacing(12);
+  bar->addWidget(new QLabel("Развертка:"));
+  MySuperEdit1 = new QComboBox;
+  MySuperEdit1->setObjectName("MySuperEdit1");
+  MySuperEdit1->setEditable(true);
+  for (const char* item : kScreenLengths) MySuperEdit1->addItem(item);
+  MySuperEdit1->setCurrentText("1 sec");
+  MySuperEdit1->setMinimumContentsLength(7);
+  bar->addWidget(MySuperEdit1);
+  bar->addWidget(new QLabel("Сетка, мс:"));
+  YAxisTic = new QComboBox;
+  YAxisTic->setObjectName("YAxisTic");
+  YAxisTic->setEditable(true);
+  for (const char* item : kTicks) YAxisTic->addItem(item);
+  YAxisTic->setCurrentText("100");
+  YAxisTic->setMinimumContentsLength(5);
+  bar->addWidget(YAxisTic);
+  bar->addStretch(1);
+  layout->addLayout(bar);
+
+  auto* area = new QGridLayout;
+  area->setSpacing(0);
+  area->addWidget(draw, 0, 0);
+  ScrollBar2 = new QScrollBar(Qt::Vertical);
+  ScrollBar2->setObjectName("ScrollBar2");
+  ScrollBar2->setVisible(false);
+  area->addWidget(ScrollBar2, 0, 1);
+  ScrollBar1 = new QScrollBar(Qt::Horizontal);
+  ScrollBar1->setObjectName("ScrollBar1");
+  area->addWidget(ScrollBar1, 1, 0);
+  layout->addLayout(area, 1);
+
+  connect(MySuperEdit1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::MySuperEdit1Change);
+  connect(MySuperEdit1, &QComboBox::activated, this, [this] { MySuperEdit1Change(); });
+  connect(YAxisTic->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::YAxisTicChange);
+  connect(YAxisTic, &QComboBox::activated, this, [this] { YAxisTicChange(); });
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!scrollFromView_) draw->setPosition(value);
+  });
+  connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->SetLayoutTop(-value); });
+  connect(SpeedButton2, &QToolButton::toggled, this, [this](bool on) { draw->setShowHorAxis(on); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] {
+    const int at = draw->model.PositionOfId(draw->model.SelectedId);
+    if (at < 0) return;
+    draw->model.OffsetA[size_t(at)] += 5;
+    draw->Redraw();
+  });
+  connect(SpeedButton9, &QToolButton::toggled, this, [this](bool on) {
+    draw->setOverlayMode(on);
+    draw->AutoSizeChannels();
+  });
+  connect(SpeedButton12, &QToolButton::toggled, this, [this](bool on) {
+    if (draw->model.SelectedId < 0) return;
+    draw->model.SetInverted(draw->model.SelectedId, on);
+    draw->Redraw();
+  });
+  connect(SpeedButton2022, &QToolButton::toggled, this, [this](bool on) {
+    if (TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId)) {
+      ch->TraceMode = on ? 1 : 0;
+      draw->Redraw();
+    }
+  });
+  connect(AutoSizeBtn, &QToolButton::clicked, this, [this] { draw->AutoSizeChannels(); });
+  connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+  connect(SpeedButton10, &QToolButton::clicked, this, [this] { message("Пока нету"); });
+  return page;
+}
+
+QWidget* TForm1::buildOscilloscopePage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(2, 2, 2, 2);
+  auto* note = new QLabel("Осциллограф: запуск от прибора или воспроизведение записи");
+  note->setStyleSheet("color: gray");
+  layout->addWidget(note);
+  layout->addWidget(draw1, 1);
+  return page;
+}
+
+QWidget* TForm1::buildMotorTesterPage() {
+  TabSheet4 = new QWidget;
+  TabSheet4->setObjectName("TabSheet4");
+  auto* layout = new QVBoxLayout(TabSheet4);
+  layout->setContentsMargins(2, 2, 2, 2);
+  auto* note = new QLabel("Мотортестер: синхронизация по 1-му цилиндру, емкостный датчик высокого напряжения");
+  note->setStyleSheet("color: gray");
+  layout->addWidget(note);
+  layout->addWidget(Draw2, 1);
+  return TabSheet4;
+}
+
+QWidget* TForm1::buildSettingsPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  auto* note = new QLabel("Настройки программы сохраняются при выходе и восстанавливаются при запуске.");
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  layout->addStretch(1);
+  return page;
+}
+
+void TForm1::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  for (int i : {0, 2, 3}) {
+    StatusPanel[i] = new QLabel;
+    StatusPanel[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusPanel[i]->setMinimumWidth(i == 2 ? 260 : 110);
+  }
+  StatusPanel1 = new TStatusPanel1(bar);
+  bar->addWidget(StatusPanel[0]);
+  bar->addWidget(StatusPanel1);
+  bar->addWidget(StatusPanel[2], 1);
+  bar->addWidget(StatusPanel[3]);
+}
+
+void TForm1::hookRecorderView() {
+  draw->onhandmove = [this] {
+    scrollFromView_ = true;
+    ScrollBar1->setValue(int(draw->position()));
+    scrollFromView_ = false;
+  };
+  draw->onChangePosition = draw->onhandmove;
+  draw->onWMWeel = nullptr;  // the wheel is handled in eventFilter
+  draw->onsetselected = [this] { selectionChanged(); };
+  draw->onnchheight = [this] { UpdateScrollBars(); };
+  draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
+    OnZoom(bpos, rlen, keys);
+  };
+  draw->model.onmessage = [this](const std::string& text) { message(q(text)); };
+}
+
+void TForm1::message(const QString& text) {
+  LastMessage = text;
+  userprompt::Message(this, text);
+}
+
+// --- Opening ---
+
+void TForm1::N2Click() {
+  QSettings settings;
+  const QString folder = settings.value("main/lastFolder", q(besideExecutable("DEMO"))).toString();
+  QFileDialog dialog(this, "Открыть запись", folder);
+  dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
+  dialog.selectNameFilter("Записи (*.osd)");  // index 3 of the original's filters
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  settings.setValue("main/lastFolder", QFileInfo(path).absolutePath());
+  OpenFromCommand(path);
+}
+
+void TForm1::OpenFromCommand(const QString& path) {
+  zoomHistory.Clear();
+  OpenRecording(path, false);
+  SaveChCfgAction->setEnabled(false);
+  if (ChannelTable->Table().AnyEnabled()) SaveChCfgAction->setEnabled(true);
+  if (!IsChannelSetFile(path.toStdString()) && openedAFile_)
+    StatusPanel[3]->setText(q(LengthPanelText(draw->model.RecordingDuration())));
+}
+
+void TForm1::releaseRecorderButtons() {
+  for (QToolButton* b : {SpeedButton6, SpeedButton9, SpeedButton5, SpeedButton3, SpeedButton7, SpeedButton1}) {
+    const QSignalBlocker block(b);
+    b->setChecked(false);
+  }
+  Timer5.stop();
+  draw->metermode = false;
+  draw->TrackMVoltage = false;
+  draw->model.OverlayMode = false;
+}
+
+void TForm1::OpenRecording(const QString& path, bool inMemory) {
+  int step = 1;
+  openedAFile_ = false;
+  try {
+    if (!inMemory && IsChannelSetFile(path.toStdString())) {
+      // A channel set reports its lines through the read event, which the
+      // recorder does not act on: the view and the table stay as they are.
+      OscModel scratch;
+      scratch.ReadRecording(path.toStdString(), kHeaderOnly);
+      return;
+    }
+    SpeedButton5->setEnabled(true);
+    releaseRecorderButtons();
+    draw->ReadRecording(path.toStdString(), kShowRecording, 0);
+    step = 2;
+    HandMove->setChecked(true);
+    draw->ZoomMode = false;
+    draw->metermode = false;
+    StatusPanel[0]->setText(q(FrequencyPanelText(draw->freq(), draw->freqDiv())));
+    ScrollBar1->setValue(0);
+    step = 3;
+    applyScreenText("1 sec");
+    step = 4;
+    YAxisTic->setCurrentText("100");
+    YAxisTicChange();
+    step = 5;
+    UpdateScrollBars();
+    step = 6;
+    PageControl1->setCurrentIndex(1);
+    step = 7;
+    setWindowTitle(q(MainCaption(path.toStdString())));
+    SaveAction->setEnabled(true);
+    SaveChCfgAction->setEnabled(true);
+    draw->AutoSizeChannels();
+    UpdateScrollBars();
+    openedAFile_ = true;
+  } catch (const std::exception&) {
+    message(QString("Ошибка открытия файла %1").arg(step));
+  }
+}
+
+void TForm1::N16Click() {
+  if (!draw->model.ShowingFile()) return;
+  const QString path = QFileDialog::getSaveFileName(this, "Сохранить запись", QString(),
+                                                    "Все файлы (*);;Наборы каналов (*.osc);;Записи (*.osd);;Текст (*.txt)");
+  if (path.isEmpty()) return;
+  try {
+    draw->model.WriteRecording(path.toStdString(), path.endsWith(".txt", Qt::CaseInsensitive), 0, 0);
+    RecordingSaved = true;
+  } catch (const std::exception& e) {
+    message(QString::fromUtf8(e.what()));
+  }
+}
+
+// --- Time base ---
+
+void TForm1::applyScreenText(const QString& text) {
+  MySuperEdit1->setCurrentText(text);
+  MySuperEdit1Change();
+}
+
+void TForm1::MySuperEdit1Change() {
+  const std::optional<int32_t> parsed = ParseScreenLength(MySuperEdit1->currentText().toStdString());
+  int32_t milliseconds = 1;
+  if (!parsed)
+    message("Ошибка при задании развертки");
+  else
+    milliseconds = *parsed;
+  if (milliseconds == 0) {
+    MySuperEdit1->setCurrentText("1 ms");
+    return;
+  }
+  draw->setScreenLengthMS(milliseconds);
+  const std::optional<double> tick = ParseNumberText(YAxisTic->currentText().toStdString());
+  if (!tick) {
+    message("Введите шкалу разверки правильно");
+    return;
+  }
+  if (const std::optional<std::string> newTick = TickForScreen(milliseconds, *tick)) {
+    YAxisTic->setCurrentText(q(*newTick));
+    YAxisTicChange();
+  }
+  draw->setPosition(draw->position());
+  draw->Redraw();
+  UpdateScrollBars();
+}
+
+void TForm1::YAxisTicChange() {
+  const std::optional<int32_t> ticks = TicksTimeOfTick(YAxisTic->currentText().toStdString());
+  if (!ticks) {
+    message("Введите длину разверки правильно");
+    return;
+  }
+  if (*ticks == 0) {
+    YAxisTic->setCurrentText("2");
+    return;
+  }
+  draw->TicksTime = *ticks;
+  draw->update();
+}
+
+void TForm1::UpdateScrollBars() {
+  const int64_t maximum = draw->scrollMaximum();
+  int64_t step = draw->samplesPerPixel();
+  if (step == 0) step = 5;
+  PlaybackStep = step;
+  {
+    const QSignalBlocker block(ScrollBar1);
+    ScrollBar1->setRange(0, int(std::min<int64_t>(maximum, INT32_MAX)));
+    ScrollBar1->setSingleStep(int(std::min<int64_t>(step, INT32_MAX)));
+    ScrollBar1->setPageStep(int(std::min<int64_t>(std::max<int64_t>(draw->samplesPerScreen(), 1), INT32_MAX)));
+    ScrollBar1->setValue(int(draw->position()));
+  }
+  const int excess = draw->LayoutHeight() - draw->height();
+  ScrollBar2->setVisible(excess > 0);
+  if (excess > 0) {
+    ScrollBar2->setRange(0, excess);
+    ScrollBar2->setSingleStep(1);
+  }
+}
+
+// --- Playback ---
+
+void TForm1::SpeedButton5Click() {
+  if (!draw->model.ShowingFile()) {
+    const QSignalBlocker block(SpeedButton5);
+    SpeedButton5->setChecked(false);
+    return;
+  }
+  if (SpeedButton5->isChecked()) {
+    int64_t step = draw->samplesPerPixel();
+    PlaybackStep = step > 0 ? step : 5;
+    Timer5.start();
+  } else {
+    Timer5.stop();
+  }
+}
+
+void TForm1::Timer5Timer() {
+  if (ScrollBar1->value() < ScrollBar1->maximum())
+    ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + PlaybackStep, ScrollBar1->maximum())));
+}
+
+// --- Zoom history ---
+
+void TForm1::OnZoom(int64_t bpos, int32_t rlen, int keys) {
+  if (keys & 8) return;  // Ctrl: the zoom window opens the stretch (its own issue)
+  zoomHistory.Push(MySuperEdit1->currentText().toStdString(), draw->position());
+  draw->setPosition(bpos);
+  applyScreenText(QString("%1 ms").arg(rlen));
+  draw->setPosition(bpos);
+}
+
+void TForm1::ZoomBack() {
+  const std::optional<ZoomHistory::Entry> entry = zoomHistory.Pop();
+  if (!entry) return;
+  MySuperEdit1->setCurrentText(q(entry->screenText));
+  MySuperEdit1Change();
+  draw->setPosition(entry->position);
+  UpdateScrollBars();
+}
+
+// --- Selection ---
+
+void TForm1::selectionChanged() {
+  const TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId);
+  if (!ch) {
+    SpeedButton8->setEnabled(false);
+    KillFunctionButton->setEnabled(false);
+    return;
+  }
+  {
+    const QSignalBlocker block(SpeedButton2022);
+    SpeedButton2022->setChecked(ch->TraceMode != 0);
+  }
+  std::string name;
+  draw->model.NameOfId(ch->Id, name);
+  StatusPanel[2]->setText(q(name));
+  SpeedButton8->setEnabled(ch->Func != nullptr);
+  KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
+}
+
+// --- Pages ---
+
+void TForm1::SetPage(int index) { PageControl1->setCurrentIndex(index); }
+
+void TForm1::pageChanging(int leaving) {
+  if (leaving != 2 && Running) Running = false;  // the oscilloscope's start handler stops it
+  if (leaving == 1) Timer5.stop();
+}
+
+void TForm1::pageChanged(int entered) {
+  if (entered != 2 && Running) Running = false;
+  for (const QPointer<QWidget>& window : RecorderToolWindows)
+    if (window) window->setVisible(entered == 1);
+  if (entered == 1)
+    SuspendVoltmeter();
+  else
+    ResumeVoltmeter();
+}
+
+void TForm1::RegisterRecorderToolWindow(QWidget* window) {
+  RecorderToolWindows.push_back(window);
+  window->setVisible(PageControl1->currentIndex() == 1);
+}
+
+void TForm1::SuspendVoltmeter() {
+  voltmeter.Suspend();
+  VoltMetrTimerUSB.stop();
+}
+
+void TForm1::ResumeVoltmeter(bool resetDevice) {
+  if (!voltmeter.Resume(Capturing)) return;
+  VoltMetrTimerUSB.start(500);
+  (void)resetDevice;  // the instrument is reset by the sample source when one is present
+}
+
+QString TForm1::TempFileName() const { return q(besideExecutable("tempfile.tmp")); }
+
+// --- Keyboard and wheel ---
+
+void TForm1::stepTimeBox(int direction) {
+  QComboBox* box = MySuperEdit1;
+  const int next = box->findText(box->currentText()) + direction;
+  if (box->findText(box->currentText()) < 0 || next < 0 || next >= box->count()) return;
+  box->setCurrentIndex(next);
+  MySuperEdit1Change();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  if (event->type() == QEvent::Wheel && watched == draw) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const int64_t step = std::llround(double(draw->ScreenLengthMS()) * draw->freq() / 1000 / 100);
+    if (wheel->angleDelta().y() > 0 && draw->position() < draw->scrollMaximum())
+      draw->setPosition(draw->position() + std::max<int64_t>(step, 1));
+    else if (wheel->angleDelta().y() < 0 && draw->position() > 0)
+      draw->setPosition(draw->position() - std::max<int64_t>(step, 1));
+    if (draw->onhandmove) draw->onhandmove();
+    return true;
+  }
+  if (event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat()) return false;
+    if (key->key() == Qt::Key_A && SpeedButton1->isChecked()) {
+      SpeedButton1->setChecked(false);
+      draw->TrackMVoltage = false;
+      draw->update();
+    } else if (key->key() == Qt::Key_Z && SpeedButton3->isChecked()) {
+      SpeedButton3->setChecked(false);
+      draw->ZoomMode = false;
+    } else if (key->key() == Qt::Key_Backspace && draw->hasFocus()) {
+      ZoomBack();
+      return true;
+    }
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool keypad = key->modifiers() & Qt::KeypadModifier;
+  if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+    if (PageControl1->currentIndex() == 1) stepTimeBox(key->key() == Qt::Key_Plus ? 1 : -1);
+    return true;
+  }
+  if (draw->hasFocus()) {
+    if (key->key() == Qt::Key_A && SpeedButton1->isEnabled()) {
+      SpeedButton1->setChecked(true);
+      draw->TrackMVoltage = true;
+    } else if (key->key() == Qt::Key_Z && SpeedButton3->isEnabled()) {
+      SpeedButton3->setChecked(true);
+      draw->ZoomMode = true;
+    } else if (key->key() == Qt::Key_H) {
+      ScrollBar1->setFocus();
+    }
+    return key->key() == Qt::Key_A || key->key() == Qt::Key_Z || key->key() == Qt::Key_H;
+  }
+  if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F4) {
+    SetPage(key->key() - Qt::Key_F1);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Closing ---
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  Capturing = false;
+  SuspendVoltmeter();
+  if (!RecordingSaved) {
+    if (userprompt::YesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) N16Click();
+    std::filesystem::remove(TempFileName().toStdString());
+  }
+  QSettings settings;
+  settings.setValue("main/geometry", saveGeometry());
+  event->accept();
+}

@@ -1,0 +1,142 @@
+// TForm1, the main window: the pages (channel table, recorder, oscilloscope,
+// motor tester, settings), the three views, the status bar, the timers, the
+// menus and the recorder toolbar. It wires controls to the views and to the
+// rules of recorderrules.h; the features live in their own rooms.
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "app/recorderrules.h"
+#include "recording/channels.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TChannelTableWidget;
+class TStatusPanel1;
+class TmyGrid;
+class ToscDrawWindow;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- Views and pages ---
+  ToscDrawWindow* draw = nullptr;   // the recorder
+  ToscDrawWindow* draw1 = nullptr;  // the oscilloscope
+  ToscDrawWindow* Draw2 = nullptr;  // the motor tester
+  TChannelTableWidget* ChannelTable = nullptr;
+  TmyGrid* myGrid1 = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet4 = nullptr;
+
+  // --- Recorder page ---
+  QScrollBar* ScrollBar1 = nullptr;
+  QScrollBar* ScrollBar2 = nullptr;
+  QComboBox* MySuperEdit1 = nullptr;  // time per screen
+  QComboBox* YAxisTic = nullptr;      // grid tick, ms
+  QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
+              *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr,
+              *SpeedButton7 = nullptr, *SpeedButton8 = nullptr, *SpeedButton9 = nullptr,
+              *SpeedButton10 = nullptr, *SpeedButton12 = nullptr, *SpeedButton17 = nullptr,
+              *SpeedButton18 = nullptr, *SpeedButton2022 = nullptr, *SCMarkerBtn = nullptr,
+              *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr,
+              *KillFunctionButton = nullptr, *HandMove = nullptr, *Button1 = nullptr;
+  QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
+
+  // --- Menus and commands ---
+  QAction *N2 = nullptr, *N16 = nullptr, *N5 = nullptr, *N4 = nullptr, *N6 = nullptr, *N13 = nullptr,
+          *N18 = nullptr, *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr,
+          *N27 = nullptr, *N28 = nullptr, *N30 = nullptr;
+  QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr;
+
+  // --- Status bar, timers ---
+  QLabel* StatusPanel[4] = {};
+  TStatusPanel1* StatusPanel1 = nullptr;
+  int StatusBarTag = 0;  // 100 = the device version is shown in panel 1
+  QTimer Timer1, Timer5, DemoTimer, VoltMetrTimerUSB;
+  QLabel* DemoLabel = nullptr;
+
+  // --- State ---
+  ZoomHistory zoomHistory;
+  bool RecordingSaved = true;
+  bool Capturing = false;  // the instrument side records a new recording
+  bool Running = false;    // a live mode runs
+  VoltmeterSuspension voltmeter;
+  std::array<TColor, 9> Palette{};
+  std::vector<QPointer<QWidget>> RecorderToolWindows;
+  int64_t PlaybackStep = 5;
+
+  // --- Commands ---
+  void OpenRecording(const QString& path, bool inMemory);
+  void N2Click();                  // the open command with its dialog
+  void OpenFromCommand(const QString& path);  // the open command after the dialog
+  void N16Click();                 // save
+  void MySuperEdit1Change();
+  void YAxisTicChange();
+  void UpdateScrollBars();
+  void SpeedButton5Click();
+  void Timer5Timer();
+  void OnZoom(int64_t bpos, int32_t rlen, int keys);
+  void ZoomBack();
+  void SetPage(int index);
+  void RegisterRecorderToolWindow(QWidget* window);
+  void SuspendVoltmeter();
+  void ResumeVoltmeter(bool resetDevice = false);
+  QString TempFileName() const;
+
+  // What a message box would say (tests read it; see userprompt.h).
+  QString LastMessage;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenus();
+  QWidget* buildChannelsPage();
+  QWidget* buildRecorderPage();
+  QWidget* buildOscilloscopePage();
+  QWidget* buildMotorTesterPage();
+  QWidget* buildSettingsPage();
+  void buildStatusBar();
+  QToolButton* toolButton(const char* name, const QString& text, const QString& hint, bool checkable);
+  void hookRecorderView();
+  void message(const QString& text);
+  void applyScreenText(const QString& text);
+  void releaseRecorderButtons();
+  void selectionChanged();
+  void pageChanging(int leaving);
+  void pageChanged(int entered);
+  void stepTimeBox(int direction);
+  void updateRecordCommands();
+
+  int currentPage_ = 0;
+  bool scrollFromView_ = false;
+  bool openedAFile_ = false;
+};
+
+// The about box: the splash at start, modal from the about command; any key
+// or mouse press closes it.
+class TAboutBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent = nullptr);
+  void ShowModal();
+
+ protected:
+  void keyPressEvent(QKeyEvent*) override { close(); }
+  void mousePressEvent(QMouseEvent*) override { close(); }
+};

@@ -1,0 +1,80 @@
+// TNamelistfrom: the channel names list. Created once at start-up, it loads
+// "namelist.dat" from beside the executable; shown modally it returns the
+// chosen entry (double click or Enter on a line) or nothing (Escape on a
+// line, Отмена, closing the window).
+//
+//   if (Namelistfrom->exec() == QDialog::Accepted) use(Namelistfrom->Result());
+//   // or: std::optional<TNameEntry> chosen = ChooseName(*Namelistfrom);
+//
+// A damaged file leaves the list empty with a message and is not touched;
+// the first save keeps it as "namelist.dat.bak" before writing the new list.
+#pragma once
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/namelist.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TNameEditForm;
+
+class TNamelistfrom : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `editor` is the program's TNameEditForm; without one the list makes its
+  // own. `path` is the catalogue file, by default beside the executable.
+  explicit TNamelistfrom(TNameEditForm* editor = nullptr, QWidget* parent = nullptr,
+                         const QString& path = QString());
+
+  QListWidget* ListBox1;
+  QPushButton* ACSpeedButton2;  // add
+  QPushButton* ACSpeedButton1;  // edit
+  QPushButton* ACSpeedButton3;  // delete
+  QPushButton* SpeedButton2;    // save
+  QPushButton* OkButton;
+  QPushButton* CancelButton;
+  QLabel* DetailsLabel;
+
+  const std::vector<TNameEntry>& Entries() const { return entries_; }
+  // The chosen entry, valid after the window closed with OK.
+  const TNameEntry& Result() const { return result_; }
+  const QString& Path() const { return path_; }
+  // The line selected, -1 for none.
+  int SelectedIndex() const;
+  void SelectIndex(int index);
+
+  // Reads the file again (done once at creation). A damaged file gives a
+  // message and an empty list.
+  void Load();
+
+  // The commands, public so that the main window and the tests run them.
+  void ACSpeedButton2Click();  // add
+  void ACSpeedButton1Click();  // edit
+  void ACSpeedButton3Click();  // delete
+  void SpeedButton2Click();    // save
+  void Choose();               // the selected line becomes the result; OK
+
+  // Shows the editor modally; true for OK. Tests replace it.
+  std::function<bool(TNameEditForm& editor)> RunEditor;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void refill();
+  void updateCommands();
+  QString lineText(const TNameEntry& entry) const;
+
+  TNameEditForm* editor_;
+  QString path_;
+  std::vector<TNameEntry> entries_;
+  TNameEntry result_;
+  bool keepDamagedFile_ = false;  // the file on disk failed to load
+};
+
+// Shows the list modally: the chosen entry, or nothing on Cancel.
+std::optional<TNameEntry> ChooseName(TNamelistfrom& list);

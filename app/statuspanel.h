@@ -1,0 +1,42 @@
+// Panel 1 of the main window's status bar, drawn by the program: its text,
+// and while the status bar's tag is 100 the instrument's version after it,
+// drawn from a glyph cache made once from the status bar's font.
+#pragma once
+#include <QImage>
+#include <QWidget>
+#include <array>
+
+// One small picture per character code 1..255 (CP1251), the character drawn
+// on a transparent ground.
+class Tmytpf {
+ public:
+  explicit Tmytpf(const QFont& font);
+  // Draws the text (codes taken from its CP1251 bytes) at (x, y); returns the
+  // x after it.
+  int DrawText(QPainter& painter, int x, int y, const std::string& cp1251Text) const;
+  const QImage& Glyph(uint8_t code) const { return glyphs_[code]; }
+
+ private:
+  std::array<QImage, 256> glyphs_;
+};
+
+class TStatusPanel1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TStatusPanel1(QWidget* parent = nullptr);
+  void SetText(const QString& text);
+  QString Text() const { return text_; }
+  // The status bar's tag: 100 shows the device version.
+  void SetTag(int tag);
+  // "0.00" of version / 100, a "." glyph, then the build.
+  static std::string VersionText(uint16_t version, uint16_t build);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  QSize sizeHint() const override;
+
+ private:
+  QString text_;
+  int tag_ = 0;
+  Tmytpf glyphs_;
+};
