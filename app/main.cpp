@@ -5,12 +5,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/apptheme.h"
 #include "app/mainUnit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Korvid");
   QApplication::setApplicationName("Korvid");
+  ApplyDarkTheme(app);
 
   auto* splash = new TAboutBox;
   splash->show();

@@ -26,6 +26,8 @@
 #include "acquisition/device.h"
 #include "app/appfiles.h"
 #include "app/channeltablewidget.h"
+#include "app/nameeditform.h"
+#include "app/namelistform.h"
 #include "app/numbertext.h"
 #include "app/statuspanel.h"
 #include "app/userprompt.h"
@@ -202,6 +204,9 @@ QWidget* TForm1::buildChannelsPage() {
     SpeedButton20->setEnabled(anyEnabled);
   };
   ChannelTable->Table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
+  NameEditForm = new TNameEditForm(this);
+  Namelistfrom = new TNamelistfrom(NameEditForm, this);
+  ChannelTable->Table().ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
   layout->addWidget(ChannelTable, 1);
   auto* commands = new QHBoxLayout;
   BitBtn1 = toolButton("BitBtn1", "Запись", "Записать новую запись с прибора", false);
@@ -226,7 +231,12 @@ QWidget* TForm1::buildRecorderPage() {
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
   auto* bar = new QHBoxLayout;
-  bar->setSpacing(1);
+  bar->setSpacing(2);
+  // The buttons sit in a tool bar, which folds what does not fit behind its
+  // extension arrow on narrow screens; the time base boxes stay in view.
+  auto* buttons = new QToolBar;
+  buttons->setObjectName("RecorderToolBar");
+  buttons->setIconSize(QSize(16, 16));
 
   HandMove = toolButton("HandMove", "↔", "Перемещение записи мышью", true);
   SpeedButton1 = toolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
@@ -236,7 +246,7 @@ QWidget* TForm1::buildRecorderPage() {
   SCMarkerBtn = toolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
   SpeedButton2 = toolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
   SpeedButton4 = toolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
-  SpeedButton9 = toolButton("SpeedButton9", "⧉", "Все каналы в одной полосе", true);
+  SpeedButton9 = toolButton("SpeedButton9", "⊞", "Все каналы в одной полосе", true);
   SpeedButton12 = toolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
   SpeedButton2022 = toolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
   AutoSizeBtn = toolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
@@ -253,14 +263,13 @@ QWidget* TForm1::buildRecorderPage() {
                          SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
                          SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
                          SpeedButton10, Button1})
-    bar->addWidget(b);
+    buttons->addWidget(b);
   // Features that arrive with their own windows stay disabled until then.
   for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton7, AddFuncBtn,
                          KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18, Button1})
     b->setEnabled(false);
   HandMove->setChecked(true);
 
-  bar->addSpacing(12);
   bar->addWidget(new QLabel("Развертка:"));
   MySuperEdit1 = new QComboBox;
   MySuperEdit1->setObjectName("MySuperEdit1");
@@ -277,7 +286,8 @@ QWidget* TForm1::buildRecorderPage() {
   YAxisTic->setCurrentText("100");
   YAxisTic->setMinimumContentsLength(5);
   bar->addWidget(YAxisTic);
-  bar->addStretch(1);
+  bar->addSpacing(8);
+  bar->addWidget(buttons, 1);
   layout->addLayout(bar);
 
   auto* area = new QGridLayout;
@@ -367,7 +377,7 @@ void TForm1::buildStatusBar() {
   for (int i : {0, 2, 3}) {
     StatusPanel[i] = new QLabel;
     StatusPanel[i]->setObjectName(QString("StatusPanel%1").arg(i));
-    StatusPanel[i]->setMinimumWidth(i == 2 ? 260 : 110);
+    StatusPanel[i]->setMinimumWidth(i == 2 ? 160 : 100);
   }
   StatusPanel1 = new TStatusPanel1(bar);
   bar->addWidget(StatusPanel[0]);

@@ -22,6 +22,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TChannelTableWidget;
+class TNameEditForm;
+class TNamelistfrom;
 class TStatusPanel1;
 class TmyGrid;
 class ToscDrawWindow;
@@ -39,6 +41,8 @@ class TForm1 : public QMainWindow {
   ToscDrawWindow* Draw2 = nullptr;  // the motor tester
   TChannelTableWidget* ChannelTable = nullptr;
   TmyGrid* myGrid1 = nullptr;
+  TNameEditForm* NameEditForm = nullptr;
+  TNamelistfrom* Namelistfrom = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 

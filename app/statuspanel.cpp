@@ -48,7 +48,7 @@ std::string TStatusPanel1::VersionText(uint16_t version, uint16_t build) {
   return formatFloat("0.00", version / 100.0) + "." + std::to_string(build);
 }
 
-QSize TStatusPanel1::sizeHint() const { return QSize(220, fontMetrics().height() + 6); }
+QSize TStatusPanel1::sizeHint() const { return QSize(160, fontMetrics().height() + 6); }
 
 void TStatusPanel1::paintEvent(QPaintEvent*) {
   QPainter painter(this);

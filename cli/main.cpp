@@ -14,7 +14,7 @@ void printUsage(std::FILE* to) {
                "Usage: korvid-cli COMMAND [ARGS...]\n"
                "       korvid-cli COMMAND --help\n\nCommands:\n");
   for (const auto& command : cliCommands())
-    std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
+    std::fprintf(to, "  %-14s %s\n", command.name, command.summary);
 }
 
 bool wantsHelp(const std::vector<std::string>& args) {
