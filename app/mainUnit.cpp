@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -367,6 +370,13 @@ QWidget* TForm1::buildSettingsPage() {
   auto* note = new QLabel("Настройки программы сохраняются при выходе и восстанавливаются при запуске.");
   note->setWordWrap(true);
   layout->addWidget(note);
+  auto* device = new QGroupBox("Прибор");
+  device->setObjectName("DeviceGroup");
+  auto* deviceLayout = new QVBoxLayout(device);
+  deviceLayout->addWidget(new QLabel(DevicePresent ? "Прибор подключен."
+                                                   : "Прибор не подключен: осциллограф и мотортестер "
+                                                     "работают от записей."));
+  layout->addWidget(device);
   layout->addStretch(1);
   return page;
 }
@@ -400,6 +410,56 @@ void TForm1::hookRecorderView() {
     OnZoom(bpos, rlen, keys);
   };
   draw->model.onmessage = [this](const std::string& text) { message(q(text)); };
+  draw->onmouseup = [this](QMouseEvent* event) {
+    const int x = int(event->position().x()), y = int(event->position().y());
+    if (x >= draw->model.InfoPanelWidth) return;
+    const int id = draw->HitChannel(y);
+    if (id >= 0) ShowChannelMenu(id, event->globalPosition().toPoint());
+  };
+
+  // Filter levels of the channel menu, in raw steps (0 = off).
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  N9 = PopupMenu1->addMenu("Фильтр выбросов");
+  N9->setObjectName("N9");
+  for (int level : {0, 5, 10, 20, 30, 50, 80}) {
+    QAction* item = N9->addAction(level == 0 ? QString("Выключен") : QString("%1").arg(level));
+    item->setCheckable(true);
+    item->setData(level);
+    connect(item, &QAction::triggered, this, [this, level] {
+      const int id = PopupMenu1->property("channel").toInt();
+      draw->model.SetFilter(id, uint8_t(level));
+      selectionChanged();
+      draw->Redraw();
+    });
+  }
+}
+
+void TForm1::ShowChannelMenu(int channelId, const QPoint& globalPosition) {
+  PopupMenu1->setProperty("channel", channelId);
+  const int threshold = draw->model.FilterOf(channelId);
+  for (QAction* item : N9->actions()) item->setChecked(item->data().toInt() == threshold);
+  PopupMenu1->popup(globalPosition);
+}
+
+void TForm1::DockToolWindow(QDockWidget* window, bool bottom) {
+  window->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::BottomDockWidgetArea);
+  addDockWidget(bottom ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea, window);
+  auto refit = [this] {
+    draw->AutoSizeChannels();
+    draw->AutoSizeChannels();  // the second pass sees the final size of the view
+  };
+  connect(window, &QDockWidget::dockLocationChanged, this, refit);
+  connect(window, &QDockWidget::topLevelChanged, this, refit);
+}
+
+void TForm1::OpenChannelSetCommand() {
+  QFileDialog dialog(this, "Открыть набор каналов");
+  dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
+  dialog.selectNameFilter("Наборы каналов (*.osc)");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    OpenRecording(dialog.selectedFiles().first(), false);
 }
 
 void TForm1::message(const QString& text) {
@@ -721,6 +781,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F4) {
     SetPage(key->key() - Qt::Key_F1);
+    return true;
+  }
+  if (key->key() == Qt::Key_F5 && PageControl1->currentIndex() == 1) {
+    OpenChannelSetCommand();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);

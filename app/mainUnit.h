@@ -14,6 +14,7 @@
 #include "recording/channels.h"
 
 class QAction;
+class QDockWidget;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -97,6 +98,14 @@ class TForm1 : public QMainWindow {
   void ZoomBack();
   void SetPage(int index);
   void RegisterRecorderToolWindow(QWidget* window);
+  // Docks a tool window at the left or the bottom of the main window; the
+  // channel heights are fitted again whenever the docking changes.
+  void DockToolWindow(QDockWidget* window, bool bottom);
+  void OpenChannelSetCommand();  // F5 on the recorder page
+  // The channel menu of the recorder view's info panel (filter levels).
+  QMenu* PopupMenu1 = nullptr;
+  QMenu* N9 = nullptr;
+  void ShowChannelMenu(int channelId, const QPoint& globalPosition);
   void SuspendVoltmeter();
   void ResumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;

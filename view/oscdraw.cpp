@@ -407,6 +407,10 @@ void ToscDrawWindow::resizeEvent(QResizeEvent*) {
   model.Height = height();
 }
 
+void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (onmouseup) onmouseup(event);
+}
+
 void ToscDrawWindow::paintEvent(QPaintEvent*) {
   if (!model.PaintingOn) return;
   QPainter painter(this);

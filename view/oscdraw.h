@@ -128,6 +128,7 @@ class ToscDrawWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   PassGeometry currentGeometry() const;
