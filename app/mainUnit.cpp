@@ -27,6 +27,8 @@
 #include <filesystem>
 
 #include "acquisition/device.h"
+#include "app/MarkerFrm.h"
+#include "app/MarkerOpFrm.h"
 #include "app/appfiles.h"
 #include "app/channeltablewidget.h"
 #include "app/nameeditform.h"
@@ -104,6 +106,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   buildMenus();
   buildStatusBar();
   hookRecorderView();
+  buildMarkerWindows();
+  hookRecorderButtons();
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -268,7 +272,7 @@ QWidget* TForm1::buildRecorderPage() {
                          SpeedButton10, Button1})
     buttons->addWidget(b);
   // Features that arrive with their own windows stay disabled until then.
-  for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton7, AddFuncBtn,
+  for (QToolButton* b : {SpeedButton7, AddFuncBtn,
                          KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18, Button1})
     b->setEnabled(false);
   HandMove->setChecked(true);
@@ -403,7 +407,10 @@ void TForm1::hookRecorderView() {
     scrollFromView_ = false;
   };
   draw->onChangePosition = draw->onhandmove;
-  draw->onWMWeel = nullptr;  // the wheel is handled in eventFilter
+  draw->onWMWeel = [this](int delta) { wheelOverRecorder(delta); };
+  draw->onmouseonmarker = [this](const TMarkerInfo* marker) {
+    StatusPanel[2]->setText(marker ? QString::fromStdString(marker->text) : QString());
+  };
   draw->onsetselected = [this] { selectionChanged(); };
   draw->onnchheight = [this] { UpdateScrollBars(); };
   draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
@@ -433,6 +440,68 @@ void TForm1::hookRecorderView() {
       draw->Redraw();
     });
   }
+}
+
+void TForm1::buildMarkerWindows() {
+  MarkerOptionForm = new TMarkerOptionForm(this);
+  MarkerForm = new TMarkerForm(draw, MarkerOptionForm, this);
+  DockToolWindow(MarkerForm, false);
+  DockToolWindow(MarkerOptionForm, false);
+  MarkerForm->hide();
+  MarkerOptionForm->hide();
+  draw->model.onaddmarker = [this](TMarkerInfo& marker) { MarkerForm->AddMarker(marker); };
+  draw->model.ondeletemarker = [this](TMarkerInfo& marker) { MarkerForm->RemoveMarker(marker); };
+  MarkerOptionForm->OnApplied = [this] {
+    draw->update();
+    MarkerForm->Refresh();
+  };
+  MarkerForm->ShowOptions = [this] { MarkerOptionForm->show(); };
+  MarkerForm->OnShownChanged = [this](QWidget* window, bool shown) {
+    if (shown && std::find(RecorderToolWindows.begin(), RecorderToolWindows.end(), window) == RecorderToolWindows.end())
+      RecorderToolWindows.push_back(window);
+    if (!shown)
+      RecorderToolWindows.erase(std::remove(RecorderToolWindows.begin(), RecorderToolWindows.end(), window),
+                                RecorderToolWindows.end());
+    const QSignalBlocker block(N20);
+    N20->setChecked(shown);
+  };
+}
+
+void TForm1::hookRecorderButtons() {
+  for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn}) b->setEnabled(true);
+  N20->setEnabled(true);
+  N23->setEnabled(true);
+  connect(SpeedButton1, &QToolButton::toggled, this, [this](bool on) {
+    draw->TrackMVoltage = on;
+    draw->update();
+  });
+  connect(SpeedButton3, &QToolButton::toggled, this, [this](bool on) { draw->setZoomMode(on); });
+  connect(SpeedButton6, &QToolButton::toggled, this, [this](bool on) { draw->setMetermode(on); });
+  connect(SpeedButton17, &QToolButton::toggled, this, [this](bool on) {
+    draw->setAddMarkerMode(on);
+    if (on) MarkerForm->show();
+  });
+  connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
+  connect(N20, &QAction::triggered, this, [this](bool checked) { MarkerForm->setVisible(checked); });
+  connect(N23, &QAction::triggered, this, [this] { MarkerOptionForm->show(); });
+  // Modes exclude each other in the view; the buttons follow.
+  auto follow = [this] {
+    for (auto [button, on] : {std::pair{SpeedButton3, draw->ZoomMode()}, std::pair{SpeedButton6, draw->metermode()},
+                              std::pair{SpeedButton17, draw->AddMarkerMode()}}) {
+      const QSignalBlocker block(button);
+      button->setChecked(on);
+    }
+  };
+  for (QToolButton* b : {SpeedButton3, SpeedButton6, SpeedButton17}) connect(b, &QToolButton::toggled, this, follow);
+}
+
+void TForm1::wheelOverRecorder(int delta) {
+  const int64_t step = std::max<int64_t>(1, std::llround(double(draw->ScreenLengthMS()) * draw->freq() / 1000 / 100));
+  if (delta > 0 && draw->position() < draw->scrollMaximum())
+    draw->setPosition(draw->position() + step);
+  else if (delta < 0 && draw->position() > 0)
+    draw->setPosition(draw->position() - step);
+  if (draw->onhandmove) draw->onhandmove();
 }
 
 void TForm1::ShowChannelMenu(int channelId, const QPoint& globalPosition) {
@@ -497,7 +566,7 @@ void TForm1::releaseRecorderButtons() {
     b->setChecked(false);
   }
   Timer5.stop();
-  draw->metermode = false;
+  draw->setMetermode(false);
   draw->TrackMVoltage = false;
   draw->model.OverlayMode = false;
 }
@@ -518,8 +587,8 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     draw->ReadRecording(path.toStdString(), kShowRecording, 0);
     step = 2;
     HandMove->setChecked(true);
-    draw->ZoomMode = false;
-    draw->metermode = false;
+    draw->setZoomMode(false);
+    draw->setMetermode(false);
     StatusPanel[0]->setText(q(FrequencyPanelText(draw->freq(), draw->freqDiv())));
     ScrollBar1->setValue(0);
     step = 3;
@@ -734,16 +803,6 @@ void TForm1::stepTimeBox(int direction) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
-  if (event->type() == QEvent::Wheel && watched == draw) {
-    const auto* wheel = static_cast<QWheelEvent*>(event);
-    const int64_t step = std::llround(double(draw->ScreenLengthMS()) * draw->freq() / 1000 / 100);
-    if (wheel->angleDelta().y() > 0 && draw->position() < draw->scrollMaximum())
-      draw->setPosition(draw->position() + std::max<int64_t>(step, 1));
-    else if (wheel->angleDelta().y() < 0 && draw->position() > 0)
-      draw->setPosition(draw->position() - std::max<int64_t>(step, 1));
-    if (draw->onhandmove) draw->onhandmove();
-    return true;
-  }
   if (event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat()) return false;
@@ -753,7 +812,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       draw->update();
     } else if (key->key() == Qt::Key_Z && SpeedButton3->isChecked()) {
       SpeedButton3->setChecked(false);
-      draw->ZoomMode = false;
+      draw->setZoomMode(false);
     } else if (key->key() == Qt::Key_Backspace && draw->hasFocus()) {
       ZoomBack();
       return true;
@@ -773,7 +832,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       draw->TrackMVoltage = true;
     } else if (key->key() == Qt::Key_Z && SpeedButton3->isEnabled()) {
       SpeedButton3->setChecked(true);
-      draw->ZoomMode = true;
+      draw->setZoomMode(true);
     } else if (key->key() == Qt::Key_H) {
       ScrollBar1->setFocus();
     }

@@ -23,6 +23,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TChannelTableWidget;
+class TMarkerForm;
+class TMarkerOptionForm;
 class TNameEditForm;
 class TNamelistfrom;
 class TStatusPanel1;
@@ -44,6 +46,8 @@ class TForm1 : public QMainWindow {
   TmyGrid* myGrid1 = nullptr;
   TNameEditForm* NameEditForm = nullptr;
   TNamelistfrom* Namelistfrom = nullptr;
+  TMarkerForm* MarkerForm = nullptr;
+  TMarkerOptionForm* MarkerOptionForm = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 
@@ -127,6 +131,9 @@ class TForm1 : public QMainWindow {
   void buildStatusBar();
   QToolButton* toolButton(const char* name, const QString& text, const QString& hint, bool checkable);
   void hookRecorderView();
+  void buildMarkerWindows();
+  void hookRecorderButtons();
+  void wheelOverRecorder(int delta);
   void message(const QString& text);
   void applyScreenText(const QString& text);
   void releaseRecorderButtons();

@@ -276,21 +276,85 @@ void OscModel::DeleteTimeMarker(TMarkerInfo* marker) {
   Redraw();
 }
 
+TMarkerInfo& OscModel::AddTimeMarker(uint32_t frame, TColor color) {
+  int32_t number = 0;
+  for (const auto& m : Markers) number = std::max(number, m->number);
+  auto marker = std::make_unique<TMarkerInfo>();
+  marker->number = number + 1;
+  marker->position = frame;
+  marker->time = freq > 0 ? double(frame) / freq : 0;
+  marker->color = color;
+  Markers.push_back(std::move(marker));
+  TMarkerInfo& added = *Markers.back();
+  if (onaddmarker) onaddmarker(added);
+  return added;
+}
+
+namespace {
+// Hit rectangles relative to a marker's point.
+constexpr TRect kVerticalMarkerHit{-7, -1, 7, 7};
+constexpr TRect kHorizontalMarkerHit{-1, -7, 7, 7};
+}  // namespace
+
+TMarkerAInfo* OscModel::AddChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position,
+                                         TColor color, const std::string& name, int32_t value) {
+  TChannelRecord* ch = ChannelById(channelId);
+  if (!ch) return nullptr;
+  auto marker = std::make_unique<TMarkerAInfo>();
+  marker->channelId = uint8_t(channelId);
+  marker->hidden = hidden ? 1 : 0;
+  marker->orientation = orientation;
+  marker->position = position;
+  marker->color = color;
+  marker->name = name;
+  marker->value2 = value;
+  marker->hitRect = orientation == 1 ? kVerticalMarkerHit : kHorizontalMarkerHit;
+  ch->AmpMarkers.push_back(std::move(marker));
+  return ch->AmpMarkers.back().get();
+}
+
+void OscModel::DeleteChannelMarker(TMarkerAInfo* marker) {
+  for (auto& line : Channels) {
+    auto& list = line.rec->AmpMarkers;
+    auto it = std::find_if(list.begin(), list.end(), [marker](const auto& m) { return m.get() == marker; });
+    if (it != list.end()) {
+      list.erase(it);
+      return;
+    }
+  }
+}
+
+TMarkerAInfo* OscModel::AddBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name) {
+  return AddBaseMarker(hidden, x, kVerticalMarkerHit, color, name);
+}
+
+TMarkerAInfo* OscModel::AddBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color,
+                                      const std::string& name) {
+  auto marker = std::make_unique<TMarkerAInfo>();
+  marker->hidden = hidden ? 1 : 0;
+  marker->position = value;
+  marker->hitRect = hitRect;
+  marker->color = color;
+  marker->name = name;
+  marker->orientation = 1;
+  BaseMarkers.push_back(marker.get());
+  baseMarkerStore_.push_back(std::move(marker));
+  return BaseMarkers.back();
+}
+
+void OscModel::RemoveBaseMarker(TMarkerAInfo* marker) {
+  BaseMarkers.erase(std::remove(BaseMarkers.begin(), BaseMarkers.end(), marker), BaseMarkers.end());
+}
+
+bool OscModel::HasBaseMarker(const TMarkerAInfo* marker) const {
+  return std::find(BaseMarkers.begin(), BaseMarkers.end(), marker) != BaseMarkers.end();
+}
+
 void OscModel::createBaseMarkers() {
   baseMarkerStore_.clear();
   BaseMarkers.clear();
-  auto make = [this](int32_t x, TColor color, const char* name) {
-    auto marker = std::make_unique<TMarkerAInfo>();
-    marker->color = color;
-    marker->position = x;
-    marker->name = name;
-    marker->orientation = 1;
-    marker->hitRect = {-7, -1, 7, 7};
-    BaseMarkers.push_back(marker.get());
-    baseMarkerStore_.push_back(std::move(marker));
-  };
-  make(InfoPanelWidth + xofs + 20, m1color, "A");
-  make(Width - xofs - 20, m2color, "B");
+  AddBaseMarker(false, InfoPanelWidth + xofs + 20, m1color, "A");
+  AddBaseMarker(false, Width - xofs - 20, m2color, "B");
 }
 
 // --- Loading ---

@@ -103,6 +103,17 @@ class OscModel {
   std::vector<std::unique_ptr<TMarkerInfo>> Markers;
   std::vector<TMarkerAInfo*> BaseMarkers;
   void DeleteTimeMarker(TMarkerInfo* marker);
+  // A time marker at a frame: number 1 for the first, else the largest + 1.
+  TMarkerInfo& AddTimeMarker(uint32_t frame, TColor color = clSkyBlue);
+  // An amplitude marker on a channel (position: raw level, or pixel for a
+  // vertical one); appended to the channel's AmpMarkers.
+  TMarkerAInfo* AddChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position, TColor color,
+                                 const std::string& name, int32_t value);
+  void DeleteChannelMarker(TMarkerAInfo* marker);
+  TMarkerAInfo* AddBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name);
+  TMarkerAInfo* AddBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color, const std::string& name);
+  void RemoveBaseMarker(TMarkerAInfo* marker);  // out of the list, not freed
+  bool HasBaseMarker(const TMarkerAInfo* marker) const;
 
   // --- The shown recording ---
   SampleStore store;

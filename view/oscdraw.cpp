@@ -407,10 +407,6 @@ void ToscDrawWindow::resizeEvent(QResizeEvent*) {
   model.Height = height();
 }
 
-void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
-  if (onmouseup) onmouseup(event);
-}
-
 void ToscDrawWindow::paintEvent(QPaintEvent*) {
   if (!model.PaintingOn) return;
   QPainter painter(this);
@@ -449,6 +445,7 @@ void ToscDrawWindow::compose(QPainter& painter) {
   }
   painter.drawImage(0, 0, frame);
   drawSelectionFrame(painter);
+  drawInteraction(painter);
   if (onDrawOverlaysInFront) onDrawOverlaysInFront(painter);
 }
 
@@ -457,8 +454,9 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
   painter.setFont(arial7());
   std::vector<int32_t> tickXs;
   drawTimeAxis(painter, tickXs);
-  if (baseMarkersVisible_ && onDrawBaseMarkers) onDrawBaseMarkers(painter);
-  if (onDrawTimeMarkers) onDrawTimeMarkers(painter);
+  drawTimeMarkers(painter);
+  if (ondrawaxis) ondrawaxis(painter);
+  if (baseMarkersVisible_) drawAmpMarkers(painter, model.BaseMarkers, -1, model.yofs, height() - model.yofs);
   int32_t y = model.yofs + model.LayoutTop;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     TChannelRecord& ch = *model.Channels[i].rec;
@@ -490,7 +488,6 @@ void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickX
     painter.setPen(qcolor(AxisLabelColor));
     painter.drawText(QPoint(tick.x + 2, 2 + painter.fontMetrics().ascent()), QString::fromStdString(tick.label));
   }
-  if (ondrawaxis) ondrawaxis(painter);
 }
 
 void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t bandTop,
@@ -499,7 +496,11 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   const int32_t left = plotLeft();
   const int32_t right = left + plotWidth();
   const int32_t bandBottom = bandTop + ch.BandHeight;
-  if (onDrawAmpMarkers) onDrawAmpMarkers(painter, position);
+  {
+    std::vector<TMarkerAInfo*> markers;
+    for (const auto& m : ch.AmpMarkers) markers.push_back(m.get());
+    drawAmpMarkers(painter, markers, position, bandTop, bandBottom);
+  }
   if (onDrawChannel) onDrawChannel(painter, position, bandBottom, bandTop);
   if (ch.ShowGrid) {
     painter.setPen(QPen(qcolor(clGray), 1, Qt::DotLine));

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "recording/oscmodel.h"
 #include "view/drawpass.h"
@@ -40,9 +41,15 @@ class ToscDrawWindow : public QWidget {
   void setShowHorAxis(bool on);
   bool TrackMVoltage = false;
   bool ScaleWithWindow = false;
-  bool ZoomMode = false;
-  bool AddMarkerMode = false;
-  bool metermode = false;
+  // Modes of the pointer: zoom rectangle, adding time markers by double
+  // click, meter. Switching one on leaves the others that exclude it.
+  bool ZoomMode() const { return zoomMode_; }
+  void setZoomMode(bool on);
+  bool AddMarkerMode() const { return addMarkerMode_; }
+  void setAddMarkerMode(bool on);
+  bool metermode() const { return meterState_ != MeterOff; }
+  void setMetermode(bool on);
+  bool Measuring() const { return meterState_ == MeterMeasuring; }
   bool BaseMarkersVisible() const { return baseMarkersVisible_; }
   void setBaseMarkersVisible(bool on);
   TColor m1color() const { return model.m1color; }
@@ -53,8 +60,13 @@ class ToscDrawWindow : public QWidget {
   TColor AxisLabelColor = clGray;
 
   // --- Published events ---
-  std::function<void()> onChangePosition, onHmarkerMoved, onVmarkerMoved, onhandmove, onMoveDXCapture,
-      ondeletemarker, onmouseonmarker, onUpdateAxis, onnchheight, onsetselected, onWMWeel;
+  std::function<void()> onChangePosition, onHmarkerMoved, onVmarkerMoved, onhandmove, onUpdateAxis, onnchheight,
+      onsetselected;
+  std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
+  std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
+  std::function<void(int delta)> onWMWeel;
+  // Overlay objects see every pointer and key event first; true = taken.
+  std::function<bool(QEvent* event)> onOverlayEvent;
   std::function<void(QPainter& canvas)> ondrawaxis;
   // The zoom rectangle: its rectangle, the new first frame, the new time per
   // screen in ms, the channel under it, the channel's height, the key state
@@ -69,9 +81,6 @@ class ToscDrawWindow : public QWidget {
   std::function<void(QPainter& canvas, int position, int bandBottom, int bandTop)> onDrawChannel;
   // Overlay objects drawn behind and in front of the traces.
   std::function<void(QPainter& canvas)> onDrawOverlaysBehind, onDrawOverlaysInFront;
-  // Amplitude and time markers.
-  std::function<void(QPainter& canvas)> onDrawBaseMarkers, onDrawTimeMarkers;
-  std::function<void(QPainter& canvas, int position)> onDrawAmpMarkers;
 
   // --- Time base ---
   int64_t samplesPerScreen() const;
@@ -128,7 +137,12 @@ class ToscDrawWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   PassGeometry currentGeometry() const;
@@ -150,6 +164,25 @@ class ToscDrawWindow : public QWidget {
   void drawPulseReadout(QPainter& painter, int position);
   void drawPointerReadout(QPainter& painter);
   void drawSelectionFrame(QPainter& painter);
+  // Markers.
+  void drawTimeMarkers(QPainter& painter);
+  void drawAmpMarkers(QPainter& painter, const std::vector<TMarkerAInfo*>& markers, int position, int top, int bottom);
+  TMarkerAInfo* markerAt(QPoint point, QPoint& anchor);
+  TMarkerInfo* timeMarkerAt(QPoint point, bool circleOnly) const;
+  // Pointer.
+  int rawLevelAt(int position, int y) const;
+  int channelPositionAt(int y) const;
+  void leftPress(QMouseEvent* event);
+  void leftRelease(QMouseEvent* event);
+  void handMoveTo(QPoint point, Qt::KeyboardModifiers keys);
+  void dragEdge(int y, Qt::KeyboardModifiers keys);
+  void dragAxis(int y);
+  void dragMarker(QPoint point);
+  void finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
+  void finishMeter(Qt::KeyboardModifiers keys);
+  void drawInteraction(QPainter& painter);
+  void drawMeter(QPainter& painter);
+  void updateCursor(QPoint point);
 
   int64_t position_ = 0;
   int64_t previousPosition_ = 0;
@@ -167,4 +200,25 @@ class ToscDrawWindow : public QWidget {
   QImage cleanCopy_;
   QImage readoutStrip_;
   bool haveImages_ = false;
+
+  // Pointer state.
+  enum MeterState { MeterOff, MeterArmed, MeterMeasuring };
+  bool zoomMode_ = false;
+  bool addMarkerMode_ = false;
+  MeterState meterState_ = MeterOff;
+  bool handMoving_ = false;
+  QPoint pressPoint_;
+  QPoint lastPoint_;
+  int edgeDrag_ = -1;   // list position of the channel whose bottom edge is dragged
+  int axisDrag_ = -1;   // list position of the channel whose axis line is dragged
+  int zoomState_ = 0;   // 0 none, 1 started, 2 dragged
+  QPoint zoomFirst_, zoomSecond_;
+  QPoint meterStart_, meterPoint_;
+  int meterLevel_ = 0;
+  int meterChannel_ = -1;
+  TMarkerAInfo* draggedMarker_ = nullptr;
+  int draggedMarkerChannel_ = -1;  // list position, -1 for a base marker
+  QPoint grabOffset_;
+  bool readoutActive_ = false;
+  bool inMove_ = false;
 };

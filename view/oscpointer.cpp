@@ -1,0 +1,451 @@
+// ToscDrawWindow: the pointer. Hand move, channel edge and axis drags, the
+// zoom rectangle, meter mode, marker dragging, the readout at the pointer,
+// double click, wheel and keys. What is drawn while the pointer works (the
+// rubber rectangle, the meter figure) is drawn over the composed picture at
+// every paint, so nothing has to be erased by drawing it twice.
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "recording/formatfloat.h"
+#include "view/crossing.h"
+#include "view/markers.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+// Key state as the zoom event reports it: 1 left button, 2 right button,
+// 4 Shift, 8 Ctrl, 16 middle button.
+int keyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
+  int state = 0;
+  if (buttons & Qt::LeftButton) state |= 1;
+  if (buttons & Qt::RightButton) state |= 2;
+  if (keys & Qt::ShiftModifier) state |= 4;
+  if (keys & Qt::ControlModifier) state |= 8;
+  if (buttons & Qt::MiddleButton) state |= 16;
+  return state;
+}
+
+// Seconds as the meter and the readouts write them.
+std::string durationText(double seconds) {
+  return seconds <= 0.1 ? formatFloat("0.000 ms", seconds * 1000) : formatFloat("0.00000 s", seconds);
+}
+
+constexpr int kMeterCrossings = 30;
+
+}  // namespace
+
+// --- Modes ---
+
+void ToscDrawWindow::setZoomMode(bool on) {
+  zoomMode_ = on;
+  if (on) addMarkerMode_ = false;
+  if (!on) zoomState_ = 0;
+  setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+  update();
+}
+
+void ToscDrawWindow::setAddMarkerMode(bool on) {
+  addMarkerMode_ = on;
+  if (on) zoomMode_ = false, zoomState_ = 0;
+  setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+  update();
+}
+
+void ToscDrawWindow::setMetermode(bool on) {
+  meterState_ = on ? MeterArmed : MeterOff;
+  if (on) zoomMode_ = false, zoomState_ = 0;
+  setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+  update();
+}
+
+// --- Helpers ---
+
+int ToscDrawWindow::channelPositionAt(int y) const {
+  const int id = HitChannel(y);
+  return id < 0 ? -1 : model.PositionOfId(id);
+}
+
+// The raw level under y on a channel: v = (BaseY - y) * 255 div TraceHeight,
+// reported as 255 - v, or as v on an inverted channel.
+int ToscDrawWindow::rawLevelAt(int position, int y) const {
+  const TChannelRecord& ch = *model.Channels[size_t(position)].rec;
+  if (ch.TraceHeight == 0) return 0;
+  const int v = std::clamp((model.BaseY[size_t(position)] - y) * 255 / ch.TraceHeight, 0, 255);
+  return ch.Inverted ? v : 255 - v;
+}
+
+void ToscDrawWindow::updateCursor(QPoint point) {
+  QPoint anchor;
+  TMarkerAInfo* marker = markerAt(point, anchor);
+  if (marker) {
+    setCursor(Qt::PointingHandCursor);
+    return;
+  }
+  if (!handMoving_)
+    for (const auto& line : model.Channels)
+      if (model.IsLaidOut(*line.rec) && std::abs(point.y() - line.rec->BandBottom) <= 1) {
+        setCursor(Qt::SplitVCursor);
+        return;
+      }
+  setCursor(zoomMode_ || addMarkerMode_ || meterState_ != MeterOff ? Qt::CrossCursor
+            : handMoving_                                          ? Qt::PointingHandCursor
+                                                                   : Qt::ArrowCursor);
+}
+
+// --- Left button ---
+
+void ToscDrawWindow::mousePressEvent(QMouseEvent* event) {
+  setFocus();
+  if (onOverlayEvent && onOverlayEvent(event)) {
+    update();
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    leftPress(event);
+  } else if (event->button() == Qt::RightButton) {
+    const int id = HitChannel(point.y());
+    if (id >= 0 && id != model.SelectedId) SelectChannel(id);
+    if (TrackMVoltage && point.x() > model.InfoPanelWidth) {
+      readoutActive_ = true;
+      MoveReadout(point.x());
+    }
+  }
+}
+
+void ToscDrawWindow::leftPress(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  edgeDrag_ = axisDrag_ = -1;
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    const TChannelRecord& ch = *model.Channels[i].rec;
+    if (model.IsLaidOut(ch) && std::abs(point.y() - ch.BandBottom) <= 1) {
+      edgeDrag_ = int(i);
+      break;
+    }
+  }
+  const int selected = model.PositionOfId(model.SelectedId);
+  if (showHorAxis_ && selected >= 0) {
+    // The axis line is the channel's zero line.
+    const TChannelRecord& ch = *model.Channels[size_t(selected)].rec;
+    if (ch.MinValue < 0 && ch.MaxValue > 0) {
+      const int raw0 = int(std::nearbyint(double(ch.MaxValue) * 255 / (double(ch.MaxValue) - ch.MinValue)));
+      const int axisY = model.BaseY[size_t(selected)] - ch.YLookup[uint8_t(std::clamp(raw0, 0, 255))];
+      if (std::abs(point.y() - axisY) <= 1) axisDrag_ = selected;
+    }
+  }
+  if ((!model.ShowingFile() && !model.ShowingLive()) || model.Channels.empty()) return;
+  const int id = HitChannel(point.y());
+  if (id >= 0 && id != model.SelectedId) SelectChannel(id);
+
+  QPoint anchor;
+  if ((draggedMarker_ = markerAt(point, anchor))) {
+    grabOffset_ = point - anchor;
+    return;
+  }
+  if (edgeDrag_ >= 0) return;
+  if (zoomMode_ && point.x() > plotLeft()) {
+    zoomFirst_ = zoomSecond_ = point;
+    zoomState_ = 1;
+  } else if (meterState_ != MeterOff) {
+    meterState_ = MeterMeasuring;
+    meterStart_ = meterPoint_ = point;
+  } else {
+    handMoving_ = true;
+    pressPoint_ = point;
+    setCursor(Qt::PointingHandCursor);
+  }
+}
+
+void ToscDrawWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (inMove_) return;
+  inMove_ = true;
+  const QPoint point = event->position().toPoint();
+  lastPoint_ = point;
+  const bool leftHeld = event->buttons() & Qt::LeftButton;
+  if (!(onOverlayEvent && onOverlayEvent(event))) {
+    updateCursor(point);
+    if (draggedMarker_ && leftHeld) {
+      dragMarker(point);
+    } else if (handMoving_ && axisDrag_ >= 0 && showHorAxis_ && leftHeld) {
+      dragAxis(point.y());
+    } else if (edgeDrag_ >= 0 && leftHeld) {
+      dragEdge(point.y(), event->modifiers());
+    } else {
+      if (TrackMVoltage && readoutActive_ && point.x() > model.InfoPanelWidth) MoveReadout(point.x());
+      if (zoomState_ != 0 && leftHeld) {
+        zoomSecond_ = point;
+        zoomState_ = 2;
+        update();
+      } else if (handMoving_ && leftHeld) {
+        handMoveTo(point, event->modifiers());
+      } else if (meterState_ == MeterMeasuring && leftHeld) {
+        meterPoint_ = point;
+        setCursor(point.y() < model.yofs ? Qt::ArrowCursor : Qt::CrossCursor);
+        update();
+      }
+      if (onmouseonmarker) onmouseonmarker(timeMarkerAt(point, false));
+    }
+  }
+  inMove_ = false;
+}
+
+void ToscDrawWindow::dragMarker(QPoint point) {
+  TMarkerAInfo& m = *draggedMarker_;
+  if (m.orientation == 1) {
+    if (point.x() > model.InfoPanelWidth) m.position = point.x() - grabOffset_.x();
+    if (onVmarkerMoved) onVmarkerMoved();
+  } else if (draggedMarkerChannel_ >= 0) {
+    const TChannelRecord& ch = *model.Channels[size_t(draggedMarkerChannel_)].rec;
+    const int y = point.y() - grabOffset_.y();
+    if (y >= ch.BandTop && y <= ch.BandBottom) m.position = rawLevelAt(draggedMarkerChannel_, y);
+    if (onHmarkerMoved) onHmarkerMoved();
+  }
+  update();
+}
+
+// The value range slides with the pointer: the raw level under it becomes
+// the level of value 0.
+void ToscDrawWindow::dragAxis(int y) {
+  TChannelRecord& ch = *model.Channels[size_t(axisDrag_)].rec;
+  const int level = rawLevelAt(axisDrag_, y);
+  const int64_t d = int64_t(ch.MaxValue) - ch.MinValue;
+  ch.MaxValue = int32_t(std::nearbyint(double(d) * level / 255));
+  ch.MinValue = int32_t(ch.MaxValue - d);
+  if (onUpdateAxis) onUpdateAxis();
+  model.Redraw();
+}
+
+void ToscDrawWindow::dragEdge(int y, Qt::KeyboardModifiers keys) {
+  TChannelRecord& ch = *model.Channels[size_t(edgeDrag_)].rec;
+  const int edge = ch.BandBottom;
+  const int band = y + ch.BandHeight - edge;
+  if (band <= model.minchheight) return;
+  ch.BandHeight = band;
+  const int trace = y + ch.TraceHeight - edge;
+  model.SetTraceHeight(ch.Id, trace);
+  if ((keys & Qt::ShiftModifier) || model.OverlayMode)
+    for (auto& line : model.Channels) {
+      line.rec->BandHeight = trace;
+      model.SetTraceHeight(line.rec->Id, trace);
+    }
+  ch.BandBottom = ch.BandTop + ch.BandHeight;
+  spanChanged_ = true;
+  if (onnchheight) onnchheight();
+  model.Redraw();
+}
+
+void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
+  const int selected = model.PositionOfId(model.SelectedId);
+  const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
+  if (ctrl && shift) {
+    if (selected < 0) return;
+    TChannelRecord& ch = *model.Channels[size_t(selected)].rec;
+    model.SetTraceHeight(ch.Id, ch.TraceHeight + 2 * (pressPoint_.y() - point.y()));
+    pressPoint_.setY(point.y());  // each step adds what the pointer moved since the last
+    model.Redraw();
+    return;
+  }
+  if (ctrl || axisDrag_ >= 0) {
+    if (selected < 0) return;
+    model.OffsetB[size_t(selected)] += point.y() - pressPoint_.y();
+    pressPoint_.setY(point.y());
+    model.ComputeBaseY();
+    model.Redraw();
+    return;
+  }
+  const int pressColumn = std::clamp(pressPoint_.x(), plotLeft(), plotLeft() + plotWidth());
+  const int pointerColumn = std::clamp(point.x(), plotLeft(), plotLeft() + plotWidth());
+  const int64_t dx = pass.FirstFrame[size_t(pressColumn)] - pass.FirstFrame[size_t(pointerColumn)];
+  if (onMoveDXCapture) onMoveDXCapture(dx);
+  if (position_ + dx < 0) return;
+  pressPoint_ = point;
+  if (dx == 0 || (dx > 0 && position_ >= scrollMaximum())) return;
+  setPosition(position_ + dx);
+  if (onhandmove) onhandmove();
+}
+
+void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
+  const bool taken = onOverlayEvent && onOverlayEvent(event);
+  if (event->button() == Qt::LeftButton) {
+    axisDrag_ = -1;
+    if (!taken) leftRelease(event);
+  } else if (event->button() == Qt::RightButton && !taken) {
+    if (readoutActive_) {
+      readoutActive_ = false;
+      model.Redraw();
+    }
+  }
+  if (onmouseup) onmouseup(event);
+}
+
+void ToscDrawWindow::leftRelease(QMouseEvent* event) {
+  edgeDrag_ = -1;
+  draggedMarker_ = nullptr;
+  if (handMoving_) {
+    handMoving_ = false;
+    updateCursor(event->position().toPoint());
+  }
+  if (meterState_ == MeterMeasuring) finishMeter(event->modifiers());
+  if (zoomState_ == 2) finishZoom(event->buttons() | Qt::LeftButton, event->modifiers());
+  zoomState_ = 0;
+  update();
+}
+
+void ToscDrawWindow::finishMeter(Qt::KeyboardModifiers keys) {
+  meterState_ = MeterArmed;
+  if (metercallback) metercallback(0, meterChannel_, uint8_t(meterLevel_), 0);
+  if ((keys & Qt::ControlModifier) && meterChannel_ >= 0) {
+    TChannelRecord& ch = *model.Channels[size_t(meterChannel_)].rec;
+    ch.PulseMeasure = 1;
+    ch.PulseLevel = uint8_t(meterLevel_);
+    ch.PulseLevelMode = 2;
+    ch.PulseEdges = 0x8C;
+    if (onsetselected) onsetselected();
+  }
+  update();
+}
+
+void ToscDrawWindow::finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
+  QRect r = QRect(zoomFirst_, zoomSecond_).normalized();
+  if (zoomFirst_.x() == zoomSecond_.x() || zoomFirst_.y() == zoomSecond_.y()) return;
+  r = QRect(QPoint(std::min(zoomFirst_.x(), zoomSecond_.x()), std::min(zoomFirst_.y(), zoomSecond_.y())),
+            QPoint(std::max(zoomFirst_.x(), zoomSecond_.x()), std::max(zoomFirst_.y(), zoomSecond_.y())));
+  const int w = plotWidth();
+  int32_t rlen = w > 0 ? int32_t(std::nearbyint(double(r.right() - r.left()) * model.ScreenLengthMS / w)) : 0;
+  if (rlen == 0) rlen = 5;
+  const int left = std::clamp(r.left(), 0, kFrameTableColumns - 1);
+  const int64_t bpos = pass.LastFrame[size_t(left)];
+  for (const auto& line : model.Channels) {
+    const TChannelRecord& ch = *line.rec;
+    if (!ch.isStored() || !model.IsLaidOut(ch)) continue;
+    if (r.top() < ch.BandTop || r.top() > ch.BandBottom) continue;
+    if (onzoom) onzoom(r, bpos, rlen, uint8_t(ch.Id), ch.BandHeight, keyState(buttons, keys));
+  }
+}
+
+// --- Double click, wheel, keys ---
+
+void ToscDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (onOverlayEvent && onOverlayEvent(event)) {
+    update();
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  if (TMarkerInfo* hit = timeMarkerAt(point, true)) {
+    model.DeleteTimeMarker(hit);
+    update();
+  } else if (addMarkerMode_ && point.x() > model.InfoPanelWidth && model.ShowingFile()) {
+    const int x = std::clamp(point.x(), plotLeft(), std::min(plotLeft() + plotWidth(), kFrameTableColumns - 1));
+    model.AddTimeMarker(uint32_t(std::max<int64_t>(0, pass.LastFrame[size_t(x)])));
+    update();
+  }
+  if (OnDblClick) OnDblClick();
+}
+
+void ToscDrawWindow::wheelEvent(QWheelEvent* event) {
+  if (model.ShowingFile() && onWMWeel) onWMWeel(event->angleDelta().y());
+  event->accept();
+}
+
+void ToscDrawWindow::keyPressEvent(QKeyEvent* event) {
+  if (onOverlayEvent && onOverlayEvent(event)) return;
+  if (event->key() == Qt::Key_Period) {
+    if (TChannelRecord* ch = model.ChannelById(model.SelectedId)) {
+      ch->PulseMeasure = 0;
+      update();
+    }
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// --- What the pointer draws ---
+
+void ToscDrawWindow::drawInteraction(QPainter& painter) {
+  if (zoomState_ == 2) {
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(zoomFirst_, zoomSecond_).normalized());
+  }
+  if (meterState_ == MeterMeasuring && meterPoint_.y() >= model.yofs) drawMeter(painter);
+}
+
+void ToscDrawWindow::drawMeter(QPainter& painter) {
+  const QPoint a = meterStart_, b = meterPoint_;
+  painter.setPen(QPen(QColor(0, 255, 0), 1, Qt::DotLine));
+  painter.drawLine(a.x(), b.y(), b.x(), b.y());
+  painter.drawLine(a.x(), model.yofs, a.x(), height() - model.yofs);
+  painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
+
+  meterChannel_ = channelPositionAt(b.y());
+  if (meterChannel_ < 0) return;
+  const TChannelRecord& ch = *model.Channels[size_t(meterChannel_)].rec;
+  meterLevel_ = rawLevelAt(meterChannel_, b.y());
+  const double value = double(ValueOfRaw(uint8_t(meterLevel_), ch.MinValue, ch.MaxValue));
+  if (metercallback) metercallback(1, meterChannel_, uint8_t(meterLevel_), value);
+  if (!ch.isStored() || model.freq <= 0) return;
+
+  const int left = std::clamp(std::min(a.x(), b.x()), plotLeft(), plotLeft() + plotWidth());
+  const int right = std::clamp(std::max(a.x(), b.x()), plotLeft(), plotLeft() + plotWidth());
+  const int64_t fromFrame = pass.FirstFrame[size_t(left)];
+  const int64_t toFrame = pass.LastFrame[size_t(right)];
+  // The search inverts the level of an inverted channel itself.
+  const uint8_t searchLevel = uint8_t(ch.Inverted ? 255 - meterLevel_ : meterLevel_);
+  uint32_t count = kMeterCrossings;
+  std::vector<int32_t> found;
+  CrossingSearch(model, uint32_t(std::max<int64_t>(0, fromFrame)), uint32_t(std::max<int64_t>(0, toFrame)),
+                 kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising, count, &found,
+                 uint8_t(meterChannel_), searchLevel);
+  const int crossings = int(found.size() / 2);
+  if (crossings == 0) return;
+
+  std::vector<std::pair<QString, QColor>> lines;
+  const double span = double(std::abs(pass.FirstFrame[size_t(right)] - pass.FirstFrame[size_t(left)])) / model.freq;
+  lines.push_back({QString::fromStdString(durationText(span)), Qt::yellow});
+  lines.push_back({QString::number(crossings), QColor(0, 255, 255)});
+  lines.push_back({QString::fromStdString(formatFloat("0.00 V", value)), Qt::white});
+  // Two crossings make a period: a frequency needs three.
+  if (crossings >= 3) {
+    const double seconds = double(found[size_t(2 * (crossings - 1))] - found[0]) / model.freq;
+    const double hz = seconds > 0 ? (crossings - 1) / 2.0 / seconds : 0;
+    if (hz > 0)
+      lines.push_back({QString::fromStdString(hz >= 1000 ? formatFloat("0.000 кГц", hz / 1000) : formatFloat("0.0 Гц", hz)),
+                       QColor(166, 202, 240)});
+    else
+      lines.push_back({"Х.ХХ Гц", Qt::red});
+  } else {
+    lines.push_back({"Х.ХХ Гц", Qt::red});
+  }
+  const size_t fixedLines = lines.size();
+  for (int i = 1; i < crossings; ++i)
+    lines.push_back({QString::fromStdString(durationText(double(found[size_t(2 * i)] - found[size_t(2 * i - 2)]) / model.freq)),
+                     Qt::white});
+
+  QFont font("Arial");
+  font.setPointSize(8);
+  painter.setFont(font);
+  const int lineHeight = 15;
+  const int boxWidth = 100;
+  const int maxLines = std::max<int>(int(fixedLines), (height() - 2 * model.yofs) / lineHeight - 1);
+  const bool cut = int(lines.size()) > maxLines;
+  if (cut) lines.resize(size_t(maxLines));
+  const int boxHeight = lineHeight * (int(lines.size()) + (cut ? 1 : 0)) + 6;
+  const int x = b.x() >= a.x() ? b.x() + 10 : b.x() - 70;
+  int y = std::min(b.y(), height() - boxHeight - 2);
+  y = std::max(y, 0);
+  const QRect box(x, y, boxWidth, boxHeight);
+  painter.fillRect(box, QColor(96, 96, 96));
+  painter.setPen(Qt::white);
+  painter.drawRect(box);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    painter.setPen(lines[i].second);
+    painter.drawText(QPoint(x + 4, y + 3 + lineHeight * int(i + 1) - 3), lines[i].first);
+  }
+  if (cut) {
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(x + 4, y + 3 + lineHeight * int(lines.size() + 1) - 3), "...");
+  }
+}
