@@ -434,16 +434,14 @@ QImage ToscDrawWindow::picture() {
   return image;
 }
 
-// The trace image with everything drawn over it, as Paint shows it.
+// The trace image with everything drawn over it, as Paint shows it. The
+// decorations go straight onto the target, so the trace image stays clean
+// and no picture-sized copy is made per paint (a drag repaints often).
 void ToscDrawWindow::compose(QPainter& painter) {
-  QImage frame = traceImage_;
-  {
-    QPainter over(&frame);
-    drawDecorations(over);
-    drawPointerReadout(over);
-    if (onDrawOverlaysBehind) onDrawOverlaysBehind(over);
-  }
-  painter.drawImage(0, 0, frame);
+  painter.drawImage(0, 0, traceImage_);
+  drawDecorations(painter);
+  drawPointerReadout(painter);
+  if (onDrawOverlaysBehind) onDrawOverlaysBehind(painter);
   drawSelectionFrame(painter);
   drawInteraction(painter);
   if (onDrawOverlaysInFront) onDrawOverlaysInFront(painter);

@@ -1,0 +1,176 @@
+// The view under the pointer (offscreen): zoom rectangle, hand move limits,
+// edge drag floor, meter release with Ctrl, time markers and the marker list.
+#include <QMouseEvent>
+#include <QtTest>
+
+#include "app/MarkerFrm.h"
+#include "app/MarkerOpFrm.h"
+#include "app/mygrid.h"
+#include "tests/support/recbytes.h"
+#include "tests/support/tempdir.h"
+#include "view/markers.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+// 100,000 frames of two channels at 10,000 frames per second per channel:
+// a square wave of 100 Hz on channel 1, a ramp on channel 2.
+std::string recording(const TempDir& dir) {
+  RecBytes b;
+  b.u8(242).descriptor(240, 1, "sq", 1, 0, 1500, 9, "").descriptor(240, 2, "ramp", 1, 0, 1500, 9, "");
+  b.u8(0).i32(100000).i32(100000).i32(20000);
+  for (int f = 0; f < 100000; ++f) b.u8(f % 100 < 50 ? 30 : 220).u8(uint8_t(f / 400));
+  writeBytes(dir.file("p.osd"), b.bytes);
+  return dir.file("p.osd");
+}
+
+void send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, keys);
+  QApplication::sendEvent(w, &event);
+}
+
+void drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier, int steps = 4) {
+  send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
+  for (int i = 1; i <= steps; ++i) send(w, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, keys);
+  send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
+}
+
+}  // namespace
+
+class TestPointer : public QObject {
+  Q_OBJECT
+
+  TempDir dir;
+  std::unique_ptr<ToscDrawWindow> view;
+
+ private slots:
+  void init() {
+    view = std::make_unique<ToscDrawWindow>();
+    view->resize(1070, 400);  // 1000 plot columns
+    view->ReadRecording(recording(dir), kShowRecording);
+    view->AutoSizeChannels();
+    view->picture();
+  }
+
+  void zoomRectangle() {
+    struct Zoom {
+      int64_t bpos;
+      int32_t rlen;
+      int channel;
+    };
+    std::vector<Zoom> zooms;
+    view->onzoom = [&](const QRect&, int64_t bpos, int32_t rlen, uint8_t channel, int32_t, int) {
+      zooms.push_back({bpos, rlen, channel});
+    };
+    view->setZoomMode(true);
+    const int y = view->model.ChannelAt(0)->BandTop + 10;
+    send(view.get(), QEvent::MouseButtonPress, {300, y}, Qt::LeftButton, Qt::LeftButton);
+    send(view.get(), QEvent::MouseButtonRelease, {300, y}, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(zooms.empty());  // a click is no rectangle
+
+    drag(view.get(), {300, y}, {500, y + 30});
+    drag(view.get(), {500, y + 30}, {300, y});
+    QCOMPARE(zooms.size(), size_t(2));
+    QCOMPARE(zooms[0].bpos, zooms[1].bpos);
+    QCOMPARE(zooms[0].rlen, zooms[1].rlen);
+    QCOMPARE(zooms[0].rlen, 200);  // 200 columns of a 1-second screen over 1000
+    QCOMPARE(zooms[0].channel, 1);
+    QCOMPARE(zooms[0].bpos, view->pass.LastFrame[300]);
+  }
+
+  void handMoveStopsAtTheEnds() {
+    const int y = view->model.ChannelAt(1)->BandTop + 20;
+    drag(view.get(), {200, y}, {600, y});  // towards earlier frames, from 0
+    QCOMPARE(view->position(), int64_t(0));
+    int moves = 0;
+    view->onhandmove = [&] { ++moves; };
+    drag(view.get(), {600, y}, {200, y});
+    QCOMPARE(view->position(), int64_t(4000));  // 400 columns of 10 frames
+    QVERIFY(moves > 0);
+    for (int i = 0; i < 30; ++i) drag(view.get(), {1000, y}, {100, y});
+    QCOMPARE(view->position(), view->scrollMaximum());
+  }
+
+  void edgeDragKeepsTheMinimumHeight() {
+    TChannelRecord& ch = *view->model.ChannelAt(0);
+    const int band = ch.BandHeight;
+    const int edge = ch.BandBottom;
+    drag(view.get(), {400, edge}, {400, edge - (band - view->model.minchheight)}, Qt::NoModifier, 1);
+    QCOMPARE(ch.BandHeight, band);  // would be minchheight: nothing changes
+    view->picture();
+    drag(view.get(), {400, ch.BandBottom}, {400, ch.BandBottom + 20});
+    QCOMPARE(ch.BandHeight, band + 20);
+  }
+
+  void meterReleaseWithCtrlTurnsThePulseReadoutOn() {
+    view->setMetermode(true);
+    QVERIFY(view->metermode());
+    TChannelRecord& ch = *view->model.ChannelAt(0);
+    const int y = view->model.BaseY[0] - ch.YLookup[128];
+    send(view.get(), QEvent::MouseButtonPress, {200, y}, Qt::LeftButton, Qt::LeftButton);
+    send(view.get(), QEvent::MouseMove, {600, y}, Qt::NoButton, Qt::LeftButton);
+    QVERIFY(view->Measuring());
+    view->picture();  // draws the meter figure and reads the level
+    send(view.get(), QEvent::MouseButtonRelease, {600, y}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    QVERIFY(view->metermode() && !view->Measuring());
+    QCOMPARE(int(ch.PulseMeasure), 1);
+    QVERIFY(std::abs(int(ch.PulseLevel) - 128) <= 3);
+    QCOMPARE(ch.PulseLevelMode, 2);
+    QCOMPARE(ch.PulseEdges, 0x8C);
+  }
+
+  void timeMarkersNumberAndDraw() {
+    OscModel& model = view->model;
+    model.AddTimeMarker(100);
+    TMarkerInfo& second = model.AddTimeMarker(200);
+    model.AddTimeMarker(300);
+    model.DeleteTimeMarker(&second);
+    QCOMPARE(model.AddTimeMarker(400).number, 4);
+    QCOMPARE(QString::fromStdString(MarkerTimeText(75.5)), QString("01:15:500"));
+    // The span is open at both ends: a marker at the screen's first frame is
+    // not drawn.
+    view->setPosition(400);
+    view->picture();
+    QCOMPARE(int(model.Markers.back()->onScreen), 0);
+    view->setPosition(300);
+    view->picture();
+    QCOMPARE(int(model.Markers.back()->onScreen), 1);
+  }
+
+  void doubleClickAddsAndRemovesMarkers() {
+    view->setAddMarkerMode(true);
+    send(view.get(), QEvent::MouseButtonDblClick, {450, 200}, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(view->model.Markers.size(), size_t(1));
+    QCOMPARE(int64_t(view->model.Markers[0]->position), view->pass.LastFrame[450]);
+    view->picture();
+    send(view.get(), QEvent::MouseButtonDblClick, {view->model.Markers[0]->x + 3, view->model.yofs + 2}, Qt::LeftButton,
+         Qt::LeftButton);
+    QVERIFY(view->model.Markers.empty());
+  }
+
+  void markerListJumpsToTheMarker() {
+    TMarkerOptionForm options;
+    TMarkerForm list(view.get(), &options);
+    view->model.onaddmarker = [&](TMarkerInfo& m) { list.AddMarker(m); };
+    view->model.ondeletemarker = [&](TMarkerInfo& m) { list.RemoveMarker(m); };
+    view->model.AddTimeMarker(100);
+    view->model.AddTimeMarker(50000);
+    QCOMPARE(list.MarkerRowCount(), 2);
+    QCOMPARE(list.myGrid1->Text(1, 2), QString("00:05:000"));
+    view->setPosition(30000);
+    list.myGrid1->SetCurrentCell(0, 1);
+    list.myGrid1Click();
+    QCOMPARE(view->position(), int64_t(0));  // within the first half screen
+    list.myGrid1->SetCurrentCell(0, 2);
+    list.myGrid1Click();
+    QCOMPARE(view->position(), int64_t(45000));
+    QCOMPARE(options.Marker(), view->model.Markers[1].get());
+    list.DeleteCurrent();
+    QCOMPARE(list.MarkerRowCount(), 1);
+    QCOMPARE(view->model.Markers.size(), size_t(1));
+  }
+};
+
+QTEST_MAIN(TestPointer)
+#include "test_pointer.moc"
