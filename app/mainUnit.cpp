@@ -617,8 +617,12 @@ void TForm1::N16Click() {
   const QString path = QFileDialog::getSaveFileName(this, "Сохранить запись", QString(),
                                                     "Все файлы (*);;Наборы каналов (*.osc);;Записи (*.osd);;Текст (*.txt)");
   if (path.isEmpty()) return;
+  // Rows selected in the marker list offer the stretch between their markers.
+  uint64_t first = 0, second = 0;
+  if (MarkerForm->isVisible())
+    if (const auto range = MarkerForm->SelectedRange()) first = range->first, second = range->second;
   try {
-    draw->model.WriteRecording(path.toStdString(), path.endsWith(".txt", Qt::CaseInsensitive), 0, 0);
+    draw->model.WriteRecording(path.toStdString(), path.endsWith(".txt", Qt::CaseInsensitive), first, second);
     RecordingSaved = true;
   } catch (const std::exception& e) {
     message(QString::fromUtf8(e.what()));
