@@ -1,4 +1,5 @@
 #include "app/MarkerFrm.h"
+#include "view/qtpaint.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -11,10 +12,6 @@
 #include "app/mygrid.h"
 #include "view/markers.h"
 #include "view/oscdraw.h"
-
-namespace {
-QColor qcolorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-}  // namespace
 
 TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidget* parent)
     : QDockWidget("Маркеры", parent), view_(view), options_(options) {
@@ -34,7 +31,7 @@ TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidg
                                bool& defaultDrawing) {
     TMarkerInfo* marker = MarkerAt(row);
     if (!marker) return;
-    const QColor fill = qcolorOf(marker->color);
+    const QColor fill = ToQColor(marker->color);
     canvas.fillRect(rect, fill);
     canvas.setPen(fill.lightness() > 128 ? Qt::black : Qt::white);
     canvas.drawText(rect.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, myGrid1->Text(col, row));

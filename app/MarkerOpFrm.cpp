@@ -1,4 +1,5 @@
 #include "app/MarkerOpFrm.h"
+#include "view/qtpaint.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,11 +25,10 @@ const NamedColor kColors[] = {
     {0xC0DCC0, "Мятный"},     {0xF0CAA6, "Небесный"},  {0xF0FBFF, "Кремовый"},  {0xA4A0A0, "Средне-серый"},
 };
 
-QColor qcolorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QIcon swatch(TColor color) {
   QPixmap pixmap(16, 12);
-  pixmap.fill(qcolorOf(color));
+  pixmap.fill(ToQColor(color));
   QPainter painter(&pixmap);
   painter.setPen(Qt::gray);
   painter.drawRect(0, 0, 15, 11);

@@ -1,4 +1,5 @@
 #include "app/channeltablewidget.h"
+#include "view/qtpaint.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +19,6 @@ constexpr int kRowHeight = 24;
 // itself, so that a row reads as one line; their left edges are fixed.
 constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
-QColor colorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 TColor defaultLineColor(int line) {
   static const TColor colors[] = {clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
@@ -169,7 +169,7 @@ void TChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect&
   // The swatch spans x = left .. left + 24 and the whole height: with a
   // one-pixel pen drawRect covers width + 1 and height + 1 pixels.
   canvas.setPen(Qt::black);
-  canvas.setBrush(colorOf(colorOfLine_(row)));
+  canvas.setBrush(ToQColor(colorOfLine_(row)));
   canvas.drawRect(QRect(rect.left(), rect.top(), 24, rect.height() - 1));
 }
 

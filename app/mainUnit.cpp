@@ -532,7 +532,6 @@ void TForm1::OpenChannelSetCommand() {
 }
 
 void TForm1::message(const QString& text) {
-  LastMessage = text;
   userprompt::Message(this, text);
 }
 

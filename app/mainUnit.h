@@ -114,9 +114,6 @@ class TForm1 : public QMainWindow {
   void ResumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
 
-  // What a message box would say (tests read it; see userprompt.h).
-  QString LastMessage;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

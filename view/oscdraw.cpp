@@ -8,17 +8,12 @@
 
 #include "recording/formatfloat.h"
 #include "view/pulsereadout.h"
+#include "view/qtpaint.h"
 #include "view/timeaxis.h"
 
 namespace {
 
-QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-QFont arial7() {
-  QFont font("Arial");
-  font.setPointSize(7);
-  return font;
-}
+QFont arial7() { return ArialFont(7); }
 
 int64_t roundHalfEven(long double v) { return int64_t(std::nearbyint(v)); }
 
@@ -41,7 +36,7 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   pass.onPolyline = [this](int position, const TPoint* points, int count, TColor color) {
     (void)position;
     QPainter painter(&traceImage_);
-    painter.setPen(qcolor(color));
+    painter.setPen(ToQColor(color));
     std::vector<QPoint> line(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
     painter.drawPolyline(line.data(), count);
@@ -113,7 +108,6 @@ void ToscDrawWindow::setPosition(int64_t p) {
     position_ = std::max<int64_t>(0, p);
     return;
   }
-  previousPosition_ = position_;
   position_ = std::clamp<int64_t>(p, 0, scrollMaximum());
   updateBeginTime();
   if (!scrollPass()) fullPass();
@@ -148,9 +142,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
 void ToscDrawWindow::resizeImages() {
   const QSize size = this->size().expandedTo(QSize(1, 1));
   traceImage_ = QImage(size, QImage::Format_RGB32);
-  cleanCopy_ = QImage(size, QImage::Format_RGB32);
-  readoutStrip_ = QImage(35, size.height(), QImage::Format_RGB32);
-  traceImage_.fill(qcolor(BackgroundColor));
+  traceImage_.fill(ToQColor(BackgroundColor));
   imageSize_ = size;
   haveImages_ = true;
 }
@@ -224,7 +216,7 @@ void ToscDrawWindow::RollRedraw() {
     return;
   }
   if (shift == 0 && !RollWrapped && drawnTo >= newEnd) return;
-  traceImage_.fill(qcolor(BackgroundColor));
+  traceImage_.fill(ToQColor(BackgroundColor));
   model.ComputeBaseY();
   pass.continueFrom(model, newStart, ringFramesFrom(drawnTo, newEnd));
   update();
@@ -235,7 +227,7 @@ void ToscDrawWindow::fullPass() {
   model.ReadoutColumn = readoutColumn_ = -1;
   applyScaleWithWindow();
   if (!haveImages_ || imageSize_ != size()) resizeImages();
-  traceImage_.fill(qcolor(BackgroundColor));
+  traceImage_.fill(ToQColor(BackgroundColor));
   model.ComputeBaseY();
   PassGeometry g = currentGeometry();
   g.rate = passRate();
@@ -265,7 +257,7 @@ bool ToscDrawWindow::scrollPass() {
   const int64_t shift = pass.shiftFor(position_);
   if (shift == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
-  traceImage_.fill(qcolor(BackgroundColor));
+  traceImage_.fill(ToQColor(BackgroundColor));
   pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
   model.store.setCursor(cursor);
   model.ReadoutColumn = readoutColumn_ = -1;
@@ -415,7 +407,7 @@ void ToscDrawWindow::paintEvent(QPaintEvent*) {
     fullPass();
   }
   if (!haveImages_) {
-    painter.fillRect(rect(), qcolor(BackgroundColor));
+    painter.fillRect(rect(), ToQColor(BackgroundColor));
     drawDecorations(painter);
     return;
   }
@@ -426,7 +418,7 @@ QImage ToscDrawWindow::picture() {
   QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   QPainter painter(&image);
   if (!haveImages_) {
-    painter.fillRect(image.rect(), qcolor(BackgroundColor));
+    painter.fillRect(image.rect(), ToQColor(BackgroundColor));
     drawDecorations(painter);
   } else {
     compose(painter);
@@ -483,7 +475,7 @@ void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickX
     tickXs.push_back(tick.x);
     painter.setPen(Qt::white);
     painter.drawLine(tick.x, model.yofs + model.LayoutTop - 4, tick.x, model.yofs + model.LayoutTop);
-    painter.setPen(qcolor(AxisLabelColor));
+    painter.setPen(ToQColor(AxisLabelColor));
     painter.drawText(QPoint(tick.x + 2, 2 + painter.fontMetrics().ascent()), QString::fromStdString(tick.label));
   }
 }
@@ -501,12 +493,12 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   }
   if (onDrawChannel) onDrawChannel(painter, position, bandBottom, bandTop);
   if (ch.ShowGrid) {
-    painter.setPen(QPen(qcolor(clGray), 1, Qt::DotLine));
+    painter.setPen(QPen(ToQColor(clGray), 1, Qt::DotLine));
     for (int32_t x : tickXs) painter.drawLine(x, bandTop, x, bandBottom);
     if (showHorAxis_) drawHorizontalGrid(painter, ch, position, bandTop);
   }
   const TUnitsRecord* units = ch.UnitsRec;
-  painter.setPen(qcolor(ch.Color));
+  painter.setPen(ToQColor(ch.Color));
   const QString caption = formatScale(ch.Scale) + " " +
                           (units ? QString::fromStdString(units->Units) : QStringLiteral("В")) + "/дел.";
   painter.drawText(QPoint(left + 10, bandTop + 5 + painter.fontMetrics().ascent()), caption);
@@ -519,10 +511,10 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   }
   // The caption in the info panel and the value labels of the band's ends.
   const QString name = QString::fromStdString(model.Channels[size_t(position)].name);
-  painter.setPen(qcolor(ch.Color));
+  painter.setPen(ToQColor(ch.Color));
   painter.drawText(QRect(4, bandTop + 12, left - 5 - 4, std::max(0, ch.BandHeight - 24)),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
-  painter.setPen(qcolor(clGray));
+  painter.setPen(ToQColor(clGray));
   painter.drawText(QPoint(4, bandTop + painter.fontMetrics().ascent()),
                    QString::fromStdString(formatFloat("0.00", ch.MaxValue / 100.0)));
   painter.drawText(QPoint(4, bandBottom), QString::fromStdString(formatFloat("0.00", ch.MinValue / 100.0)));
@@ -551,8 +543,8 @@ void ToscDrawWindow::drawOverlayLegend(QPainter& painter) {
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
     const int y = top + 20 * int(i) + 10;
-    painter.fillRect(left + 22, y, 10, 10, qcolor(ch.Color));
-    painter.setPen(qcolor(ch.Color));
+    painter.fillRect(left + 22, y, 10, 10, ToQColor(ch.Color));
+    painter.setPen(ToQColor(ch.Color));
     painter.drawText(QPoint(left + 36, y + 9), QString::fromStdString(model.Channels[i].name));
   }
 }
@@ -583,7 +575,7 @@ void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
   }
   if (readout.lines.empty()) return;
   const int lineCount = int(readout.lines.size());
-  QFont font("Arial");
+  QFont font = ArialFont(7);
   font.setPixelSize(std::max(1, PulseReadoutFontHeight(ch.BandHeight, lineCount)));
   painter.setFont(font);
   painter.setPen(Qt::yellow);
@@ -605,7 +597,7 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
   const int x = readoutColumn_;
   const size_t column = size_t(x - plotLeft());
   painter.setFont(arial7());
-  painter.setPen(qcolor(clAqua));
+  painter.setPen(ToQColor(clAqua));
   painter.drawLine(x, 0, x, height());
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
@@ -620,7 +612,7 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
       const std::string format = ch.UnitsRec ? ch.UnitsRec->ValueFormat : (ch.MaxValue < 1000 ? "0.000" : "0.00");
       text = formatFloat(format, double(ValueOfRaw(raw, ch.MinValue, ch.MaxValue)));
     }
-    painter.setPen(qcolor(clAqua));
+    painter.setPen(ToQColor(clAqua));
     painter.drawLine(x - 3, y, x + 3, y);
     const QRect box(x + 5, y - 15, 30, 15);
     painter.fillRect(box, Qt::white);

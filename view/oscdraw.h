@@ -185,7 +185,6 @@ class ToscDrawWindow : public QWidget {
   void updateCursor(QPoint point);
 
   int64_t position_ = 0;
-  int64_t previousPosition_ = 0;
   int32_t previousScreenLengthMS_ = 1000;
   bool spanChanged_ = true;
   bool showHorAxis_ = false;
@@ -197,8 +196,6 @@ class ToscDrawWindow : public QWidget {
   int readoutColumn_ = -1;
   QSize imageSize_;
   QImage traceImage_;
-  QImage cleanCopy_;
-  QImage readoutStrip_;
   bool haveImages_ = false;
 
   // Pointer state.

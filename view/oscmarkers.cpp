@@ -5,31 +5,21 @@
 
 #include "view/markers.h"
 #include "view/oscdraw.h"
+#include "view/qtpaint.h"
 
-namespace {
-
-QColor qcolorOf(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-QFont arial(int points) {
-  QFont font("Arial");
-  font.setPointSize(points);
-  return font;
-}
-
-}  // namespace
 
 void ToscDrawWindow::drawTimeMarkers(QPainter& painter) {
   const int64_t screen = samplesPerScreen();
   const int32_t top = model.yofs;
   painter.save();
-  painter.setFont(arial(7));
+  painter.setFont(ArialFont(7));
   for (const auto& m : model.Markers) {
     const std::optional<int32_t> x =
         model.ShowingFile() ? TimeMarkerX(m->position, position_, screen, plotWidth(), plotLeft()) : std::nullopt;
     m->onScreen = x ? 1 : 0;
     if (!x) continue;
     m->x = *x;
-    painter.setPen(qcolorOf(m->color));
+    painter.setPen(ToQColor(m->color));
     painter.drawLine(*x, top + 2, *x, height() - top);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRect(QPoint(*x - 7, top - 5), QPoint(*x + 7, top + 9)));
@@ -47,11 +37,11 @@ void ToscDrawWindow::drawTimeMarkers(QPainter& painter) {
 void ToscDrawWindow::drawAmpMarkers(QPainter& painter, const std::vector<TMarkerAInfo*>& markers, int position,
                                     int top, int bottom) {
   painter.save();
-  painter.setFont(arial(7));
+  painter.setFont(ArialFont(7));
   for (size_t i = 0; i < markers.size(); ++i) {
     const TMarkerAInfo& m = *markers[i];
     if (m.hidden) continue;
-    const QColor color = qcolorOf(m.color);
+    const QColor color = ToQColor(m.color);
     painter.setPen(color);
     painter.setBrush(color);
     QPoint letterAt;

@@ -13,6 +13,7 @@
 #include "view/crossing.h"
 #include "view/markers.h"
 #include "view/oscdraw.h"
+#include "view/qtpaint.h"
 
 namespace {
 
@@ -424,9 +425,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
     lines.push_back({QString::fromStdString(durationText(double(found[size_t(2 * i)] - found[size_t(2 * i - 2)]) / model.freq)),
                      Qt::white});
 
-  QFont font("Arial");
-  font.setPointSize(8);
-  painter.setFont(font);
+  painter.setFont(ArialFont(8));
   const int lineHeight = 15;
   const int boxWidth = 100;
   const int maxLines = std::max<int>(int(fixedLines), (height() - 2 * model.yofs) / lineHeight - 1);

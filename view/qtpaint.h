@@ -1,0 +1,16 @@
+// Small bridges between the program's colour and font names and Qt's.
+#pragma once
+#include <QColor>
+#include <QFont>
+
+#include "recording/channels.h"
+
+// TColor is 0x00BBGGRR.
+inline QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// "Arial" at a point size; fontconfig gives its metric twin (Liberation Sans).
+inline QFont ArialFont(int points) {
+  QFont font("Arial");
+  font.setPointSize(points);
+  return font;
+}
