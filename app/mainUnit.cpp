@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -27,6 +28,7 @@
 #include <filesystem>
 
 #include "acquisition/device.h"
+#include "acquisition/oscilloscope.h"
 #include "app/MarkerFrm.h"
 #include "app/MarkerOpFrm.h"
 #include "app/appfiles.h"
@@ -34,6 +36,7 @@
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
 #include "app/numbertext.h"
+#include "app/oscpage.h"
 #include "app/statuspanel.h"
 #include "app/userprompt.h"
 #include "recording/recerror.h"
@@ -346,14 +349,22 @@ QWidget* TForm1::buildRecorderPage() {
 }
 
 QWidget* TForm1::buildOscilloscopePage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(2, 2, 2, 2);
-  auto* note = new QLabel("Осциллограф: запуск от прибора или воспроизведение записи");
-  note->setStyleSheet("color: gray");
-  layout->addWidget(note);
-  layout->addWidget(draw1, 1);
-  return page;
+  LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
+  OscPage = new TOscPage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  OscPage->ChannelTable = &ChannelTable->Table();
+  OscPage->Running = &Running;
+  OscPage->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
+  OscPage->SuspendVoltmeter = [this] { SuspendVoltmeter(); };
+  OscPage->ResumeVoltmeter = [this] { ResumeVoltmeter(); };
+  OscPage->BufferSizeText = [this] { return USBBufferSize->text(); };
+  OscPage->DelayText = [this] { return USBDelayEdit->text(); };
+  OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
+  OscPage->OffsetText = [this]() -> std::optional<QString> {
+    if (!ChOffset->isChecked()) return std::nullopt;
+    return OfstEdit->text();
+  };
+  OscPage->Capturing = [this] { return Capturing; };
+  return OscPage;
 }
 
 QWidget* TForm1::buildMotorTesterPage() {
@@ -381,6 +392,34 @@ QWidget* TForm1::buildSettingsPage() {
                                                    : "Прибор не подключен: осциллограф и мотортестер "
                                                      "работают от записей."));
   layout->addWidget(device);
+
+  // How the live modes read the instrument; read when a live mode starts.
+  auto* reading = new QGroupBox("Чтение с прибора");
+  reading->setObjectName("ReadingGroup");
+  auto* readingLayout = new QGridLayout(reading);
+  ComboBox1 = new QComboBox;
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->addItems({"400000 в секунду", "200000 в секунду", "100000 в секунду", "50000 в секунду",
+                       "25000 в секунду", "12500 в секунду", "6250 в секунду", "1 в секунду", "1 в 10 секунд",
+                       "1 в 30 секунд", "1 в 60 секунд"});
+  USBBufferSize = new QLineEdit("32768");
+  USBBufferSize->setObjectName("USBBufferSize");
+  USBDelayEdit = new QLineEdit("10");
+  USBDelayEdit->setObjectName("USBDelayEdit");
+  ChOffset = new QCheckBox("Смещение канала в блоке прибора");
+  ChOffset->setObjectName("ChOffset");
+  OfstEdit = new QLineEdit("1");
+  OfstEdit->setObjectName("OfstEdit");
+  readingLayout->addWidget(new QLabel("Частота оцифровки (всего):"), 0, 0);
+  readingLayout->addWidget(ComboBox1, 0, 1);
+  readingLayout->addWidget(new QLabel("Размер буфера, байт:"), 1, 0);
+  readingLayout->addWidget(USBBufferSize, 1, 1);
+  readingLayout->addWidget(new QLabel("Задержка чтения, мс:"), 2, 0);
+  readingLayout->addWidget(USBDelayEdit, 2, 1);
+  readingLayout->addWidget(ChOffset, 3, 0);
+  readingLayout->addWidget(OfstEdit, 3, 1);
+  readingLayout->setColumnStretch(2, 1);
+  layout->addWidget(reading);
   layout->addStretch(1);
   return page;
 }
@@ -761,12 +800,14 @@ void TForm1::selectionChanged() {
 void TForm1::SetPage(int index) { PageControl1->setCurrentIndex(index); }
 
 void TForm1::pageChanging(int leaving) {
-  if (leaving != 2 && Running) Running = false;  // the oscilloscope's start handler stops it
+  if (leaving != 2 && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
+  if (leaving == 2) OscPage->LeavingPage();
   if (leaving == 1) Timer5.stop();
 }
 
 void TForm1::pageChanged(int entered) {
-  if (entered != 2 && Running) Running = false;
+  if (entered != 2 && Running) OscPage->StopOscilloscope();
+  if (entered == 2) OscPage->ActivateLivePage();
   for (const QPointer<QWidget>& window : RecorderToolWindows)
     if (window) window->setVisible(entered == 1);
   if (entered == 1)
@@ -783,12 +824,16 @@ void TForm1::RegisterRecorderToolWindow(QWidget* window) {
 void TForm1::SuspendVoltmeter() {
   voltmeter.Suspend();
   VoltMetrTimerUSB.stop();
+  DeviceCheck.ClearEmptyAnswers();
 }
 
 void TForm1::ResumeVoltmeter(bool resetDevice) {
   if (!voltmeter.Resume(Capturing)) return;
   VoltMetrTimerUSB.start(500);
-  (void)resetDevice;  // the instrument is reset by the sample source when one is present
+  if (resetDevice && DevicePresent) {
+    TAT89DriverLoader instrument;  // forwards to the connected instrument
+    ResetDevice(instrument, [] { QApplication::processEvents(); });
+  }
 }
 
 QString TForm1::TempFileName() const { return q(besideExecutable("tempfile.tmp")); }
@@ -827,6 +872,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool keypad = key->modifiers() & Qt::KeypadModifier;
   if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
     if (PageControl1->currentIndex() == 1) stepTimeBox(key->key() == Qt::Key_Plus ? 1 : -1);
+    if (PageControl1->currentIndex() == 2) OscPage->StepScreenLength(key->key() == Qt::Key_Plus ? 1 : -1);
     return true;
   }
   if (draw->hasFocus()) {
@@ -847,6 +893,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (key->key() == Qt::Key_F5 && PageControl1->currentIndex() == 1) {
     OpenChannelSetCommand();
+    return true;
+  }
+  if (key->key() == Qt::Key_F5 && PageControl1->currentIndex() == 2) {
+    if (OscPage->OscInitBtn->isEnabled()) OscPage->OscInitBtnClick();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);

@@ -10,10 +10,13 @@
 #include <functional>
 #include <vector>
 
+#include "acquisition/samplesource.h"
 #include "app/recorderrules.h"
 #include "recording/channels.h"
 
 class QAction;
+class QCheckBox;
+class QLineEdit;
 class QDockWidget;
 class QComboBox;
 class QLabel;
@@ -26,6 +29,7 @@ class TChannelTableWidget;
 class TMarkerForm;
 class TMarkerOptionForm;
 class TNameEditForm;
+class TOscPage;
 class TNamelistfrom;
 class TStatusPanel1;
 class TmyGrid;
@@ -113,6 +117,14 @@ class TForm1 : public QMainWindow {
   void SuspendVoltmeter();
   void ResumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
+
+  // --- Oscilloscope page, and the instrument's reading on the settings page ---
+  TOscPage* OscPage = nullptr;
+  std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
+  QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate
+  QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
+  QCheckBox* ChOffset = nullptr;
+  TDeviceCheck DeviceCheck;  // the calibration window's health check of the instrument
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,26 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/offscreen.h"
 #include "cli/recordingcmds.h"
 #include "view/oscdraw.h"
 
 namespace {
-
-// The widgets need an application object; the offscreen platform needs no
-// display.
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "korvid-cli";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
-}
-
-bool parseSize(const std::string& text, int& width, int& height) {
-  return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width >= 100 && height >= 100 &&
-         width <= 16384 && height <= 16384;
-}
 
 int runRender(const std::vector<std::string>& args) {
   CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {}, "render");
@@ -34,13 +19,13 @@ int runRender(const std::vector<std::string>& args) {
   const long long screenMs = parsed.integer("--screen-ms", 1000);
   const long long traceMode = parsed.integer("--trace-mode", -1);
   int width = 1280, height = 800;
-  if (parsed.has("--size") && !parseSize(parsed.value("--size"), width, height))
+  if (parsed.has("--size") && !parseViewSize(parsed.value("--size"), width, height))
     throw CliError(path, "--size must be WIDTHxHEIGHT, each 100..16384");
   if (position < 0) throw CliError(path, "--position must not be negative");
   if (screenMs < 1 || screenMs > 100000000) throw CliError(path, "--screen-ms must lie in 1..100000000");
   if (traceMode > 2) throw CliError(path, "--trace-mode must be 0, 1 or 2");
 
-  ensureApplication();
+  ensureOffscreenApplication();
   ToscDrawWindow view;
   view.resize(width, height);
   view.model.onmessage = [path](const std::string& text) {

@@ -123,9 +123,15 @@ void OscModel::ComputeBaseY() {
   for (size_t i = 0; i < Channels.size(); ++i) {
     const TChannelRecord& ch = *Channels[i].rec;
     if (!IsLaidOut(ch)) continue;
-    if (!OverlayMode) y += ch.BandHeight;
+    // In overlay mode every channel shares the first band: its base line is
+    // that band's bottom, and the running y stays at the band's top.
+    if (OverlayMode) {
+      BaseY[i] = y + ch.BandHeight + OffsetA[i] + OffsetB[i];
+      continue;
+    }
+    y += ch.BandHeight;
     BaseY[i] = y + OffsetA[i] + OffsetB[i];
-    if (!OverlayMode) y += spacebetween;
+    y += spacebetween;
   }
 }
 

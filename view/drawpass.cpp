@@ -145,9 +145,11 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   columnOffset_ = 0;
   lastK_ = -1;
   endK_ = geometry.lastFrame();
-  openColumn_ = geometry.columnOf(0);
   frameBytes_ = model.StoredChannelCount;
+  // A live view whose rate rounds to 0 per channel (the slowest instrument
+  // rates) has no columns to map frames to.
   if (geometry.plotWidth <= 0 || geometry.rate <= 0 || geometry.screenLengthMS <= 0) return;
+  openColumn_ = geometry.columnOf(0);
 
   const uint8_t* frames = nullptr;
   int64_t count = 0;

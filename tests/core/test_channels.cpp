@@ -122,11 +122,12 @@ TEST(ChannelLayout, BaseYStacksVisibleBandsOnly) {
   EXPECT_EQ(model.BaseY[2], 50 + 5 + 40 + 3);
   EXPECT_FALSE(model.IsVisible(2));
 
+  // Overlay: all bands share the first one, whose bottom is every base line.
   model.OverlayMode = true;
   model.LayoutTop = 20;
   model.ComputeBaseY();
-  EXPECT_EQ(model.BaseY[0], 30);
-  EXPECT_EQ(model.BaseY[2], 33);
+  EXPECT_EQ(model.BaseY[0], 30 + 40);
+  EXPECT_EQ(model.BaseY[2], 30 + 40 + 3);
 }
 
 TEST(ChannelLayout, TraceHeightChangesRebuildLookupAndLayout) {

@@ -1,0 +1,556 @@
+#include "acquisition/oscilloscope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "recording/formatfloat.h"
+#include "recording/oscmodel.h"
+
+namespace {
+
+// round(num / den), ties to the even neighbour; den > 0.
+int64_t divRoundHalfEven(__int128 num, __int128 den) {
+  __int128 q = num / den;
+  __int128 r = num % den;
+  if (r < 0) {
+    r += den;
+    q -= 1;
+  }
+  const __int128 twice = 2 * r;
+  if (twice > den || (twice == den && (q & 1) != 0)) q += 1;
+  return int64_t(q);
+}
+
+// A roll redraw shows at most one piece per this many milliseconds, so a
+// block revealed over the pacing delay moves the strip in steps the eye
+// takes for motion.
+constexpr int kRollFrameMs = 16;
+// The pass ends after a miss this many times in a row before the no-trigger
+// indicator shows.
+constexpr int kMissesBeforeIndicator = 20;
+// Alignment waits this long before reading again after a miss.
+constexpr int kAlignMissWaitMs = 2;
+// Pixels between the time axis line and an edge at the left of the screen.
+constexpr int64_t kAxisClearance = 2;
+
+}  // namespace
+
+// --- Trigger search ---
+
+bool FindTrigger(const uint8_t* buffer, int64_t length, uint32_t start, uint32_t end, uint8_t level,
+                 uint8_t channel, uint8_t edges, int channelCount, uint32_t& result) {
+  if (start > end) std::swap(start, end);
+  if (channelCount <= 0 || !buffer || length <= channel) return false;
+  start = std::max<uint32_t>(start, 1);
+  // The last scan whose sample lies inside the buffer.
+  const int64_t lastScan = (length - 1 - channel) / channelCount + 1;
+  if (int64_t(end) > lastScan) end = uint32_t(lastScan);
+  if (end < start + 1) return false;
+  const uint8_t* p = buffer + int64_t(start - 1) * channelCount + channel;
+  uint8_t previous = *p;
+  for (uint32_t s = start + 1; s <= end; ++s) {
+    p += channelCount;
+    const uint8_t current = *p;
+    if (current != previous && (((edges & 4) && previous >= level && current < level) ||
+                                ((edges & 8) && previous <= level && current > level))) {
+      result = s;
+      return true;
+    }
+    previous = current;
+  }
+  return false;
+}
+
+bool FindTriggerWithStride(const uint8_t* buffer, int64_t length, uint32_t start, uint32_t end, uint8_t level,
+                           uint8_t channel, uint8_t edges, int stride, uint32_t& result) {
+  if (start > end) std::swap(start, end);
+  if (end == 0) return false;
+  return FindTrigger(buffer, length, start, end - 1, level, channel, edges, stride, result);
+}
+
+double CrossingFraction(uint8_t previous, uint8_t current, uint8_t level) {
+  if (previous == current) return 0;
+  const double f = (double(previous) - level) / (double(previous) - current);
+  return std::clamp(f, 0.0, 1.0);
+}
+
+// --- Screen size ---
+
+int64_t ScreenBytesReplay(int channelCount, int32_t screenMs, int32_t freq) {
+  if (channelCount <= 0 || screenMs <= 0 || freq <= 0) return 0;
+  return divRoundHalfEven(__int128(channelCount) * screenMs * freq, 1000);
+}
+
+int64_t ScreenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor) {
+  if (channelCount <= 0 || screenMs <= 0 || rateDivisor <= 0) return 0;
+  return int64_t(screenMs) * 400 / rateDivisor / channelCount * channelCount;
+}
+
+int64_t RedrawStepFor(int64_t screenBytes, int32_t viewWidth) {
+  return divRoundHalfEven(__int128(screenBytes) * 5, std::max(viewWidth, 1));
+}
+
+int64_t ScreenCapacity(bool roll) {
+  const int64_t readRoom = kDeviceBlockSize + kMaxChannelOffset;
+  if (roll) return kOscBufferBytes - readRoom;
+  // A screen, half a screen of history and a block on either side.
+  return (kOscBufferBytes - 3 * readRoom) * 2 / 3;
+}
+
+std::string GridIntervalText(int32_t screenMs) {
+  if (screenMs % 5 != 0) return formatFloat("0.0", screenMs / 5.0);
+  return std::to_string(screenMs / 5);
+}
+
+int TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts) {
+  const double low = std::min(minValue, maxValue) / 100.0, high = std::max(minValue, maxValue) / 100.0;
+  return std::clamp(LevelCodeByBounds(minValue, maxValue, std::clamp(volts, low, high)), 0, 255);
+}
+
+int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine, const TRangeTable& table) {
+  const int range = rangeOfLine ? rangeOfLine(line) : 0;
+  const double low = table.Bottom(range) / 100.0, high = table.Top(range) / 100.0;
+  return std::clamp(LevelCodeByLine(line, std::clamp(volts, std::min(low, high), std::max(low, high)), rangeOfLine, table),
+                    0, 255);
+}
+
+// --- The loop ---
+
+TOscilloscope::TOscilloscope(TOscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes)
+    : display_(display), buffer_(liveBuffer), capacity_(std::min(liveBytes, kOscBufferBytes)) {}
+
+int TOscilloscope::channels() const { return std::max(1, display_.Model().ChannelCount()); }
+
+void TOscilloscope::Start(const TOscStart& start) {
+  source_ = start.source;
+  replay_ = start.replay;
+  offset_ = std::clamp(start.channelOffset, 0, kMaxChannelOffset);
+  rateDivisor_ = start.rateDivisor > 0 ? start.rateDivisor : 1;
+  scanTable_ = start.scanTable;
+  block_ = BlockSize(channels());
+  std::memset(buffer_, 0, size_t(capacity_));
+  phase_ = Phase::Pass;
+  writePos_ = screenStart_ = 0;
+  triggerPos_ = 0;
+  missCount_ = 0;
+  carried_ = skipRead_ = false;
+  centre_ = shift_ = 0;
+  screen_ = 0;
+  screens_ = 0;
+  rollActive_ = false;
+  sinceRedraw_ = 0;
+  running_ = source_ != nullptr;
+}
+
+void TOscilloscope::SizeScreen() {
+  OscModel& model = display_.Model();
+  const int n = channels();
+  int32_t ms = model.ScreenLengthMS;
+  auto bytesFor = [&](int32_t length) {
+    return replay_ ? ScreenBytesReplay(n, length, model.freq) : ScreenBytesDevice(n, length, rateDivisor_);
+  };
+  int64_t s = bytesFor(ms);
+  if (s > ScreenCapacity(ms >= 1000)) {
+    // Longer than the buffer holds at this rate: the longest that fits.
+    const int32_t asked = ms;
+    while (ms > 1 && bytesFor(ms) > ScreenCapacity(ms >= 1000))
+      ms = std::max<int32_t>(1, int32_t(int64_t(ms) * ScreenCapacity(ms >= 1000) / std::max<int64_t>(bytesFor(ms), 1)));
+    display_.SetScreenLengthMS(ms);
+    s = std::min(bytesFor(ms), ScreenCapacity(ms >= 1000) / n * n);
+    if (onStatus)
+      onStatus("Развертка " + std::to_string(asked) + " мс не помещается в буфер: " + std::to_string(ms) + " мс");
+  }
+  // At least one scan, so that a screen always has a first frame.
+  s = std::max<int64_t>(s, n);
+  roll_ = ms >= 1000;
+  if (roll_) redrawStep_ = std::max<int64_t>(RedrawStepFor(s, display_.ViewWidth()), 1);
+  screen_ = s;
+}
+
+int TOscilloscope::Step() {
+  if (!running_) return -1;
+  int wait = 0;
+  switch (phase_) {
+    case Phase::Pass:
+      wait = passStep();
+      break;
+    case Phase::Fill:
+      wait = fillStep();
+      break;
+    default:
+      wait = AlignChannels();
+      break;
+  }
+  if (!running_) return -1;
+  return std::max(wait, 0);
+}
+
+// Reads a block at buffer byte `at` (a scan boundary of the grid); returns
+// the bytes of whole new scans it added, or -1 when the source failed.
+int TOscilloscope::readBlock(int64_t at, uint8_t scanSize) {
+  const int n = channels();
+  const int count = int(std::min<int64_t>(block_, capacity_ - at));
+  if (count <= offset_) return 0;
+  int got = replay_ ? source_->Read(buffer_ + at, count, scanSize, 0)
+                    : source_->ReadDevice(buffer_ + at, count, scanSize, 0);
+  if (got < 0) {
+    running_ = false;
+    return -1;
+  }
+  got = std::min(got, count);
+  if (!replay_ && got > 0 && scanTable_) ConvertBlock(buffer_ + at, got, *scanTable_);
+  if (replay_ && onReplayPosition) onReplayPosition(source_->TotalRead() / uint32_t(n));
+  // Leading bytes and a partial last scan are not new scans.
+  return got > offset_ ? (got - offset_) / n * n : 0;
+}
+
+void TOscilloscope::showNoTrigger(bool visible) {
+  if (visible == noTriggerShown_) return;
+  noTriggerShown_ = visible;
+  if (onNoTrigger) onNoTrigger(visible);
+}
+
+void TOscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, int64_t shift, bool roll) {
+  ++screens_;
+  if (onScreen) onScreen(TOscScreen{screens_, triggerScan, screenStart, shift, roll});
+}
+
+int TOscilloscope::passStep() {
+  SizeScreen();
+  triggeredScreen_ = false;
+  shift_ = 0;
+  if (roll_) {
+    // A rolling strip has no trigger point: it rolls from the first read.
+    phase_ = Phase::Fill;
+    return fillStep();
+  }
+  if (!settings.triggered) {
+    carried_ = false;
+    writePos_ = screenStart_ = 0;
+    skipRead_ = false;
+    phase_ = Phase::Fill;
+    return fillStep();
+  }
+  if (settings.align) {
+    beginAlign();
+    return AlignChannels();
+  }
+  const int n = channels();
+  centre_ = settings.centre ? screen_ / 2 / n * n : 0;
+  if (centre_ == 0 && !carried_) writePos_ = 0;
+  const int added = readBlock(writePos_, uint8_t(n));
+  if (added < 0) return -1;
+  const int64_t dataEnd = writePos_ + added;
+  const uint32_t scans = uint32_t(dataEnd / n);
+  // With history or a carried scan in the buffer, its last scan is the
+  // first "previous" sample, so an edge between two blocks is found too.
+  const uint32_t start = uint32_t(std::max<int64_t>(1, writePos_ / n));
+  const int k = std::clamp(settings.syncIndex, 0, n - 1);
+  uint32_t found = 0;
+  if (added > 0 && FindTrigger(buffer_, dataEnd + offset_, start, scans, settings.level, uint8_t(offset_ + k),
+                               settings.edges, n, found))
+    return triggered(found, dataEnd);
+  return missed(dataEnd);
+}
+
+int TOscilloscope::missed(int64_t dataEnd) {
+  const int n = channels();
+  if (centre_ != 0) {
+    // Keep the last C bytes as the history before a later trigger.
+    carried_ = false;
+    if (centre_ < dataEnd) {
+      std::memmove(buffer_, buffer_ + dataEnd - centre_, size_t(centre_ + offset_));
+      writePos_ = centre_;
+    } else {
+      writePos_ = dataEnd;
+    }
+    return 0;
+  }
+  // The last scan opens the buffer for the next search.
+  carried_ = dataEnd >= n;
+  if (carried_) std::memmove(buffer_, buffer_ + dataEnd - n, size_t(n + offset_));
+  writePos_ = carried_ ? n : 0;
+  if (++missCount_ > kMissesBeforeIndicator) showNoTrigger(true);
+  return std::max(1, display_.Model().ScreenLengthMS / 4);
+}
+
+int TOscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
+  const int n = channels();
+  showNoTrigger(false);
+  missCount_ = 0;
+  carried_ = false;
+  triggerPos_ = scan;
+  shift_ = 0;
+  int64_t start = 0;
+  if (centre_ != 0) {
+    if (centre_ > int64_t(n) * scan) {
+      shift_ = centre_ - int64_t(n) * scan;  // too little history before the edge
+      start = 0;
+    } else {
+      start = int64_t(n) * scan - centre_;
+    }
+  } else {
+    // The screen opens with the last scan before the crossing, so that the
+    // edge itself is drawn at the left.
+    start = int64_t(n) * (int64_t(scan) - 2);
+  }
+  const int k = std::clamp(settings.syncIndex, 0, n - 1);
+  const uint8_t* sample = buffer_ + offset_ + k;
+  crossingScan_ = int64_t(scan) - 2;
+  crossingFraction_ = CrossingFraction(sample[crossingScan_ * n], sample[(crossingScan_ + 1) * n], settings.level);
+  triggeredScreen_ = true;
+  skipRead_ = dataEnd - start >= screen_;
+  screenStart_ = start;
+  writePos_ = dataEnd;
+  phase_ = Phase::Fill;
+  return skipRead_ ? fillStep() : 0;
+}
+
+int TOscilloscope::fillStep() {
+  SizeScreen();
+  if (roll_) return rollStep();
+  if (rollActive_) {
+    // The time base left roll mode: triggered screens start afresh.
+    rollActive_ = false;
+    display_.SetRoll(false);
+    writePos_ = 0;
+    phase_ = Phase::Pass;
+    return 0;
+  }
+  OscModel& model = display_.Model();
+  if (model.RedrawSuspended()) model.ResumeRedraw();
+  int added = 0;
+  if (!skipRead_) {
+    if (writePos_ + block_ + offset_ > capacity_) {
+      writePos_ = 0;  // cannot happen with a screen the buffer holds
+      phase_ = Phase::Pass;
+      return 0;
+    }
+    added = readBlock(writePos_, uint8_t(channels()));
+    if (added < 0) return -1;
+    writePos_ += added;
+  }
+  skipRead_ = false;
+  const int wait = settings.extraDelay + settings.delayMs;
+  if (writePos_ - screenStart_ >= screen_) {
+    drawScreen();
+    phase_ = Phase::Pass;
+    if (centre_ != 0) writePos_ = 0;
+  }
+  return wait;
+}
+
+// The plot column (from the plot's left) where a triggered screen shows its
+// crossing: the middle when centring, else just right of the time axis line,
+// which would hide an edge drawn on it.
+int64_t TOscilloscope::crossingColumn() const {
+  const OscModel& model = display_.Model();
+  const int64_t w = display_.PlotWidth();
+  const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
+  if (w <= 0 || den <= 0) return 0;
+  const int n = channels();
+  if (centre_ != 0) return divRoundHalfEven(__int128(centre_ / n - 1) * 1000 * w, den);
+  return std::max<int64_t>(divRoundHalfEven(__int128(1000) * w, den), kAxisClearance);
+}
+
+// The phase that puts the crossing, prevFrame + fraction frames into the
+// pass, exactly on `column`, whichever sample it fell between: every screen
+// shows its edge in the same pixel column.
+int64_t TOscilloscope::alignedPhase(int64_t prevFrame, double fraction, int64_t column) const {
+  const OscModel& model = display_.Model();
+  const int64_t w = display_.PlotWidth();
+  const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
+  if (w <= 0 || den <= 0) return 0;
+  const long double crossing = ((long double)prevFrame + fraction) * 1000 * w;
+  return int64_t(__int128(column) * den - __int128(std::llround(crossing)));
+}
+
+// Frames whose columns lie within the plot.
+int64_t TOscilloscope::framesInPlot(int64_t phase) const {
+  const OscModel& model = display_.Model();
+  const int64_t w = display_.PlotWidth();
+  const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
+  if (w <= 0 || den <= 0) return INT64_MAX;
+  const __int128 last = (__int128(w) * den - phase) / (__int128(1000) * w);
+  return last < 0 ? 1 : int64_t(last) + 1;
+}
+
+uint8_t* TOscilloscope::SetDisplayStart(int64_t position) { return buffer_ + position + offset_; }
+
+void TOscilloscope::drawScreen() {
+  const int n = channels();
+  OscModel& model = display_.Model();
+  uint8_t* first = SetDisplayStart(screenStart_);
+  const int64_t bytes = (writePos_ - screenStart_) / n * n;
+  applySpikeFilter(first, std::min(bytes, screen_ + n), n, model.store.spikeFilter());
+  int64_t phase = 0;
+  if (triggeredScreen_) phase = alignedPhase(crossingScan_ - screenStart_ / n, crossingFraction_, crossingColumn());
+  const int64_t frames = std::min(bytes / n, framesInPlot(phase));
+  display_.ShowScreen(first, frames, phase);
+  emitScreen(triggeredScreen_ ? triggerPos_ : 0, screenStart_, shift_, false);
+}
+
+// --- Rolling strip ---
+
+// A new strip whenever the screen's size changes (the ring is one screen).
+void TOscilloscope::enterRoll() {
+  const int n = channels();
+  const int64_t ring = std::max<int64_t>(screen_ / n * n, n);
+  if (rollActive_ && ring == ringBytes_) return;
+  ringBytes_ = ring;
+  ringPos_ = ringFilled_ = 0;
+  pendingBytes_ = 0;
+  sinceRedraw_ = 0;
+  display_.ResetRoll();
+  display_.SetRoll(true);
+  rollActive_ = true;
+}
+
+// A block is read into the stage after the ring and revealed in pieces
+// spread over the pacing delay; each piece is copied into the ring and the
+// strip redrawn with it at the right edge.
+int TOscilloscope::rollStep() {
+  enterRoll();
+  if (pendingBytes_ > 0) return revealPiece();
+  const int n = channels();
+  const int added = readBlock(ringBytes_, uint8_t(n));
+  if (added < 0) return -1;
+  const int period = replay_ ? settings.extraDelay + settings.delayMs : settings.delayMs;
+  if (added == 0) return std::max(settings.delayMs, 1);
+  pendingAt_ = ringBytes_ + offset_;
+  pendingBytes_ = added;
+  const int64_t perPiece = std::max(redrawStep_, int64_t(n));
+  const int64_t pieces = std::clamp<int64_t>((added + perPiece - 1) / perPiece, 1, std::max(1, period / kRollFrameMs));
+  pieceBytes_ = ((added + pieces - 1) / pieces + n - 1) / n * n;
+  pieceWait_ = int(period / pieces);
+  return revealPiece();
+}
+
+int TOscilloscope::revealPiece() {
+  const int64_t bytes = std::min(pieceBytes_, pendingBytes_);
+  for (int64_t done = 0; done < bytes;) {
+    const int64_t part = std::min(bytes - done, ringBytes_ - ringPos_);
+    std::memmove(buffer_ + ringPos_, buffer_ + pendingAt_ + done, size_t(part));
+    ringPos_ = (ringPos_ + part) % ringBytes_;
+    done += part;
+  }
+  pendingAt_ += bytes;
+  pendingBytes_ -= bytes;
+  ringFilled_ += bytes;
+  sinceRedraw_ += bytes;
+  if (sinceRedraw_ < redrawStep_) return pendingBytes_ > 0 ? 0 : std::max(settings.delayMs, 1);
+  sinceRedraw_ = 0;
+  const bool wrapped = ringFilled_ >= ringBytes_;
+  display_.ShowRoll(buffer_, ringBytes_, ringPos_, wrapped ? ringPos_ + 1 : 0, wrapped);
+  emitScreen(0, wrapped ? ringPos_ : 0, 0, true);
+  return pieceWait_;
+}
+
+// --- Alignment of every channel on its own crossing ---
+
+void TOscilloscope::beginAlign() {
+  phase_ = Phase::AlignFirst;
+  writePos_ = 0;
+  alignMisses_ = 0;
+}
+
+void TOscilloscope::leaveAlign() {
+  writePos_ = screenStart_ = 0;
+  display_.Model().OverlayMode = settings.overlay;
+  display_.AutoSize();
+  phase_ = Phase::Pass;
+}
+
+int TOscilloscope::AlignChannels() {
+  if (!settings.align || !settings.triggered) {
+    leaveAlign();
+    return 0;
+  }
+  const int n = channels();
+  const int k = std::clamp(settings.syncIndex, 0, n - 1);
+  if (phase_ == Phase::AlignFirst) {
+    writePos_ = 0;
+    const int added = readBlock(0, 0);
+    if (added < 0) return -1;
+    uint32_t t1 = 0;
+    if (FindTrigger(buffer_, added + offset_, 1, uint32_t(added / n), settings.level, uint8_t(offset_ + k),
+                    settings.edges, n, t1) &&
+        t1 >= 2) {
+      showNoTrigger(false);
+      alignFirst_ = t1;
+      writePos_ = added;
+      // The second edge at least a screen later bounds the other channels' search.
+      alignFrom_ = uint32_t(t1 + screen_ / n);
+      phase_ = Phase::AlignSecond;
+      return alignSecondSearch();
+    }
+    if (++alignMisses_ > kMissesBeforeIndicator) {
+      showNoTrigger(true);
+      alignMisses_ = 0;
+    }
+    return kAlignMissWaitMs;
+  }
+  if (writePos_ + block_ + offset_ > capacity_) {
+    // The edges lie further apart than the buffer reaches.
+    writePos_ = 0;
+    showNoTrigger(true);
+    phase_ = Phase::AlignFirst;
+    return 0;
+  }
+  const int added = readBlock(writePos_, 0);
+  if (added < 0) return -1;
+  writePos_ += added;
+  return phase_ == Phase::AlignSecond ? alignSecondSearch() : (writePos_ / n >= alignNeed_ ? alignCompose() : 0);
+}
+
+int TOscilloscope::alignSecondSearch() {
+  const int n = channels();
+  const int k = std::clamp(settings.syncIndex, 0, n - 1);
+  const uint32_t scans = uint32_t(writePos_ / n);
+  uint32_t t2 = 0;
+  if (scans > alignFrom_ && FindTrigger(buffer_, writePos_ + offset_, alignFrom_, scans, settings.level,
+                                        uint8_t(offset_ + k), settings.edges, n, t2)) {
+    alignSecond_ = t2;
+    // Every other channel starts at its own crossing between the two edges;
+    // one without a crossing there stays with the sync channel's.
+    alignStarts_.assign(size_t(n), alignFirst_);
+    for (int j = 0; j < n; ++j) {
+      uint32_t t = 0;
+      if (j != k && FindTrigger(buffer_, writePos_ + offset_, alignFirst_, alignSecond_, settings.level,
+                                uint8_t(offset_ + j), settings.edges, n, t) &&
+          t >= 2)
+        alignStarts_[size_t(j)] = t;
+    }
+    const uint32_t latest = *std::max_element(alignStarts_.begin(), alignStarts_.end());
+    alignNeed_ = int64_t(latest) - 2 + std::max<int64_t>(screen_ / n, 1);
+    phase_ = Phase::AlignTail;
+    return writePos_ / n >= alignNeed_ ? alignCompose() : 0;
+  }
+  alignFrom_ = std::max(alignFrom_, scans);
+  return 0;
+}
+
+// One screen whose every channel begins with the scan before its crossing.
+int TOscilloscope::alignCompose() {
+  const int n = channels();
+  const int k = std::clamp(settings.syncIndex, 0, n - 1);
+  const int64_t frames = std::max<int64_t>(screen_ / n, 1);
+  aligned_.resize(size_t(frames * n));
+  for (int j = 0; j < n; ++j) {
+    const uint8_t* from = SetDisplayStart((int64_t(alignStarts_[size_t(j)]) - 2) * n) + j;
+    uint8_t* to = aligned_.data() + j;
+    for (int64_t f = 0; f < frames; ++f) to[f * n] = from[f * n];
+  }
+  OscModel& model = display_.Model();
+  model.OverlayMode = settings.overlay;
+  const uint8_t* sync = aligned_.data() + k;
+  const double fraction = CrossingFraction(sync[0], sync[n], settings.level);
+  centre_ = 0;  // the composed screen opens with the edges, as an uncentred one
+  const int64_t phase = alignedPhase(0, fraction, crossingColumn());
+  display_.ShowScreen(aligned_.data(), std::min(frames, framesInPlot(phase)), phase);
+  triggerPos_ = alignFirst_;
+  emitScreen(alignFirst_, int64_t(alignFirst_ - 2) * n, 0, false);
+  phase_ = Phase::AlignFirst;
+  return settings.extraDelay;
+}

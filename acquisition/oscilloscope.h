@@ -1,0 +1,254 @@
+// The oscilloscope's loop without a window: reads blocks from the sample
+// source into the live buffer, waits for an edge on the sync channel, and
+// hands the view a screen whenever one has arrived after the trigger; long
+// time bases roll as a continuous strip instead.
+//
+// The loop is a state machine: Step() does one read (or one piece of a
+// rolling strip) with its trigger search and screen decision and returns
+// how long to wait before the next step. The page drives it from a timer,
+// the headless command and the tests call it in a plain loop, so nothing
+// here ever waits or processes window messages.
+//
+// Live buffer (the oscilloscope uses its first half):
+//
+//   0        O                                    WritePos
+//   |lead|scan 1|scan 2| ... |scan P|             |
+//        '-- ScreenStart + O: the screen's first frame, S bytes on
+//
+// Instrument blocks begin with O leading bytes that repeat the end of the
+// previous block, so the next block is written O bytes before the end of
+// the data and the scans keep their grid.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/samplesource.h"
+
+class OscModel;
+
+constexpr int64_t kLiveBufferBytes = 8200000;
+// The oscilloscope's half; the motor tester's display record is the other.
+constexpr int64_t kOscBufferBytes = 4100000;
+// The largest channel offset the loop accepts (bytes before a block's
+// first whole scan).
+constexpr int kMaxChannelOffset = 64;
+
+// Edge flags: bit 2 asks for a code falling through the level (a voltage
+// rising through it, UPRise), bit 3 for a code rising through it (DownRise).
+constexpr uint8_t kEdgeRising = 5;
+constexpr uint8_t kEdgeFalling = 9;
+
+// The first scan s in start+1..end (swapped when start > end; scans counted
+// from 1) whose sample crosses level: it differs from the previous one and
+// either (bit 2) previous >= level > current or (bit 3) previous <= level <
+// current. The sample of scan s is buffer[(s - 1) * channelCount +
+// channel]; scans that would lie beyond length are not examined.
+bool FindTrigger(const uint8_t* buffer, int64_t length, uint32_t start, uint32_t end, uint8_t level,
+                 uint8_t channel, uint8_t edges, int channelCount, uint32_t& result);
+// The motor tester's form: its own channel count, and the last scan it
+// examines is end - 1.
+bool FindTriggerWithStride(const uint8_t* buffer, int64_t length, uint32_t start, uint32_t end, uint8_t level,
+                           uint8_t channel, uint8_t edges, int stride, uint32_t& result);
+// Where between two samples the level is crossed, 0..1 of a scan after the
+// first, for placing the edge between pixel columns.
+double CrossingFraction(uint8_t previous, uint8_t current, uint8_t level);
+
+// Bytes of one screen of N channels: replayed at `freq` frames per second
+// per channel (rounded, ties to even), or from the instrument at 400,000
+// samples per second in all divided by the rate divisor (whole scans).
+int64_t ScreenBytesReplay(int channelCount, int32_t screenMs, int32_t freq);
+int64_t ScreenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor);
+// Bytes between two roll redraws: about five pixels of the view.
+int64_t RedrawStepFor(int64_t screenBytes, int32_t viewWidth);
+// The largest screen the buffer holds: a triggered screen needs room for
+// half a screen of history and two blocks around it, a rolling strip for
+// itself and the block being read.
+int64_t ScreenCapacity(bool roll);
+// The grid interval a screen length calls for: a fifth of it, "0.0" when
+// that has a fraction, else a whole number.
+std::string GridIntervalText(int32_t screenMs);
+// A trigger level in volts as a code: clamped into the channel's bounds
+// (hundredths), then converted by bounds (replay) or by the line's range
+// (instrument).
+int TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts);
+int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
+                          const TRangeTable& table = RangeTable);
+
+// The view as far as the loop needs it. The page and the headless command
+// hand in the oscilloscope's waveform view; the tests a plain recorder.
+class TOscDisplay {
+ public:
+  virtual ~TOscDisplay() = default;
+  virtual OscModel& Model() = 0;
+  virtual int32_t ViewWidth() const = 0;
+  virtual int32_t PlotWidth() const = 0;
+  virtual void SetScreenLengthMS(int32_t milliseconds) = 0;
+  // Draws `frames` frames from `first`, moved right by `phase` in units of
+  // 1 / (rate x screen ms) pixels (the draw pass's phase).
+  virtual void ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) = 0;
+  // The rolling strip: a ring of ringBytes at `ring`; the newest byte ends
+  // at `end` (where the next goes); `start` is the oldest once `wrapped`.
+  virtual void SetRoll(bool on) = 0;
+  virtual void ResetRoll() = 0;
+  virtual void ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) = 0;
+  virtual void AutoSize() = 0;
+};
+
+// The page's controls as the loop reads them before every step.
+struct TOscSettings {
+  bool triggered = false;  // TriggerArmed and SynxBtn down
+  bool centre = false;     // CentreSinx
+  bool align = false;      // drCenter
+  bool overlay = false;    // allcenter
+  uint8_t edges = kEdgeRising;
+  int syncIndex = 0;       // k: position of the sync channel in the view
+  uint8_t level = 128;     // L, a sample code
+  int extraDelay = 0;      // ms, replay pacing (OSCPlus / OSCMinus)
+  int delayMs = 0;         // ms, USBDelayEdit
+};
+
+// What a drawn screen was made of (the headless command prints it).
+struct TOscScreen {
+  int64_t number = 0;       // 1, 2, ...
+  int64_t triggerScan = 0;  // scan of the crossing in the buffer, from 1; 0 = free-running or rolling
+  int64_t screenStart = 0;  // buffer byte where the screen begins (before the offset); ring byte of the oldest sample when rolling
+  int64_t shift = 0;        // samples the trace is moved right when the history before the trigger is short
+  bool roll = false;
+};
+
+struct TOscStart {
+  TAT89DriverLoader* source = nullptr;
+  bool replay = true;
+  int channelOffset = 0;               // O
+  int32_t rateDivisor = 1;             // instrument only
+  const TScanTable* scanTable = nullptr;  // instrument only
+};
+
+class TOscilloscope {
+ public:
+  // liveBuffer: at least kOscBufferBytes bytes, owned by the caller.
+  TOscilloscope(TOscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes);
+
+  TOscSettings settings;
+
+  // Clears the first half of the buffer and arms the loop. The view must
+  // hold the live channels and their rate already.
+  void Start(const TOscStart& start);
+  void Stop() { running_ = false; }
+  bool Running() const { return running_; }
+  // One read and what follows from it; the milliseconds to wait before the
+  // next step, or -1 when the loop has stopped (a read of -1).
+  int Step();
+  // Screen bytes, roll mode and redraw step from the view's channels and
+  // time base; shortens a screen the buffer cannot hold.
+  void SizeScreen();
+
+  // --- State, for the page and the tests ---
+  int64_t ScreenSamples() const { return screen_; }
+  int64_t CentreOffset() const { return centre_; }
+  bool RollMode() const { return roll_; }
+  int64_t RedrawStep() const { return redrawStep_; }
+  int BlockBytes() const { return block_; }
+  int ChannelOffsetBytes() const { return offset_; }
+  uint32_t TriggerPos() const { return triggerPos_; }
+  int MissCount() const { return missCount_; }
+  int64_t WritePos() const { return writePos_; }
+  int64_t ScreenStart() const { return screenStart_; }
+  int64_t TraceShift() const { return shift_; }
+  int64_t ScreensDrawn() const { return screens_; }
+  // The first frame of a screen that begins at buffer byte `position` (the
+  // channel offset skipped).
+  uint8_t* SetDisplayStart(int64_t position);
+
+  // --- Events ---
+  std::function<void(bool visible)> onNoTrigger;          // Label46
+  std::function<void(uint32_t frames)> onReplayPosition;  // ScrollBar13
+  std::function<void(const TOscScreen& screen)> onScreen;
+  std::function<void(const std::string& text)> onStatus;  // status bar panel 2
+
+ private:
+  enum class Phase { Pass, Fill, AlignFirst, AlignSecond, AlignTail };
+
+  int channels() const;
+  int readBlock(int64_t at, uint8_t scanSize);
+  int passStep();
+  int triggered(uint32_t scan, int64_t dataEnd);
+  int missed(int64_t dataEnd);
+  int fillStep();
+  void drawScreen();
+  int64_t crossingColumn() const;
+  int64_t alignedPhase(int64_t prevFrame, double fraction, int64_t column) const;
+  int64_t framesInPlot(int64_t phase) const;
+  void showNoTrigger(bool visible);
+  void emitScreen(int64_t triggerScan, int64_t screenStart, int64_t shift, bool roll);
+  // Rolling strip.
+  void enterRoll();
+  int rollStep();
+  int revealPiece();
+  // Per-channel alignment (drCenter): each pass finds the sync edge, the
+  // next one at least a screen later, and every channel's own edge between.
+  void beginAlign();
+  void leaveAlign();
+  int AlignChannels();
+  int alignSecondSearch();
+  int alignCompose();
+
+  TOscDisplay& display_;
+  uint8_t* buffer_;
+  int64_t capacity_;
+
+  // Set at the start.
+  TAT89DriverLoader* source_ = nullptr;
+  const TScanTable* scanTable_ = nullptr;
+  bool replay_ = true;
+  int offset_ = 0;  // O
+  int32_t rateDivisor_ = 1;
+  int block_ = kDeviceBlockSize;  // B
+  bool running_ = false;
+
+  // The screen.
+  int64_t screen_ = 0;   // S
+  bool roll_ = false;
+  int64_t redrawStep_ = 0;
+
+  // The pass.
+  Phase phase_ = Phase::Pass;
+  int64_t centre_ = 0;  // C
+  int64_t writePos_ = 0;
+  int64_t screenStart_ = 0;
+  uint32_t triggerPos_ = 0;
+  int missCount_ = 0;
+  bool carried_ = false;  // the last scan of a missed block opens the buffer
+  bool skipRead_ = false;
+  bool noTriggerShown_ = false;
+  int64_t shift_ = 0;
+  // The crossing of a triggered screen: the scan before it (from 0) and how
+  // far past that scan the level lies.
+  bool triggeredScreen_ = false;
+  int64_t crossingScan_ = 0;
+  double crossingFraction_ = 0;
+  int64_t screens_ = 0;
+
+  // The rolling strip: a ring of whole scans at the buffer's start, the
+  // block being revealed staged right after it.
+  bool rollActive_ = false;
+  int64_t ringBytes_ = 0;
+  int64_t ringPos_ = 0;
+  int64_t ringFilled_ = 0;
+  int64_t sinceRedraw_ = 0;
+  int64_t pendingAt_ = 0;
+  int64_t pendingBytes_ = 0;
+  int64_t pieceBytes_ = 0;
+  int pieceWait_ = 0;
+
+  // Alignment.
+  int alignMisses_ = 0;
+  uint32_t alignFirst_ = 0;   // t1
+  uint32_t alignSecond_ = 0;  // t2
+  uint32_t alignFrom_ = 0;
+  int64_t alignNeed_ = 0;     // scans the composed screen needs
+  std::vector<uint32_t> alignStarts_;
+  std::vector<uint8_t> aligned_;
+};

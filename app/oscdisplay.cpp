@@ -1,0 +1,40 @@
+#include "app/oscdisplay.h"
+
+#include "view/oscdraw.h"
+
+OscModel& TDrawWindowDisplay::Model() { return view_.model; }
+int32_t TDrawWindowDisplay::ViewWidth() const { return view_.width(); }
+int32_t TDrawWindowDisplay::PlotWidth() const { return view_.plotWidth(); }
+void TDrawWindowDisplay::SetScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
+
+void TDrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) {
+  view_.RollMode = false;
+  view_.model.LiveBuffer = first;
+  view_.LiveFrames = frames;
+  view_.LivePhase = phase;
+  view_.Redraw();
+}
+
+void TDrawWindowDisplay::SetRoll(bool on) {
+  view_.RollMode = on;
+  if (on) view_.LivePhase = 0;
+}
+
+void TDrawWindowDisplay::ResetRoll() {
+  view_.RollStart = view_.RollEnd = 0;
+  view_.RollWrapped = false;
+  view_.RollReset();
+}
+
+void TDrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
+  view_.RollMode = true;
+  view_.LivePhase = 0;
+  view_.model.LiveBuffer = ring;
+  view_.RollRingBytes = ringBytes;
+  view_.RollEnd = end;
+  view_.RollStart = start;
+  view_.RollWrapped = wrapped;
+  view_.RollRedraw();
+}
+
+void TDrawWindowDisplay::AutoSize() { view_.AutoSizeChannels(); }

@@ -1,0 +1,26 @@
+// The oscilloscope loop's view (TOscDisplay) over a ToscDrawWindow: a
+// screen becomes the view's live data pointer, frame count and phase, the
+// rolling strip its ring positions. The page and the headless command use
+// the same adapter, so both draw exactly alike.
+#pragma once
+#include "acquisition/oscilloscope.h"
+
+class ToscDrawWindow;
+
+class TDrawWindowDisplay final : public TOscDisplay {
+ public:
+  explicit TDrawWindowDisplay(ToscDrawWindow& view) : view_(view) {}
+
+  OscModel& Model() override;
+  int32_t ViewWidth() const override;
+  int32_t PlotWidth() const override;
+  void SetScreenLengthMS(int32_t milliseconds) override;
+  void ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) override;
+  void SetRoll(bool on) override;
+  void ResetRoll() override;
+  void ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override;
+  void AutoSize() override;
+
+ private:
+  ToscDrawWindow& view_;
+};

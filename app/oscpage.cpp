@@ -1,0 +1,638 @@
+#include "app/oscpage.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <climits>
+#include <cmath>
+
+#include "app/appfiles.h"
+#include "app/channeltable.h"
+#include "app/numbertext.h"
+#include "app/oscdisplay.h"
+#include "app/recorderrules.h"
+#include "app/userprompt.h"
+#include "recording/formatfloat.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+const char* const kScreenLengths[] = {"1 ms",   "2 ms",   "5 ms",   "10 ms", "20 ms", "50 ms", "100 ms",
+                                      "200 ms", "500 ms", "1 sec",  "2 sec", "5 sec", "10 sec"};
+const char* const kGridIntervals[] = {"0.2", "0.4", "1", "2", "4", "10", "20", "40", "100", "200", "400", "1000", "2000"};
+// A step never follows the previous one sooner: even a loop without delays
+// leaves the window its events.
+constexpr int kMinStepMs = 1;
+constexpr int kMaxDelayMs = 10000;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<int> strictInt(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+QString notAnInteger(const QString& text) { return QString("«%1» — не целое число").arg(text); }
+
+}  // namespace
+
+TOscPage::TOscPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent)
+    : QWidget(parent), draw1(view) {
+  setObjectName("OscPage");
+  display_ = std::make_unique<TDrawWindowDisplay>(*view);
+  loop_ = std::make_unique<TOscilloscope>(*display_, liveBuffer, liveBytes);
+  buildControls();
+  connectControls();
+  loop_->onNoTrigger = [this](bool visible) {
+    Label46->setVisible(visible);
+    if (visible) Label46->repaint();
+  };
+  loop_->onReplayPosition = [this](uint32_t frames) { ShowReplayPosition(frames); };
+  loop_->onStatus = [this](const std::string& text) { status(q(text)); };
+  pump_.setSingleShot(true);
+  connect(&pump_, &QTimer::timeout, this, &TOscPage::pumpStep);
+  ChooseReplayFile = [this] {
+    QFileDialog dialog(this, "Воспроизвести запись", q(besideExecutable("DEMO")));
+    dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
+    dialog.selectNameFilter("Записи (*.osd)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  };
+  // Without an instrument the oscilloscope can only replay.
+  OSCFromFile->setChecked(!DevicePresent);
+  SynhBoxClick();
+  SetOSCScreenLength();
+}
+
+// The main window is half gone by now: release the instrument and the
+// source, but call none of its hooks.
+TOscPage::~TOscPage() {
+  pump_.stop();
+  loop_->Stop();
+  if (source_ && !runningReplay_) {
+    source_->Halt();
+    source_->SetMode(kModeStop);
+  }
+  if (source_) source_->onmessage = nullptr;
+  if (OwnsSource && CurrentSource == ownSource_.get()) CurrentSource = nullptr;
+}
+
+QToolButton* TOscPage::button(const char* name, const QString& text, const QString& hint, bool checkable) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setCheckable(checkable);
+  b->setAutoRaise(true);
+  b->setMinimumWidth(28);
+  return b;
+}
+
+void TOscPage::buildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(2);
+
+  OscInitBtn = button("OscInitBtn", "Запуск", "Запуск и остановка осциллографа (F5)", true);
+  OscInitBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  OSCFromFile = button("OSCFromFile", "Из файла", "Воспроизводить запись вместо прибора", true);
+  SynxBtn = button("SynxBtn", "Синхр.", "Синхронизация по фронту", true);
+  OscChannles = new QComboBox;
+  OscChannles->setObjectName("OscChannles");
+  OscChannles->setToolTip("Канал синхронизации");
+  UPRise = button("UPRise", "↗", "По нарастанию напряжения", true);
+  DownRise = button("DownRise", "↘", "По спаду напряжения", true);
+  auto* edges = new QButtonGroup(this);
+  edges->addButton(UPRise);
+  edges->addButton(DownRise);
+  UPRise->setChecked(true);
+  UPEdit = new QLineEdit("0.00");
+  UPEdit->setObjectName("UPEdit");
+  UPEdit->setToolTip("Уровень синхронизации, В");
+  UPEdit->setMaximumWidth(70);
+  CentreSinx = button("CentreSinx", "⊙", "Точка синхронизации в центре экрана", true);
+  drCenter = button("drCenter", "⇉", "Каждый канал от своего фронта", true);
+  allcenter = button("allcenter", "⊞", "Все каналы в одной полосе", true);
+  OSCSYNCHbtn = button("OSCSYNCHbtn", "Ур.", "Указать уровень синхронизации на графике", true);
+  OSCMeter = button("OSCMeter", "⊢⊣", "Измерение времени и частоты", true);
+  KillBtn = button("KillBtn", "✕", "Убрать линию уровня выбранного канала", false);
+  AutoSizeBtn2 = button("AutoSizeBtn2", "⇕", "Уместить каналы по высоте", false);
+  OSCTrack = button("OSCTrack", "A", "Слежение за амплитудой", true);
+  SpeedButton11 = button("SpeedButton11", "≡", "Горизонтальная сетка", true);
+  OSCPlus = button("OSCPlus", "+", "Воспроизводить быстрее", false);
+  OSCMinus = button("OSCMinus", "−", "Воспроизводить медленнее", false);
+  ComboBox5 = new QComboBox;
+  ComboBox5->setObjectName("ComboBox5");
+  ComboBox5->setEditable(true);
+  for (const char* item : kScreenLengths) ComboBox5->addItem(item);
+  ComboBox5->setCurrentText("20 ms");
+  ComboBox5->setMinimumContentsLength(7);
+  ComboBox2 = new QComboBox;
+  ComboBox2->setObjectName("ComboBox2");
+  ComboBox2->setEditable(true);
+  for (const char* item : kGridIntervals) ComboBox2->addItem(item);
+  ComboBox2->setMinimumContentsLength(5);
+  Label46 = new QLabel("Нет синхронизации");
+  Label46->setObjectName("Label46");
+  Label46->setStyleSheet("color: #ff4040; font-weight: bold");
+  Label46->setVisible(false);
+
+  bar->addWidget(OscInitBtn);
+  bar->addWidget(OSCFromFile);
+  bar->addSpacing(8);
+  for (QWidget* w : std::initializer_list<QWidget*>{SynxBtn, OscChannles, UPRise, DownRise, UPEdit, CentreSinx,
+                                                    drCenter, allcenter, OSCSYNCHbtn, OSCMeter, KillBtn})
+    bar->addWidget(w);
+  bar->addSpacing(8);
+  for (QWidget* w : std::initializer_list<QWidget*>{AutoSizeBtn2, OSCTrack, SpeedButton11, OSCPlus, OSCMinus})
+    bar->addWidget(w);
+  bar->addSpacing(8);
+  bar->addWidget(new QLabel("Развертка:"));
+  bar->addWidget(ComboBox5);
+  bar->addWidget(new QLabel("Сетка, мс:"));
+  bar->addWidget(ComboBox2);
+  bar->addSpacing(8);
+  bar->addWidget(Label46);
+  bar->addStretch(1);
+  layout->addLayout(bar);
+  layout->addWidget(draw1, 1);
+  ScrollBar13 = new QScrollBar(Qt::Horizontal);
+  ScrollBar13->setObjectName("ScrollBar13");
+  ScrollBar13->setEnabled(false);  // shows the replay position; not for moving it
+  ScrollBar13->setVisible(false);
+  layout->addWidget(ScrollBar13);
+}
+
+void TOscPage::connectControls() {
+  connect(OscInitBtn, &QToolButton::clicked, this, &TOscPage::OscInitBtnClick);
+  connect(OSCFromFile, &QToolButton::clicked, this, &TOscPage::OSCFromFileClick);
+  connect(SynxBtn, &QToolButton::clicked, this, &TOscPage::SynhBoxClick);
+  connect(UPRise, &QToolButton::clicked, this, &TOscPage::syncSettings);
+  connect(DownRise, &QToolButton::clicked, this, &TOscPage::syncSettings);
+  connect(CentreSinx, &QToolButton::clicked, this, &TOscPage::CentreSinxClick);
+  connect(allcenter, &QToolButton::clicked, this, &TOscPage::allcenterClick);
+  connect(drCenter, &QToolButton::clicked, this, [this] {
+    draw1->AutoSizeChannels();
+    syncSettings();
+  });
+  connect(AutoSizeBtn2, &QToolButton::clicked, this, [this] {
+    if (draw1->model.ChannelCount() > 0) draw1->AutoSizeChannels();
+  });
+  connect(OSCTrack, &QToolButton::toggled, this, [this](bool on) {
+    draw1->TrackMVoltage = on;
+    draw1->update();
+  });
+  connect(SpeedButton11, &QToolButton::toggled, this, [this](bool on) { draw1->setShowHorAxis(on); });
+  connect(OSCPlus, &QToolButton::clicked, this, &TOscPage::OSCPlusClick);
+  connect(OSCMinus, &QToolButton::clicked, this, &TOscPage::OSCMinusClick);
+  connect(OSCSYNCHbtn, &QToolButton::clicked, this, &TOscPage::OSCSYNCHbtnClick);
+  connect(OSCMeter, &QToolButton::clicked, this, &TOscPage::OSCMeterClick);
+  connect(KillBtn, &QToolButton::clicked, this, &TOscPage::KillBtnClick);
+  connect(OscChannles, &QComboBox::currentIndexChanged, this, [this] { ApplyTriggerLevel(); });
+  connect(UPEdit, &QLineEdit::textChanged, this, [this] { ApplyTriggerLevel(); });
+  connect(ComboBox5, &QComboBox::activated, this, [this] { SetOSCScreenLength(); });
+  connect(ComboBox5->lineEdit(), &QLineEdit::editingFinished, this, &TOscPage::SetOSCScreenLength);
+  connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+  connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &TOscPage::ComboBox2Change);
+}
+
+bool TOscPage::Replaying() const { return OSCFromFile->isChecked(); }
+
+void TOscPage::status(const QString& text) {
+  if (SetStatusText) SetStatusText(text);
+}
+
+void TOscPage::message(const QString& text) { userprompt::Message(this, text); }
+
+// The controls as the loop reads them; runs before every step, so a click
+// takes effect at the next one.
+void TOscPage::syncSettings() {
+  TOscSettings& s = loop_->settings;
+  s.triggered = TriggerArmed && SynxBtn->isChecked();
+  s.centre = CentreSinx->isChecked();
+  s.align = drCenter->isChecked() && drCenter->isEnabled();
+  s.overlay = allcenter->isChecked();
+  s.edges = UPRise->isChecked() ? kEdgeRising : kEdgeFalling;
+  s.syncIndex = std::max(0, OscChannles->currentIndex());
+  s.level = TriggerLevel;
+  s.extraDelay = ExtraDelay;
+  s.delayMs = DelayMs;
+}
+
+// --- Start and stop ---
+
+void TOscPage::StartOscilloscope() {
+  draw1->LivePhase = 0;
+  for (QToolButton* b : {SynxBtn, drCenter, allcenter, OscInitBtn}) {
+    const QSignalBlocker block(b);
+    b->setChecked(false);
+  }
+  SynhBoxClick();
+  draw1->model.OverlayMode = false;
+  ExtraDelay = 0;
+  if (*Running) {
+    StopOscilloscope();
+    return;
+  }
+  if (!PrepareOscilloscope() || !startSource() || !readStartSettings()) {
+    StopOscilloscope();
+    return;
+  }
+  *Running = true;
+  draw1->model.SuspendRedraw();
+  ComboBox2Change();
+  SpeedButton11->setChecked(true);
+  draw1->setShowHorAxis(true);
+  OscInitBtn->setText("Стоп");
+  draw1->model.ResumeRedraw();
+  draw1->AutoSizeChannels();
+  syncSettings();
+  const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
+  loop_->Start(TOscStart{source_, runningReplay_, channelOffset_, divisor, &scanTable_});
+  draw1->model.LiveBuffer = loop_->SetDisplayStart(0);  // nothing to draw yet
+  draw1->LiveFrames = 0;
+  pump_.start(0);
+}
+
+bool TOscPage::PrepareOscilloscope() {
+  const bool replay = Replaying();
+  if (!replay && !DevicePresent) return false;
+  draw1->CloseRecording();
+  draw1->model.ResetForLoad(kStreamRecording);
+  // Nothing of the last run is drawn again: no strip, no frames.
+  display_->SetRoll(false);
+  display_->ResetRoll();
+  draw1->LiveFrames = 0;
+  draw1->LivePhase = 0;
+  draw1->model.SuspendRedraw();  // nothing to draw before the channels arrive
+  SetOSCScreenLength();
+  draw1->model.ResumeRedraw();
+  if (CurrentSource) {
+    source_ = CurrentSource;
+    OwnsSource = false;
+  } else {
+    ownSource_ = std::make_unique<TAT89DriverLoader>();
+    source_ = CurrentSource = ownSource_.get();
+    OwnsSource = true;
+    ExtraDelay = 50;
+  }
+  source_->onmessage = [this](const std::string& text) { message(q(text)); };
+  runningReplay_ = replay;
+  if (replay ? !prepareReplay() : !prepareDevice()) return false;
+  OscModel& model = draw1->model;
+  if (model.ChannelCount() == 0) return false;
+  OscInitBtn->setChecked(true);
+  model.ResetChannels(replay ? model.freq * model.ChannelCount() : TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+  return true;
+}
+
+// The channels of the recording the user picks: its header only.
+bool TOscPage::prepareReplay() {
+  OscModel& model = draw1->model;
+  ExtraDelay = 80;
+  replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
+  if (replayFile_.isEmpty()) {
+    model.ResetChannels(100000);
+    return false;
+  }
+  bool recording = true;
+  try {
+    draw1->ReadRecording(replayFile_.toStdString(), kHeaderOnly);
+  } catch (const std::exception&) {
+    recording = false;
+  }
+  if (!recording || model.store.version() < 2) {
+    message("Тут открываются файлы только Korvid");
+    model.ResetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+    draw1->CloseRecording();
+    StopOscilloscope();
+    return false;
+  }
+  const QSignalBlocker block(OscChannles);
+  OscChannles->clear();
+  for (const auto& line : model.Channels) OscChannles->addItem(QString::number(line.rec->Id));
+  OscChannles->setCurrentIndex(0);
+  return true;
+}
+
+// The channel table's enabled lines with their ranges' bounds.
+bool TOscPage::prepareDevice() {
+  if (!ChannelTable) return false;
+  for (int line = 1; line <= kInputLines; ++line) {
+    if (!ChannelTable->Enabled(line)) continue;
+    const int range = ChannelTable->Range(line);
+    draw1->model.AddChannel(line, ChannelTable->Name(line), RangeTable.Bottom(range), RangeTable.Top(range),
+                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->Type(line),
+                            ChannelTable->Comment(line));
+  }
+  return true;
+}
+
+// Opens the replay or tells the instrument the enabled inputs.
+bool TOscPage::startSource() {
+  if (runningReplay_) {
+    if (!source_->OpenRecording(replayFile_.toStdString())) return false;
+    ScrollBar13->setRange(0, int(std::min<uint32_t>(draw1->filelen(), INT_MAX)));
+    ScrollBar13->setValue(0);
+    ScrollBar13->setVisible(true);
+  } else {
+    if (!ChannelTable) return false;
+    std::array<bool, kInputLines> enabled{};
+    std::array<int, kInputLines> ranges{};
+    for (int line = 1; line <= kInputLines; ++line) {
+      enabled[size_t(line - 1)] = ChannelTable->Enabled(line);
+      ranges[size_t(line - 1)] = ChannelTable->Range(line);
+    }
+    if (!BuildScanTable(*source_, enabled, ranges, scanTable_)) return false;
+    ScrollBar13->setVisible(false);
+  }
+  if (SuspendVoltmeter) SuspendVoltmeter();
+  voltmeterSuspended_ = true;
+  return true;
+}
+
+// The settings page's reading values: integers, or the start ends with a
+// message.
+bool TOscPage::readStartSettings() {
+  const QString bufferText = BufferSizeText ? BufferSizeText() : QString("32768");
+  if (!strictInt(bufferText)) {
+    message(notAnInteger(bufferText));
+    return false;
+  }
+  const QString delayText = DelayText ? DelayText() : QString("0");
+  const std::optional<int> delay = strictInt(delayText);
+  if (!delay) {
+    message(notAnInteger(delayText));
+    return false;
+  }
+  if (*delay < 0 || *delay > kMaxDelayMs) {
+    message(QString("Задержка чтения — от 0 до %1 мс").arg(kMaxDelayMs));
+    return false;
+  }
+  DelayMs = *delay;
+  channelOffset_ = 0;
+  if (!runningReplay_) {
+    const std::optional<QString> offsetText = OffsetText ? OffsetText() : std::nullopt;
+    std::optional<int> offset = offsetText ? strictInt(*offsetText) : std::optional<int>(1);
+    if (!offset || *offset < 0 || *offset > kMaxChannelOffset) {
+      message(QString("Смещение канала — целое число от 0 до %1").arg(kMaxChannelOffset));
+      return false;
+    }
+    channelOffset_ = ChannelOffset(false, offsetText.has_value(), *offset);
+  }
+  return true;
+}
+
+void TOscPage::StopOscilloscope() {
+  *Running = false;
+  loop_->Stop();
+  if (stepping_) return;  // the step under way finishes first; the pump then comes back here
+  pump_.stop();
+  {
+    const QSignalBlocker block(OscInitBtn);
+    OscInitBtn->setChecked(false);
+  }
+  OscInitBtn->setText("Запуск");
+  if (source_) {
+    if (!runningReplay_) {
+      source_->Halt();
+      source_->SetMode(kModeStop);
+    }
+    source_->Close();
+    source_->onmessage = nullptr;
+  }
+  source_ = nullptr;
+  if (OwnsSource) {
+    if (CurrentSource == ownSource_.get()) CurrentSource = nullptr;
+    ownSource_.reset();
+    OwnsSource = false;
+  }
+  if (voltmeterSuspended_) {
+    voltmeterSuspended_ = false;
+    if (ResumeVoltmeter) ResumeVoltmeter();
+  }
+}
+
+void TOscPage::pumpStep() {
+  if (!*Running || !loop_->Running()) {
+    StopOscilloscope();
+    return;
+  }
+  syncSettings();
+  int wait = -1;
+  stepping_ = true;
+  try {
+    wait = loop_->Step();
+  } catch (...) {
+    status("Ошибка 00010");
+    wait = -1;
+  }
+  stepping_ = false;
+  if (wait < 0 || !*Running) {
+    StopOscilloscope();
+    return;
+  }
+  pump_.start(std::max(wait, kMinStepMs));
+}
+
+// --- Levels ---
+
+void TOscPage::ApplyTriggerLevel() {
+  const QString channelText = OscChannles->currentText();
+  if (channelText.isEmpty()) return;
+  const std::optional<double> volts = ParseNumberText(UPEdit->text().toStdString());
+  if (!volts) {
+    TriggerArmed = false;
+    syncSettings();
+    return;
+  }
+  const int line = channelText.toInt();
+  int code = 0;
+  if (Replaying()) {
+    const TChannelRecord* ch = draw1->model.ChannelById(line);
+    if (!ch) return;
+    code = TriggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
+  } else {
+    if (!ChannelTable) return;
+    code = TriggerLevelForDevice(line, *volts, ChannelTable->RangeSource());
+  }
+  TriggerLevel = uint8_t(code);
+  TriggerArmed = true;
+  syncSettings();
+}
+
+void TOscPage::PickLevel(uint8_t mode, int32_t channel, uint8_t code, double volts) {
+  if (mode == 0) {
+    draw1->metercallback = nullptr;
+    draw1->setMetermode(false);
+    OSCSYNCHbtn->setChecked(false);
+    return;
+  }
+  OscChannles->setCurrentIndex(channel);
+  UPEdit->setText(q(formatFloat("0.00", volts)));
+  ApplyTriggerLevel();
+  TriggerLevel = code;
+  SynxBtn->setChecked(true);
+  SynhBoxClick();
+}
+
+void TOscPage::OSCSYNCHbtnClick() {
+  const bool on = OSCSYNCHbtn->isChecked();
+  draw1->metercallback = on ? std::function<void(uint8_t, int32_t, uint8_t, double)>(
+                                  [this](uint8_t mode, int32_t channel, uint8_t code, double volts) {
+                                    PickLevel(mode, channel, code, volts);
+                                  })
+                            : nullptr;
+  draw1->setMetermode(on);
+}
+
+void TOscPage::OSCMeterClick() { draw1->setMetermode(OSCMeter->isChecked()); }
+
+void TOscPage::KillBtnClick() {
+  if (TChannelRecord* ch = draw1->model.ChannelById(draw1->model.SelectedId)) {
+    ch->PulseMeasure = 0;
+    draw1->Redraw();
+  }
+  KillBtn->setChecked(false);
+}
+
+// --- Time base ---
+
+void TOscPage::SetOSCScreenLength() {
+  const QString text = ComboBox5->currentText();
+  if (text.trimmed().isEmpty()) return;
+  int32_t ms = 1;
+  if (const std::optional<int32_t> parsed = ParseScreenLength(text.toStdString()))
+    ms = *parsed;
+  else
+    message("Ошибка при задании развертки");
+  draw1->setScreenLengthMS(std::max<int32_t>(ms, 1));
+  ComboBox2->setCurrentText(q(GridIntervalText(std::max<int32_t>(ms, 1))));
+  ComboBox2Change();
+}
+
+void TOscPage::ComboBox2Change() {
+  const double tenths = ReadNumberText(ComboBox2->currentText().toStdString()) * 10;
+  if (!std::isfinite(tenths) || std::abs(tenths) > INT32_MAX) {
+    message("Введите длину разверки правильно");
+    return;
+  }
+  int32_t ticks = int32_t(std::nearbyint(tenths));
+  if (ticks <= 0) {
+    ComboBox2->setCurrentText("2");
+    ticks = 20;
+  }
+  draw1->TicksTime = ticks;
+  draw1->Redraw();
+  draw1->update();
+}
+
+void TOscPage::StepScreenLength(int direction) {
+  const int at = ComboBox5->findText(ComboBox5->currentText());
+  const int next = at + direction;
+  if (at < 0 || next < 0 || next >= ComboBox5->count()) return;
+  ComboBox5->setCurrentIndex(next);
+  SetOSCScreenLength();
+}
+
+// --- Trigger buttons ---
+
+void TOscPage::SynhBoxClick() {
+  const bool on = SynxBtn->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{drCenter, CentreSinx, DownRise, UPRise, OscChannles})
+    w->setEnabled(on);
+  if (!on) draw1->LivePhase = 0;
+  if (!drCenter->isEnabled() && drCenter->isChecked()) {
+    const QSignalBlocker block(drCenter);
+    drCenter->setChecked(false);
+  }
+  syncSettings();
+}
+
+void TOscPage::CentreSinxClick() {
+  allcenterClick();
+  syncSettings();
+}
+
+void TOscPage::allcenterClick() {
+  draw1->model.OverlayMode = allcenter->isChecked();
+  draw1->AutoSizeChannels();
+  syncSettings();
+}
+
+void TOscPage::OSCPlusClick() {
+  ExtraDelay = std::max(0, ExtraDelay - 5);
+  syncSettings();
+}
+
+void TOscPage::OSCMinusClick() {
+  ExtraDelay += 5;
+  syncSettings();
+}
+
+void TOscPage::OSCFromFileClick() {
+  if (*Running) StopOscilloscope();
+  ExtraDelay = 0;
+  ActivateLivePage();
+}
+
+// --- Pages ---
+
+void TOscPage::fillTriggerChannels() {
+  const QSignalBlocker block(OscChannles);
+  OscChannles->clear();
+  if (!ChannelTable) return;
+  for (int line = 1; line <= kInputLines; ++line)
+    if (ChannelTable->Enabled(line)) OscChannles->addItem(QString::number(line));
+}
+
+void TOscPage::ActivateLivePage() {
+  OscInitBtn->setEnabled(false);
+  {
+    const QSignalBlocker block(OscChannles);
+    OscChannles->clear();
+  }
+  const bool replay = Replaying();
+  OSCPlus->setEnabled(replay);
+  OSCMinus->setEnabled(replay);
+  if (replay) {
+    OscInitBtn->setEnabled(true);
+  } else {
+    fillTriggerChannels();
+    if (OscChannles->count() > 0) {
+      if (!CurrentSource) ConnectDevice();
+      OscInitBtn->setEnabled(DevicePresent);
+      OscChannles->setCurrentIndex(0);
+      if (DevicePresent) ApplyTriggerLevel();
+    }
+  }
+  if (OSCSYNCHbtn->isChecked()) {
+    OSCSYNCHbtn->setChecked(false);
+    OSCSYNCHbtnClick();
+  }
+}
+
+void TOscPage::LeavingPage() {
+  OscInitBtn->setEnabled(false);
+  fillTriggerChannels();
+  OscInitBtn->setEnabled(OscChannles->count() > 0 && !(Capturing && Capturing()));
+}
+
+void TOscPage::ShowReplayPosition(uint32_t frames) { ScrollBar13->setValue(int(std::min<uint32_t>(frames, INT_MAX))); }
+
+QString TOscPage::TriggerLevelText() const { return UPEdit->text(); }
+
+void TOscPage::ScrollBar6Change() {
+  if (*Running && draw1->model.ChannelById(draw1->model.SelectedId)) draw1->RedrawChannel();
+}

@@ -1,0 +1,133 @@
+// The oscilloscope page: its controls over the oscilloscope view draw1 and
+// the loop TOscilloscope, which a timer steps while the oscilloscope runs.
+// Between two steps the window handles its events as usual, so the start
+// button, a page change and closing the program take effect at once, and
+// while the loop waits nothing runs at all.
+//
+// The main window owns the view and the live buffer and connects the
+// page's hooks:
+//
+//   page->ChannelTable = &ChannelTable->Table();
+//   page->Running = &Running;
+//   page->SetStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
+//   page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
+//   page->BufferSizeText / DelayText / RateIndex / OffsetText = ... (settings page)
+//   page->Capturing = [this] { return Capturing; };
+#pragma once
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "acquisition/oscilloscope.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+class QToolButton;
+class TChannelTable;
+class TDrawWindowDisplay;
+class ToscDrawWindow;
+
+class TOscPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // liveBuffer: kLiveBufferBytes owned by the main window.
+  TOscPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent = nullptr);
+  ~TOscPage() override;
+
+  // --- What the main window connects ---
+  TChannelTable* ChannelTable = nullptr;  // the instrument's channels
+  bool* Running = &ownRunning_;           // the live modes' shared flag
+  std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
+  std::function<void()> SuspendVoltmeter, ResumeVoltmeter;
+  std::function<QString()> BufferSizeText, DelayText;  // USBBufferSize, USBDelayEdit
+  std::function<int()> RateIndex;                      // ComboBox1's item index
+  std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
+  std::function<bool()> Capturing;
+  // The open dialog of the replay; an empty text is Cancel. Tests answer it.
+  std::function<QString()> ChooseReplayFile;
+
+  // --- Controls (object names are these names) ---
+  ToscDrawWindow* draw1;
+  QToolButton *OscInitBtn, *OSCFromFile, *SynxBtn, *UPRise, *DownRise, *CentreSinx, *drCenter, *allcenter,
+      *OSCSYNCHbtn, *OSCMeter, *KillBtn, *AutoSizeBtn2, *OSCTrack, *SpeedButton11, *OSCPlus, *OSCMinus;
+  QComboBox* OscChannles;  // the sync channel's number
+  QLineEdit* UPEdit;       // the trigger level in volts
+  QComboBox* ComboBox5;    // time per screen
+  QComboBox* ComboBox2;    // grid interval, ms
+  QScrollBar* ScrollBar13;  // replay position
+  QLabel* Label46;          // no trigger
+
+  // --- State ---
+  uint8_t TriggerLevel = 128;
+  bool TriggerArmed = false;
+  int ExtraDelay = 0;  // ms
+  int DelayMs = 0;     // ms, from USBDelayEdit at the start
+  bool OwnsSource = false;
+  bool Replaying() const;
+  TOscilloscope& Loop() { return *loop_; }
+  const QString& ReplayFile() const { return replayFile_; }
+
+  // --- Operations and handlers ---
+  void OscInitBtnClick() { StartOscilloscope(); }
+  void StartOscilloscope();  // or stop, when running
+  void StopOscilloscope();
+  bool PrepareOscilloscope();
+  void ApplyTriggerLevel();  // UPEditChange
+  void PickLevel(uint8_t mode, int32_t channel, uint8_t code, double volts);
+  void SetOSCScreenLength();
+  void ComboBox2Change();
+  void SynhBoxClick();
+  void CentreSinxClick();
+  void allcenterClick();
+  void OSCFromFileClick();
+  void OSCSYNCHbtnClick();
+  void OSCMeterClick();
+  void KillBtnClick();
+  void OSCPlusClick();
+  void OSCMinusClick();
+  // The page became active (also the motor tester's page does this).
+  void ActivateLivePage();
+  // The page is being left: the trigger list shows the channel table's lines.
+  void LeavingPage();
+  // ScrollBar13 follows the replay: frames delivered since its start.
+  void ShowReplayPosition(uint32_t frames);
+  // The level as typed, volts with two decimals.
+  QString TriggerLevelText() const;
+  // The channel options window's filter width changed while running.
+  void ScrollBar6Change();
+  // The numeric keypad's + and -: the next or previous time per screen.
+  void StepScreenLength(int direction);
+
+ private:
+  void buildControls();
+  QToolButton* button(const char* name, const QString& text, const QString& hint, bool checkable);
+  void connectControls();
+  void fillTriggerChannels();
+  void syncSettings();
+  void pumpStep();
+  bool prepareReplay();
+  bool prepareDevice();
+  bool startSource();
+  bool readStartSettings();
+  void status(const QString& text);
+  void message(const QString& text);
+
+  bool ownRunning_ = false;
+  std::unique_ptr<TDrawWindowDisplay> display_;
+  std::unique_ptr<TOscilloscope> loop_;
+  QTimer pump_;
+  bool stepping_ = false;
+  bool voltmeterSuspended_ = false;
+  TAT89DriverLoader* source_ = nullptr;
+  std::unique_ptr<TAT89DriverLoader> ownSource_;
+  TScanTable scanTable_;
+  bool runningReplay_ = false;
+  int channelOffset_ = 0;
+  QString replayFile_;
+};

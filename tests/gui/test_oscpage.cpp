@@ -1,0 +1,275 @@
+// The oscilloscope page under the offscreen platform: replaying a
+// demonstration recording, the edge's place on every screen (through the
+// headless path), the ways the loop stops, and the page's messages.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <stdexcept>
+
+#include "acquisition/device.h"
+#include "app/appfiles.h"
+#include "app/channeltablewidget.h"
+#include "app/mainUnit.h"
+#include "app/oscheadless.h"
+#include "app/oscpage.h"
+#include "app/userprompt.h"
+#include "tests/support/recbytes.h"
+#include "tests/support/tempdir.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+QString demo(const char* name) { return QString::fromStdString(besideExecutable(std::string("DEMO/") + name)); }
+
+QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// The first plot column where channel `id` is drawn at the height of raw
+// code `level`: where its trace crosses the trigger level.
+int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
+  const QImage picture = view.picture();
+  const int position = view.model.PositionOfId(id);
+  const TChannelRecord& ch = *view.model.ChannelById(id);
+  const int y = view.model.BaseY[size_t(position)] - ch.YLookup[level];
+  for (int x = view.plotLeft() + 1; x <= view.plotLeft() + view.plotWidth(); ++x)
+    if (picture.pixelColor(x, y) == qcolor(ch.Color)) return x;
+  return -1;
+}
+
+// Streams two enabled inputs and fails its third read: by an exception, or
+// by answering -1.
+class FailingInstrument final : public TInstrument {
+ public:
+  bool throws = true;
+  int reads = 0;
+  bool Connect() override { return true; }
+  int SetBlockSize(int) override { return 1; }
+  void SetMode(uint16_t) override {}
+  int Read(uint8_t* destination, int count, uint8_t, int) override {
+    if (++reads >= 3) {
+      if (throws) throw std::runtime_error("the instrument went away");
+      return -1;
+    }
+    std::memset(destination, 100, size_t(count));
+    return 1 + (count - 1) / 2 * 2;
+  }
+  void Halt() override {}
+  void CloseDevice() override {}
+};
+
+}  // namespace
+
+class TestOscPage : public QObject {
+  Q_OBJECT
+
+  QStringList messages;
+
+  // The main window on the oscilloscope page, replaying `file`.
+  std::unique_ptr<TForm1> replayForm(const QString& file) {
+    auto form = std::make_unique<TForm1>();
+    form->resize(1200, 800);
+    form->PageControl1->setCurrentIndex(2);
+    form->OscPage->ChooseReplayFile = [file] { return file; };
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) qWarning("the window was not exposed");
+    return form;
+  }
+
+ private slots:
+  void init() {
+    messages.clear();
+    userprompt::SetHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return false; });
+  }
+
+  // On Capa_ok.osd triggered on channel 2 every screen shows the edge in
+  // the same pixel column, with and without centring.
+  void theEdgeStaysInItsColumn() {
+    for (bool centre : {false, true}) {
+      TScopeOptions options;
+      options.file = demo("Capa_ok.osd").toStdString();
+      options.channelId = 2;
+      options.levelVolts = 2.5;
+      options.centre = centre;
+      options.screens = 12;
+      options.width = 1070;  // 1000 plot columns
+      options.height = 600;
+      const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts));
+      QList<int> columns;
+      int plotLeft = 0;
+      RunScope(options, [&](const TOscScreen&, ToscDrawWindow& view) {
+        columns << crossingColumn(view, 2, level);
+        plotLeft = view.plotLeft();
+      });
+      QCOMPARE(columns.size(), 12);
+      for (int column : columns) QCOMPARE(column, columns[0]);
+      // The edge opens the screen, or lies in its middle.
+      const int expected = plotLeft + (centre ? 499 : 1);
+      QVERIFY2(columns[0] >= expected && columns[0] <= expected + 2, qPrintable(QString::number(columns[0])));
+    }
+  }
+
+  void replayRunsUntilTheButtonStopsIt() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    TOscPage& page = *form->OscPage;
+    QVERIFY(page.OSCFromFile->isChecked());  // no instrument on this platform
+    QVERIFY(page.OscInitBtn->isEnabled());
+    QVERIFY(page.OSCPlus->isEnabled());
+    QTest::mouseClick(page.OscInitBtn, Qt::LeftButton);
+    QVERIFY(form->Running);
+    QCOMPARE(page.OscInitBtn->text(), QString("Стоп"));
+    QCOMPARE(page.ExtraDelay, 80);
+    QCOMPARE(page.OscChannles->count(), 3);
+    page.OscChannles->setCurrentIndex(1);
+    page.UPEdit->setText("2,5");
+    QVERIFY(page.TriggerArmed);
+    QCOMPARE(int(page.TriggerLevel), 212);
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    QVERIFY(page.CentreSinx->isEnabled());
+    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 3);
+    QVERIFY(page.Loop().TriggerPos() > 0);
+    QVERIFY(page.ScrollBar13->isVisibleTo(&page));
+    QVERIFY(page.ScrollBar13->value() > 0);
+
+    QTest::mouseClick(page.OSCPlus, Qt::LeftButton);
+    QCOMPARE(page.ExtraDelay, 75);
+    QTest::mouseClick(page.OSCMinus, Qt::LeftButton);
+    QTest::mouseClick(page.OSCMinus, Qt::LeftButton);
+    QCOMPARE(page.ExtraDelay, 85);
+
+    // The click is handled between two steps: the loop stops at once.
+    QTest::mouseClick(page.OscInitBtn, Qt::LeftButton);
+    QVERIFY(!form->Running);
+    QVERIFY(!page.Loop().Running());
+    QCOMPARE(page.OscInitBtn->text(), QString("Запуск"));
+    QVERIFY(!page.SynxBtn->isChecked());  // the start button releases the trigger
+    const int64_t drawn = page.Loop().ScreensDrawn();
+    QTest::qWait(100);
+    QCOMPARE(page.Loop().ScreensDrawn(), drawn);
+    QVERIFY(messages.isEmpty());
+  }
+
+  void rollsFromOneSecond() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    TOscPage& page = *form->OscPage;
+    page.ComboBox5->setCurrentText("2 sec");
+    page.SetOSCScreenLength();
+    QCOMPARE(page.ComboBox2->currentText(), QString("400"));
+    QCOMPARE(form->draw1->TicksTime, 4000);
+    page.OscInitBtnClick();
+    QTRY_VERIFY(form->draw1->RollWrapped || form->draw1->RollEnd > 100000);
+    QVERIFY(page.Loop().RollMode());
+    QVERIFY(form->draw1->RollMode);
+    QCOMPARE(form->draw1->RollRingBytes, int64_t(600000));
+    page.StopOscilloscope();
+  }
+
+  void f5AndLeavingThePageStopIt() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    QVERIFY(form->Running);
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    QVERIFY(!form->Running);
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    QTRY_VERIFY(form->OscPage->Loop().ScreensDrawn() > 0);
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(!form->Running);
+    QVERIFY(!form->OscPage->Loop().Running());
+  }
+
+  void closingWhileRunning() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    form->OscPage->OscInitBtnClick();
+    QTRY_VERIFY(form->OscPage->Loop().ScreensDrawn() > 0);
+    form.reset();
+    QTest::qWait(50);  // no step of a page that is gone
+  }
+
+  void onlyRecordingsReplay() {
+    TempDir dir;
+    RecBytes old;
+    old.u8(1).descriptor(0, 1, "old", 1, 0, 0, 0, "").i32(1000).i32(10).i32(1000).fill(10, 7);
+    writeBytes(dir.file("old.osd"), old.bytes);
+    writeBytes(dir.file("notes.txt"), std::vector<uint8_t>(200, 'x'));
+    for (const char* name : {"old.osd", "notes.txt"}) {
+      messages.clear();
+      auto form = replayForm(QString::fromStdString(dir.file(name)));
+      form->OscPage->OscInitBtnClick();
+      QCOMPARE(messages, QStringList{"Тут открываются файлы только Korvid"});
+      QVERIFY(!form->Running);
+      QVERIFY(!form->OscPage->OscInitBtn->isChecked());
+      QCOMPARE(form->draw1->model.ChannelCount(), 0);
+    }
+    auto form = replayForm(QString());  // the dialog cancelled
+    form->OscPage->OscInitBtnClick();
+    QVERIFY(!form->Running);
+    QVERIFY(CurrentSource == nullptr);
+  }
+
+  void settingsThatAreNotNumbers() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    form->USBDelayEdit->setText("десять");
+    form->OscPage->OscInitBtnClick();
+    QCOMPARE(messages, QStringList{"«десять» — не целое число"});
+    QVERIFY(!form->Running);
+    form->USBDelayEdit->setText("10");
+    form->USBBufferSize->setText("32k");
+    form->OscPage->OscInitBtnClick();
+    QCOMPARE(messages.value(1), QString("«32k» — не целое число"));
+    QVERIFY(!form->Running);
+
+    form->OscPage->ComboBox5->setCurrentText("скоро");
+    form->OscPage->SetOSCScreenLength();
+    QCOMPARE(messages.value(2), QString("Ошибка при задании развертки"));
+    QCOMPARE(form->draw1->ScreenLengthMS(), 1);
+  }
+
+  void triggerButtonEnablesItsOptions() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    TOscPage& page = *form->OscPage;
+    for (QWidget* w : std::initializer_list<QWidget*>{page.drCenter, page.CentreSinx, page.UPRise, page.DownRise,
+                                                      page.OscChannles})
+      QVERIFY(!w->isEnabled());
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    QVERIFY(page.drCenter->isEnabled());
+    QTest::mouseClick(page.drCenter, Qt::LeftButton);
+    QVERIFY(page.drCenter->isChecked());
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    QVERIFY(!page.drCenter->isEnabled());
+    QVERIFY(!page.drCenter->isChecked());
+    QTest::mouseClick(page.allcenter, Qt::LeftButton);
+    QVERIFY(form->draw1->OverlayMode());
+  }
+
+  void instrumentFailuresStopTheLoop() {
+    for (bool throws : {true, false}) {
+      auto owned = std::make_unique<FailingInstrument>();
+      owned->throws = throws;
+      SetInstrument(std::move(owned));
+      ConnectDevice();
+      QVERIFY(DevicePresent);
+      auto form = std::make_unique<TForm1>();
+      form->show();
+      form->ChannelTable->Table().DblClick(0, 2);
+      form->ChannelTable->Table().DblClick(0, 5);
+      form->PageControl1->setCurrentIndex(2);
+      TOscPage& page = *form->OscPage;
+      page.OSCFromFile->setChecked(false);
+      page.OSCFromFileClick();
+      QCOMPARE(page.OscChannles->count(), 2);
+      QVERIFY(page.OscInitBtn->isEnabled());
+      QVERIFY(!page.OSCPlus->isEnabled());
+      page.OscInitBtnClick();
+      QVERIFY(form->Running);
+      QCOMPARE(page.Loop().ChannelOffsetBytes(), 1);
+      QTRY_VERIFY(!form->Running);
+      QCOMPARE(form->StatusPanel[2]->text(), throws ? QString("Ошибка 00010") : QString());
+      SetInstrument(nullptr);
+    }
+  }
+};
+
+QTEST_MAIN(TestOscPage)
+#include "test_oscpage.moc"
