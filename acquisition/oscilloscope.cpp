@@ -6,21 +6,9 @@
 
 #include "recording/formatfloat.h"
 #include "recording/oscmodel.h"
+#include "recording/rounding.h"
 
 namespace {
-
-// round(num / den), ties to the even neighbour; den > 0.
-int64_t divRoundHalfEven(__int128 num, __int128 den) {
-  __int128 q = num / den;
-  __int128 r = num % den;
-  if (r < 0) {
-    r += den;
-    q -= 1;
-  }
-  const __int128 twice = 2 * r;
-  if (twice > den || (twice == den && (q & 1) != 0)) q += 1;
-  return int64_t(q);
-}
 
 // A roll redraw shows at most one piece per this many milliseconds, so a
 // block revealed over the pacing delay moves the strip in steps the eye
@@ -79,7 +67,7 @@ double CrossingFraction(uint8_t previous, uint8_t current, uint8_t level) {
 
 int64_t ScreenBytesReplay(int channelCount, int32_t screenMs, int32_t freq) {
   if (channelCount <= 0 || screenMs <= 0 || freq <= 0) return 0;
-  return divRoundHalfEven(__int128(channelCount) * screenMs * freq, 1000);
+  return DivRoundHalfEven(__int128(channelCount) * screenMs * freq, 1000);
 }
 
 int64_t ScreenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor) {
@@ -88,7 +76,7 @@ int64_t ScreenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDiviso
 }
 
 int64_t RedrawStepFor(int64_t screenBytes, int32_t viewWidth) {
-  return divRoundHalfEven(__int128(screenBytes) * 5, std::max(viewWidth, 1));
+  return DivRoundHalfEven(__int128(screenBytes) * 5, std::max(viewWidth, 1));
 }
 
 int64_t ScreenCapacity(bool roll) {
@@ -350,8 +338,8 @@ int64_t TOscilloscope::crossingColumn() const {
   const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
   if (w <= 0 || den <= 0) return 0;
   const int n = channels();
-  if (centre_ != 0) return divRoundHalfEven(__int128(centre_ / n - 1) * 1000 * w, den);
-  return std::max<int64_t>(divRoundHalfEven(__int128(1000) * w, den), kAxisClearance);
+  if (centre_ != 0) return DivRoundHalfEven(__int128(centre_ / n - 1) * 1000 * w, den);
+  return std::max<int64_t>(DivRoundHalfEven(__int128(1000) * w, den), kAxisClearance);
 }
 
 // The phase that puts the crossing, prevFrame + fraction frames into the

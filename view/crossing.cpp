@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "recording/oscmodel.h"
+#include "recording/rounding.h"
 
 namespace {
 
@@ -191,14 +192,8 @@ bool CrossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t fla
 
 int32_t CrossingInterval(uint64_t frames, int32_t freq) {
   if (freq <= 0) return 0;
-  // Exact integer rounding: a quotient formed in floating point can land on
-  // the wrong side of a half for long spans at high rates.
-  const uint64_t tens = frames * kTensOfMicrosecondsPerSecond;
-  const uint64_t rate = uint64_t(freq);
-  uint64_t quotient = tens / rate;
-  const uint64_t twiceRemainder = 2 * (tens % rate);
-  if (twiceRemainder > rate || (twiceRemainder == rate && (quotient & 1))) ++quotient;
-  return int32_t(uint32_t(quotient));  // a 32-bit store keeps the low bits
+  const int64_t tens = DivRoundHalfEven(__int128(frames) * kTensOfMicrosecondsPerSecond, freq);
+  return int32_t(uint32_t(tens));  // a 32-bit store keeps the low bits
 }
 
 int32_t CrossingIntervalFloatBits(uint64_t frames, int32_t freq) {

@@ -5,25 +5,13 @@
 #include <numeric>
 
 #include "recording/oscmodel.h"
+#include "recording/rounding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-
-// round(num / den) with ties to the even neighbour; den > 0.
-int64_t divRoundHalfEven(__int128 num, __int128 den) {
-  __int128 q = num / den;
-  __int128 r = num % den;
-  if (r < 0) {
-    r += den;
-    q -= 1;
-  }
-  const __int128 twice = 2 * r;
-  if (twice > den || (twice == den && (q & 1) != 0)) q += 1;
-  return int64_t(q);
-}
 
 // Per-lane minimum and maximum of interleaved frames: lane k is the byte k of
 // every frame. mins and maxs hold frameBytes entries and are widened, not
@@ -116,7 +104,7 @@ int32_t plotWidthFor(int32_t width, int32_t xofs, int32_t infoPanelWidth) {
 }
 
 int64_t PassGeometry::columnOf(int64_t k) const {
-  return plotLeft + divRoundHalfEven(__int128(k) * 1000 * plotWidth + phase, __int128(rate) * screenLengthMS);
+  return plotLeft + DivRoundHalfEven(__int128(k) * 1000 * plotWidth + phase, __int128(rate) * screenLengthMS);
 }
 
 int64_t PassGeometry::firstFrameOfColumn(int64_t x) const {
@@ -312,8 +300,8 @@ void DrawPass::closeColumn(OscModel& model, int64_t column) {
       addPoint(model, int(i), int32_t(column), yLow);
       if (yHigh != yLow) addPoint(model, int(i), int32_t(column), yHigh);
     } else {
-      int32_t y = int32_t(divRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
-      if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(divRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
+      int32_t y = int32_t(DivRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
+      if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(DivRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
       addPoint(model, int(i), int32_t(column), y);
     }
     if (yHigh > ch.Points[0].x) {
@@ -369,7 +357,7 @@ void DrawPass::finish(OscModel& model) {
 // --- Scrolling forward ---
 
 int64_t DrawPass::shiftFor(int64_t newStartFrame) const {
-  const int64_t total = divRoundHalfEven(__int128(newStartFrame - origin_) * 1000 * geometry_.plotWidth,
+  const int64_t total = DivRoundHalfEven(__int128(newStartFrame - origin_) * 1000 * geometry_.plotWidth,
                                          __int128(geometry_.rate) * geometry_.screenLengthMS);
   return total - columnOffset_;
 }
@@ -377,7 +365,7 @@ int64_t DrawPass::shiftFor(int64_t newStartFrame) const {
 bool DrawPass::canContinue(const PassGeometry& geometry, int64_t newStartFrame) const {
   if (!hasPass_ || anyFlush_ || !(geometry == geometry_) || framesDrawn() <= 50) return false;
   const int64_t framesPerPixel =
-      divRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
+      DivRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
   if (framesPerPixel < 50 || newStartFrame < screenStart_) return false;
   const int64_t shift = shiftFor(newStartFrame);
   return shift >= 0 && shift < geometry_.plotWidth;
