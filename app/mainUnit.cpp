@@ -138,6 +138,25 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QSettings settings;
   if (!restoreGeometry(settings.value("main/geometry").toByteArray()))
     if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  restoreSettings(settings);
+}
+
+// The settings page's values: restored at start, stored at exit.
+void TForm1::restoreSettings(QSettings& settings) {
+  ComboBox1->setCurrentIndex(std::clamp(settings.value("device/rate", 0).toInt(), 0, ComboBox1->count() - 1));
+  USBBufferSize->setText(settings.value("device/bufferSize", USBBufferSize->text()).toString());
+  USBDelayEdit->setText(settings.value("device/delayMs", USBDelayEdit->text()).toString());
+  ChOffset->setChecked(settings.value("device/channelOffsetOn", false).toBool());
+  OfstEdit->setText(settings.value("device/channelOffset", OfstEdit->text()).toString());
+}
+
+void TForm1::storeSettings(QSettings& settings) const {
+  settings.setValue("main/geometry", saveGeometry());
+  settings.setValue("device/rate", ComboBox1->currentIndex());
+  settings.setValue("device/bufferSize", USBBufferSize->text());
+  settings.setValue("device/delayMs", USBDelayEdit->text());
+  settings.setValue("device/channelOffsetOn", ChOffset->isChecked());
+  settings.setValue("device/channelOffset", OfstEdit->text());
 }
 
 TForm1::~TForm1() { qApp->removeEventFilter(this); }
@@ -912,6 +931,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     std::filesystem::remove(TempFileName().toStdString());
   }
   QSettings settings;
-  settings.setValue("main/geometry", saveGeometry());
+  storeSettings(settings);
   event->accept();
 }

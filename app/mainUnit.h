@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QDockWidget;
+class QSettings;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -141,6 +142,8 @@ class TForm1 : public QMainWindow {
   QToolButton* toolButton(const char* name, const QString& text, const QString& hint, bool checkable);
   void hookRecorderView();
   void buildMarkerWindows();
+  void restoreSettings(QSettings& settings);
+  void storeSettings(QSettings& settings) const;
   void hookRecorderButtons();
   void wheelOverRecorder(int delta);
   void message(const QString& text);

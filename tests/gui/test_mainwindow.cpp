@@ -2,6 +2,7 @@
 // base and tick rules, the zoom history, the pages and closing.
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -163,6 +164,20 @@ class TestMainWindow : public QObject {
     form.Timer5Timer();
     QCOMPARE(int64_t(form.ScrollBar1->value()), before + form.PlaybackStep);
     QCOMPARE(form.draw->position(), int64_t(form.ScrollBar1->value()));
+  }
+
+  void settingsSurviveARestart() {
+    {
+      TForm1 form;
+      form.findChild<QLineEdit*>("USBDelayEdit")->setText("25");
+      form.show();
+      form.close();
+    }
+    TForm1 again;
+    QCOMPARE(again.findChild<QLineEdit*>("USBDelayEdit")->text(), QString("25"));
+    again.findChild<QLineEdit*>("USBDelayEdit")->setText("10");
+    again.show();
+    again.close();
   }
 
   void closingAsksOnlyAboutUnsavedRecordings() {
