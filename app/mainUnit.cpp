@@ -38,6 +38,7 @@
 #include "app/numbertext.h"
 #include "app/oscpage.h"
 #include "app/statuspanel.h"
+#include "app/toolbutton.h"
 #include "app/userprompt.h"
 #include "recording/recerror.h"
 #include "view/oscdraw.h"
@@ -162,14 +163,7 @@ void TForm1::storeSettings(QSettings& settings) const {
 TForm1::~TForm1() { qApp->removeEventFilter(this); }
 
 QToolButton* TForm1::toolButton(const char* name, const QString& text, const QString& hint, bool checkable) {
-  auto* button = new QToolButton;
-  button->setObjectName(name);
-  button->setText(text);
-  button->setToolTip(hint);
-  button->setCheckable(checkable);
-  button->setAutoRaise(true);
-  button->setMinimumWidth(28);
-  return button;
+  return MakeToolButton(name, text, hint, checkable);
 }
 
 void TForm1::buildMenus() {

@@ -18,6 +18,7 @@
 #include "app/oscdisplay.h"
 #include "app/recorderrules.h"
 #include "app/userprompt.h"
+#include "app/toolbutton.h"
 #include "recording/formatfloat.h"
 #include "view/oscdraw.h"
 
@@ -87,14 +88,7 @@ TOscPage::~TOscPage() {
 }
 
 QToolButton* TOscPage::button(const char* name, const QString& text, const QString& hint, bool checkable) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setCheckable(checkable);
-  b->setAutoRaise(true);
-  b->setMinimumWidth(28);
-  return b;
+  return MakeToolButton(name, text, hint, checkable);
 }
 
 void TOscPage::buildControls() {
