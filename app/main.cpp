@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   TForm1 main;
   QApplication::setApplicationDisplayName(kProductName);
   main.show();
+  splash->raise();  // the splash stays in front until it closes
   QApplication::processEvents();
 
   // "Open with": a recording named on the command line opens as the open

@@ -79,6 +79,13 @@ void TAboutBox::ShowModal() {
   show();
 }
 
+void TAboutBox::showEvent(QShowEvent* event) {
+  // In the middle of the screen: without a window manager nobody else places it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  QWidget::showEvent(event);
+}
+
 // --- Construction ---
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {

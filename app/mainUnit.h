@@ -171,4 +171,5 @@ class TAboutBox : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent*) override { close(); }
   void mousePressEvent(QMouseEvent*) override { close(); }
+  void showEvent(QShowEvent* event) override;
 };
