@@ -38,7 +38,7 @@
 #include "app/numbertext.h"
 #include "app/oscpage.h"
 #include "app/statuspanel.h"
-#include "app/toolbutton.h"
+#include "app/controls.h"
 #include "app/userprompt.h"
 #include "recording/recerror.h"
 #include "view/oscdraw.h"
@@ -169,10 +169,6 @@ void TForm1::storeSettings(QSettings& settings) const {
 
 TForm1::~TForm1() { qApp->removeEventFilter(this); }
 
-QToolButton* TForm1::toolButton(const char* name, const QString& text, const QString& hint, bool checkable) {
-  return MakeToolButton(name, text, hint, checkable);
-}
-
 void TForm1::buildMenus() {
   QMenu* file = menuBar()->addMenu("Файл");
   N2 = file->addAction("Открыть...", this, &TForm1::N2Click);
@@ -239,9 +235,9 @@ QWidget* TForm1::buildChannelsPage() {
   ChannelTable->Table().ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
   layout->addWidget(ChannelTable, 1);
   auto* commands = new QHBoxLayout;
-  BitBtn1 = toolButton("BitBtn1", "Запись", "Записать новую запись с прибора", false);
-  SpeedButton20 = toolButton("SpeedButton20", "Запись в память", "Запись с прибора в память", false);
-  SpeedButton21 = toolButton("SpeedButton21", "Стоп", "Остановить запись", false);
+  BitBtn1 = MakeToolButton("BitBtn1", "Запись", "Записать новую запись с прибора", false);
+  SpeedButton20 = MakeToolButton("SpeedButton20", "Запись в память", "Запись с прибора в память", false);
+  SpeedButton21 = MakeToolButton("SpeedButton21", "Стоп", "Остановить запись", false);
   for (QToolButton* b : {BitBtn1, SpeedButton20, SpeedButton21}) {
     b->setEnabled(false);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -268,27 +264,27 @@ QWidget* TForm1::buildRecorderPage() {
   buttons->setObjectName("RecorderToolBar");
   buttons->setIconSize(QSize(16, 16));
 
-  HandMove = toolButton("HandMove", "↔", "Перемещение записи мышью", true);
-  SpeedButton1 = toolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
-  SpeedButton3 = toolButton("SpeedButton3", "Z", "Увеличение выделенного участка (Z)", true);
-  SpeedButton6 = toolButton("SpeedButton6", "⊢⊣", "Измерение времени", true);
-  SpeedButton17 = toolButton("SpeedButton17", "M+", "Добавление маркеров двойным щелчком", true);
-  SCMarkerBtn = toolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
-  SpeedButton2 = toolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
-  SpeedButton4 = toolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
-  SpeedButton9 = toolButton("SpeedButton9", "⊞", "Все каналы в одной полосе", true);
-  SpeedButton12 = toolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
-  SpeedButton2022 = toolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
-  AutoSizeBtn = toolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
-  SpeedButton5 = toolButton("SpeedButton5", "▶", "Воспроизведение", true);
-  SpeedButton7 = toolButton("SpeedButton7", "▶▶", "Синхронное воспроизведение", true);
-  AddFuncBtn = toolButton("AddFuncBtn", "f+", "Добавить функцию канала", false);
-  KillFunctionButton = toolButton("KillFunctionButton", "f−", "Удалить функцию канала", false);
-  SpeedButton8 = toolButton("SpeedButton8", "f…", "Параметры функции канала", false);
-  FilterOptButton = toolButton("FilterOptButton", "⌇", "Фильтр выбросов", false);
-  SpeedButton18 = toolButton("SpeedButton18", "=", "Калькулятор", false);
-  SpeedButton10 = toolButton("SpeedButton10", "?", "Справка", false);
-  Button1 = toolButton("Button1", "□", "Измерительная рамка", false);
+  HandMove = MakeToolButton("HandMove", "↔", "Перемещение записи мышью", true);
+  SpeedButton1 = MakeToolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
+  SpeedButton3 = MakeToolButton("SpeedButton3", "Z", "Увеличение выделенного участка (Z)", true);
+  SpeedButton6 = MakeToolButton("SpeedButton6", "⊢⊣", "Измерение времени", true);
+  SpeedButton17 = MakeToolButton("SpeedButton17", "M+", "Добавление маркеров двойным щелчком", true);
+  SCMarkerBtn = MakeToolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
+  SpeedButton2 = MakeToolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
+  SpeedButton4 = MakeToolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
+  SpeedButton9 = MakeToolButton("SpeedButton9", "⊞", "Все каналы в одной полосе", true);
+  SpeedButton12 = MakeToolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
+  SpeedButton2022 = MakeToolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
+  AutoSizeBtn = MakeToolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
+  SpeedButton5 = MakeToolButton("SpeedButton5", "▶", "Воспроизведение", true);
+  SpeedButton7 = MakeToolButton("SpeedButton7", "▶▶", "Синхронное воспроизведение", true);
+  AddFuncBtn = MakeToolButton("AddFuncBtn", "f+", "Добавить функцию канала", false);
+  KillFunctionButton = MakeToolButton("KillFunctionButton", "f−", "Удалить функцию канала", false);
+  SpeedButton8 = MakeToolButton("SpeedButton8", "f…", "Параметры функции канала", false);
+  FilterOptButton = MakeToolButton("FilterOptButton", "⌇", "Фильтр выбросов", false);
+  SpeedButton18 = MakeToolButton("SpeedButton18", "=", "Калькулятор", false);
+  SpeedButton10 = MakeToolButton("SpeedButton10", "?", "Справка", false);
+  Button1 = MakeToolButton("Button1", "□", "Измерительная рамка", false);
   for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
                          SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
                          SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
@@ -301,20 +297,12 @@ QWidget* TForm1::buildRecorderPage() {
   HandMove->setChecked(true);
 
   bar->addWidget(new QLabel("Развертка:"));
-  MySuperEdit1 = new QComboBox;
-  MySuperEdit1->setObjectName("MySuperEdit1");
-  MySuperEdit1->setEditable(true);
-  for (const char* item : kScreenLengths) MySuperEdit1->addItem(item);
+  MySuperEdit1 = MakeEditableCombo("MySuperEdit1", kScreenLengths, 7);
   MySuperEdit1->setCurrentText("1 sec");
-  MySuperEdit1->setMinimumContentsLength(7);
   bar->addWidget(MySuperEdit1);
   bar->addWidget(new QLabel("Сетка, мс:"));
-  YAxisTic = new QComboBox;
-  YAxisTic->setObjectName("YAxisTic");
-  YAxisTic->setEditable(true);
-  for (const char* item : kTicks) YAxisTic->addItem(item);
+  YAxisTic = MakeEditableCombo("YAxisTic", kTicks, 5);
   YAxisTic->setCurrentText("100");
-  YAxisTic->setMinimumContentsLength(5);
   bar->addWidget(YAxisTic);
   bar->addSpacing(8);
   bar->addWidget(buttons, 1);

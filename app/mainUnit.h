@@ -139,7 +139,6 @@ class TForm1 : public QMainWindow {
   QWidget* buildMotorTesterPage();
   QWidget* buildSettingsPage();
   void buildStatusBar();
-  QToolButton* toolButton(const char* name, const QString& text, const QString& hint, bool checkable);
   void hookRecorderView();
   void buildMarkerWindows();
   void restoreSettings(QSettings& settings);

@@ -18,7 +18,7 @@
 #include "app/oscdisplay.h"
 #include "app/recorderrules.h"
 #include "app/userprompt.h"
-#include "app/toolbutton.h"
+#include "app/controls.h"
 #include "recording/formatfloat.h"
 #include "view/oscdraw.h"
 
@@ -87,10 +87,6 @@ TOscPage::~TOscPage() {
   if (OwnsSource && CurrentSource == ownSource_.get()) CurrentSource = nullptr;
 }
 
-QToolButton* TOscPage::button(const char* name, const QString& text, const QString& hint, bool checkable) {
-  return MakeToolButton(name, text, hint, checkable);
-}
-
 void TOscPage::buildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -98,15 +94,15 @@ void TOscPage::buildControls() {
   auto* bar = new QHBoxLayout;
   bar->setSpacing(2);
 
-  OscInitBtn = button("OscInitBtn", "Запуск", "Запуск и остановка осциллографа (F5)", true);
+  OscInitBtn = MakeToolButton("OscInitBtn", "Запуск", "Запуск и остановка осциллографа (F5)", true);
   OscInitBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  OSCFromFile = button("OSCFromFile", "Из файла", "Воспроизводить запись вместо прибора", true);
-  SynxBtn = button("SynxBtn", "Синхр.", "Синхронизация по фронту", true);
+  OSCFromFile = MakeToolButton("OSCFromFile", "Из файла", "Воспроизводить запись вместо прибора", true);
+  SynxBtn = MakeToolButton("SynxBtn", "Синхр.", "Синхронизация по фронту", true);
   OscChannles = new QComboBox;
   OscChannles->setObjectName("OscChannles");
   OscChannles->setToolTip("Канал синхронизации");
-  UPRise = button("UPRise", "↗", "По нарастанию напряжения", true);
-  DownRise = button("DownRise", "↘", "По спаду напряжения", true);
+  UPRise = MakeToolButton("UPRise", "↗", "По нарастанию напряжения", true);
+  DownRise = MakeToolButton("DownRise", "↘", "По спаду напряжения", true);
   auto* edges = new QButtonGroup(this);
   edges->addButton(UPRise);
   edges->addButton(DownRise);
@@ -115,28 +111,20 @@ void TOscPage::buildControls() {
   UPEdit->setObjectName("UPEdit");
   UPEdit->setToolTip("Уровень синхронизации, В");
   UPEdit->setMaximumWidth(70);
-  CentreSinx = button("CentreSinx", "⊙", "Точка синхронизации в центре экрана", true);
-  drCenter = button("drCenter", "⇉", "Каждый канал от своего фронта", true);
-  allcenter = button("allcenter", "⊞", "Все каналы в одной полосе", true);
-  OSCSYNCHbtn = button("OSCSYNCHbtn", "Ур.", "Указать уровень синхронизации на графике", true);
-  OSCMeter = button("OSCMeter", "⊢⊣", "Измерение времени и частоты", true);
-  KillBtn = button("KillBtn", "✕", "Убрать линию уровня выбранного канала", false);
-  AutoSizeBtn2 = button("AutoSizeBtn2", "⇕", "Уместить каналы по высоте", false);
-  OSCTrack = button("OSCTrack", "A", "Слежение за амплитудой", true);
-  SpeedButton11 = button("SpeedButton11", "≡", "Горизонтальная сетка", true);
-  OSCPlus = button("OSCPlus", "+", "Воспроизводить быстрее", false);
-  OSCMinus = button("OSCMinus", "−", "Воспроизводить медленнее", false);
-  ComboBox5 = new QComboBox;
-  ComboBox5->setObjectName("ComboBox5");
-  ComboBox5->setEditable(true);
-  for (const char* item : kScreenLengths) ComboBox5->addItem(item);
+  CentreSinx = MakeToolButton("CentreSinx", "⊙", "Точка синхронизации в центре экрана", true);
+  drCenter = MakeToolButton("drCenter", "⇉", "Каждый канал от своего фронта", true);
+  allcenter = MakeToolButton("allcenter", "⊞", "Все каналы в одной полосе", true);
+  OSCSYNCHbtn = MakeToolButton("OSCSYNCHbtn", "Ур.", "Указать уровень синхронизации на графике", true);
+  OSCMeter = MakeToolButton("OSCMeter", "⊢⊣", "Измерение времени и частоты", true);
+  KillBtn = MakeToolButton("KillBtn", "✕", "Убрать линию уровня выбранного канала", false);
+  AutoSizeBtn2 = MakeToolButton("AutoSizeBtn2", "⇕", "Уместить каналы по высоте", false);
+  OSCTrack = MakeToolButton("OSCTrack", "A", "Слежение за амплитудой", true);
+  SpeedButton11 = MakeToolButton("SpeedButton11", "≡", "Горизонтальная сетка", true);
+  OSCPlus = MakeToolButton("OSCPlus", "+", "Воспроизводить быстрее", false);
+  OSCMinus = MakeToolButton("OSCMinus", "−", "Воспроизводить медленнее", false);
+  ComboBox5 = MakeEditableCombo("ComboBox5", kScreenLengths, 7);
   ComboBox5->setCurrentText("20 ms");
-  ComboBox5->setMinimumContentsLength(7);
-  ComboBox2 = new QComboBox;
-  ComboBox2->setObjectName("ComboBox2");
-  ComboBox2->setEditable(true);
-  for (const char* item : kGridIntervals) ComboBox2->addItem(item);
-  ComboBox2->setMinimumContentsLength(5);
+  ComboBox2 = MakeEditableCombo("ComboBox2", kGridIntervals, 5);
   Label46 = new QLabel("Нет синхронизации");
   Label46->setObjectName("Label46");
   Label46->setStyleSheet("color: #ff4040; font-weight: bold");

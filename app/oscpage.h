@@ -106,7 +106,6 @@ class TOscPage : public QWidget {
 
  private:
   void buildControls();
-  QToolButton* button(const char* name, const QString& text, const QString& hint, bool checkable);
   void connectControls();
   void fillTriggerChannels();
   void syncSettings();

@@ -108,7 +108,6 @@ class DrawPass {
   // The shift in whole columns a move to newStartFrame makes.
   int64_t shiftFor(int64_t newStartFrame) const;
 
-  bool hasPass() const { return hasPass_; }
   int64_t framesDrawn() const { return hasPass_ ? lastK_ + 1 : 0; }
   int64_t lastDrawnFrame() const { return origin_ + lastK_; }
   int64_t screenStartFrame() const { return screenStart_; }

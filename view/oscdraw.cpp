@@ -224,7 +224,7 @@ void ToscDrawWindow::RollRedraw() {
 
 void ToscDrawWindow::fullPass() {
   if ((!model.ShowingFile() && !model.ShowingLive()) || model.RedrawSuspended()) return;
-  model.ReadoutColumn = readoutColumn_ = -1;
+  model.ReadoutColumn = -1;
   applyScaleWithWindow();
   if (!haveImages_ || imageSize_ != size()) resizeImages();
   traceImage_.fill(ToQColor(BackgroundColor));
@@ -260,7 +260,7 @@ bool ToscDrawWindow::scrollPass() {
   traceImage_.fill(ToQColor(BackgroundColor));
   pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
   model.store.setCursor(cursor);
-  model.ReadoutColumn = readoutColumn_ = -1;
+  model.ReadoutColumn = -1;
   update();
   return true;
 }
@@ -379,7 +379,7 @@ void ToscDrawWindow::ReadRecording(const std::string& path, int mode, int64_t st
   model.Width = width();
   model.Height = height();
   pass.forget();
-  readoutColumn_ = -1;
+  model.ReadoutColumn = -1;
   position_ = 0;
   model.ReadRecording(path, mode, startPosition);
 }
@@ -587,14 +587,13 @@ void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
 }
 
 void ToscDrawWindow::MoveReadout(int x) {
-  readoutColumn_ = x;
   model.ReadoutColumn = x;
   update();
 }
 
 void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
-  if (!TrackMVoltage || readoutColumn_ < plotLeft() || readoutColumn_ > plotLeft() + plotWidth()) return;
-  const int x = readoutColumn_;
+  if (!TrackMVoltage || model.ReadoutColumn < plotLeft() || model.ReadoutColumn > plotLeft() + plotWidth()) return;
+  const int x = model.ReadoutColumn;
   const size_t column = size_t(x - plotLeft());
   painter.setFont(arial7());
   painter.setPen(ToQColor(clAqua));

@@ -129,7 +129,7 @@ class ToscDrawWindow : public QWidget {
 
   // --- Readout at the pointer ---
   void MoveReadout(int x);
-  int ReadoutColumn() const { return readoutColumn_; }
+  int ReadoutColumn() const { return model.ReadoutColumn; }
 
   // The composed picture as the screen shows it (for pictures and tests).
   QImage picture();
@@ -193,7 +193,6 @@ class ToscDrawWindow : public QWidget {
   bool rollDrawn_ = false;
   int64_t rollLastEnd_ = 0;     // ring byte position drawn last
   int64_t rollFramesEnd_ = 0;   // frames that have arrived in all, up to the last drawing
-  int readoutColumn_ = -1;
   QSize imageSize_;
   QImage traceImage_;
   bool haveImages_ = false;

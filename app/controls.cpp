@@ -1,4 +1,4 @@
-#include "app/toolbutton.h"
+#include "app/controls.h"
 
 #include <QToolButton>
 
