@@ -4,18 +4,18 @@ bool DevicePresent = false;
 
 namespace {
 
-std::unique_ptr<TInstrument>& current() {
-  static std::unique_ptr<TInstrument> instrument = std::make_unique<TNoInstrument>();
+std::unique_ptr<InstrumentDevice>& current() {
+  static std::unique_ptr<InstrumentDevice> instrument = std::make_unique<AbsentInstrument>();
   return instrument;
 }
 
 }  // namespace
 
-TInstrument& Instrument() { return *current(); }
+InstrumentDevice& Instrument() { return *current(); }
 
-void SetInstrument(std::unique_ptr<TInstrument> instrument) {
+void SetInstrument(std::unique_ptr<InstrumentDevice> instrument) {
   DisconnectDevice();
-  current() = instrument ? std::move(instrument) : std::make_unique<TNoInstrument>();
+  current() = instrument ? std::move(instrument) : std::make_unique<AbsentInstrument>();
 }
 
 void ConnectDevice() {

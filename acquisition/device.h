@@ -21,9 +21,9 @@ constexpr uint16_t kModeReinit = 0xFF01;
 // Start with the enabled inputs: bit k - 1 of the mask for input k.
 constexpr uint16_t ModeStart(uint8_t inputMask) { return uint16_t(inputMask * 256 + 1); }
 
-class TInstrument {
+class InstrumentDevice {
  public:
-  virtual ~TInstrument() = default;
+  virtual ~InstrumentDevice() = default;
   // Looks for the instrument and opens it; true when one answered.
   virtual bool Connect() = 0;
   // > 0 the instrument answered, 0 it did not, < 0 an error.
@@ -38,7 +38,7 @@ class TInstrument {
 };
 
 // What this platform has: no driver, so nothing ever answers.
-class TNoInstrument final : public TInstrument {
+class AbsentInstrument final : public InstrumentDevice {
  public:
   bool Connect() override { return false; }
   int SetBlockSize(int) override { return -1; }
@@ -48,11 +48,11 @@ class TNoInstrument final : public TInstrument {
   void CloseDevice() override {}
 };
 
-// The instrument in use; a TNoInstrument until another is installed.
-TInstrument& Instrument();
+// The instrument in use; a AbsentInstrument until another is installed.
+InstrumentDevice& Instrument();
 // Installs another instrument (tests, a future driver). The previous one is
 // released first and DevicePresent cleared.
-void SetInstrument(std::unique_ptr<TInstrument> instrument);
+void SetInstrument(std::unique_ptr<InstrumentDevice> instrument);
 
 // The user selected the instrument: release the previous connection, clear
 // DevicePresent, then connect and set DevicePresent from the answer.

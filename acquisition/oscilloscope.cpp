@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "recording/formatfloat.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/rounding.h"
 
 namespace {
@@ -96,7 +96,7 @@ int TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts) {
   return std::clamp(LevelCodeByBounds(minValue, maxValue, std::clamp(volts, low, high)), 0, 255);
 }
 
-int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine, const TRangeTable& table) {
+int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine, const RangeDescriptors& table) {
   const int range = rangeOfLine ? rangeOfLine(line) : 0;
   const double low = table.Bottom(range) / 100.0, high = table.Top(range) / 100.0;
   return std::clamp(LevelCodeByLine(line, std::clamp(volts, std::min(low, high), std::max(low, high)), rangeOfLine, table),
@@ -105,12 +105,12 @@ int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine
 
 // --- The loop ---
 
-TOscilloscope::TOscilloscope(TOscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes)
+Oscilloscope::Oscilloscope(OscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes)
     : display_(display), buffer_(liveBuffer), capacity_(std::min(liveBytes, kOscBufferBytes)) {}
 
-int TOscilloscope::channels() const { return std::max(1, display_.Model().ChannelCount()); }
+int Oscilloscope::channels() const { return std::max(1, display_.Model().ChannelCount()); }
 
-void TOscilloscope::Start(const TOscStart& start) {
+void Oscilloscope::Start(const OscStart& start) {
   source_ = start.source;
   replay_ = start.replay;
   offset_ = std::clamp(start.channelOffset, 0, kMaxChannelOffset);
@@ -131,7 +131,7 @@ void TOscilloscope::Start(const TOscStart& start) {
   running_ = source_ != nullptr;
 }
 
-void TOscilloscope::SizeScreen() {
+void Oscilloscope::SizeScreen() {
   OscModel& model = display_.Model();
   const int n = channels();
   int32_t ms = model.ScreenLengthMS;
@@ -156,7 +156,7 @@ void TOscilloscope::SizeScreen() {
   screen_ = s;
 }
 
-int TOscilloscope::Step() {
+int Oscilloscope::Step() {
   if (!running_) return -1;
   int wait = 0;
   switch (phase_) {
@@ -176,7 +176,7 @@ int TOscilloscope::Step() {
 
 // Reads a block at buffer byte `at` (a scan boundary of the grid); returns
 // the bytes of whole new scans it added, or -1 when the source failed.
-int TOscilloscope::readBlock(int64_t at, uint8_t scanSize) {
+int Oscilloscope::readBlock(int64_t at, uint8_t scanSize) {
   const int n = channels();
   const int count = int(std::min<int64_t>(block_, capacity_ - at));
   if (count <= offset_) return 0;
@@ -193,18 +193,18 @@ int TOscilloscope::readBlock(int64_t at, uint8_t scanSize) {
   return got > offset_ ? (got - offset_) / n * n : 0;
 }
 
-void TOscilloscope::showNoTrigger(bool visible) {
+void Oscilloscope::showNoTrigger(bool visible) {
   if (visible == noTriggerShown_) return;
   noTriggerShown_ = visible;
   if (onNoTrigger) onNoTrigger(visible);
 }
 
-void TOscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, int64_t shift, bool roll) {
+void Oscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, int64_t shift, bool roll) {
   ++screens_;
-  if (onScreen) onScreen(TOscScreen{screens_, triggerScan, screenStart, shift, roll});
+  if (onScreen) onScreen(OscScreen{screens_, triggerScan, screenStart, shift, roll});
 }
 
-int TOscilloscope::passStep() {
+int Oscilloscope::passStep() {
   SizeScreen();
   triggeredScreen_ = false;
   shift_ = 0;
@@ -242,7 +242,7 @@ int TOscilloscope::passStep() {
   return missed(dataEnd);
 }
 
-int TOscilloscope::missed(int64_t dataEnd) {
+int Oscilloscope::missed(int64_t dataEnd) {
   const int n = channels();
   if (centre_ != 0) {
     // Keep the last C bytes as the history before a later trigger.
@@ -263,7 +263,7 @@ int TOscilloscope::missed(int64_t dataEnd) {
   return std::max(1, display_.Model().ScreenLengthMS / 4);
 }
 
-int TOscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
+int Oscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
   const int n = channels();
   showNoTrigger(false);
   missCount_ = 0;
@@ -295,7 +295,7 @@ int TOscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
   return skipRead_ ? fillStep() : 0;
 }
 
-int TOscilloscope::fillStep() {
+int Oscilloscope::fillStep() {
   SizeScreen();
   if (roll_) return rollStep();
   if (rollActive_) {
@@ -332,7 +332,7 @@ int TOscilloscope::fillStep() {
 // The plot column (from the plot's left) where a triggered screen shows its
 // crossing: the middle when centring, else just right of the time axis line,
 // which would hide an edge drawn on it.
-int64_t TOscilloscope::crossingColumn() const {
+int64_t Oscilloscope::crossingColumn() const {
   const OscModel& model = display_.Model();
   const int64_t w = display_.PlotWidth();
   const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
@@ -345,7 +345,7 @@ int64_t TOscilloscope::crossingColumn() const {
 // The phase that puts the crossing, prevFrame + fraction frames into the
 // pass, exactly on `column`, whichever sample it fell between: every screen
 // shows its edge in the same pixel column.
-int64_t TOscilloscope::alignedPhase(int64_t prevFrame, double fraction, int64_t column) const {
+int64_t Oscilloscope::alignedPhase(int64_t prevFrame, double fraction, int64_t column) const {
   const OscModel& model = display_.Model();
   const int64_t w = display_.PlotWidth();
   const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
@@ -355,7 +355,7 @@ int64_t TOscilloscope::alignedPhase(int64_t prevFrame, double fraction, int64_t 
 }
 
 // Frames whose columns lie within the plot.
-int64_t TOscilloscope::framesInPlot(int64_t phase) const {
+int64_t Oscilloscope::framesInPlot(int64_t phase) const {
   const OscModel& model = display_.Model();
   const int64_t w = display_.PlotWidth();
   const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
@@ -364,9 +364,9 @@ int64_t TOscilloscope::framesInPlot(int64_t phase) const {
   return last < 0 ? 1 : int64_t(last) + 1;
 }
 
-uint8_t* TOscilloscope::SetDisplayStart(int64_t position) { return buffer_ + position + offset_; }
+uint8_t* Oscilloscope::SetDisplayStart(int64_t position) { return buffer_ + position + offset_; }
 
-void TOscilloscope::drawScreen() {
+void Oscilloscope::drawScreen() {
   const int n = channels();
   OscModel& model = display_.Model();
   uint8_t* first = SetDisplayStart(screenStart_);
@@ -382,7 +382,7 @@ void TOscilloscope::drawScreen() {
 // --- Rolling strip ---
 
 // A new strip whenever the screen's size changes (the ring is one screen).
-void TOscilloscope::enterRoll() {
+void Oscilloscope::enterRoll() {
   const int n = channels();
   const int64_t ring = std::max<int64_t>(screen_ / n * n, n);
   if (rollActive_ && ring == ringBytes_) return;
@@ -398,7 +398,7 @@ void TOscilloscope::enterRoll() {
 // A block is read into the stage after the ring and revealed in pieces
 // spread over the pacing delay; each piece is copied into the ring and the
 // strip redrawn with it at the right edge.
-int TOscilloscope::rollStep() {
+int Oscilloscope::rollStep() {
   enterRoll();
   if (pendingBytes_ > 0) return revealPiece();
   const int n = channels();
@@ -415,7 +415,7 @@ int TOscilloscope::rollStep() {
   return revealPiece();
 }
 
-int TOscilloscope::revealPiece() {
+int Oscilloscope::revealPiece() {
   const int64_t bytes = std::min(pieceBytes_, pendingBytes_);
   for (int64_t done = 0; done < bytes;) {
     const int64_t part = std::min(bytes - done, ringBytes_ - ringPos_);
@@ -437,20 +437,20 @@ int TOscilloscope::revealPiece() {
 
 // --- Alignment of every channel on its own crossing ---
 
-void TOscilloscope::beginAlign() {
+void Oscilloscope::beginAlign() {
   phase_ = Phase::AlignFirst;
   writePos_ = 0;
   alignMisses_ = 0;
 }
 
-void TOscilloscope::leaveAlign() {
+void Oscilloscope::leaveAlign() {
   writePos_ = screenStart_ = 0;
   display_.Model().OverlayMode = settings.overlay;
   display_.AutoSize();
   phase_ = Phase::Pass;
 }
 
-int TOscilloscope::AlignChannels() {
+int Oscilloscope::AlignChannels() {
   if (!settings.align || !settings.triggered) {
     leaveAlign();
     return 0;
@@ -492,7 +492,7 @@ int TOscilloscope::AlignChannels() {
   return phase_ == Phase::AlignSecond ? alignSecondSearch() : (writePos_ / n >= alignNeed_ ? alignCompose() : 0);
 }
 
-int TOscilloscope::alignSecondSearch() {
+int Oscilloscope::alignSecondSearch() {
   const int n = channels();
   const int k = std::clamp(settings.syncIndex, 0, n - 1);
   const uint32_t scans = uint32_t(writePos_ / n);
@@ -520,7 +520,7 @@ int TOscilloscope::alignSecondSearch() {
 }
 
 // One screen whose every channel begins with the scan before its crossing.
-int TOscilloscope::alignCompose() {
+int Oscilloscope::alignCompose() {
   const int n = channels();
   const int k = std::clamp(settings.syncIndex, 0, n - 1);
   const int64_t frames = std::max<int64_t>(screen_ / n, 1);

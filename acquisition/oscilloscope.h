@@ -74,13 +74,13 @@ std::string GridIntervalText(int32_t screenMs);
 // (instrument).
 int TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts);
 int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
-                          const TRangeTable& table = RangeTable);
+                          const RangeDescriptors& table = RangeTable);
 
 // The view as far as the loop needs it. The page and the headless command
 // hand in the oscilloscope's waveform view; the tests a plain recorder.
-class TOscDisplay {
+class OscDisplay {
  public:
-  virtual ~TOscDisplay() = default;
+  virtual ~OscDisplay() = default;
   virtual OscModel& Model() = 0;
   virtual int32_t ViewWidth() const = 0;
   virtual int32_t PlotWidth() const = 0;
@@ -97,7 +97,7 @@ class TOscDisplay {
 };
 
 // The page's controls as the loop reads them before every step.
-struct TOscSettings {
+struct OscSettings {
   bool triggered = false;  // TriggerArmed and SynxBtn down
   bool centre = false;     // CentreSinx
   bool align = false;      // drCenter
@@ -110,7 +110,7 @@ struct TOscSettings {
 };
 
 // What a drawn screen was made of (the headless command prints it).
-struct TOscScreen {
+struct OscScreen {
   int64_t number = 0;       // 1, 2, ...
   int64_t triggerScan = 0;  // scan of the crossing in the buffer, from 1; 0 = free-running or rolling
   int64_t screenStart = 0;  // buffer byte where the screen begins (before the offset); ring byte of the oldest sample when rolling
@@ -118,24 +118,24 @@ struct TOscScreen {
   bool roll = false;
 };
 
-struct TOscStart {
+struct OscStart {
   TAT89DriverLoader* source = nullptr;
   bool replay = true;
   int channelOffset = 0;               // O
   int32_t rateDivisor = 1;             // instrument only
-  const TScanTable* scanTable = nullptr;  // instrument only
+  const ScanTable* scanTable = nullptr;  // instrument only
 };
 
-class TOscilloscope {
+class Oscilloscope {
  public:
   // liveBuffer: at least kOscBufferBytes bytes, owned by the caller.
-  TOscilloscope(TOscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes);
+  Oscilloscope(OscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes);
 
-  TOscSettings settings;
+  OscSettings settings;
 
   // Clears the first half of the buffer and arms the loop. The view must
   // hold the live channels and their rate already.
-  void Start(const TOscStart& start);
+  void Start(const OscStart& start);
   void Stop() { running_ = false; }
   bool Running() const { return running_; }
   // One read and what follows from it; the milliseconds to wait before the
@@ -165,7 +165,7 @@ class TOscilloscope {
   // --- Events ---
   std::function<void(bool visible)> onNoTrigger;          // Label46
   std::function<void(uint32_t frames)> onReplayPosition;  // ScrollBar13
-  std::function<void(const TOscScreen& screen)> onScreen;
+  std::function<void(const OscScreen& screen)> onScreen;
   std::function<void(const std::string& text)> onStatus;  // status bar panel 2
 
  private:
@@ -195,13 +195,13 @@ class TOscilloscope {
   int alignSecondSearch();
   int alignCompose();
 
-  TOscDisplay& display_;
+  OscDisplay& display_;
   uint8_t* buffer_;
   int64_t capacity_;
 
   // Set at the start.
   TAT89DriverLoader* source_ = nullptr;
-  const TScanTable* scanTable_ = nullptr;
+  const ScanTable* scanTable_ = nullptr;
   bool replay_ = true;
   int offset_ = 0;  // O
   int32_t rateDivisor_ = 1;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-TRangeTable RangeTable;
-TCodeTable CodeTable{};
-TVoltageTable VoltageTable{};
+RangeDescriptors RangeTable;
+CodeTableArray CodeTable{};
+VoltageTableArray VoltageTable{};
 
 namespace {
 
@@ -23,10 +23,10 @@ int roundToEvenSaturated(double x) {
 
 }  // namespace
 
-int32_t TRangeTable::Bottom(int range) const { return isRange(range) ? bottoms[size_t(range)] : 0; }
-int32_t TRangeTable::Top(int range) const { return isRange(range) ? tops[size_t(range)] : 0; }
+int32_t RangeDescriptors::Bottom(int range) const { return isRange(range) ? bottoms[size_t(range)] : 0; }
+int32_t RangeDescriptors::Top(int range) const { return isRange(range) ? tops[size_t(range)] : 0; }
 
-bool TRangeTable::Available(int range, int line) const {
+bool RangeDescriptors::Available(int range, int line) const {
   if (!isRange(range) || line < 1 || line > kInputLines) return false;
   return availability[size_t(range)][size_t(line - 1)] == 1;
 }
@@ -43,7 +43,7 @@ int CodeOfVoltage(int32_t bottom, int32_t top, double volts) {
   return roundToEvenSaturated((double(top) - volts * 100.0) * 255.0 / span);
 }
 
-int LevelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine, const TRangeTable& table) {
+int LevelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine, const RangeDescriptors& table) {
   const int range = rangeOfLine ? rangeOfLine(line) : 0;
   return CodeOfVoltage(table.Bottom(range), table.Top(range), volts);
 }
@@ -53,13 +53,13 @@ int LevelCodeByBounds(int32_t minValue, int32_t maxValue, double volts) {
   return code > 255 ? 255 : code;
 }
 
-uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const TCodeTable& table) {
+uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray& table) {
   if (!isRange(range) || lineIndex < 0 || lineIndex >= kInputLines) return 0;
   return table[size_t(range)][size_t(lineIndex)][raw];
 }
 
 void ClearRangeTables() {
-  RangeTable = TRangeTable{};
-  CodeTable = TCodeTable{};
-  VoltageTable = TVoltageTable{};
+  RangeTable = RangeDescriptors{};
+  CodeTable = CodeTableArray{};
+  VoltageTable = VoltageTableArray{};
 }

@@ -18,7 +18,7 @@
 constexpr int kMaxRanges = 11;
 constexpr int kInputLines = 8;
 
-struct TRangeTable {
+struct RangeDescriptors {
   uint16_t version = 0;  // descriptor version of the instrument (x 100)
   uint16_t build = 0;
   uint8_t count = 0;  // ranges described, at most kMaxRanges; 0 = none
@@ -35,13 +35,13 @@ struct TRangeTable {
 };
 
 // [range 0..10][line index 0..7][raw code 0..255]
-using TCodeTable = std::array<std::array<std::array<uint8_t, 256>, kInputLines>, kMaxRanges>;
-using TVoltageTable = std::array<std::array<std::array<float, 256>, kInputLines>, kMaxRanges>;
+using CodeTableArray = std::array<std::array<std::array<uint8_t, 256>, kInputLines>, kMaxRanges>;
+using VoltageTableArray = std::array<std::array<std::array<float, 256>, kInputLines>, kMaxRanges>;
 
 // All zero until an instrument or the guided demonstration fills them.
-extern TRangeTable RangeTable;
-extern TCodeTable CodeTable;        // corrected code of every raw code
-extern TVoltageTable VoltageTable;  // reference volts of every raw code
+extern RangeDescriptors RangeTable;
+extern CodeTableArray CodeTable;        // corrected code of every raw code
+extern VoltageTableArray VoltageTable;  // reference volts of every raw code
 
 // Nominal voltage of code k in a range with bounds B, T (hundredths).
 double VoltageOfCode(int32_t bottom, int32_t top, int code);
@@ -56,13 +56,13 @@ using RangeOfLine = std::function<int(int line)>;
 // Level code for live input on line 1..8. Callers clamp the voltage into the
 // range first, so the result lies in 0..255.
 int LevelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine,
-                    const TRangeTable& table = RangeTable);
+                    const RangeDescriptors& table = RangeTable);
 // Level code for replay, from a recorded channel's MinValue and MaxValue; a
 // result above 255 becomes 255.
 int LevelCodeByBounds(int32_t minValue, int32_t maxValue, double volts);
 
 // Code table entry for a raw instrument sample; 0 outside the table.
-uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const TCodeTable& table = CodeTable);
+uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray& table = CodeTable);
 
 // Empties the range table and both conversion tables (instrument released,
 // demonstration over).

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/samplestore.h"
 
 TAT89DriverLoader* CurrentSource = nullptr;
@@ -33,8 +33,8 @@ int ChannelOffset(bool replay, bool offsetTicked, int offsetValue) {
   return offsetTicked ? offsetValue : 1;
 }
 
-TScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges) {
-  TScanTable table;
+ScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges) {
+  ScanTable table;
   std::vector<uint8_t> lines;
   for (int k = 1; k <= kInputLines; ++k) {
     if (!enabled[size_t(k - 1)]) continue;
@@ -55,7 +55,7 @@ TScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std
   return table;
 }
 
-void ConvertBlock(uint8_t* block, int bytes, const TScanTable& table, const TCodeTable& codes) {
+void ConvertBlock(uint8_t* block, int bytes, const ScanTable& table, const CodeTableArray& codes) {
   for (int i = 0; i < bytes; ++i) {
     const size_t entry = size_t(i) % kScanTableEntries;
     block[i] = codes[table.ScanRange[entry]][table.ScanChannel[entry]][block[i]];
@@ -240,7 +240,7 @@ void ResetDevice(TAT89DriverLoader& source, const std::function<void()>& process
   source.SetBlockSize(kDeviceBlockSize);
 }
 
-bool TDeviceCheck::CheckDevice(TAT89DriverLoader& source, const std::function<void()>& processMessages) {
+bool DeviceHealthCheck::CheckDevice(TAT89DriverLoader& source, const std::function<void()>& processMessages) {
   if (!DevicePresent) return false;
   const int answer = source.SetBlockSize(kDeviceBlockSize);
   bool result = false;
@@ -258,7 +258,7 @@ bool TDeviceCheck::CheckDevice(TAT89DriverLoader& source, const std::function<vo
 }
 
 bool BuildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
-                    const std::array<int, kInputLines>& ranges, TScanTable& table) {
+                    const std::array<int, kInputLines>& ranges, ScanTable& table) {
   if (source.SetBlockSize(kDeviceBlockSize) < 0) return false;
   table = MakeScanTable(enabled, ranges);
   if (table.EnabledCount == 0) return false;

@@ -42,7 +42,7 @@ int ChannelOffset(bool replay, bool offsetTicked, int offsetValue);
 // Per byte of an instrument block: the input that produced it and the range
 // that input is set to. Entry i (counted from 1, as the block's bytes are)
 // lives at index i - 1.
-struct TScanTable {
+struct ScanTable {
   std::array<uint8_t, kScanTableEntries> ScanChannel{};  // input index 0..7
   std::array<uint8_t, kScanTableEntries> ScanRange{};    // range code 0..10
   uint8_t ChannelMask = 0;  // bit k - 1 for input k
@@ -52,11 +52,11 @@ struct TScanTable {
 // The table for the inputs enabled[k - 1] with their ranges: entry 1 names
 // the last enabled input, entries 2 on cycle through the enabled inputs in
 // ascending order. Nothing enabled gives an empty table.
-TScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges);
+ScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges);
 
 // Replaces each byte of an instrument block by its code table entry. Every
 // block starts at entry 1, so every block must start with the same phase.
-void ConvertBlock(uint8_t* block, int bytes, const TScanTable& table, const TCodeTable& codes = CodeTable);
+void ConvertBlock(uint8_t* block, int bytes, const ScanTable& table, const CodeTableArray& codes = CodeTable);
 
 class TAT89DriverLoader {
  public:
@@ -137,7 +137,7 @@ void ResetDevice(TAT89DriverLoader& source, const std::function<void()>& process
 // The calibration window's health check: counts consecutive empty answers
 // and resets the instrument after the third. The count is cleared whenever
 // the live voltmeter is suspended.
-class TDeviceCheck {
+class DeviceHealthCheck {
  public:
   bool CheckDevice(TAT89DriverLoader& source, const std::function<void()>& processMessages);
   void ClearEmptyAnswers() { emptyAnswers_ = 0; }
@@ -151,4 +151,4 @@ class TDeviceCheck {
 // block size, mask and count, start word, entries. False when the
 // instrument refuses the block size (the start is abandoned quietly).
 bool BuildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
-                    const std::array<int, kInputLines>& ranges, TScanTable& table);
+                    const std::array<int, kInputLines>& ranges, ScanTable& table);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 
 namespace {
 
@@ -21,19 +21,19 @@ std::string RangeCaption(int32_t bottom, int32_t top) {
   return twoDecimals(bottom / 100.0) + ".." + twoDecimals(top / 100.0);
 }
 
-std::array<std::string, kMaxRanges> BuildRangeCaptions(const TRangeTable& table) {
+std::array<std::string, kMaxRanges> BuildRangeCaptions(const RangeDescriptors& table) {
   std::array<std::string, kMaxRanges> captions;
   const int count = std::min<int>(table.count, kMaxRanges);
   for (int i = 0; i < count; ++i) captions[size_t(i)] = RangeCaption(table.Bottom(i), table.Top(i));
   return captions;
 }
 
-TChannelTable::TChannelTable(TGridCells& cells, const TRangeTable& ranges) : cells_(cells), ranges_(ranges) {
+ChannelTableModel::ChannelTableModel(GridCells& cells, const RangeDescriptors& ranges) : cells_(cells), ranges_(ranges) {
   if (cells_.ColCount() < kChannelTableCols) cells_.SetColCount(kChannelTableCols);
   if (cells_.RowCount() < kChannelTableRows) cells_.SetRowCount(kChannelTableRows);
 }
 
-void TChannelTable::Init() {
+void ChannelTableModel::Init() {
   for (int row = 1; row < cells_.RowCount(); ++row)
     for (int col = 0; col < cells_.ColCount(); ++col) cells_.SetValue(col, row, 0);
   for (int n = 1; n <= kInputLines; ++n) {
@@ -42,18 +42,18 @@ void TChannelTable::Init() {
   }
 }
 
-bool TChannelTable::AnyEnabled() const {
+bool ChannelTableModel::AnyEnabled() const {
   for (int n = 1; n <= kInputLines; ++n)
     if (Enabled(n)) return true;
   return false;
 }
 
-std::string TChannelTable::RangeCaptionOf(int n) const {
+std::string ChannelTableModel::RangeCaptionOf(int n) const {
   const int range = Range(n);
   return range >= 0 && range < kMaxRanges ? RangeCaptions[size_t(range)] : std::string();
 }
 
-void TChannelTable::DblClick(int col, int row) {
+void ChannelTableModel::DblClick(int col, int row) {
   if (col == kColEnable && isLine(row)) {
     toggleLine(row);
   } else if (col == kColRange && isLine(row)) {
@@ -64,13 +64,13 @@ void TChannelTable::DblClick(int col, int row) {
   updateRecordCommands();
 }
 
-void TChannelTable::toggleLine(int row) {
+void ChannelTableModel::toggleLine(int row) {
   cells_.SetValue(kColEnable, row, cells_.Value(kColEnable, row) == 0 ? 1 : 0);
   // A channel set without channels cannot be saved.
   if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(AnyEnabled());
 }
 
-bool TChannelTable::stepRange(int row) {
+bool ChannelTableModel::stepRange(int row) {
   const int count = std::min<int>(ranges_.count, kMaxRanges);
   if (count == 0) return false;
   // The next range the line may use, wrapping once round the table; the
@@ -87,38 +87,38 @@ bool TChannelTable::stepRange(int row) {
   return true;
 }
 
-void TChannelTable::updateRecordCommands() const {
+void ChannelTableModel::updateRecordCommands() const {
   if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(AnyEnabled());
 }
 
-bool TChannelTable::KeyDown(int key, int col, int row) {
+bool ChannelTableModel::KeyDown(int key, int col, int row) {
   constexpr int kSpace = 32;
   if (key != kSpace || (col != kColEnable && col != kColRange)) return false;
   DblClick(col, row);
   return true;
 }
 
-void TChannelTable::Click(int row) {
+void ChannelTableModel::Click(int row) {
   std::array<TColor, kInputLines> colors;
   colors.fill(clLime);
   if (isLine(row)) colors[size_t(row - 1)] = clFuchsia;
   if (SetChannelLabelColors) SetChannelLabelColors(colors);
 }
 
-void TChannelTable::EditButtonClick(int row) {
+void ChannelTableModel::EditButtonClick(int row) {
   if (!ShowNamesList || !isLine(row)) return;
-  const std::optional<TNameEntry> chosen = ShowNamesList();
+  const std::optional<NameEntry> chosen = ShowNamesList();
   if (!chosen) return;
   cells_.SetText(kColName, row, chosen->Name);
   cells_.SetValue(kColName, row, chosen->Type);
 }
 
-void TChannelTable::AllOnOff() {
+void ChannelTableModel::AllOnOff() {
   for (int n = 1; n <= kInputLines; ++n) cells_.SetValue(kColEnable, n, Tag);
   Tag = Tag == 0 ? 1 : 0;
 }
 
-void TChannelTable::Apply(OscModel& recorder) const {
+void ChannelTableModel::Apply(OscModel& recorder) const {
   for (int n = 1; n <= kInputLines; ++n) {
     if (!recorder.ChannelById(n)) continue;
     recorder.RenameId(n, Name(n));

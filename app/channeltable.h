@@ -38,11 +38,11 @@ constexpr int kChannelTableRows = 1 + kInputLines;
 // "-1.50..1.50" otherwise (always a full stop, whatever the locale).
 std::string RangeCaption(int32_t bottom, int32_t top);
 // Captions of the filled ranges; the rest stay empty.
-std::array<std::string, kMaxRanges> BuildRangeCaptions(const TRangeTable& table);
+std::array<std::string, kMaxRanges> BuildRangeCaptions(const RangeDescriptors& table);
 
-class TChannelTable {
+class ChannelTableModel {
  public:
-  explicit TChannelTable(TGridCells& cells, const TRangeTable& ranges = RangeTable);
+  explicit ChannelTableModel(GridCells& cells, const RangeDescriptors& ranges = RangeTable);
 
   // What the main window does when it is created: every value below the
   // header 0, no line enabled, every line on range 0.
@@ -94,7 +94,7 @@ class TChannelTable {
   // Label11..Label18: the colour of each, index 0 = Label11.
   std::function<void(const std::array<TColor, kInputLines>& colors)> SetChannelLabelColors;
   // Shows the names list modally; the chosen entry, or nothing on Cancel.
-  std::function<std::optional<TNameEntry>()> ShowNamesList;
+  std::function<std::optional<NameEntry>()> ShowNamesList;
 
  private:
   static bool isLine(int row) { return row >= 1 && row <= kInputLines; }
@@ -102,6 +102,6 @@ class TChannelTable {
   bool stepRange(int row);  // false when the table has no ranges
   void updateRecordCommands() const;
 
-  TGridCells& cells_;
-  const TRangeTable& ranges_;
+  GridCells& cells_;
+  const RangeDescriptors& ranges_;
 };

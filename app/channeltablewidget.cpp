@@ -10,7 +10,7 @@
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ QColor textColor(const QStyleOptionViewItem& option) {
 
 }  // namespace
 
-TChannelTableWidget::TChannelTableWidget(QWidget* parent)
+ChannelTableWidget::ChannelTableWidget(QWidget* parent)
     : QWidget(parent),
       myGrid1(new TmyGrid(kChannelTableCols, kChannelTableRows, this)),
       BitBtn3(new QPushButton(QStringLiteral("Все вкл/выкл"), this)),
@@ -126,24 +126,24 @@ TChannelTableWidget::TChannelTableWidget(QWidget* parent)
 
 // The grid goes first: the model works on its cells, and its events call
 // into the model.
-TChannelTableWidget::~TChannelTableWidget() { delete myGrid1; }
+ChannelTableWidget::~ChannelTableWidget() { delete myGrid1; }
 
-void TChannelTableWidget::SetPaletteSource(std::function<TColor(int line)> colorOfLine) {
+void ChannelTableWidget::SetPaletteSource(std::function<TColor(int line)> colorOfLine) {
   colorOfLine_ = colorOfLine ? std::move(colorOfLine) : defaultLineColor;
   myGrid1->viewport()->update();
 }
 
-void TChannelTableWidget::SetCheckImage(const QPixmap& image) {
+void ChannelTableWidget::SetCheckImage(const QPixmap& image) {
   checkImage_ = image.isNull() ? defaultCheckImage() : image;
   myGrid1->viewport()->update();
 }
 
-void TChannelTableWidget::UpdateRangeCaptions() {
+void ChannelTableWidget::UpdateRangeCaptions() {
   table_.UpdateRangeCaptions();
   myGrid1->viewport()->update();
 }
 
-void TChannelTableWidget::myGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect,
+void ChannelTableWidget::myGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect,
                                           const QStyleOptionViewItem& option, bool& defaultDrawing) {
   if (row < 1) return;
   if (col == kColEnable) {
@@ -155,7 +155,7 @@ void TChannelTableWidget::myGrid1DrawCell(QPainter& canvas, int col, int row, co
   }
 }
 
-void TChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& rect,
+void ChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& rect,
                                          const QStyleOptionViewItem& option) {
   drawCellBackground(canvas, option);
   QFont font = option.font;
@@ -173,7 +173,7 @@ void TChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect&
   canvas.drawRect(QRect(rect.left(), rect.top(), 24, rect.height() - 1));
 }
 
-void TChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& rect,
+void ChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& rect,
                                         const QStyleOptionViewItem& option) {
   drawCellBackground(canvas, option);
   canvas.setFont(option.font);
@@ -182,16 +182,16 @@ void TChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& 
                   kTextAlignment, QString::fromStdString(table_.RangeCaptionOf(row)));
 }
 
-void TChannelTableWidget::myGrid1DblClick() { table_.DblClick(myGrid1->Col(), myGrid1->Row()); }
+void ChannelTableWidget::myGrid1DblClick() { table_.DblClick(myGrid1->Col(), myGrid1->Row()); }
 
-bool TChannelTableWidget::myGrid1KeyDown(int key) { return table_.KeyDown(key, myGrid1->Col(), myGrid1->Row()); }
+bool ChannelTableWidget::myGrid1KeyDown(int key) { return table_.KeyDown(key, myGrid1->Col(), myGrid1->Row()); }
 
-void TChannelTableWidget::myGrid1Click() { table_.Click(myGrid1->Row()); }
+void ChannelTableWidget::myGrid1Click() { table_.Click(myGrid1->Row()); }
 
-void TChannelTableWidget::myGrid1EditButtonClick() { table_.EditButtonClick(myGrid1->Row()); }
+void ChannelTableWidget::myGrid1EditButtonClick() { table_.EditButtonClick(myGrid1->Row()); }
 
-void TChannelTableWidget::BitBtn3Click() { table_.AllOnOff(); }
+void ChannelTableWidget::BitBtn3Click() { table_.AllOnOff(); }
 
-void TChannelTableWidget::ApplyChangesExecute() {
+void ChannelTableWidget::ApplyChangesExecute() {
   if (recorder_) table_.Apply(*recorder_);
 }

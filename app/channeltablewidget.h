@@ -1,15 +1,15 @@
 // The channel table on the "Каналы" page: the grid myGrid1 with its
 // owner-drawn enable and range columns, the all on / all off button BitBtn3
-// and the apply button ApplyChanges. The logic is TChannelTable's; this
+// and the apply button ApplyChanges. The logic is ChannelTableModel's; this
 // widget draws it and forwards the grid's events.
 //
 // The main window owns what the table only uses and connects it:
 //
-//   auto* channels = new TChannelTableWidget(page);
+//   auto* channels = new ChannelTableWidget(page);
 //   channels->SetPaletteSource([this](int line) { return Palette[line]; });
 //   channels->SetCheckImage(ImageList1Image0);              // optional
 //   channels->SetRecorderModel(&draw->model);
-//   TChannelTable& t = channels->Table();
+//   ChannelTableModel& t = channels->Table();
 //   t.SetSaveChCfgEnabled = [this](bool on) { SaveChCfgAction->setEnabled(on); };
 //   t.SetRecordCommandsEnabled = [this](bool on) { BitBtn1->setEnabled(on); SpeedButton20->setEnabled(on); };
 //   t.SetChannelLabelColors = [this](const auto& colors) { ... Label11..Label18 ... };
@@ -27,18 +27,18 @@
 
 class QPushButton;
 
-class TChannelTableWidget : public QWidget {
+class ChannelTableWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TChannelTableWidget(QWidget* parent = nullptr);
-  ~TChannelTableWidget() override;
+  explicit ChannelTableWidget(QWidget* parent = nullptr);
+  ~ChannelTableWidget() override;
 
   TmyGrid* myGrid1;
   QPushButton* BitBtn3;       // all on / all off
   QPushButton* ApplyChanges;  // names and types to the recorder's channels
 
-  TChannelTable& Table() { return table_; }
+  ChannelTableModel& Table() { return table_; }
 
   // Colour of input line 1..8 (the main window's Palette); the default is
   // the program's default line colours.
@@ -64,7 +64,7 @@ class TChannelTableWidget : public QWidget {
   void drawEnableCell(QPainter& canvas, int row, const QRect& rect, const QStyleOptionViewItem& option);
   void drawRangeCell(QPainter& canvas, int row, const QRect& rect, const QStyleOptionViewItem& option);
 
-  TChannelTable table_;
+  ChannelTableModel table_;
   std::function<TColor(int line)> colorOfLine_;
   QPixmap checkImage_;
   OscModel* recorder_ = nullptr;

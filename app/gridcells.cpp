@@ -6,18 +6,18 @@ namespace {
 const std::string kEmpty;
 }
 
-TGridCells::TGridCells(int colCount, int rowCount) : rowCount_(std::max(rowCount, 0)) {
+GridCells::GridCells(int colCount, int rowCount) : rowCount_(std::max(rowCount, 0)) {
   SetColCount(colCount);
 }
 
-void TGridCells::SetColCount(int count) {
+void GridCells::SetColCount(int count) {
   count = std::max(count, 0);
   texts_.resize(size_t(count), std::vector<std::string>(size_t(rowCount_)));
   values_.resize(size_t(count));
   changed(-1, -1);
 }
 
-void TGridCells::SetRowCount(int count) {
+void GridCells::SetRowCount(int count) {
   rowCount_ = std::max(count, 0);
   for (auto& column : texts_) column.resize(size_t(rowCount_));
   for (auto& column : values_)
@@ -25,31 +25,31 @@ void TGridCells::SetRowCount(int count) {
   changed(-1, -1);
 }
 
-bool TGridCells::inside(int col, int row) const {
+bool GridCells::inside(int col, int row) const {
   return col >= 0 && col < ColCount() && row >= 0 && row < rowCount_;
 }
 
-void TGridCells::changed(int col, int row) const {
+void GridCells::changed(int col, int row) const {
   if (OnChange) OnChange(col, row);
 }
 
-const std::string& TGridCells::Text(int col, int row) const {
+const std::string& GridCells::Text(int col, int row) const {
   return inside(col, row) ? texts_[size_t(col)][size_t(row)] : kEmpty;
 }
 
-void TGridCells::SetText(int col, int row, const std::string& utf8) {
+void GridCells::SetText(int col, int row, const std::string& utf8) {
   if (!inside(col, row)) return;
   texts_[size_t(col)][size_t(row)] = utf8;
   changed(col, row);
 }
 
-int32_t TGridCells::Value(int col, int row) const {
+int32_t GridCells::Value(int col, int row) const {
   if (!inside(col, row)) return 0;
   const auto& column = values_[size_t(col)];
   return size_t(row) < column.size() ? column[size_t(row)] : 0;
 }
 
-void TGridCells::SetValue(int col, int row, int32_t value) {
+void GridCells::SetValue(int col, int row, int32_t value) {
   if (!inside(col, row)) return;
   auto& column = values_[size_t(col)];
   if (column.size() <= size_t(row)) column.resize(size_t(row) + 1, 0);
@@ -57,7 +57,7 @@ void TGridCells::SetValue(int col, int row, int32_t value) {
   changed(col, row);
 }
 
-void TGridCells::ClearRow(int row) {
+void GridCells::ClearRow(int row) {
   if (row < 0 || row >= rowCount_) return;
   for (int col = 0; col < ColCount(); ++col) {
     texts_[size_t(col)][size_t(row)].clear();

@@ -1,16 +1,16 @@
 // The contents of a TmyGrid without the widget: a text per cell and, beside
 // it, one integer per row in every column. Row 0 is the header. Models that
 // work on a grid (the channel table, marker lists, calibration points) take a
-// TGridCells, so tests drive them without a window.
+// GridCells, so tests drive them without a window.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-class TGridCells {
+class GridCells {
  public:
-  TGridCells(int colCount, int rowCount);
+  GridCells(int colCount, int rowCount);
 
   int ColCount() const { return int(texts_.size()); }
   int RowCount() const { return rowCount_; }

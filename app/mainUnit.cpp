@@ -221,7 +221,7 @@ void TForm1::buildMenus() {
 QWidget* TForm1::buildChannelsPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  ChannelTable = new TChannelTableWidget;
+  ChannelTable = new ChannelTableWidget;
   myGrid1 = ChannelTable->myGrid1;
   ChannelTable->SetPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
   ChannelTable->SetRecorderModel(&draw->model);
@@ -358,7 +358,7 @@ QWidget* TForm1::buildRecorderPage() {
 
 QWidget* TForm1::buildOscilloscopePage() {
   LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
-  OscPage = new TOscPage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
   OscPage->ChannelTable = &ChannelTable->Table();
   OscPage->Running = &Running;
   OscPage->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
@@ -440,7 +440,7 @@ void TForm1::buildStatusBar() {
     StatusPanel[i]->setObjectName(QString("StatusPanel%1").arg(i));
     StatusPanel[i]->setMinimumWidth(i == 2 ? 160 : 100);
   }
-  StatusPanel1 = new TStatusPanel1(bar);
+  StatusPanel1 = new StatusGlyphPanel(bar);
   bar->addWidget(StatusPanel[0]);
   bar->addWidget(StatusPanel1);
   bar->addWidget(StatusPanel[2], 1);

@@ -26,13 +26,13 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
-class TChannelTableWidget;
+class ChannelTableWidget;
 class TMarkerForm;
 class TMarkerOptionForm;
 class TNameEditForm;
-class TOscPage;
+class OscilloscopePage;
 class TNamelistfrom;
-class TStatusPanel1;
+class StatusGlyphPanel;
 class TmyGrid;
 class ToscDrawWindow;
 
@@ -47,7 +47,7 @@ class TForm1 : public QMainWindow {
   ToscDrawWindow* draw = nullptr;   // the recorder
   ToscDrawWindow* draw1 = nullptr;  // the oscilloscope
   ToscDrawWindow* Draw2 = nullptr;  // the motor tester
-  TChannelTableWidget* ChannelTable = nullptr;
+  ChannelTableWidget* ChannelTable = nullptr;
   TmyGrid* myGrid1 = nullptr;
   TNameEditForm* NameEditForm = nullptr;
   TNamelistfrom* Namelistfrom = nullptr;
@@ -78,7 +78,7 @@ class TForm1 : public QMainWindow {
 
   // --- Status bar, timers ---
   QLabel* StatusPanel[4] = {};
-  TStatusPanel1* StatusPanel1 = nullptr;
+  StatusGlyphPanel* StatusPanel1 = nullptr;
   int StatusBarTag = 0;  // 100 = the device version is shown in panel 1
   QTimer Timer1, Timer5, DemoTimer, VoltMetrTimerUSB;
   QLabel* DemoLabel = nullptr;
@@ -120,12 +120,12 @@ class TForm1 : public QMainWindow {
   QString TempFileName() const;
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
-  TOscPage* OscPage = nullptr;
+  OscilloscopePage* OscPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
   QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate
   QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
   QCheckBox* ChOffset = nullptr;
-  TDeviceCheck DeviceCheck;  // the calibration window's health check of the instrument
+  DeviceHealthCheck DeviceCheck;  // the calibration window's health check of the instrument
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

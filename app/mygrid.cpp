@@ -43,9 +43,9 @@ QIcon ellipsisIcon(const QColor& color) {
 
 // The grid's cells as a Qt model: model row r is grid row r + 1, because grid
 // row 0 is the header.
-class TGridModel : public QAbstractTableModel {
+class GridModel : public QAbstractTableModel {
  public:
-  explicit TGridModel(TmyGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {}
+  explicit GridModel(TmyGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : std::max(grid_.cells_.RowCount() - 1, 0);
@@ -74,7 +74,7 @@ class TGridModel : public QAbstractTableModel {
     return QString::fromStdString(grid_.cells_.Text(section, 0));
   }
 
-  // The cells changed under us (TGridCells::OnChange).
+  // The cells changed under us (GridCells::OnChange).
   void cellChanged(int col, int row) {
     if (col < 0 && row < 0) {
       beginResetModel();
@@ -94,9 +94,9 @@ class TGridModel : public QAbstractTableModel {
 };
 
 // Draws through OnDrawCell and makes the in-place editor each column asks for.
-class TGridDelegate : public QStyledItemDelegate {
+class GridDelegate : public QStyledItemDelegate {
  public:
-  explicit TGridDelegate(TmyGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+  explicit GridDelegate(TmyGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int col = index.column(), row = index.row() + 1;
@@ -112,7 +112,7 @@ class TGridDelegate : public QStyledItemDelegate {
   }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const TGridColumn& column = grid_.Column(index.column());
+    const GridColumn& column = grid_.Column(index.column());
     switch (column.DataKind) {
       case dkdate: {
         auto* edit = new QDateEdit(parent);
@@ -199,10 +199,10 @@ class TGridDelegate : public QStyledItemDelegate {
 };
 
 TmyGrid::TmyGrid(int colCount, int rowCount, QWidget* parent)
-    : QTableView(parent), cells_(colCount, rowCount), model_(new TGridModel(*this)) {
+    : QTableView(parent), cells_(colCount, rowCount), model_(new GridModel(*this)) {
   cells_.OnChange = [this](int col, int row) { model_->cellChanged(col, row); };
   setModel(model_);
-  setItemDelegate(new TGridDelegate(*this));
+  setItemDelegate(new GridDelegate(*this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -231,7 +231,7 @@ void TmyGrid::SetText(int col, int row, const QString& text) { cells_.SetText(co
 void TmyGrid::SetColCount(int count) { cells_.SetColCount(count); }
 void TmyGrid::SetRowCount(int count) { cells_.SetRowCount(count); }
 
-TGridColumn& TmyGrid::Column(int col) {
+GridColumn& TmyGrid::Column(int col) {
   if (col >= int(columns_.size())) columns_.resize(size_t(col) + 1);
   return columns_[size_t(std::max(col, 0))];
 }

@@ -1,5 +1,5 @@
 // TmyGrid: a table of texts in which every column also holds one integer per
-// row. The contents are a TGridCells (row 0 is the header, shown as the
+// row. The contents are a GridCells (row 0 is the header, shown as the
 // column captions), so the models that fill a grid are tested without it.
 //
 // Per column the grid knows whether the in-place editor has a button
@@ -19,12 +19,12 @@
 class QPainter;
 class QStyleOptionViewItem;
 
-enum TDataKind { dkdate, dkstring, dktime, dkint, dkfloat, dkRow };
+enum GridDataKind { dkdate, dkstring, dktime, dkint, dkfloat, dkRow };
 
-struct TGridColumn {
+struct GridColumn {
   bool HaveButton = false;  // the editor shows a button that fires OnEditButtonClick
   bool ReadOnly = false;    // no in-place editor
-  TDataKind DataKind = dkstring;
+  GridDataKind DataKind = dkstring;
 };
 
 class TmyGrid : public QTableView {
@@ -34,8 +34,8 @@ class TmyGrid : public QTableView {
   TmyGrid(int colCount, int rowCount, QWidget* parent = nullptr);
   ~TmyGrid() override;
 
-  TGridCells& Cells() { return cells_; }
-  const TGridCells& Cells() const { return cells_; }
+  GridCells& Cells() { return cells_; }
+  const GridCells& Cells() const { return cells_; }
   QString Text(int col, int row) const;
   void SetText(int col, int row, const QString& text);
   int32_t Value(int col, int row) const { return cells_.Value(col, row); }
@@ -46,7 +46,7 @@ class TmyGrid : public QTableView {
   void SetColCount(int count);
   void SetRowCount(int count);
 
-  TGridColumn& Column(int col);  // grows the column list as needed
+  GridColumn& Column(int col);  // grows the column list as needed
 
   int DefaultRowHeight() const;
   void SetDefaultRowHeight(int pixels);
@@ -78,11 +78,11 @@ class TmyGrid : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
-  friend class TGridDelegate;
-  friend class TGridModel;
+  friend class GridDelegate;
+  friend class GridModel;
   void editButtonPressed(QWidget* editor);
 
-  TGridCells cells_;
-  std::vector<TGridColumn> columns_;
-  class TGridModel* model_;
+  GridCells cells_;
+  std::vector<GridColumn> columns_;
+  class GridModel* model_;
 };

@@ -131,7 +131,7 @@ void TNameEditForm::ResetForAdd() {
   NameE->setFocus();
 }
 
-void TNameEditForm::FillFrom(const TNameEntry& entry) {
+void TNameEditForm::FillFrom(const NameEntry& entry) {
   NameE->setText(QString::fromStdString(entry.Name));
   CheckBox1->setChecked(entry.NameOnly == 1);
   MinValE->setText(hundredthsText(entry.Minimum));
@@ -145,8 +145,8 @@ void TNameEditForm::FillFrom(const TNameEntry& entry) {
   NameE->setFocus();
 }
 
-TNameEntry TNameEditForm::Entry() const {
-  TNameEntry e;
+NameEntry TNameEditForm::Entry() const {
+  NameEntry e;
   e.Name = NameE->text().toStdString();
   e.Minimum = hundredthsOf(MinValE);
   e.Maximum = hundredthsOf(MaxValE);

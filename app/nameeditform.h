@@ -39,12 +39,12 @@ class TNameEditForm : public QDialog {
 
   // The state for a new entry; the type list keeps its last choice.
   void ResetForAdd();
-  void FillFrom(const TNameEntry& entry);
+  void FillFrom(const NameEntry& entry);
   // 0 off, 1 on, 2 stronger, from the smoothing buttons.
   int Smoothing() const { return smoothing_; }
   // The entry the fields describe. Numbers are read leniently (unreadable
   // = 0); call after validate() said yes.
-  TNameEntry Entry() const;
+  NameEntry Entry() const;
   // Empty when every number fits its field, else the message for the user.
   QString validate() const;
 

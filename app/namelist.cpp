@@ -62,8 +62,8 @@ void checkCount(int32_t count, size_t remaining, size_t minEntry) {
     throw NameListError("неверное число записей: " + std::to_string(count));
 }
 
-TNameEntry readCurrentEntry(ByteCursor& in) {
-  TNameEntry e;
+NameEntry readCurrentEntry(ByteCursor& in) {
+  NameEntry e;
   e.Name = in.shortText("наименование");
   e.NameOnly = in.u8("только наименование");
   e.Units = in.shortText("единицы");
@@ -78,8 +78,8 @@ TNameEntry readCurrentEntry(ByteCursor& in) {
 
 // Older catalogues knew only name and type. They are name-only entries:
 // their scale would be 0..0, which must not be applied to a channel.
-TNameEntry readOlderEntry(ByteCursor& in) {
-  TNameEntry e;
+NameEntry readOlderEntry(ByteCursor& in) {
+  NameEntry e;
   e.Name = in.shortText("наименование");
   e.Type = in.i32("тип");
   e.Units = "В";
@@ -128,12 +128,12 @@ std::string CutUnits(const std::string& utf8Units) {
   return cp1251::toUtf8(cp1251Cut(utf8Units, kMaxUnitsChars));
 }
 
-std::vector<uint8_t> SerializeNameList(const std::vector<TNameEntry>& entries) {
+std::vector<uint8_t> SerializeNameList(const std::vector<NameEntry>& entries) {
   le::Writer out;
   out.i32(0);
   out.i32(kNameListVersion);
   out.i32(int32_t(entries.size()));
-  for (const TNameEntry& e : entries) {
+  for (const NameEntry& e : entries) {
     out.shortText(cp1251Cut(e.Name, kMaxShortText));
     out.u8(e.NameOnly);
     out.shortText(cp1251Cut(e.Units, kMaxUnitsChars));
@@ -147,10 +147,10 @@ std::vector<uint8_t> SerializeNameList(const std::vector<TNameEntry>& entries) {
   return std::move(out.bytes());
 }
 
-std::vector<TNameEntry> ParseNameList(const std::vector<uint8_t>& bytes) {
+std::vector<NameEntry> ParseNameList(const std::vector<uint8_t>& bytes) {
   ByteCursor in(bytes);
   const int32_t first = in.i32("заголовок");
-  std::vector<TNameEntry> entries;
+  std::vector<NameEntry> entries;
   if (first != 0) {
     checkCount(first, in.remaining(), kMinOlderEntry);
     for (int32_t i = 0; i < first; ++i) {
@@ -191,7 +191,7 @@ NameListLoad LoadNameListFile(const std::string& path) {
   return load;
 }
 
-std::string SaveNameListFile(const std::string& path, const std::vector<TNameEntry>& entries) {
+std::string SaveNameListFile(const std::string& path, const std::vector<NameEntry>& entries) {
   try {
     const std::vector<uint8_t> bytes = SerializeNameList(entries);
     SafeFileWriter writer(path);
@@ -205,13 +205,13 @@ std::string SaveNameListFile(const std::string& path, const std::vector<TNameEnt
 
 std::string DamagedCopyPath(const std::string& path) { return path + ".bak"; }
 
-int DeleteNameEntry(std::vector<TNameEntry>& entries, int index) {
+int DeleteNameEntry(std::vector<NameEntry>& entries, int index) {
   if (index < 0 || index >= int(entries.size())) return -1;
   entries.erase(entries.begin() + index);
   return index - 1;
 }
 
-std::vector<TNameEntry> StarterNameList() {
+std::vector<NameEntry> StarterNameList() {
   // name, units, min, max, division (all x 100), smoothing, type. Limits are
   // what a healthy engine shows with some headroom; division values give
   // four to eight grid steps.
@@ -237,9 +237,9 @@ std::vector<TNameEntry> StarterNameList() {
       {"Датчик давления в цилиндре", "бар", 0, 2500, 500, 1, 14},
       {"K-line", "В", 0, 1500, 300, 0, 9},
   };
-  std::vector<TNameEntry> entries;
+  std::vector<NameEntry> entries;
   for (const Row& r : rows) {
-    TNameEntry e;
+    NameEntry e;
     e.Name = r.name;
     e.Units = r.units;
     e.Minimum = r.min;

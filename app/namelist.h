@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-struct TNameEntry {
+struct NameEntry {
   std::string Name;           // UTF-8
   int32_t Minimum = 0;        // lower scale value x 100
   int32_t Maximum = 0;        // upper scale value x 100
@@ -29,7 +29,7 @@ struct TNameEntry {
   uint8_t Smoothing = 0;      // 0 off, 1 on, 2 stronger
   std::string Units = "В";    // UTF-8, at most kMaxUnitsChars characters
 
-  bool operator==(const TNameEntry&) const = default;
+  bool operator==(const NameEntry&) const = default;
 };
 
 constexpr size_t kMaxUnitsChars = 50;
@@ -55,13 +55,13 @@ class NameListError : public std::runtime_error {
   using std::runtime_error::runtime_error;  // Russian, UTF-8, for the user
 };
 
-std::vector<uint8_t> SerializeNameList(const std::vector<TNameEntry>& entries);
+std::vector<uint8_t> SerializeNameList(const std::vector<NameEntry>& entries);
 // Throws NameListError naming what is wrong (truncated, bad count, version).
-std::vector<TNameEntry> ParseNameList(const std::vector<uint8_t>& bytes);
+std::vector<NameEntry> ParseNameList(const std::vector<uint8_t>& bytes);
 
 struct NameListLoad {
   enum State { Missing, Loaded, Damaged } state = Missing;
-  std::vector<TNameEntry> entries;  // empty unless Loaded
+  std::vector<NameEntry> entries;  // empty unless Loaded
   std::string message;              // Damaged: what to tell the user
 };
 // Never throws: a missing file is an empty list, a damaged one an empty list
@@ -69,7 +69,7 @@ struct NameListLoad {
 NameListLoad LoadNameListFile(const std::string& path);
 // Writes through a temporary file, so a failure leaves the old file whole.
 // Returns an empty string or the reason it failed.
-std::string SaveNameListFile(const std::string& path, const std::vector<TNameEntry>& entries);
+std::string SaveNameListFile(const std::string& path, const std::vector<NameEntry>& entries);
 
 // Where a damaged catalogue is kept before the first save replaces it.
 std::string DamagedCopyPath(const std::string& path);
@@ -77,10 +77,10 @@ std::string DamagedCopyPath(const std::string& path);
 // --- Editing the list ---
 // Removes entry `index` and returns the line to select next: the one before
 // it, or -1 when the first line went (or the index was out of the list).
-int DeleteNameEntry(std::vector<TNameEntry>& entries, int index);
+int DeleteNameEntry(std::vector<NameEntry>& entries, int index);
 
 // --- The catalogue we ship ---
-std::vector<TNameEntry> StarterNameList();
+std::vector<NameEntry> StarterNameList();
 // Writes the starter catalogue to `path` unless a file is already there.
 // Returns true when it wrote; throws NameListError when writing failed.
 bool InitNameListFile(const std::string& path);

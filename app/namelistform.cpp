@@ -120,7 +120,7 @@ void TNamelistfrom::Load() {
 void TNamelistfrom::refill() {
   ListBox1->clear();
   const int lineHeight = ListBox1->fontMetrics().height() + 6;  // a little air between lines
-  for (const TNameEntry& entry : entries_) {
+  for (const NameEntry& entry : entries_) {
     auto* item = new QListWidgetItem(QString::fromStdString(entry.Name), ListBox1);
     item->setSizeHint(QSize(0, lineHeight));
   }
@@ -136,7 +136,7 @@ void TNamelistfrom::updateCommands() {
   DetailsLabel->setText(selected ? lineText(entries_[size_t(index)]) : QString());
 }
 
-QString TNamelistfrom::lineText(const TNameEntry& e) const {
+QString TNamelistfrom::lineText(const NameEntry& e) const {
   const QString type = QString::fromUtf8(TypeListCaptions()[size_t(ListIndexOfTypeCode(e.Type))]);
   QString text = QStringLiteral("Тип: %1 (код %2)").arg(type).arg(e.Type);
   if (e.NameOnly == 1) return text + QStringLiteral(". Только наименование.");
@@ -151,7 +151,7 @@ QString TNamelistfrom::lineText(const TNameEntry& e) const {
 void TNamelistfrom::ACSpeedButton2Click() {
   editor_->ResetForAdd();
   if (!RunEditor(*editor_)) return;
-  const TNameEntry entry = editor_->Entry();
+  const NameEntry entry = editor_->Entry();
   if (entry.Name.empty()) return;
   entries_.push_back(entry);
   refill();
@@ -225,7 +225,7 @@ void TNamelistfrom::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-std::optional<TNameEntry> ChooseName(TNamelistfrom& list) {
+std::optional<NameEntry> ChooseName(TNamelistfrom& list) {
   if (list.exec() != QDialog::Accepted) return std::nullopt;
   return list.Result();
 }

@@ -4,7 +4,7 @@
 // line, Отмена, closing the window).
 //
 //   if (Namelistfrom->exec() == QDialog::Accepted) use(Namelistfrom->Result());
-//   // or: std::optional<TNameEntry> chosen = ChooseName(*Namelistfrom);
+//   // or: std::optional<NameEntry> chosen = ChooseName(*Namelistfrom);
 //
 // A damaged file leaves the list empty with a message and is not touched;
 // the first save keeps it as "namelist.dat.bak" before writing the new list.
@@ -39,9 +39,9 @@ class TNamelistfrom : public QDialog {
   QPushButton* CancelButton;
   QLabel* DetailsLabel;
 
-  const std::vector<TNameEntry>& Entries() const { return entries_; }
+  const std::vector<NameEntry>& Entries() const { return entries_; }
   // The chosen entry, valid after the window closed with OK.
-  const TNameEntry& Result() const { return result_; }
+  const NameEntry& Result() const { return result_; }
   const QString& Path() const { return path_; }
   // The line selected, -1 for none.
   int SelectedIndex() const;
@@ -67,14 +67,14 @@ class TNamelistfrom : public QDialog {
  private:
   void refill();
   void updateCommands();
-  QString lineText(const TNameEntry& entry) const;
+  QString lineText(const NameEntry& entry) const;
 
   TNameEditForm* editor_;
   QString path_;
-  std::vector<TNameEntry> entries_;
-  TNameEntry result_;
+  std::vector<NameEntry> entries_;
+  NameEntry result_;
   bool keepDamagedFile_ = false;  // the file on disk failed to load
 };
 
 // Shows the list modally: the chosen entry, or nothing on Cancel.
-std::optional<TNameEntry> ChooseName(TNamelistfrom& list);
+std::optional<NameEntry> ChooseName(TNamelistfrom& list);

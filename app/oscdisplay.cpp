@@ -2,12 +2,12 @@
 
 #include "view/oscdraw.h"
 
-OscModel& TDrawWindowDisplay::Model() { return view_.model; }
-int32_t TDrawWindowDisplay::ViewWidth() const { return view_.width(); }
-int32_t TDrawWindowDisplay::PlotWidth() const { return view_.plotWidth(); }
-void TDrawWindowDisplay::SetScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
+OscModel& DrawWindowDisplay::Model() { return view_.model; }
+int32_t DrawWindowDisplay::ViewWidth() const { return view_.width(); }
+int32_t DrawWindowDisplay::PlotWidth() const { return view_.plotWidth(); }
+void DrawWindowDisplay::SetScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
 
-void TDrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) {
+void DrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) {
   view_.RollMode = false;
   view_.model.LiveBuffer = first;
   view_.LiveFrames = frames;
@@ -15,18 +15,18 @@ void TDrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, int64_
   view_.Redraw();
 }
 
-void TDrawWindowDisplay::SetRoll(bool on) {
+void DrawWindowDisplay::SetRoll(bool on) {
   view_.RollMode = on;
   if (on) view_.LivePhase = 0;
 }
 
-void TDrawWindowDisplay::ResetRoll() {
+void DrawWindowDisplay::ResetRoll() {
   view_.RollStart = view_.RollEnd = 0;
   view_.RollWrapped = false;
   view_.RollReset();
 }
 
-void TDrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
+void DrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
   view_.RollMode = true;
   view_.LivePhase = 0;
   view_.model.LiveBuffer = ring;
@@ -37,4 +37,4 @@ void TDrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_
   view_.RollRedraw();
 }
 
-void TDrawWindowDisplay::AutoSize() { view_.AutoSizeChannels(); }
+void DrawWindowDisplay::AutoSize() { view_.AutoSizeChannels(); }

@@ -1,4 +1,4 @@
-// The oscilloscope loop's view (TOscDisplay) over a ToscDrawWindow: a
+// The oscilloscope loop's view (OscDisplay) over a ToscDrawWindow: a
 // screen becomes the view's live data pointer, frame count and phase, the
 // rolling strip its ring positions. The page and the headless command use
 // the same adapter, so both draw exactly alike.
@@ -7,9 +7,9 @@
 
 class ToscDrawWindow;
 
-class TDrawWindowDisplay final : public TOscDisplay {
+class DrawWindowDisplay final : public OscDisplay {
  public:
-  explicit TDrawWindowDisplay(ToscDrawWindow& view) : view_(view) {}
+  explicit DrawWindowDisplay(ToscDrawWindow& view) : view_(view) {}
 
   OscModel& Model() override;
   int32_t ViewWidth() const override;

@@ -28,8 +28,8 @@ void loadHeader(ToscDrawWindow& view, const std::string& path) {
 
 }  // namespace
 
-TScopeResult RunScope(const TScopeOptions& options,
-                      const std::function<void(const TOscScreen&, ToscDrawWindow&)>& onScreen) {
+ScopeResult RunScope(const ScopeOptions& options,
+                      const std::function<void(const OscScreen&, ToscDrawWindow&)>& onScreen) {
   ToscDrawWindow view;
   view.resize(options.width, options.height);
   loadHeader(view, options.file);
@@ -48,8 +48,8 @@ TScopeResult RunScope(const TScopeOptions& options,
   source.onmessage = options.onmessage;
   if (!source.OpenRecording(options.file)) throw std::runtime_error("запись не открывается");
   std::vector<uint8_t> live(static_cast<size_t>(kLiveBufferBytes));
-  TDrawWindowDisplay display(view);
-  TOscilloscope loop(display, live.data(), int64_t(live.size()));
+  DrawWindowDisplay display(view);
+  Oscilloscope loop(display, live.data(), int64_t(live.size()));
   loop.settings.triggered = true;
   loop.settings.centre = options.centre;
   loop.settings.edges = options.rising ? kEdgeRising : kEdgeFalling;
@@ -57,10 +57,10 @@ TScopeResult RunScope(const TScopeOptions& options,
   loop.settings.level = uint8_t(TriggerLevelForReplay(sync.MinValue, sync.MaxValue, options.levelVolts));
   loop.settings.extraDelay = kReplayExtraDelayMs;
   loop.settings.delayMs = std::clamp(options.delayMs, 0, 10000);
-  loop.onScreen = [&](const TOscScreen& screen) {
+  loop.onScreen = [&](const OscScreen& screen) {
     if (onScreen) onScreen(screen, view);
   };
-  loop.Start(TOscStart{&source, true, 0, 1, nullptr});
+  loop.Start(OscStart{&source, true, 0, 1, nullptr});
 
   const auto began = std::chrono::steady_clock::now();
   int64_t frames = 0;
@@ -76,7 +76,7 @@ TScopeResult RunScope(const TScopeOptions& options,
     lastTotal = total;
     if (options.paced) std::this_thread::sleep_for(std::chrono::milliseconds(std::max(wait, 1)));
   }
-  TScopeResult result;
+  ScopeResult result;
   result.screens = loop.ScreensDrawn();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   result.replayedSeconds = double(frames) / model.freq;

@@ -10,7 +10,7 @@
 
 class ToscDrawWindow;
 
-struct TScopeOptions {
+struct ScopeOptions {
   std::string file;
   int channelId = 0;        // the sync channel's number in the recording
   double levelVolts = 0;
@@ -24,7 +24,7 @@ struct TScopeOptions {
   std::function<void(const std::string& text)> onmessage;  // the source's messages
 };
 
-struct TScopeResult {
+struct ScopeResult {
   int64_t screens = 0;
   double wallSeconds = 0;       // time the run took
   double replayedSeconds = 0;   // recording time read from the source
@@ -33,5 +33,5 @@ struct TScopeResult {
 // Throws std::runtime_error with a text for the user when the file is not a
 // recording, the channel is not in it, or no screen appears within two
 // passes through the recording.
-TScopeResult RunScope(const TScopeOptions& options,
-                      const std::function<void(const TOscScreen& screen, ToscDrawWindow& view)>& onScreen);
+ScopeResult RunScope(const ScopeOptions& options,
+                      const std::function<void(const OscScreen& screen, ToscDrawWindow& view)>& onScreen);

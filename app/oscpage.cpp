@@ -45,11 +45,11 @@ QString notAnInteger(const QString& text) { return QString("«%1» — не це
 
 }  // namespace
 
-TOscPage::TOscPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent)
+OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent)
     : QWidget(parent), draw1(view) {
   setObjectName("OscPage");
-  display_ = std::make_unique<TDrawWindowDisplay>(*view);
-  loop_ = std::make_unique<TOscilloscope>(*display_, liveBuffer, liveBytes);
+  display_ = std::make_unique<DrawWindowDisplay>(*view);
+  loop_ = std::make_unique<Oscilloscope>(*display_, liveBuffer, liveBytes);
   buildControls();
   connectControls();
   loop_->onNoTrigger = [this](bool visible) {
@@ -59,7 +59,7 @@ TOscPage::TOscPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes,
   loop_->onReplayPosition = [this](uint32_t frames) { ShowReplayPosition(frames); };
   loop_->onStatus = [this](const std::string& text) { status(q(text)); };
   pump_.setSingleShot(true);
-  connect(&pump_, &QTimer::timeout, this, &TOscPage::pumpStep);
+  connect(&pump_, &QTimer::timeout, this, &OscilloscopePage::pumpStep);
   ChooseReplayFile = [this] {
     QFileDialog dialog(this, "Воспроизвести запись", q(besideExecutable("DEMO")));
     dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
@@ -76,7 +76,7 @@ TOscPage::TOscPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes,
 
 // The main window is half gone by now: release the instrument and the
 // source, but call none of its hooks.
-TOscPage::~TOscPage() {
+OscilloscopePage::~OscilloscopePage() {
   pump_.stop();
   loop_->Stop();
   if (source_ && !runningReplay_) {
@@ -87,7 +87,7 @@ TOscPage::~TOscPage() {
   if (OwnsSource && CurrentSource == ownSource_.get()) CurrentSource = nullptr;
 }
 
-void TOscPage::buildControls() {
+void OscilloscopePage::buildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
@@ -156,14 +156,14 @@ void TOscPage::buildControls() {
   layout->addWidget(ScrollBar13);
 }
 
-void TOscPage::connectControls() {
-  connect(OscInitBtn, &QToolButton::clicked, this, &TOscPage::OscInitBtnClick);
-  connect(OSCFromFile, &QToolButton::clicked, this, &TOscPage::OSCFromFileClick);
-  connect(SynxBtn, &QToolButton::clicked, this, &TOscPage::SynhBoxClick);
-  connect(UPRise, &QToolButton::clicked, this, &TOscPage::syncSettings);
-  connect(DownRise, &QToolButton::clicked, this, &TOscPage::syncSettings);
-  connect(CentreSinx, &QToolButton::clicked, this, &TOscPage::CentreSinxClick);
-  connect(allcenter, &QToolButton::clicked, this, &TOscPage::allcenterClick);
+void OscilloscopePage::connectControls() {
+  connect(OscInitBtn, &QToolButton::clicked, this, &OscilloscopePage::OscInitBtnClick);
+  connect(OSCFromFile, &QToolButton::clicked, this, &OscilloscopePage::OSCFromFileClick);
+  connect(SynxBtn, &QToolButton::clicked, this, &OscilloscopePage::SynhBoxClick);
+  connect(UPRise, &QToolButton::clicked, this, &OscilloscopePage::syncSettings);
+  connect(DownRise, &QToolButton::clicked, this, &OscilloscopePage::syncSettings);
+  connect(CentreSinx, &QToolButton::clicked, this, &OscilloscopePage::CentreSinxClick);
+  connect(allcenter, &QToolButton::clicked, this, &OscilloscopePage::allcenterClick);
   connect(drCenter, &QToolButton::clicked, this, [this] {
     draw1->AutoSizeChannels();
     syncSettings();
@@ -176,31 +176,31 @@ void TOscPage::connectControls() {
     draw1->update();
   });
   connect(SpeedButton11, &QToolButton::toggled, this, [this](bool on) { draw1->setShowHorAxis(on); });
-  connect(OSCPlus, &QToolButton::clicked, this, &TOscPage::OSCPlusClick);
-  connect(OSCMinus, &QToolButton::clicked, this, &TOscPage::OSCMinusClick);
-  connect(OSCSYNCHbtn, &QToolButton::clicked, this, &TOscPage::OSCSYNCHbtnClick);
-  connect(OSCMeter, &QToolButton::clicked, this, &TOscPage::OSCMeterClick);
-  connect(KillBtn, &QToolButton::clicked, this, &TOscPage::KillBtnClick);
+  connect(OSCPlus, &QToolButton::clicked, this, &OscilloscopePage::OSCPlusClick);
+  connect(OSCMinus, &QToolButton::clicked, this, &OscilloscopePage::OSCMinusClick);
+  connect(OSCSYNCHbtn, &QToolButton::clicked, this, &OscilloscopePage::OSCSYNCHbtnClick);
+  connect(OSCMeter, &QToolButton::clicked, this, &OscilloscopePage::OSCMeterClick);
+  connect(KillBtn, &QToolButton::clicked, this, &OscilloscopePage::KillBtnClick);
   connect(OscChannles, &QComboBox::currentIndexChanged, this, [this] { ApplyTriggerLevel(); });
   connect(UPEdit, &QLineEdit::textChanged, this, [this] { ApplyTriggerLevel(); });
   connect(ComboBox5, &QComboBox::activated, this, [this] { SetOSCScreenLength(); });
-  connect(ComboBox5->lineEdit(), &QLineEdit::editingFinished, this, &TOscPage::SetOSCScreenLength);
+  connect(ComboBox5->lineEdit(), &QLineEdit::editingFinished, this, &OscilloscopePage::SetOSCScreenLength);
   connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-  connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &TOscPage::ComboBox2Change);
+  connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &OscilloscopePage::ComboBox2Change);
 }
 
-bool TOscPage::Replaying() const { return OSCFromFile->isChecked(); }
+bool OscilloscopePage::Replaying() const { return OSCFromFile->isChecked(); }
 
-void TOscPage::status(const QString& text) {
+void OscilloscopePage::status(const QString& text) {
   if (SetStatusText) SetStatusText(text);
 }
 
-void TOscPage::message(const QString& text) { userprompt::Message(this, text); }
+void OscilloscopePage::message(const QString& text) { userprompt::Message(this, text); }
 
 // The controls as the loop reads them; runs before every step, so a click
 // takes effect at the next one.
-void TOscPage::syncSettings() {
-  TOscSettings& s = loop_->settings;
+void OscilloscopePage::syncSettings() {
+  OscSettings& s = loop_->settings;
   s.triggered = TriggerArmed && SynxBtn->isChecked();
   s.centre = CentreSinx->isChecked();
   s.align = drCenter->isChecked() && drCenter->isEnabled();
@@ -214,7 +214,7 @@ void TOscPage::syncSettings() {
 
 // --- Start and stop ---
 
-void TOscPage::StartOscilloscope() {
+void OscilloscopePage::StartOscilloscope() {
   draw1->LivePhase = 0;
   for (QToolButton* b : {SynxBtn, drCenter, allcenter, OscInitBtn}) {
     const QSignalBlocker block(b);
@@ -241,13 +241,13 @@ void TOscPage::StartOscilloscope() {
   draw1->AutoSizeChannels();
   syncSettings();
   const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
-  loop_->Start(TOscStart{source_, runningReplay_, channelOffset_, divisor, &scanTable_});
+  loop_->Start(OscStart{source_, runningReplay_, channelOffset_, divisor, &scanTable_});
   draw1->model.LiveBuffer = loop_->SetDisplayStart(0);  // nothing to draw yet
   draw1->LiveFrames = 0;
   pump_.start(0);
 }
 
-bool TOscPage::PrepareOscilloscope() {
+bool OscilloscopePage::PrepareOscilloscope() {
   const bool replay = Replaying();
   if (!replay && !DevicePresent) return false;
   draw1->CloseRecording();
@@ -280,7 +280,7 @@ bool TOscPage::PrepareOscilloscope() {
 }
 
 // The channels of the recording the user picks: its header only.
-bool TOscPage::prepareReplay() {
+bool OscilloscopePage::prepareReplay() {
   OscModel& model = draw1->model;
   ExtraDelay = 80;
   replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
@@ -309,7 +309,7 @@ bool TOscPage::prepareReplay() {
 }
 
 // The channel table's enabled lines with their ranges' bounds.
-bool TOscPage::prepareDevice() {
+bool OscilloscopePage::prepareDevice() {
   if (!ChannelTable) return false;
   for (int line = 1; line <= kInputLines; ++line) {
     if (!ChannelTable->Enabled(line)) continue;
@@ -322,7 +322,7 @@ bool TOscPage::prepareDevice() {
 }
 
 // Opens the replay or tells the instrument the enabled inputs.
-bool TOscPage::startSource() {
+bool OscilloscopePage::startSource() {
   if (runningReplay_) {
     if (!source_->OpenRecording(replayFile_.toStdString())) return false;
     ScrollBar13->setRange(0, int(std::min<uint32_t>(draw1->filelen(), INT_MAX)));
@@ -346,7 +346,7 @@ bool TOscPage::startSource() {
 
 // The settings page's reading values: integers, or the start ends with a
 // message.
-bool TOscPage::readStartSettings() {
+bool OscilloscopePage::readStartSettings() {
   const QString bufferText = BufferSizeText ? BufferSizeText() : QString("32768");
   if (!strictInt(bufferText)) {
     message(notAnInteger(bufferText));
@@ -376,7 +376,7 @@ bool TOscPage::readStartSettings() {
   return true;
 }
 
-void TOscPage::StopOscilloscope() {
+void OscilloscopePage::StopOscilloscope() {
   *Running = false;
   loop_->Stop();
   if (stepping_) return;  // the step under way finishes first; the pump then comes back here
@@ -406,7 +406,7 @@ void TOscPage::StopOscilloscope() {
   }
 }
 
-void TOscPage::pumpStep() {
+void OscilloscopePage::pumpStep() {
   if (!*Running || !loop_->Running()) {
     StopOscilloscope();
     return;
@@ -430,7 +430,7 @@ void TOscPage::pumpStep() {
 
 // --- Levels ---
 
-void TOscPage::ApplyTriggerLevel() {
+void OscilloscopePage::ApplyTriggerLevel() {
   const QString channelText = OscChannles->currentText();
   if (channelText.isEmpty()) return;
   const std::optional<double> volts = ParseNumberText(UPEdit->text().toStdString());
@@ -454,7 +454,7 @@ void TOscPage::ApplyTriggerLevel() {
   syncSettings();
 }
 
-void TOscPage::PickLevel(uint8_t mode, int32_t channel, uint8_t code, double volts) {
+void OscilloscopePage::PickLevel(uint8_t mode, int32_t channel, uint8_t code, double volts) {
   if (mode == 0) {
     draw1->metercallback = nullptr;
     draw1->setMetermode(false);
@@ -469,7 +469,7 @@ void TOscPage::PickLevel(uint8_t mode, int32_t channel, uint8_t code, double vol
   SynhBoxClick();
 }
 
-void TOscPage::OSCSYNCHbtnClick() {
+void OscilloscopePage::OSCSYNCHbtnClick() {
   const bool on = OSCSYNCHbtn->isChecked();
   draw1->metercallback = on ? std::function<void(uint8_t, int32_t, uint8_t, double)>(
                                   [this](uint8_t mode, int32_t channel, uint8_t code, double volts) {
@@ -479,9 +479,9 @@ void TOscPage::OSCSYNCHbtnClick() {
   draw1->setMetermode(on);
 }
 
-void TOscPage::OSCMeterClick() { draw1->setMetermode(OSCMeter->isChecked()); }
+void OscilloscopePage::OSCMeterClick() { draw1->setMetermode(OSCMeter->isChecked()); }
 
-void TOscPage::KillBtnClick() {
+void OscilloscopePage::KillBtnClick() {
   if (TChannelRecord* ch = draw1->model.ChannelById(draw1->model.SelectedId)) {
     ch->PulseMeasure = 0;
     draw1->Redraw();
@@ -491,7 +491,7 @@ void TOscPage::KillBtnClick() {
 
 // --- Time base ---
 
-void TOscPage::SetOSCScreenLength() {
+void OscilloscopePage::SetOSCScreenLength() {
   const QString text = ComboBox5->currentText();
   if (text.trimmed().isEmpty()) return;
   int32_t ms = 1;
@@ -504,7 +504,7 @@ void TOscPage::SetOSCScreenLength() {
   ComboBox2Change();
 }
 
-void TOscPage::ComboBox2Change() {
+void OscilloscopePage::ComboBox2Change() {
   const double tenths = ReadNumberText(ComboBox2->currentText().toStdString()) * 10;
   if (!std::isfinite(tenths) || std::abs(tenths) > INT32_MAX) {
     message("Введите длину разверки правильно");
@@ -520,7 +520,7 @@ void TOscPage::ComboBox2Change() {
   draw1->update();
 }
 
-void TOscPage::StepScreenLength(int direction) {
+void OscilloscopePage::StepScreenLength(int direction) {
   const int at = ComboBox5->findText(ComboBox5->currentText());
   const int next = at + direction;
   if (at < 0 || next < 0 || next >= ComboBox5->count()) return;
@@ -530,7 +530,7 @@ void TOscPage::StepScreenLength(int direction) {
 
 // --- Trigger buttons ---
 
-void TOscPage::SynhBoxClick() {
+void OscilloscopePage::SynhBoxClick() {
   const bool on = SynxBtn->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{drCenter, CentreSinx, DownRise, UPRise, OscChannles})
     w->setEnabled(on);
@@ -542,28 +542,28 @@ void TOscPage::SynhBoxClick() {
   syncSettings();
 }
 
-void TOscPage::CentreSinxClick() {
+void OscilloscopePage::CentreSinxClick() {
   allcenterClick();
   syncSettings();
 }
 
-void TOscPage::allcenterClick() {
+void OscilloscopePage::allcenterClick() {
   draw1->model.OverlayMode = allcenter->isChecked();
   draw1->AutoSizeChannels();
   syncSettings();
 }
 
-void TOscPage::OSCPlusClick() {
+void OscilloscopePage::OSCPlusClick() {
   ExtraDelay = std::max(0, ExtraDelay - 5);
   syncSettings();
 }
 
-void TOscPage::OSCMinusClick() {
+void OscilloscopePage::OSCMinusClick() {
   ExtraDelay += 5;
   syncSettings();
 }
 
-void TOscPage::OSCFromFileClick() {
+void OscilloscopePage::OSCFromFileClick() {
   if (*Running) StopOscilloscope();
   ExtraDelay = 0;
   ActivateLivePage();
@@ -571,7 +571,7 @@ void TOscPage::OSCFromFileClick() {
 
 // --- Pages ---
 
-void TOscPage::fillTriggerChannels() {
+void OscilloscopePage::fillTriggerChannels() {
   const QSignalBlocker block(OscChannles);
   OscChannles->clear();
   if (!ChannelTable) return;
@@ -579,7 +579,7 @@ void TOscPage::fillTriggerChannels() {
     if (ChannelTable->Enabled(line)) OscChannles->addItem(QString::number(line));
 }
 
-void TOscPage::ActivateLivePage() {
+void OscilloscopePage::ActivateLivePage() {
   OscInitBtn->setEnabled(false);
   {
     const QSignalBlocker block(OscChannles);
@@ -605,16 +605,16 @@ void TOscPage::ActivateLivePage() {
   }
 }
 
-void TOscPage::LeavingPage() {
+void OscilloscopePage::LeavingPage() {
   OscInitBtn->setEnabled(false);
   fillTriggerChannels();
   OscInitBtn->setEnabled(OscChannles->count() > 0 && !(Capturing && Capturing()));
 }
 
-void TOscPage::ShowReplayPosition(uint32_t frames) { ScrollBar13->setValue(int(std::min<uint32_t>(frames, INT_MAX))); }
+void OscilloscopePage::ShowReplayPosition(uint32_t frames) { ScrollBar13->setValue(int(std::min<uint32_t>(frames, INT_MAX))); }
 
-QString TOscPage::TriggerLevelText() const { return UPEdit->text(); }
+QString OscilloscopePage::TriggerLevelText() const { return UPEdit->text(); }
 
-void TOscPage::ScrollBar6Change() {
+void OscilloscopePage::ScrollBar6Change() {
   if (*Running && draw1->model.ChannelById(draw1->model.SelectedId)) draw1->RedrawChannel();
 }

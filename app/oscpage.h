@@ -1,5 +1,5 @@
 // The oscilloscope page: its controls over the oscilloscope view draw1 and
-// the loop TOscilloscope, which a timer steps while the oscilloscope runs.
+// the loop Oscilloscope, which a timer steps while the oscilloscope runs.
 // Between two steps the window handles its events as usual, so the start
 // button, a page change and closing the program take effect at once, and
 // while the loop waits nothing runs at all.
@@ -28,20 +28,20 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 class QToolButton;
-class TChannelTable;
-class TDrawWindowDisplay;
+class ChannelTableModel;
+class DrawWindowDisplay;
 class ToscDrawWindow;
 
-class TOscPage : public QWidget {
+class OscilloscopePage : public QWidget {
   Q_OBJECT
 
  public:
   // liveBuffer: kLiveBufferBytes owned by the main window.
-  TOscPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent = nullptr);
-  ~TOscPage() override;
+  OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent = nullptr);
+  ~OscilloscopePage() override;
 
   // --- What the main window connects ---
-  TChannelTable* ChannelTable = nullptr;  // the instrument's channels
+  ChannelTableModel* ChannelTable = nullptr;  // the instrument's channels
   bool* Running = &ownRunning_;           // the live modes' shared flag
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
   std::function<void()> SuspendVoltmeter, ResumeVoltmeter;
@@ -70,7 +70,7 @@ class TOscPage : public QWidget {
   int DelayMs = 0;     // ms, from USBDelayEdit at the start
   bool OwnsSource = false;
   bool Replaying() const;
-  TOscilloscope& Loop() { return *loop_; }
+  Oscilloscope& Loop() { return *loop_; }
   const QString& ReplayFile() const { return replayFile_; }
 
   // --- Operations and handlers ---
@@ -118,14 +118,14 @@ class TOscPage : public QWidget {
   void message(const QString& text);
 
   bool ownRunning_ = false;
-  std::unique_ptr<TDrawWindowDisplay> display_;
-  std::unique_ptr<TOscilloscope> loop_;
+  std::unique_ptr<DrawWindowDisplay> display_;
+  std::unique_ptr<Oscilloscope> loop_;
   QTimer pump_;
   bool stepping_ = false;
   bool voltmeterSuspended_ = false;
   TAT89DriverLoader* source_ = nullptr;
   std::unique_ptr<TAT89DriverLoader> ownSource_;
-  TScanTable scanTable_;
+  ScanTable scanTable_;
   bool runningReplay_ = false;
   int channelOffset_ = 0;
   QString replayFile_;

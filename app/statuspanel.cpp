@@ -30,27 +30,27 @@ int Tmytpf::DrawText(QPainter& painter, int x, int y, const std::string& cp1251T
   return x;
 }
 
-TStatusPanel1::TStatusPanel1(QWidget* parent) : QWidget(parent), glyphs_(parent ? parent->font() : QFont()) {
+StatusGlyphPanel::StatusGlyphPanel(QWidget* parent) : QWidget(parent), glyphs_(parent ? parent->font() : QFont()) {
   setObjectName("StatusPanel1");
 }
 
-void TStatusPanel1::SetText(const QString& text) {
+void StatusGlyphPanel::SetText(const QString& text) {
   text_ = text;
   update();
 }
 
-void TStatusPanel1::SetTag(int tag) {
+void StatusGlyphPanel::SetTag(int tag) {
   tag_ = tag;
   update();
 }
 
-std::string TStatusPanel1::VersionText(uint16_t version, uint16_t build) {
+std::string StatusGlyphPanel::VersionText(uint16_t version, uint16_t build) {
   return formatFloat("0.00", version / 100.0) + "." + std::to_string(build);
 }
 
-QSize TStatusPanel1::sizeHint() const { return QSize(160, fontMetrics().height() + 6); }
+QSize StatusGlyphPanel::sizeHint() const { return QSize(160, fontMetrics().height() + 6); }
 
-void TStatusPanel1::paintEvent(QPaintEvent*) {
+void StatusGlyphPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   const int x = 10;

@@ -20,10 +20,10 @@ class Tmytpf {
   std::array<QImage, 256> glyphs_;
 };
 
-class TStatusPanel1 : public QWidget {
+class StatusGlyphPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit TStatusPanel1(QWidget* parent = nullptr);
+  explicit StatusGlyphPanel(QWidget* parent = nullptr);
   void SetText(const QString& text);
   QString Text() const { return text_; }
   // The status bar's tag: 100 shows the device version.

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "recording/compressedwriter.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/drawpass.h"

@@ -18,16 +18,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct TBlockSet {
+struct BlockSet {
   std::vector<Bytes> Plain;
   std::vector<Bytes> Units;
   size_t PlainBytes = 0;
 };
 
-const TBlockSet& ScopeBlocks()
+const BlockSet& ScopeBlocks()
 {
-  static const TBlockSet set = [] {
-    TBlockSet s;
+  static const BlockSet set = [] {
+    BlockSet s;
     for (uint32_t seed : {1u, 2u, 3u}) {
       s.Plain.push_back(korvid::testing::MakeSampleBlock(korvid::testing::kDisplayBlockBytes, seed));
       s.Units.push_back(CompressBlock(s.Plain.back().data(), s.Plain.back().size()));
@@ -40,7 +40,7 @@ const TBlockSet& ScopeBlocks()
 
 void BM_Lh5DecompressBlock(benchmark::State& state)
 {
-  const TBlockSet& blocks = ScopeBlocks();
+  const BlockSet& blocks = ScopeBlocks();
   Bytes out(korvid::testing::kDisplayBlockBytes);
   for (auto _ : state) {
     for (const Bytes& unit : blocks.Units) {
@@ -54,7 +54,7 @@ BENCHMARK(BM_Lh5DecompressBlock)->Unit(benchmark::kMillisecond);
 
 void BM_Lh5CompressBlock(benchmark::State& state)
 {
-  const TBlockSet& blocks = ScopeBlocks();
+  const BlockSet& blocks = ScopeBlocks();
   size_t packed = 0;
   for (auto _ : state) {
     for (const Bytes& plain : blocks.Plain) {
@@ -71,7 +71,7 @@ BENCHMARK(BM_Lh5CompressBlock)->Unit(benchmark::kMillisecond);
 #ifdef KORVID_HAVE_LHASA
 void BM_LhasaDecode(benchmark::State& state)
 {
-  const TBlockSet& blocks = ScopeBlocks();
+  const BlockSet& blocks = ScopeBlocks();
   Bytes out(korvid::testing::kDisplayBlockBytes);
   for (auto _ : state) {
     for (const Bytes& unit : blocks.Units) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "recording/compressedwriter.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 

@@ -11,7 +11,7 @@ namespace {
 
 // A write-only stream into a SafeFileWriter: the output replaces OUT only
 // when the whole unit was processed.
-class SafeFileStream : public TStream {
+class SafeFileStream : public ByteStream {
  public:
   explicit SafeFileStream(SafeFileWriter& out) : out_(out) {}
   int32_t Read(void*, int32_t) override { return 0; }
@@ -39,7 +39,7 @@ int runLh5(const std::vector<std::string>& args) {
   if (direction != "compress" && direction != "decompress")
     throw CliError("lh5", "the first argument must be compress or decompress");
 
-  TFileStream source(in, TFileStream::fmOpenRead);
+  FileStream source(in, FileStream::fmOpenRead);
   if (!source.IsOpen()) throw CliError(in, "cannot open");
   if (direction == "compress" && source.Size() > INT32_MAX)
     throw CliError(in, "a unit holds at most 2147483647 bytes");

@@ -17,11 +17,11 @@ const char* const kUsage =
     "korvid-cli scope FILE --channel ID --level VOLTS --edge rise|fall [--centre] [--screen-ms MS]\n"
     "                 [--screens N] [--png-dir DIR] [--size WxH] [--paced [--delay-ms MS]]";
 
-TScopeOptions parseScope(const std::vector<std::string>& args, std::string& pngDir) {
+ScopeOptions parseScope(const std::vector<std::string>& args, std::string& pngDir) {
   CliArgs parsed(args, {"--channel", "--level", "--edge", "--screen-ms", "--screens", "--png-dir", "--size", "--delay-ms"},
                  {"--centre", "--paced"}, "scope");
   parsed.expectPositional(1, kUsage);
-  TScopeOptions o;
+  ScopeOptions o;
   o.file = parsed.positional()[0];
   for (const char* required : {"--channel", "--level", "--edge"})
     if (!parsed.has(required)) throw CliError(o.file, std::string("usage: ") + kUsage);
@@ -51,7 +51,7 @@ TScopeOptions parseScope(const std::vector<std::string>& args, std::string& pngD
 
 int runScope(const std::vector<std::string>& args) {
   std::string pngDir;
-  TScopeOptions options = parseScope(args, pngDir);
+  ScopeOptions options = parseScope(args, pngDir);
   if (!pngDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(pngDir, error);
@@ -62,9 +62,9 @@ int runScope(const std::vector<std::string>& args) {
     std::fprintf(stderr, "korvid-cli: %s: %s\n", file.c_str(), text.c_str());
   };
   ensureOffscreenApplication();
-  TScopeResult result;
+  ScopeResult result;
   try {
-    result = RunScope(options, [&](const TOscScreen& screen, ToscDrawWindow& view) {
+    result = RunScope(options, [&](const OscScreen& screen, ToscDrawWindow& view) {
       JsonWriter json;
       json.beginObject()
           .key("screen").value((long long)screen.number)

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "recording/lh5.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/recerror.h"
 
 // Runs `action`; errors of the recording core become CliError(path, reason).

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "recording/lh5.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/recerror.h"
 
 namespace {

@@ -28,7 +28,7 @@ constexpr int kMaxPlotColumns = 3001;
 constexpr int kMaxPolylinePoints = 10002;
 constexpr int kPolylineFlushAt = 10000;
 
-struct TPoint {
+struct PolylinePoint {
   int32_t x = 0;
   int32_t y = 0;
 };
@@ -94,7 +94,7 @@ struct TChannelRecord {
   double Scale = 0;  // units per horizontal grid step; 0 = no grid
   int32_t PointCount = 0;
   // Points[0] holds the screen's extremes (x = largest y, y = smallest y).
-  std::array<TPoint, kMaxPolylinePoints> Points{};
+  std::array<PolylinePoint, kMaxPolylinePoints> Points{};
   uint8_t RangeCode = 0;
   int32_t Id = 0;
   uint8_t FilterThreshold = 0;

@@ -63,12 +63,12 @@ uint64_t LoadBE64(const uint8_t* p)
 // ---------------------------------------------------------------------------
 // Reading the code stream: MSB first, with missing bytes read as zeros.
 
-class TBitReader {
+class BitReader {
 public:
   // The whole code stream in memory.
-  TBitReader(const uint8_t* data, size_t size) : SourceDone(true), Next(data), End(data + size) {}
+  BitReader(const uint8_t* data, size_t size) : SourceDone(true), Next(data), End(data + size) {}
   // The code stream pulled from source as needed, up to its end.
-  explicit TBitReader(TStream& source)
+  explicit BitReader(ByteStream& source)
     : Source(&source), Chunk(kChunkBytes), SourceDone(false), Next(Chunk.data()), End(Chunk.data())
   {
   }
@@ -145,7 +145,7 @@ private:
     End = Chunk.data() + filled;
   }
 
-  TStream* Source = nullptr;
+  ByteStream* Source = nullptr;
   std::vector<uint8_t> Chunk;
   bool SourceDone;
   const uint8_t* Next;
@@ -158,7 +158,7 @@ private:
 // continue in second-level tables indexed by the bits up to 16.
 
 template <unsigned PrimaryBits, unsigned Symbols>
-class TDecodeTable {
+class DecodeTable {
 public:
   // An entry is symbol | length << 16, or one of these.
   static constexpr uint32_t kLink = 1u << 24; // | offset of the second-level table
@@ -198,7 +198,7 @@ public:
 
     uint32_t code = 0;
     unsigned previousLength = 0;
-    TSecondaryCursor cursor;
+    SecondaryCursor cursor;
     for (unsigned i = 0; i < used; ++i) {
       const unsigned symbol = inCodeOrder[i];
       const unsigned len = lengths[symbol];
@@ -215,7 +215,7 @@ private:
   static constexpr uint32_t kSecondarySize = 1u << kSecondaryBits;
 
   // Where the next second-level table goes, and which prefix the last one has.
-  struct TSecondaryCursor {
+  struct SecondaryCursor {
     uint32_t OpenPrefix = kNoCode;
     uint32_t Offset = 0;
     uint32_t Next = 0;
@@ -242,7 +242,7 @@ private:
     std::fill_n(Primary + first, size_t(1) << (PrimaryBits - len), symbol | len << 16);
   }
 
-  void AddLongCode(uint32_t code, unsigned len, unsigned symbol, bool complete, TSecondaryCursor& cursor)
+  void AddLongCode(uint32_t code, unsigned len, unsigned symbol, bool complete, SecondaryCursor& cursor)
   {
     const uint32_t prefix = code >> (len - PrimaryBits);
     if (prefix != cursor.OpenPrefix) { // codes sharing a prefix come one after another
@@ -280,7 +280,7 @@ unsigned EntrySymbol(uint32_t e) { return e & 0xFFFF; }
 // (anything before it reads as the dictionary fill); decoding goes on until
 // Out reaches Stop, and a match may run on past Stop up to End. Bytes up to
 // Room may be overwritten freely.
-struct TOutput {
+struct DecodedOutput {
   uint8_t* Window;
   uint8_t* Out;
   uint8_t* Stop;
@@ -309,12 +309,12 @@ inline void CopyMatch(uint8_t* out, size_t back, size_t length)
   }
 }
 
-class TDecoder {
+class Lh5Decoder {
 public:
-  explicit TDecoder(TBitReader& in) : In(in) {}
+  explicit Lh5Decoder(BitReader& in) : In(in) {}
 
   // Decodes until o.Out reaches o.Stop.
-  void Decode(TOutput& o);
+  void Decode(DecodedOutput& o);
 
 private:
   bool StartBlock();
@@ -322,17 +322,17 @@ private:
   void ReadSmallCode(Table& table, unsigned symbols, unsigned countBits, unsigned skipAfter);
   unsigned ReadSmallLength();
   void ReadCodeLengths();
-  static uint8_t* CopyCarefully(const TOutput& o, uint8_t* out, size_t back, size_t length);
+  static uint8_t* CopyCarefully(const DecodedOutput& o, uint8_t* out, size_t back, size_t length);
 
-  TBitReader& In;
+  BitReader& In;
   uint32_t BlockRemaining = 0;
   bool OnlyPaddingLeft = false;
-  TDecodeTable<12, kCodeSymbols> Codes;
-  TDecodeTable<8, kLengthSymbols> LengthCode;
-  TDecodeTable<8, kPositionSymbols> Positions;
+  DecodeTable<12, kCodeSymbols> Codes;
+  DecodeTable<8, kLengthSymbols> LengthCode;
+  DecodeTable<8, kPositionSymbols> Positions;
 };
 
-unsigned TDecoder::ReadSmallLength()
+unsigned Lh5Decoder::ReadSmallLength()
 {
   unsigned len = In.Take(3);
   if (len == kShortLengthLimit) {
@@ -344,7 +344,7 @@ unsigned TDecoder::ReadSmallLength()
 }
 
 template <typename Table>
-void TDecoder::ReadSmallCode(Table& table, unsigned symbols, unsigned countBits, unsigned skipAfter)
+void Lh5Decoder::ReadSmallCode(Table& table, unsigned symbols, unsigned countBits, unsigned skipAfter)
 {
   const unsigned count = In.Take(countBits);
   if (count == 0) return table.SetSingle(In.Take(countBits));
@@ -358,7 +358,7 @@ void TDecoder::ReadSmallCode(Table& table, unsigned symbols, unsigned countBits,
   table.SetLengths(lengths);
 }
 
-void TDecoder::ReadCodeLengths()
+void Lh5Decoder::ReadCodeLengths()
 {
   const unsigned count = In.Take(kCodeCountBits);
   if (count == 0) return Codes.SetSingle(In.Take(kCodeCountBits));
@@ -378,7 +378,7 @@ void TDecoder::ReadCodeLengths()
   Codes.SetLengths(lengths);
 }
 
-bool TDecoder::StartBlock()
+bool Lh5Decoder::StartBlock()
 {
   // A block of no codes still carries its tables; LHA decoders read them and
   // go on with the next block. Once the real bits are spent, only padding
@@ -393,7 +393,7 @@ bool TDecoder::StartBlock()
   return true;
 }
 
-uint8_t* TDecoder::CopyCarefully(const TOutput& o, uint8_t* out, size_t back, size_t length)
+uint8_t* Lh5Decoder::CopyCarefully(const DecodedOutput& o, uint8_t* out, size_t back, size_t length)
 {
   length = std::min(length, size_t(o.End - out));
   uint8_t* const w = o.Window;
@@ -405,7 +405,7 @@ uint8_t* TDecoder::CopyCarefully(const TOutput& o, uint8_t* out, size_t back, si
 // p - n, or floor when that would pass it.
 uint8_t* StepBack(uint8_t* p, size_t n, uint8_t* floor) { return size_t(p - floor) >= n ? p - n : floor; }
 
-void TDecoder::Decode(TOutput& o)
+void Lh5Decoder::Decode(DecodedOutput& o)
 {
   uint8_t* out = o.Out;
   // Before this point a match needs neither clamping to End nor care when
@@ -491,10 +491,10 @@ void TDecoder::Decode(TOutput& o)
 // ---------------------------------------------------------------------------
 // Writing the code stream, MSB first.
 
-class TBitWriter {
+class BitWriter {
 public:
   // Bytes collect in out; with a stream, Drain moves them there.
-  TBitWriter(std::vector<uint8_t>& out, TStream* stream) : Out(out), Stream(stream) {}
+  BitWriter(std::vector<uint8_t>& out, ByteStream* stream) : Out(out), Stream(stream) {}
 
   void Put(unsigned n, uint32_t value) // n in 0..32, value < 2^n
   {
@@ -527,7 +527,7 @@ public:
 
 private:
   std::vector<uint8_t>& Out;
-  TStream* Stream;
+  ByteStream* Stream;
   uint64_t Acc = 0;
   unsigned Pending = 0;
   uint64_t Drained = 0;
@@ -544,13 +544,13 @@ constexpr unsigned kMaxTreeDepth = 64;
 void BuildCodeLengths(const uint32_t* freq, unsigned symbols, uint8_t* lengths)
 {
   std::fill_n(lengths, symbols, 0);
-  struct TNode {
+  struct TreeNode {
     uint64_t Freq;
     int Parent;
   };
-  std::vector<TNode> nodes;
-  using TItem = std::pair<uint64_t, int>;
-  std::priority_queue<TItem, std::vector<TItem>, std::greater<TItem>> queue;
+  std::vector<TreeNode> nodes;
+  using QueueItem = std::pair<uint64_t, int>;
+  std::priority_queue<QueueItem, std::vector<QueueItem>, std::greater<QueueItem>> queue;
   std::vector<unsigned> used;
   for (unsigned s = 0; s < symbols; ++s) {
     if (!freq[s]) continue;
@@ -560,9 +560,9 @@ void BuildCodeLengths(const uint32_t* freq, unsigned symbols, uint8_t* lengths)
   }
   if (used.size() < 2) return;
   while (queue.size() > 1) {
-    const TItem a = queue.top();
+    const QueueItem a = queue.top();
     queue.pop();
-    const TItem b = queue.top();
+    const QueueItem b = queue.top();
     queue.pop();
     const int parent = int(nodes.size());
     nodes.push_back({a.first + b.first, -1});
@@ -616,9 +616,9 @@ unsigned PositionSlot(uint32_t distance) { return distance ? 32 - unsigned(__bui
 // ---------------------------------------------------------------------------
 // Collects literals and matches and sends them as Huffman blocks.
 
-class TBlockWriter {
+class BlockWriter {
 public:
-  explicit TBlockWriter(TBitWriter& out) : Out(out) {}
+  explicit BlockWriter(BitWriter& out) : Out(out) {}
 
   void AddLiteral(uint8_t byte) { AddCode(byte); }
 
@@ -667,7 +667,7 @@ private:
   void SendSmallCode(const uint8_t* lengths, unsigned symbols, unsigned countBits, unsigned skipAfter);
   void SendSingle(unsigned countBits, const uint32_t* freq, unsigned symbols);
 
-  TBitWriter& Out;
+  BitWriter& Out;
   std::array<uint8_t, kPendingBytes> Pending;
   size_t Used = 0;
   size_t FlagAt = 0;
@@ -681,14 +681,14 @@ private:
 };
 
 // A table of at most one used symbol: a zero count, then the symbol.
-void TBlockWriter::SendSingle(unsigned countBits, const uint32_t* freq, unsigned symbols)
+void BlockWriter::SendSingle(unsigned countBits, const uint32_t* freq, unsigned symbols)
 {
   const unsigned symbol = unsigned(std::find_if(freq, freq + symbols, [](uint32_t f) { return f != 0; }) - freq);
   Out.Put(countBits, 0);
   Out.Put(countBits, symbol < symbols ? symbol : 0);
 }
 
-void TBlockWriter::SendSmallCode(const uint8_t* lengths, unsigned symbols, unsigned countBits, unsigned skipAfter)
+void BlockWriter::SendSmallCode(const uint8_t* lengths, unsigned symbols, unsigned countBits, unsigned skipAfter)
 {
   unsigned count = symbols;
   while (count > 0 && lengths[count - 1] == 0) --count;
@@ -738,7 +738,7 @@ void ForEachLengthToken(const uint8_t* codeLengths, Visit visit)
   }
 }
 
-void TBlockWriter::SendCodeLengths(const uint8_t* codeLengths)
+void BlockWriter::SendCodeLengths(const uint8_t* codeLengths)
 {
   LengthFreq.fill(0);
   ForEachLengthToken(codeLengths, [&](unsigned symbol, unsigned, uint32_t) { ++LengthFreq[symbol]; });
@@ -758,7 +758,7 @@ void TBlockWriter::SendCodeLengths(const uint8_t* codeLengths)
   });
 }
 
-void TBlockWriter::SendBlock()
+void BlockWriter::SendBlock()
 {
   std::array<uint8_t, kCodeSymbols> codeLengths;
   std::array<uint16_t, kCodeSymbols> codes;
@@ -806,16 +806,16 @@ void TBlockWriter::SendBlock()
 // ---------------------------------------------------------------------------
 // The encoder's input and its match finder
 
-class TByteSource {
+class ByteSource {
 public:
-  virtual ~TByteSource() = default;
+  virtual ~ByteSource() = default;
   // Up to max bytes; 0 at the end.
   virtual size_t Fetch(uint8_t* dest, size_t max) = 0;
 };
 
-class TMemorySource : public TByteSource {
+class MemorySource : public ByteSource {
 public:
-  TMemorySource(const uint8_t* data, size_t size) : Data(data), Left(size) {}
+  MemorySource(const uint8_t* data, size_t size) : Data(data), Left(size) {}
   size_t Fetch(uint8_t* dest, size_t max) override
   {
     const size_t n = std::min(max, Left);
@@ -830,9 +830,9 @@ private:
   size_t Left;
 };
 
-class TStreamSource : public TByteSource {
+class StreamSource : public ByteSource {
 public:
-  TStreamSource(TStream& stream, int64_t length) : Stream(stream), Left(length) {}
+  StreamSource(ByteStream& stream, int64_t length) : Stream(stream), Left(length) {}
   size_t Fetch(uint8_t* dest, size_t max) override
   {
     const int32_t want = int32_t(std::min<int64_t>(int64_t(max), Left));
@@ -845,7 +845,7 @@ public:
   int64_t TotalDelivered() const { return Delivered; }
 
 private:
-  TStream& Stream;
+  ByteStream& Stream;
   int64_t Left;
   int64_t Delivered = 0;
 };
@@ -864,9 +864,9 @@ size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit)
   return n;
 }
 
-class TEncoder {
+class Lh5Encoder {
 public:
-  TEncoder(TByteSource& source, TBitWriter& out)
+  Lh5Encoder(ByteSource& source, BitWriter& out)
     : Source(source), Blocks(out), Window(kWindowBytes), Head(size_t(1) << kHashBits, 0), Chain(kChainSlots, 0)
   {
   }
@@ -874,7 +874,7 @@ public:
   void Run();
 
 private:
-  struct TMatch {
+  struct Match {
     uint32_t Length = 0;
     uint32_t Back = 0; // 1 = the byte just before
   };
@@ -888,7 +888,7 @@ private:
   static constexpr uint32_t kLazyBelow = 64; // shorter matches are weighed against the next position's
 
   void Fill(uint64_t at);
-  TMatch Longest(uint64_t at) const;
+  Match Longest(uint64_t at) const;
   void Insert(uint64_t at);
   const uint8_t* At(uint64_t a) const { return Window.data() + (a - WindowBase); }
   static uint32_t Hash(const uint8_t* p)
@@ -897,8 +897,8 @@ private:
     return (v * 2654435761u) >> (32 - kHashBits);
   }
 
-  TByteSource& Source;
-  TBlockWriter Blocks;
+  ByteSource& Source;
+  BlockWriter Blocks;
   std::vector<uint8_t> Window;
   std::vector<uint32_t> Head;  // per hash: the latest position + 1, 0 for none
   std::vector<uint32_t> Chain; // per position: the previous one with its hash, + 1
@@ -909,7 +909,7 @@ private:
 
 // Keeps the dictionary behind at in Window and, until the source ends,
 // kLookAhead bytes ahead of it.
-void TEncoder::Fill(uint64_t at)
+void Lh5Encoder::Fill(uint64_t at)
 {
   if (SourceDone || Filled - at >= kLookAhead) return;
   if (Filled - WindowBase + kFetchBytes > kWindowBytes) {
@@ -924,7 +924,7 @@ void TEncoder::Fill(uint64_t at)
   }
 }
 
-void TEncoder::Insert(uint64_t at)
+void Lh5Encoder::Insert(uint64_t at)
 {
   if (Filled - at < kMinMatch) return;
   uint32_t& head = Head[Hash(At(at))];
@@ -932,9 +932,9 @@ void TEncoder::Insert(uint64_t at)
   head = uint32_t(at + 1);
 }
 
-TEncoder::TMatch TEncoder::Longest(uint64_t at) const
+Lh5Encoder::Match Lh5Encoder::Longest(uint64_t at) const
 {
-  TMatch best;
+  Match best;
   const size_t limit = size_t(std::min<uint64_t>(kMaxMatch, Filled - at));
   if (limit < kMinMatch) return best;
   const uint64_t oldest = at > kDictionarySize ? at - kDictionarySize : 0;
@@ -960,11 +960,11 @@ TEncoder::TMatch TEncoder::Longest(uint64_t at) const
   return best;
 }
 
-void TEncoder::Run()
+void Lh5Encoder::Run()
 {
   uint64_t at = 0;
   Fill(at);
-  TMatch match = Longest(at);
+  Match match = Longest(at);
   while (at < Filled) {
     if (match.Length < kMinMatch) {
       Blocks.AddLiteral(*At(at));
@@ -975,7 +975,7 @@ void TEncoder::Run()
     }
     Insert(at);
     if (match.Length < kLazyBelow) {
-      const TMatch later = Longest(at + 1);
+      const Match later = Longest(at + 1);
       if (later.Length > match.Length) {
         Blocks.AddLiteral(*At(at));
         Fill(++at);
@@ -1010,15 +1010,15 @@ int32_t DecompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, siz
   if (length < 0 || size_t(length) > destCapacity) Corrupt();
   if (length == 0) return 0;
 
-  TBitReader in(unit + kHeaderBytes, unitSize - kHeaderBytes);
-  const std::unique_ptr<TDecoder> decoder(new TDecoder(in));
+  BitReader in(unit + kHeaderBytes, unitSize - kHeaderBytes);
+  const std::unique_ptr<Lh5Decoder> decoder(new Lh5Decoder(in));
   uint8_t* const end = dest + length;
-  TOutput o{dest, dest, end, end, end};
+  DecodedOutput o{dest, dest, end, end, end};
   decoder->Decode(o);
   return length;
 }
 
-int32_t Decompress(TStream& source, TStream& dest)
+int32_t Decompress(ByteStream& source, ByteStream& dest)
 {
   uint8_t header[kHeaderBytes];
   if (source.Read(header, kHeaderBytes) != kHeaderBytes) Corrupt();
@@ -1026,8 +1026,8 @@ int32_t Decompress(TStream& source, TStream& dest)
   if (length < 0 || length > dest.WritableRoom()) Corrupt();
   if (length == 0) return 0;
 
-  TBitReader in(source);
-  const std::unique_ptr<TDecoder> decoder(new TDecoder(in));
+  BitReader in(source);
+  const std::unique_ptr<Lh5Decoder> decoder(new Lh5Decoder(in));
   // The dictionary (spaces at first), the piece being decoded, and room for
   // a match running past it.
   std::vector<uint8_t> buffer(kDictionarySize + kOutputChunk + kMaxMatch + 8, kDictionaryFill);
@@ -1039,7 +1039,7 @@ int32_t Decompress(TStream& source, TStream& dest)
   while (remaining > 0) {
     const size_t pieceSize = size_t(std::min<int64_t>(remaining, kOutputChunk));
     const size_t reach = size_t(std::min<int64_t>(remaining, kOutputChunk + kMaxMatch));
-    TOutput o{window, out, piece + pieceSize, piece + reach, window + buffer.size()};
+    DecodedOutput o{window, out, piece + pieceSize, piece + reach, window + buffer.size()};
     decoder->Decode(o);
     const int32_t wrote = dest.Write(piece, int32_t(pieceSize));
     delivered += std::max(wrote, 0);
@@ -1052,7 +1052,7 @@ int32_t Decompress(TStream& source, TStream& dest)
   return delivered;
 }
 
-int32_t Compress(TStream& source, TStream& dest)
+int32_t Compress(ByteStream& source, ByteStream& dest)
 {
   const int64_t size = source.Size();
   const int64_t position = source.Position();
@@ -1065,11 +1065,11 @@ int32_t Compress(TStream& source, TStream& dest)
   WriteLE32(header, uint32_t(length));
   if (dest.Write(header, kHeaderBytes) != kHeaderBytes) return -1;
 
-  TStreamSource input(source, length);
+  StreamSource input(source, length);
   std::vector<uint8_t> bytes;
-  TBitWriter out(bytes, &dest);
+  BitWriter out(bytes, &dest);
   {
-    const std::unique_ptr<TEncoder> encoder(new TEncoder(input, out));
+    const std::unique_ptr<Lh5Encoder> encoder(new Lh5Encoder(input, out));
     encoder->Run();
   }
   out.Drain();
@@ -1092,9 +1092,9 @@ std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size)
   std::vector<uint8_t> unit(kHeaderBytes);
   WriteLE32(unit.data(), uint32_t(size));
   unit.reserve(kHeaderBytes + size / 2 + kMaxTableBytes);
-  TMemorySource input(data, size);
-  TBitWriter out(unit, nullptr);
-  const std::unique_ptr<TEncoder> encoder(new TEncoder(input, out));
+  MemorySource input(data, size);
+  BitWriter out(unit, nullptr);
+  const std::unique_ptr<Lh5Encoder> encoder(new Lh5Encoder(input, out));
   encoder->Run();
   return unit;
 }

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-class TStream;
+class ByteStream;
 
 // The only error the codec reports: the unit cannot be what an encoder wrote.
 class ECorruptFile : public std::runtime_error {
@@ -27,14 +27,14 @@ public:
 // the 4-byte length. Returns -1 when source's size is unknown or above 2^31-1
 // bytes (then nothing is written) or when dest stops accepting bytes. The
 // source is read in 8 KB pieces, never held whole.
-int32_t Compress(TStream& source, TStream& dest);
+int32_t Compress(ByteStream& source, ByteStream& dest);
 
 // Reads one unit from source's position; the code stream is taken to run to
 // source's end. Writes the expansion to dest in 8 KB pieces and returns its
 // length. Returns less than that only when dest stops accepting bytes.
 // Throws ECorruptFile on a damaged stream, a negative length or one larger
 // than dest can take (then before writing anything).
-int32_t Decompress(TStream& source, TStream& dest);
+int32_t Decompress(ByteStream& source, ByteStream& dest);
 
 // The display path: expands one whole unit (unitSize bytes, length included)
 // into dest, which has room for destCapacity bytes. Returns the expanded

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-int64_t TStream::Position() { return Seek(0, soFromCurrent); }
+int64_t ByteStream::Position() { return Seek(0, soFromCurrent); }
 
-int64_t TStream::Size()
+int64_t ByteStream::Size()
 {
   const int64_t here = Position();
   if (here < 0) return -1;
@@ -90,42 +90,42 @@ int64_t TMyMemoryStream::WritableRoom() const
 
 // ---------------------------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& path, TMode mode)
+FileStream::FileStream(const std::string& path, OpenMode mode)
 {
   const char* how = mode == fmOpenRead ? "rb" : mode == fmCreate ? "w+b" : "r+b";
   File = std::fopen(path.c_str(), how);
   OwnsFile = true;
 }
 
-TFileStream::TFileStream(FILE* file) : File(file), OwnsFile(false) {}
+FileStream::FileStream(FILE* file) : File(file), OwnsFile(false) {}
 
-TFileStream::~TFileStream()
+FileStream::~FileStream()
 {
   if (File && OwnsFile) std::fclose(File);
   else if (File) std::fflush(File);
 }
 
-void TFileStream::SwitchTo(TLastAccess access)
+void FileStream::SwitchTo(LastAccessKind access)
 {
-  if (LastAccess != TLastAccess::None && LastAccess != access) fseeko(File, 0, SEEK_CUR);
+  if (LastAccess != LastAccessKind::None && LastAccess != access) fseeko(File, 0, SEEK_CUR);
   LastAccess = access;
 }
 
-int32_t TFileStream::Read(void* dest, int32_t count)
+int32_t FileStream::Read(void* dest, int32_t count)
 {
   if (!File || count <= 0) return 0;
-  SwitchTo(TLastAccess::Reading);
+  SwitchTo(LastAccessKind::Reading);
   return int32_t(std::fread(dest, 1, size_t(count), File));
 }
 
-int32_t TFileStream::Write(const void* src, int32_t count)
+int32_t FileStream::Write(const void* src, int32_t count)
 {
   if (!File || count <= 0) return 0;
-  SwitchTo(TLastAccess::Writing);
+  SwitchTo(LastAccessKind::Writing);
   return int32_t(std::fwrite(src, 1, size_t(count), File));
 }
 
-int64_t TFileStream::Seek(int64_t offset, int origin)
+int64_t FileStream::Seek(int64_t offset, int origin)
 {
   if (!File) return -1;
   int whence;
@@ -137,6 +137,6 @@ int64_t TFileStream::Seek(int64_t offset, int origin)
   }
   if (origin == soFromCurrent && offset == 0) return ftello(File);
   if (fseeko(File, off_t(offset), whence) != 0) return -1;
-  LastAccess = TLastAccess::None;
+  LastAccess = LastAccessKind::None;
   return ftello(File);
 }

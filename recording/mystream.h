@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <string>
 
-enum TSeekOrigin : int {
+enum SeekOrigin : int {
   soFromBeginning = 0,
   soFromCurrent = 1,
   soFromEnd = 2,
 };
 
-class TStream {
+class ByteStream {
 public:
-  virtual ~TStream() = default;
+  virtual ~ByteStream() = default;
 
   // Both return how many bytes moved; 0 means nothing did.
   virtual int32_t Read(void* dest, int32_t count) = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 // Reading and seeking over a buffer somebody else owns.
-class TCustomMyMemoryStream : public TStream {
+class TCustomMyMemoryStream : public ByteStream {
 public:
   int32_t Read(void* dest, int32_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
@@ -81,16 +81,16 @@ private:
 };
 
 // A stream over a file, for streaming large recordings through the codec.
-class TFileStream : public TStream {
+class FileStream : public ByteStream {
 public:
-  enum TMode { fmOpenRead, fmCreate, fmOpenReadWrite };
+  enum OpenMode { fmOpenRead, fmCreate, fmOpenReadWrite };
 
-  TFileStream(const std::string& path, TMode mode);
+  FileStream(const std::string& path, OpenMode mode);
   // Wraps an already open file (stdin, stdout) without taking it over.
-  explicit TFileStream(FILE* file);
-  ~TFileStream() override;
-  TFileStream(const TFileStream&) = delete;
-  TFileStream& operator=(const TFileStream&) = delete;
+  explicit FileStream(FILE* file);
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
 
   bool IsOpen() const { return File != nullptr; }
 
@@ -100,10 +100,10 @@ public:
 
 private:
   // C streams need a seek between a read and a write that follows it, and back.
-  enum class TLastAccess { None, Reading, Writing };
-  void SwitchTo(TLastAccess access);
+  enum class LastAccessKind { None, Reading, Writing };
+  void SwitchTo(LastAccessKind access);
 
   FILE* File = nullptr;
   bool OwnsFile = false;
-  TLastAccess LastAccess = TLastAccess::None;
+  LastAccessKind LastAccess = LastAccessKind::None;
 };

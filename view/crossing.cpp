@@ -4,7 +4,7 @@
 #include <bit>
 #include <utility>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/rounding.h"
 
 namespace {

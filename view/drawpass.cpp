@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/rounding.h"
 
 #if defined(__SSE2__)

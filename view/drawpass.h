@@ -80,7 +80,7 @@ struct DrawPassHooks {
 class DrawPass {
  public:
   // Polylines are handed out when Points fills up and at the end of a pass.
-  std::function<void(int position, const TPoint* points, int count, TColor color)> onPolyline;
+  std::function<void(int position, const PolylinePoint* points, int count, TColor color)> onPolyline;
   DrawPassHooks hooks;
 
   // Per-column frame tables, indexed by view x: the first and last frame

@@ -33,7 +33,7 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
     setPosition(start);
     update();
   };
-  pass.onPolyline = [this](int position, const TPoint* points, int count, TColor color) {
+  pass.onPolyline = [this](int position, const PolylinePoint* points, int count, TColor color) {
     (void)position;
     QPainter painter(&traceImage_);
     painter.setPen(ToQColor(color));

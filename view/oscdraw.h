@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "view/drawpass.h"
 
 class QPainter;

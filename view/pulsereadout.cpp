@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "recording/formatfloat.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "view/crossing.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "recording/compressedwriter.h"
 #include "recording/lh5.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/recerror.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"

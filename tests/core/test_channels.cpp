@@ -1,7 +1,7 @@
 // The channel list and its records: values, pixel lookup, layout, filter.
 #include <gtest/gtest.h>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 
 namespace {
 

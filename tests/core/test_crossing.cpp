@@ -6,7 +6,7 @@
 #include <random>
 #include <utility>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/crossing.h"

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "view/drawpass.h"
 
 namespace {
@@ -23,9 +23,9 @@ FrameChunkSource chunksOf(const std::vector<uint8_t>& data, int frameBytes, int6
 }
 
 struct ReferenceChannel {
-  std::vector<TPoint> points;
+  std::vector<PolylinePoint> points;
   std::vector<int32_t> colY, colMax, colMin, colPoint;
-  TPoint extremes{0, 10000};
+  PolylinePoint extremes{0, 10000};
   uint8_t rawAtMaxY = 0, rawAtMinY = 0;
 };
 

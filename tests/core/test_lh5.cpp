@@ -95,13 +95,13 @@ Bytes ExpandWithLhasa(const Bytes& unit)
 #endif
 
 // Writes hand-made code streams, MSB first, behind a length.
-class TUnitBuilder {
+class UnitBuilder {
 public:
-  explicit TUnitBuilder(int32_t length)
+  explicit UnitBuilder(int32_t length)
   {
     for (int i = 0; i < 4; ++i) Unit.push_back(uint8_t(uint32_t(length) >> (8 * i)));
   }
-  TUnitBuilder& Put(unsigned bits, uint32_t value)
+  UnitBuilder& Put(unsigned bits, uint32_t value)
   {
     for (unsigned i = bits; i-- > 0;) {
       if (Used % 8 == 0) Unit.push_back(0);
@@ -111,13 +111,13 @@ public:
     return *this;
   }
   // A block header whose three tables each hold a single symbol.
-  TUnitBuilder& SingleSymbolBlock(uint32_t codes, uint32_t code, uint32_t positionSlot)
+  UnitBuilder& SingleSymbolBlock(uint32_t codes, uint32_t code, uint32_t positionSlot)
   {
     return Put(16, codes).Put(5, 0).Put(5, 0).Put(9, 0).Put(9, code).Put(4, 0).Put(4, positionSlot);
   }
   // A block header up to its literal/length table, with a length code in
   // which symbol 3 is "0" and symbol 4 is "1" (code lengths 1 and 2).
-  TUnitBuilder& BlockWithTwoLengthSymbols(uint32_t codes)
+  UnitBuilder& BlockWithTwoLengthSymbols(uint32_t codes)
   {
     return Put(16, codes).Put(5, 5).Put(3, 0).Put(3, 0).Put(3, 0).Put(2, 0).Put(3, 1).Put(3, 1);
   }
@@ -131,7 +131,7 @@ private:
 // ---------------------------------------------------------------------------
 // Real LHA streams
 
-struct TFixture {
+struct Fixture {
   std::string Name;
   Bytes Unit;
   Bytes Expected;
@@ -169,7 +169,7 @@ TEST(Lh5Fixtures, AreFound) { EXPECT_GE(FixtureNames().size(), 13u); }
 // ---------------------------------------------------------------------------
 // Round trips
 
-struct TRoundTrip {
+struct RoundTrip {
   const char* Name;
   Bytes Data;
 };
@@ -180,9 +180,9 @@ Bytes RepeatedOnce(Bytes data)
   return data;
 }
 
-std::vector<TRoundTrip> RoundTrips()
+std::vector<RoundTrip> RoundTrips()
 {
-  std::vector<TRoundTrip> cases = {
+  std::vector<RoundTrip> cases = {
     {"empty", {}},
     {"one_byte", {0x5A}},
     {"equal_bytes_800000", Bytes(800000, 0x80)},
@@ -196,7 +196,7 @@ std::vector<TRoundTrip> RoundTrips()
   return cases;
 }
 
-class Lh5RoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
+class Lh5RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(Lh5RoundTrip, OurUnitsExpandExactlyEverywhere)
 {
@@ -260,14 +260,14 @@ TEST(Lh5Compress, StreamsFromFileToFileAndBack)
   const Bytes data = MakeSampleBlock(200000, 11);
   std::ofstream(dir / "plain", std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
   {
-    TFileStream plain((dir / "plain").string(), TFileStream::fmOpenRead);
-    TFileStream packed((dir / "packed").string(), TFileStream::fmCreate);
+    FileStream plain((dir / "plain").string(), FileStream::fmOpenRead);
+    FileStream packed((dir / "packed").string(), FileStream::fmCreate);
     ASSERT_TRUE(plain.IsOpen() && packed.IsOpen());
     EXPECT_GT(Compress(plain, packed), 0);
   }
   {
-    TFileStream packed((dir / "packed").string(), TFileStream::fmOpenRead);
-    TFileStream expanded((dir / "expanded").string(), TFileStream::fmCreate);
+    FileStream packed((dir / "packed").string(), FileStream::fmOpenRead);
+    FileStream expanded((dir / "expanded").string(), FileStream::fmCreate);
     EXPECT_EQ(Decompress(packed, expanded), int32_t(data.size()));
   }
   EXPECT_EQ(ReadFile(dir / "expanded"), data);
@@ -281,7 +281,7 @@ TEST(Lh5Expand, MatchesBeforeTheFirstByteCopySpacesLikeLhasa)
 {
   // One block of a single match code (length 5) whose position slot 13 with
   // extra bits 255 reaches 4352 bytes before the start.
-  const Bytes unit = TUnitBuilder(5).SingleSymbolBlock(1, 256 + 2, 13).Put(12, 255).Build();
+  const Bytes unit = UnitBuilder(5).SingleSymbolBlock(1, 256 + 2, 13).Put(12, 255).Build();
   EXPECT_EQ(ExpandBlock(unit, 5), Bytes(5, ' '));
   EXPECT_EQ(ExpandStream(unit, 5), Bytes(5, ' '));
 #ifdef KORVID_HAVE_LHASA
@@ -291,7 +291,7 @@ TEST(Lh5Expand, MatchesBeforeTheFirstByteCopySpacesLikeLhasa)
 
 TEST(Lh5Expand, EmptyBlockIsSkippedLikeLhasa)
 {
-  const Bytes unit = TUnitBuilder(10).SingleSymbolBlock(0, 'A', 0).SingleSymbolBlock(10, 'B', 0).Build();
+  const Bytes unit = UnitBuilder(10).SingleSymbolBlock(0, 'A', 0).SingleSymbolBlock(10, 'B', 0).Build();
   EXPECT_EQ(ExpandBlock(unit, 10), Bytes(10, 'B'));
 #ifdef KORVID_HAVE_LHASA
   EXPECT_EQ(ExpandWithLhasa(unit), Bytes(10, 'B'));
@@ -311,20 +311,20 @@ TEST(Lh5Expand, ZeroLengthReadsNoCodeStream)
 
 TEST(Lh5Expand, MissingBitsReadAsZerosAndTheRestIsPadded)
 {
-  struct TCase {
+  struct Case {
     const char* Name;
     Bytes Unit;
     Bytes Expected;
   };
   Bytes tenAThenZeros(10, 'A');
   tenAThenZeros.resize(20, 0);
-  const TCase cases[] = {
-    {"no code stream at all", TUnitBuilder(100).Build(), Bytes(100, 0)},
-    {"only zero bytes", TUnitBuilder(100).Put(32, 0).Put(32, 0).Build(), Bytes(100, 0)},
-    {"stream ends after a block", TUnitBuilder(20).SingleSymbolBlock(10, 'A', 0).Build(), tenAThenZeros},
-    {"stream ends inside a block", TUnitBuilder(20).SingleSymbolBlock(1000, 'A', 0).Build(), Bytes(20, 'A')},
+  const Case cases[] = {
+    {"no code stream at all", UnitBuilder(100).Build(), Bytes(100, 0)},
+    {"only zero bytes", UnitBuilder(100).Put(32, 0).Put(32, 0).Build(), Bytes(100, 0)},
+    {"stream ends after a block", UnitBuilder(20).SingleSymbolBlock(10, 'A', 0).Build(), tenAThenZeros},
+    {"stream ends inside a block", UnitBuilder(20).SingleSymbolBlock(1000, 'A', 0).Build(), Bytes(20, 'A')},
   };
-  for (const TCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(ExpandBlock(c.Unit, c.Expected.size()), c.Expected);
     EXPECT_EQ(ExpandStream(c.Unit, c.Expected.size()), c.Expected);
@@ -349,7 +349,7 @@ TEST(Lh5Expand, ASingleSymbolCodeMayLeaveBitPatternsUnused)
 {
   // The literal/length table gives only byte 0x00 a code, "0".
   const auto unit = [](uint32_t codeBits) {
-    return TUnitBuilder(3).BlockWithTwoLengthSymbols(3).Put(9, 1).Put(1, 0).Put(4, 0).Put(4, 0).Put(3, codeBits).Build();
+    return UnitBuilder(3).BlockWithTwoLengthSymbols(3).Put(9, 1).Put(1, 0).Put(4, 0).Put(4, 0).Put(3, codeBits).Build();
   };
   EXPECT_EQ(ExpandBlock(unit(0b000), 3), Bytes(3, 0));
   ExpectCorrupt([&] { ExpandBlock(unit(0b010), 3); });
@@ -360,27 +360,27 @@ TEST(Lh5Expand, ASingleSymbolCodeMayLeaveBitPatternsUnused)
 
 TEST(Lh5Expand, RejectsCorruptUnits)
 {
-  struct TCase {
+  struct Case {
     const char* Name;
     Bytes Unit;
     size_t Capacity;
   };
-  const TCase cases[] = {
+  const Case cases[] = {
     {"shorter than a length", {5, 0, 0}, 16},
-    {"negative length", TUnitBuilder(-1).SingleSymbolBlock(1, 'A', 0).Build(), 16},
-    {"length above capacity", TUnitBuilder(17).SingleSymbolBlock(17, 'A', 0).Build(), 16},
-    {"length code over-subscribed", TUnitBuilder(4).Put(16, 4).Put(5, 3).Put(3, 1).Put(3, 1).Put(3, 1).Put(2, 0).Build(), 16},
-    {"length code incomplete", TUnitBuilder(4).Put(16, 4).Put(5, 2).Put(3, 1).Put(3, 2).Build(), 16},
-    {"length code too many symbols", TUnitBuilder(4).Put(16, 4).Put(5, 20).Build(), 16},
-    {"code length above 16", TUnitBuilder(4).Put(16, 4).Put(5, 1).Put(3, 7).Put(11, 0x7FF).Build(), 16},
-    {"literal code over-subscribed", TUnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 3).Put(3, 0).Build(), 16},
-    {"literal code incomplete", TUnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 2).Put(1, 0).Put(1, 1).Build(), 16},
-    {"literal single symbol out of range", TUnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 510).Build(), 16},
+    {"negative length", UnitBuilder(-1).SingleSymbolBlock(1, 'A', 0).Build(), 16},
+    {"length above capacity", UnitBuilder(17).SingleSymbolBlock(17, 'A', 0).Build(), 16},
+    {"length code over-subscribed", UnitBuilder(4).Put(16, 4).Put(5, 3).Put(3, 1).Put(3, 1).Put(3, 1).Put(2, 0).Build(), 16},
+    {"length code incomplete", UnitBuilder(4).Put(16, 4).Put(5, 2).Put(3, 1).Put(3, 2).Build(), 16},
+    {"length code too many symbols", UnitBuilder(4).Put(16, 4).Put(5, 20).Build(), 16},
+    {"code length above 16", UnitBuilder(4).Put(16, 4).Put(5, 1).Put(3, 7).Put(11, 0x7FF).Build(), 16},
+    {"literal code over-subscribed", UnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 3).Put(3, 0).Build(), 16},
+    {"literal code incomplete", UnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 2).Put(1, 0).Put(1, 1).Build(), 16},
+    {"literal single symbol out of range", UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 510).Build(), 16},
     {"position code over-subscribed",
-     TUnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 3).Put(3, 1).Put(3, 1).Put(3, 1).Build(), 16},
-    {"position code too many symbols", TUnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 15).Build(), 16},
+     UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 3).Put(3, 1).Put(3, 1).Put(3, 1).Build(), 16},
+    {"position code too many symbols", UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 15).Build(), 16},
   };
-  for (const TCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectCorrupt([&] {
       Bytes out(c.Capacity);
@@ -426,21 +426,21 @@ TEST(Lh5Expand, HostileInputsFailCleanly)
 
 TEST(MyMemoryStream, FollowsItsRules)
 {
-  enum TOp { Read, Write, Seek, SetSize };
-  struct TStep {
-    TOp Op;
+  enum StreamOp { Read, Write, Seek, SetSize };
+  struct StreamStep {
+    StreamOp Op;
     int64_t A; // count, offset or size
     int B;     // origin for Seek
     int64_t Returns;
     int64_t Position;
     int64_t Size;
   };
-  struct TCase {
+  struct Case {
     const char* Name;
-    std::vector<TStep> Steps;
+    std::vector<StreamStep> Steps;
   };
   // Each case runs on a fresh stream over a 10-byte buffer.
-  const TCase cases[] = {
+  const Case cases[] = {
     {"reads stop at the end", {{Read, 4, 0, 4, 4, 10}, {Read, 10, 0, 6, 10, 10}, {Read, 1, 0, 0, 10, 10}}},
     {"negative count reads nothing", {{Read, -1, 0, 0, 0, 10}}},
     {"seeks from each origin",
@@ -458,7 +458,7 @@ TEST(MyMemoryStream, FollowsItsRules)
     {"shrinking pulls the position back", {{Seek, 8, soFromBeginning, 8, 8, 10}, {SetSize, 5, 0, 0, 5, 5}}},
     {"size stays within the buffer", {{SetSize, 20, 0, 0, 0, 10}}},
   };
-  for (const TCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Bytes buffer = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const Bytes payload(16, 0xEE);
@@ -466,7 +466,7 @@ TEST(MyMemoryStream, FollowsItsRules)
     TMyMemoryStream stream(buffer.data(), int32_t(buffer.size()));
     for (size_t i = 0; i < c.Steps.size(); ++i) {
       SCOPED_TRACE("step " + std::to_string(i));
-      const TStep& s = c.Steps[i];
+      const StreamStep& s = c.Steps[i];
       int64_t got = 0;
       switch (s.Op) {
       case Read: got = stream.Read(sink.data(), int32_t(s.A)); break;

@@ -25,7 +25,7 @@ TEST(NameList, TypeListMapsBothWays) {
 }
 
 TEST(NameList, WritesTheCurrentLayout) {
-  TNameEntry e;
+  NameEntry e;
   e.Name = "Форсунка";
   e.NameOnly = 0;
   e.Units = "мс";
@@ -39,20 +39,20 @@ TEST(NameList, WritesTheCurrentLayout) {
   expected.i32(0).i32(1).i32(1);
   expected.text(cp("Форсунка")).u8(0).text(cp("мс")).i32(-150).i32(8000).i32(1000).u8(2).u8(1).i32(2);
   EXPECT_EQ(SerializeNameList({e}), expected.bytes);
-  EXPECT_EQ(ParseNameList(expected.bytes), std::vector<TNameEntry>{e});
+  EXPECT_EQ(ParseNameList(expected.bytes), std::vector<NameEntry>{e});
 }
 
 TEST(NameList, ReadsTheOlderLayoutAsNameAndTypeOnly) {
   RecBytes old;
   old.i32(3).text(cp("Зажигание")).i32(1).text("sync").i32(7).text("").i32(13);
-  const std::vector<TNameEntry> entries = ParseNameList(old.bytes);
+  const std::vector<NameEntry> entries = ParseNameList(old.bytes);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].Name, "Зажигание");
   EXPECT_EQ(entries[0].Type, 1);
   EXPECT_EQ(entries[1].Name, "sync");
   EXPECT_EQ(entries[1].Type, 7);
   EXPECT_EQ(entries[2].Type, 13);
-  for (const TNameEntry& e : entries) {
+  for (const NameEntry& e : entries) {
     EXPECT_EQ(e.Units, "В");
     EXPECT_EQ(e.Minimum, 0);
     EXPECT_EQ(e.Maximum, 0);
@@ -62,7 +62,7 @@ TEST(NameList, ReadsTheOlderLayoutAsNameAndTypeOnly) {
 
 TEST(NameList, UnitsKeepTheirFirstFiftyCharacters) {
   TempDir dir;
-  TNameEntry e;
+  NameEntry e;
   std::string units;
   for (int i = 0; i < 60; ++i) units += i < 50 ? "к" : "x";
   e.Units = units;
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(NameList, DeletingSelectsTheLineBefore) {
-  std::vector<TNameEntry> entries(3);
+  std::vector<NameEntry> entries(3);
   entries[0].Name = "a";
   entries[1].Name = "b";
   entries[2].Name = "c";
@@ -143,9 +143,9 @@ TEST(NameList, DeletingSelectsTheLineBefore) {
 }
 
 TEST(NameList, StarterCatalogueCoversTheCommonSensorsAndRoundTrips) {
-  const std::vector<TNameEntry> starter = StarterNameList();
+  const std::vector<NameEntry> starter = StarterNameList();
   std::set<int32_t> types;
-  for (const TNameEntry& e : starter) types.insert(e.Type);
+  for (const NameEntry& e : starter) types.insert(e.Type);
   for (int32_t wanted : {1, 8, 7, 2, 6, 3, 4, 5, 12, 10, 14}) EXPECT_TRUE(types.count(wanted)) << wanted;
   EXPECT_EQ(ParseNameList(SerializeNameList(starter)), starter);
 }

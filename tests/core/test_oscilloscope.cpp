@@ -14,14 +14,14 @@
 
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 // The view as the loop sees it, keeping what it was shown.
-class RecordingDisplay final : public TOscDisplay {
+class RecordingDisplay final : public OscDisplay {
  public:
   struct Screen {
     std::vector<uint8_t> bytes;
@@ -84,14 +84,14 @@ struct Replay {
 struct Loop {
   RecordingDisplay display;
   std::vector<uint8_t> live = std::vector<uint8_t>(size_t(kLiveBufferBytes));
-  TOscilloscope scope{display, live.data(), int64_t(live.size())};
-  std::vector<TOscScreen> drawn;
+  Oscilloscope scope{display, live.data(), int64_t(live.size())};
+  std::vector<OscScreen> drawn;
   std::vector<bool> indicator;
   Loop(int channels, int32_t rate, int32_t screenMs) : display(channels, rate, screenMs) {
-    scope.onScreen = [this](const TOscScreen& s) { drawn.push_back(s); };
+    scope.onScreen = [this](const OscScreen& s) { drawn.push_back(s); };
     scope.onNoTrigger = [this](bool visible) { indicator.push_back(visible); };
   }
-  void startReplay(TAT89DriverLoader& source) { scope.Start(TOscStart{&source, true, 0, 1, nullptr}); }
+  void startReplay(TAT89DriverLoader& source) { scope.Start(OscStart{&source, true, 0, 1, nullptr}); }
   // Steps until `screens` screens were drawn (or the loop stopped).
   void runTo(size_t screens, int maxSteps = 1000) {
     for (int i = 0; i < maxSteps && drawn.size() < screens && scope.Step() >= 0; ++i) {
@@ -203,7 +203,7 @@ TEST(Levels, ClampedIntoTheRange) {
   EXPECT_EQ(TriggerLevelForReplay(0, 1500, 40), 0);
   EXPECT_EQ(TriggerLevelForReplay(0, 1500, -3), 255);
   EXPECT_EQ(TriggerLevelForReplay(-500, 500, 0), 128);
-  TRangeTable table;
+  RangeDescriptors table;
   table.count = 2;
   table.bottoms = {0, -150};
   table.tops = {1500, 150};
@@ -440,7 +440,7 @@ namespace {
 // Streams scans of the enabled inputs: every block starts with the last
 // input's sample of the scan before it. Input 2 steps from 200 to 40 at
 // scan `edge`; input 5 counts.
-class StreamingInstrument final : public TInstrument {
+class StreamingInstrument final : public InstrumentDevice {
  public:
   int64_t edge = 30000;
   int64_t nextScan = 0;
@@ -472,7 +472,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   StreamingInstrument& instrument = *owned;
   SetInstrument(std::move(owned));
   ConnectDevice();
-  auto codes = std::make_unique<TCodeTable>();
+  auto codes = std::make_unique<CodeTableArray>();
   for (int raw = 0; raw < 256; ++raw) {
     (*codes)[1][1][size_t(raw)] = uint8_t(255 - raw);  // input 2 on range 1
     (*codes)[2][4][size_t(raw)] = uint8_t(raw);        // input 5 on range 2
@@ -483,12 +483,12 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   std::array<int, kInputLines> ranges{};
   ranges[1] = 1;
   ranges[4] = 2;
-  const TScanTable table = MakeScanTable(enabled, ranges);
+  const ScanTable table = MakeScanTable(enabled, ranges);
 
   Loop loop(2, 200000, 100);  // 400,000 samples a second: S = 40,000 bytes, more than a block
   TAT89DriverLoader source;
   loop.trigger(255 - 100, kEdgeFalling);  // the input's code rises through the converted level
-  loop.scope.Start(TOscStart{&source, false, 1, 1, &table});
+  loop.scope.Start(OscStart{&source, false, 1, 1, &table});
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
   const auto& frames = loop.display.screens[0].bytes;
@@ -508,7 +508,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   for (int i = 0; i < 5 && last >= 0; ++i) last = loop.scope.Step();
   EXPECT_EQ(last, -1);
   EXPECT_FALSE(loop.scope.Running());
-  CodeTable = TCodeTable{};
+  CodeTable = CodeTableArray{};
   SetInstrument(nullptr);
 }
 

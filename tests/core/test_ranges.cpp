@@ -45,7 +45,7 @@ TEST(Ranges, CodeAndVoltageInvertEachOther) {
 }
 
 TEST(Ranges, LevelCodeByLineUsesTheLinesRange) {
-  TRangeTable table;
+  RangeDescriptors table;
   table.count = 2;
   table.bottoms = {0, 0};
   table.tops = {1500, 15000};
@@ -85,7 +85,7 @@ TEST(Ranges, ConvertReadsTheCodeTableAndRefusesStrayIndexes) {
 }
 
 TEST(Ranges, AvailabilityIsPerRangeAndLine) {
-  TRangeTable table;
+  RangeDescriptors table;
   table.count = 2;
   table.availability[1][1] = 1;  // range 1 on line 2
   EXPECT_TRUE(table.Available(1, 2));
@@ -96,7 +96,7 @@ TEST(Ranges, AvailabilityIsPerRangeAndLine) {
 }
 
 // An instrument that answers, and remembers what it was asked.
-class FakeInstrument : public TInstrument {
+class FakeInstrument : public InstrumentDevice {
  public:
   explicit FakeInstrument(std::vector<std::string>& log) : log_(log) {}
   bool Connect() override { return log("Connect"), true; }

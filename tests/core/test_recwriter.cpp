@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "recording/compressedwriter.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "recording/recerror.h"
 #include "recording/recwriter.h"
 #include "tests/support/recbytes.h"

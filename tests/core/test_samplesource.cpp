@@ -118,7 +118,7 @@ TEST(ScanTable, FirstEntryIsTheLastEnabledInput) {
       enabled[size_t(line - 1)] = true;
       ranges[size_t(line - 1)] = line % 3;
     }
-    const TScanTable table = MakeScanTable(enabled, ranges);
+    const ScanTable table = MakeScanTable(enabled, ranges);
     EXPECT_EQ(table.ChannelMask, c.mask);
     EXPECT_EQ(table.EnabledCount, int(c.lines.size()));
     for (size_t i = 0; i < c.firstEntries.size(); ++i) {
@@ -138,8 +138,8 @@ TEST(ScanTable, ConvertsEachByteByItsInputAndRange) {
   std::array<int, kInputLines> ranges{};
   ranges[1] = 3;
   ranges[4] = 6;
-  const TScanTable table = MakeScanTable(enabled, ranges);
-  auto codes = std::make_unique<TCodeTable>();
+  const ScanTable table = MakeScanTable(enabled, ranges);
+  auto codes = std::make_unique<CodeTableArray>();
   for (int raw = 0; raw < 256; ++raw) {
     (*codes)[3][1][size_t(raw)] = uint8_t(raw / 2);        // input 2
     (*codes)[6][4][size_t(raw)] = uint8_t(255 - raw);      // input 5
@@ -285,7 +285,7 @@ namespace {
 
 // Counts what the routines ask of the instrument; answers SetBlockSize from
 // a script.
-class ScriptedInstrument final : public TInstrument {
+class ScriptedInstrument final : public InstrumentDevice {
  public:
   std::vector<int> answers;
   std::vector<std::string>* log;
@@ -335,7 +335,7 @@ TEST_F(InstrumentRoutines, ResetDeviceSequence) {
 
 TEST_F(InstrumentRoutines, CheckDeviceResetsAfterThreeEmptyAnswers) {
   TAT89DriverLoader source;
-  TDeviceCheck check;
+  DeviceHealthCheck check;
   instrument->answers = {0, 0, 0, 1, 0, -1};
   std::vector<bool> results;
   int pumped = 0;
@@ -353,7 +353,7 @@ TEST_F(InstrumentRoutines, ScanTableTellsTheInstrumentTheInputs) {
   TAT89DriverLoader source;
   std::array<bool, kInputLines> enabled{};
   enabled[0] = enabled[6] = true;
-  TScanTable table;
+  ScanTable table;
   ASSERT_TRUE(BuildScanTable(source, enabled, {}, table));
   EXPECT_EQ(calls, (std::vector<std::string>{"size 32768", "mode " + std::to_string(0x41 * 256 + 1)}));
   instrument->answers = {-5};

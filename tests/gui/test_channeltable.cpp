@@ -7,7 +7,7 @@
 
 #include "acquisition/ranges.h"
 #include "app/channeltablewidget.h"
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ struct Hooks {
   std::vector<bool> record;
   std::array<TColor, kInputLines> labels{};
   int namesListShown = 0;
-  std::optional<TNameEntry> answer;
+  std::optional<NameEntry> answer;
 
-  void attach(TChannelTable& table) {
+  void attach(ChannelTableModel& table) {
     table.SetSaveChCfgEnabled = [this](bool on) { saveChCfg.push_back(on); };
     table.SetRecordCommandsEnabled = [this](bool on) { record.push_back(on); };
     table.SetChannelLabelColors = [this](const auto& colors) { labels = colors; };
@@ -80,7 +80,7 @@ class TestChannelTable : public QObject {
   void cleanup() { ClearRangeTables(); }
 
   void enablingALineTwiceFollowsTheCommands() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     Hooks hooks;
     hooks.attach(w.Table());
     w.show();
@@ -111,7 +111,7 @@ class TestChannelTable : public QObject {
     QFETCH(int, line);
     QFETCH(QList<int>, after);
     fillTwoRanges(range0Everywhere);
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     Hooks hooks;
     hooks.attach(w.Table());
     w.show();
@@ -124,7 +124,7 @@ class TestChannelTable : public QObject {
   }
 
   void noRangesMeansNothingHappens() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     Hooks hooks;
     hooks.attach(w.Table());
     w.show();
@@ -138,7 +138,7 @@ class TestChannelTable : public QObject {
 
   void spaceActsOnlyInTheEnableAndRangeColumns() {
     fillTwoRanges(true);
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     w.show();
     pressKeyOn(w.myGrid1, kColEnable, 6, Qt::Key_Space);
     QVERIFY(w.Table().Enabled(6));
@@ -158,7 +158,7 @@ class TestChannelTable : public QObject {
   }
 
   void allOnAllOffStartsWithOff() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     w.Table().DblClick(kColEnable, 1);
     w.Table().DblClick(kColEnable, 8);
     w.BitBtn3->click();
@@ -169,7 +169,7 @@ class TestChannelTable : public QObject {
   }
 
   void editButtonTakesNameAndTypeFromTheList() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     Hooks hooks;
     hooks.attach(w.Table());
     w.show();
@@ -184,7 +184,7 @@ class TestChannelTable : public QObject {
     QCOMPARE(w.Table().Type(2), 7);
 
     // The button of the in-place editor, while the user is typing.
-    TNameEntry chosen;
+    NameEntry chosen;
     chosen.Name = "Форсунка";
     chosen.Type = 2;
     hooks.answer = chosen;
@@ -201,7 +201,7 @@ class TestChannelTable : public QObject {
   }
 
   void typingANameKeepsTheType() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     w.show();
     w.myGrid1->SetValue(kColName, 4, 14);
     w.myGrid1->SetCurrentCell(kColName, 4);
@@ -214,7 +214,7 @@ class TestChannelTable : public QObject {
   }
 
   void clickColoursTheChannelLabels() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     Hooks hooks;
     hooks.attach(w.Table());
     w.show();
@@ -224,7 +224,7 @@ class TestChannelTable : public QObject {
   }
 
   void applyRenamesTheRecordersChannels() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     OscModel recorder;
     recorder.AddChannel(1, "a", 0, 1500, 0, 9, "");
     recorder.AddChannel(3, "b", 0, 1500, 0, 9, "");
@@ -245,7 +245,7 @@ class TestChannelTable : public QObject {
   }
 
   void initClearsEveryValueButKeepsTexts() {
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     w.myGrid1->SetText(kColComment, 2, "комментарий");
     for (int col = 0; col < kChannelTableCols; ++col) w.myGrid1->SetValue(col, 2, 5);
     w.Table().Init();
@@ -272,7 +272,7 @@ class TestChannelTable : public QObject {
 
   void drawsSwatchCheckMarkAndRangeCaption() {
     fillTwoRanges(true);
-    TChannelTableWidget w;
+    ChannelTableWidget w;
     w.resize(800, 320);
     w.SetPaletteSource([](int line) { return line == 2 ? TColor(0x0080FF) : clBlack; });
     w.UpdateRangeCaptions();

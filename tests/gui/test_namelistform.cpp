@@ -19,8 +19,8 @@
 
 namespace {
 
-TNameEntry entry(const std::string& name, int32_t type) {
-  TNameEntry e;
+NameEntry entry(const std::string& name, int32_t type) {
+  NameEntry e;
   e.Name = name;
   e.Type = type;
   e.NameOnly = 0;
@@ -57,7 +57,7 @@ void doubleClick(QWidget* widget, QPoint at) {
 }
 
 // A catalogue in `dir` holding `entries`; its path.
-QString writeCatalogue(const TempDir& dir, const std::vector<TNameEntry>& entries) {
+QString writeCatalogue(const TempDir& dir, const std::vector<NameEntry>& entries) {
   const std::string path = dir.file("namelist.dat");
   const std::string error = SaveNameListFile(path, entries);
   if (!error.empty()) qFatal("cannot write the test catalogue: %s", error.c_str());
@@ -176,7 +176,7 @@ class TestNamelistForm : public QObject {
     list.ACSpeedButton2->click();
     QCOMPARE(list.ListBox1->count(), 2);
     QCOMPARE(list.SelectedIndex(), 1);
-    const TNameEntry& added = list.Entries()[1];
+    const NameEntry& added = list.Entries()[1];
     QCOMPARE(added.Name, std::string("Датчик"));
     QCOMPARE(added.Minimum, -150);
     QCOMPARE(added.Maximum, 150025);
@@ -200,7 +200,7 @@ class TestNamelistForm : public QObject {
 
   void editingShowsAndReplacesTheEntry() {
     TempDir dir;
-    TNameEntry odd = entry("старое", 13);  // a code the type list does not hold
+    NameEntry odd = entry("старое", 13);  // a code the type list does not hold
     odd.Smoothing = 2;
     odd.NameOnly = 1;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), odd}));

@@ -2,7 +2,7 @@
 // and where the picture puts a trace.
 #include <QtTest>
 
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"

@@ -41,7 +41,7 @@ int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
 
 // Streams two enabled inputs and fails its third read: by an exception, or
 // by answering -1.
-class FailingInstrument final : public TInstrument {
+class FailingInstrument final : public InstrumentDevice {
  public:
   bool throws = true;
   int reads = 0;
@@ -88,7 +88,7 @@ class TestOscPage : public QObject {
   // the same pixel column, with and without centring.
   void theEdgeStaysInItsColumn() {
     for (bool centre : {false, true}) {
-      TScopeOptions options;
+      ScopeOptions options;
       options.file = demo("Capa_ok.osd").toStdString();
       options.channelId = 2;
       options.levelVolts = 2.5;
@@ -99,7 +99,7 @@ class TestOscPage : public QObject {
       const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts));
       QList<int> columns;
       int plotLeft = 0;
-      RunScope(options, [&](const TOscScreen&, ToscDrawWindow& view) {
+      RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
         columns << crossingColumn(view, 2, level);
         plotLeft = view.plotLeft();
       });
@@ -113,7 +113,7 @@ class TestOscPage : public QObject {
 
   void replayRunsUntilTheButtonStopsIt() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    TOscPage& page = *form->OscPage;
+    OscilloscopePage& page = *form->OscPage;
     QVERIFY(page.OSCFromFile->isChecked());  // no instrument on this platform
     QVERIFY(page.OscInitBtn->isEnabled());
     QVERIFY(page.OSCPlus->isEnabled());
@@ -153,7 +153,7 @@ class TestOscPage : public QObject {
 
   void rollsFromOneSecond() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    TOscPage& page = *form->OscPage;
+    OscilloscopePage& page = *form->OscPage;
     page.ComboBox5->setCurrentText("2 sec");
     page.SetOSCScreenLength();
     QCOMPARE(page.ComboBox2->currentText(), QString("400"));
@@ -228,7 +228,7 @@ class TestOscPage : public QObject {
 
   void triggerButtonEnablesItsOptions() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    TOscPage& page = *form->OscPage;
+    OscilloscopePage& page = *form->OscPage;
     for (QWidget* w : std::initializer_list<QWidget*>{page.drCenter, page.CentreSinx, page.UPRise, page.DownRise,
                                                       page.OscChannles})
       QVERIFY(!w->isEnabled());
@@ -255,7 +255,7 @@ class TestOscPage : public QObject {
       form->ChannelTable->Table().DblClick(0, 2);
       form->ChannelTable->Table().DblClick(0, 5);
       form->PageControl1->setCurrentIndex(2);
-      TOscPage& page = *form->OscPage;
+      OscilloscopePage& page = *form->OscPage;
       page.OSCFromFile->setChecked(false);
       page.OSCFromFileClick();
       QCOMPARE(page.OscChannles->count(), 2);

@@ -1,4 +1,4 @@
-#include "recording/oscmodel.h"
+#include "view/oscmodel.h"
 
 #include <algorithm>
 
