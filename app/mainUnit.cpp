@@ -653,8 +653,9 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     draw->AutoSizeChannels();
     UpdateScrollBars();
     openedAFile_ = true;
-  } catch (const std::exception&) {
-    message(QString("Ошибка открытия файла %1").arg(step));
+  } catch (const std::exception& e) {
+    // The step says how far the opening got; the reader's reason says why.
+    message(QString("Ошибка открытия файла %1\n%2").arg(step).arg(QString::fromUtf8(e.what())));
   }
 }
 

@@ -9,6 +9,15 @@ std::vector<CliCommand>& cliCommands() {
   return commands;
 }
 
+std::vector<std::string>& cliNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+void cliNote(const std::string& file, const std::string& text) {
+  cliNotes().push_back("korvid-cli: " + file + ": " + text);
+}
+
 CliArgs::CliArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
                  const std::vector<std::string>& flags, std::string context)
     : context_(std::move(context)) {

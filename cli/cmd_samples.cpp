@@ -18,17 +18,19 @@ int runSamples(const std::vector<std::string>& args) {
   openForCli(model, path, kShowRecording);
   const long long end = std::min<long long>(from + count, model.filelen);
   std::string line;
-  reportingErrorsOf(path, [&] {
-    for (long long frame = from; frame < end; ++frame) {
-      line = std::to_string(frame) + ": ";
+  for (long long frame = from; frame < end; ++frame) {
+    line = std::to_string(frame) + ": ";
+    try {
       for (int k = 0; k < model.StoredChannelCount; ++k) {
         line += std::to_string(model.RawSample(uint64_t(frame), k));
         line += ' ';
       }
-      line += '\n';
-      std::fputs(line.c_str(), stdout);
+    } catch (const ECorruptFile&) {
+      throw CliError(path, DamagedBlockText(frame / model.store.samplesPerBlock()));
     }
-  });
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+  }
   return 0;
 }
 

@@ -1,48 +1,61 @@
 // korvid-cli save / export-text / compress: writing recordings.
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "cli/recordingcmds.h"
-#include "recording/compressedwriter.h"
 
 namespace {
 
 // Spike filter threshold used by `save --filter` unless --threshold is given.
 constexpr long long kDefaultFilterThreshold = 30;
 
+// The frames `save` writes: the whole recording, or the stretch --from and
+// --to give, an end left open running to the recording's start or end.
+struct SaveRange {
+  uint64_t first = 0;  // both 0: the whole recording with all its markers
+  uint64_t second = 0;
+};
+
+SaveRange saveRangeOf(const CliArgs& parsed, const std::string& path, uint32_t filelen) {
+  const bool hasFrom = parsed.has("--from"), hasTo = parsed.has("--to");
+  const long long from = parsed.integer("--from", 0);
+  const long long to = parsed.integer("--to", filelen);
+  if (from < 0 || to < 0) throw CliError(path, "--from and --to must not be negative");
+  if (!hasFrom && !hasTo) return {};
+  const uint64_t low = uint64_t(std::min(from, to));
+  const uint64_t high = std::min<uint64_t>(uint64_t(std::max(from, to)), filelen);
+  if (low >= high)
+    throw CliError(path, "nothing to save: frames " + std::to_string(from) + " to " + std::to_string(to) +
+                             " hold none of the recording's " + std::to_string(filelen) + " frames");
+  return {low, high};
+}
+
 int runSave(const std::vector<std::string>& args) {
   CliArgs parsed(args, {"--from", "--to", "--threshold"}, {"--filter"}, "save");
-  parsed.expectPositional(2, "korvid-cli save FILE OUT [--from A --to B] [--filter [--threshold T]]");
+  parsed.expectPositional(2, "korvid-cli save FILE OUT [--from A] [--to B] [--filter [--threshold T]]");
   const std::string& path = parsed.positional()[0];
   const std::string& out = parsed.positional()[1];
-  const long long from = parsed.integer("--from", 0);
-  const long long to = parsed.integer("--to", 0);
   const long long threshold = parsed.integer("--threshold", kDefaultFilterThreshold);
-  if (from < 0 || to < 0) throw CliError(path, "--from and --to must not be negative");
   if (threshold < 1 || threshold > 255) throw CliError(path, "--threshold must lie in 1..255");
 
   OscModel model;
   openForCli(model, path, kShowRecording);
+  const SaveRange range = saveRangeOf(parsed, path, model.filelen);
   const bool filter = parsed.has("--filter");
   if (filter)
     for (const auto& line : model.Channels) model.SetFilter(line.rec->Id, uint8_t(threshold));
-  reportingErrorsOf(out, [&] { model.WriteRecording(out, false, uint64_t(from), uint64_t(to), filter); });
+  reportingWriteErrorsOf(path, out, [&] { model.WriteRecording(out, false, range.first, range.second, filter); });
   return 0;
 }
 
 int runExportText(const std::vector<std::string>& args) {
-  CliArgs parsed(args, {"--screen-ms"}, {}, "export-text");
-  parsed.expectPositional(2, "korvid-cli export-text FILE OUT [--screen-ms MS]");
+  CliArgs parsed(args, {}, {}, "export-text");
+  parsed.expectPositional(2, "korvid-cli export-text FILE OUT");
   const std::string& path = parsed.positional()[0];
   const std::string& out = parsed.positional()[1];
-  const long long screenMs = parsed.integer("--screen-ms", 1000);
-  if (screenMs < 0 || screenMs > std::numeric_limits<int32_t>::max())
-    throw CliError(path, "--screen-ms must be a positive number of milliseconds");
   OscModel model;
   openForCli(model, path, kShowRecording);
-  model.ScreenLengthMS = int32_t(screenMs);
-  reportingErrorsOf(out, [&] { model.WriteRecording(out, true, 0, 0); });
+  reportingWriteErrorsOf(path, out, [&] { model.WriteRecording(out, true, 0, 0); });
   return 0;
 }
 
@@ -53,51 +66,35 @@ int runCompress(const std::vector<std::string>& args) {
   const std::string& out = parsed.positional()[1];
   OscModel model;
   openForCli(model, path, kShowRecording);
-  SampleStore& store = model.store;
-  if (model.StoredChannelCount == 0) throw CliError(path, "the recording has no channels");
-
-  CompressedRecordingWriter::Setup setup;
-  setup.channels = model.StoredDescriptors();
-  setup.markers = model.StoredMarkers();
-  const int64_t totalRate = int64_t(model.freq) * model.StoredChannelCount;
-  if (totalRate > std::numeric_limits<int32_t>::max()) throw CliError(path, "the sample rate is too high to store");
-  setup.totalRate = int32_t(totalRate);
-  setup.frameCount = model.filelen;
-  reportingErrorsOf(path, [&] {
-    CompressedRecordingWriter writer(out, std::move(setup));
-    const int n = model.StoredChannelCount;
-    uint64_t framesLeft = model.filelen;
-    for (int64_t block = 0; framesLeft > 0; ++block) {
-      int64_t bytes = store.loadSaveBlock(block);
-      uint64_t frames = std::min<uint64_t>(framesLeft, uint64_t(bytes / n));
-      if (frames == 0) throw RecordingError("запись короче, чем указано в её заголовке");
-      writer.appendFrames(store.saveBuffer(), frames * n);
-      framesLeft -= frames;
-    }
-    writer.finish();
-  });
+  reportingWriteErrorsOf(path, out, [&] { model.WriteCompressedRecording(out); });
   return 0;
 }
 
 CliCommandRegistration save{{"save", "write a recording, whole or a stretch of it",
-                             "Usage: korvid-cli save FILE OUT [--from A --to B] [--filter [--threshold T]]\n\n"
+                             "Usage: korvid-cli save FILE OUT [--from A] [--to B] [--filter [--threshold T]]\n\n"
                              "Writes the recording FILE to OUT as the program's save does: an\n"
                              "uncompressed recording (version 240 when it has markers or came from a\n"
-                             "newer version, else its own version). With --from and --to only frames\n"
-                             "A up to B are written, with the markers strictly between them moved to\n"
-                             "the new start. --filter removes one-sample spikes of at least T raw\n"
-                             "steps (default 30) on every channel. OUT may be FILE itself.\n",
+                             "newer version, else its own version; version 250 when that version's\n"
+                             "head byte cannot count the channels). With --from and --to only frames\n"
+                             "A up to B are written (B not included, in either order, cut at the end\n"
+                             "of the recording), with the markers strictly between them moved to the\n"
+                             "new start; --from alone runs to the end, --to alone from the start. A\n"
+                             "stretch holding no frame is refused. --filter removes one-sample spikes\n"
+                             "of at least T raw steps (default 30) on every channel. OUT may be FILE\n"
+                             "itself. A recording cut short is saved as far as it reaches, with a\n"
+                             "note on stderr. Faults of FILE (a damaged block, no channels) name\n"
+                             "FILE; faults of writing name OUT, which is then left as it was.\n",
                              &runSave}};
 CliCommandRegistration exportText{{"export-text", "write a recording's values as text",
-                                   "Usage: korvid-cli export-text FILE OUT [--screen-ms MS]\n\n"
-                                   "Writes the lines chcnt=N and freq=F, then one line per frame from\n"
-                                   "frame 1 to the last frame minus one screen of MS milliseconds\n"
-                                   "(default 1000): every stored channel's value and a blank.\n",
+                                   "Usage: korvid-cli export-text FILE OUT\n\n"
+                                   "Writes the lines chcnt=N and freq=F, then one line per frame, from\n"
+                                   "the first frame to the last: every stored channel's value with two\n"
+                                   "decimals, each followed by a blank.\n",
                                    &runExportText}};
 CliCommandRegistration compress{{"compress", "write a compressed copy of a recording",
                                  "Usage: korvid-cli compress FILE OUT\n\n"
                                  "Writes the recording FILE to OUT as a compressed recording (version\n"
-                                 "251, one -lh5- unit per block of 100000 frames).\n",
+                                 "251, one -lh5- unit per block of 100000 frames) with its markers.\n",
                                  &runCompress}};
 
 }  // namespace

@@ -25,6 +25,13 @@ class CliError : public std::runtime_error {
 
 std::vector<CliCommand>& cliCommands();
 
+// A note for the user about a file that did not stop the command (a recording
+// cut short, a damaged block shown as a flat line). Notes are printed as
+// "korvid-cli: FILE: text" once the command has succeeded; a failing command
+// prints only its one error line.
+void cliNote(const std::string& file, const std::string& text);
+std::vector<std::string>& cliNotes();  // the printed lines, in order
+
 struct CliCommandRegistration {
   explicit CliCommandRegistration(CliCommand command) { cliCommands().push_back(command); }
 };

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     try {
-      return command.run(args);
+      const int exitCode = command.run(args);
+      for (const auto& note : cliNotes()) std::fprintf(stderr, "%s\n", note.c_str());
+      return exitCode;
     } catch (const CliError& e) {
       std::fprintf(stderr, "korvid-cli: %s: %s\n", e.file().c_str(), e.what());
     } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 // libFuzzer target for the recording reader. Every input is opened as a
 // recording file (all modes), its blocks are walked sequentially and at
-// random, and it is saved again. Damaged files must end in RecordingError or
-// ECorruptFile, never in a crash, a hang or a read out of bounds.
+// random, and it is saved again: a stretch, and when short also as text and
+// compressed. Damaged files must end in RecordingError or ECorruptFile, never
+// in a crash, a hang or a read out of bounds.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 #include "recording/recerror.h"
 
 namespace {
+
+// Sample bytes up to which a recording is also copied whole.
+constexpr uint64_t kWholeCopyBytes = 200000;
 
 std::string writeInput(const uint8_t* data, size_t size) {
   static int fd = memfd_create("korvid-fuzz", 0);
@@ -48,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         walk(model);
         model.SetFilter(1, 20);
         model.WriteRecording("/dev/shm/korvid-fuzz-out.osd", false, model.filelen / 3, model.filelen / 2, true);
+        // Whole copies only of short recordings: the index of a tiny file can
+        // describe millions of frames, all pointing at one unit.
+        if (uint64_t(model.filelen) * uint64_t(model.StoredChannelCount) <= kWholeCopyBytes) {
+          model.WriteRecording("/dev/shm/korvid-fuzz-out.txt", true, 0, 0);
+          model.WriteCompressedRecording("/dev/shm/korvid-fuzz-out.osd");
+        }
       }
     } catch (const RecordingError&) {
     } catch (const ECorruptFile&) {

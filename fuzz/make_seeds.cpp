@@ -22,6 +22,20 @@ int main(int argc, char** argv) {
     }
     writeBytes(dir + "/v" + std::to_string(version) + ".osd", b.bytes);
   }
+  // Ids outside the input lines, range codes without limits of their own,
+  // more channels than a head byte counts.
+  RecordingSpec odd;
+  odd.version = 0;
+  odd.ids = {0, 9, 2};
+  odd.rangeCodes = {5, 1, 7};
+  odd.frames = 40;
+  odd.framesPerBlock = 16;
+  writeBytes(dir + "/odd-v0.osd", buildRecording(odd));
+  odd.version = 250;
+  odd.ids = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 255, 0};
+  odd.markers = {3, 30};
+  writeBytes(dir + "/wide-v250.osd", buildRecording(odd));
+
   CompressedRecordingWriter::Setup setup;
   setup.channels.resize(2);
   setup.channels[0].id = 1;

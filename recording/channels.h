@@ -127,7 +127,11 @@ struct TChannelRecord {
 
   TChannelRecord() : OwnUnits(std::make_unique<TUnitsRecord>()) { UnitsRec = OwnUnits.get(); }
 
-  bool isStored() const { return Id >= 1 && Id <= 8; }
+  // True for a channel with a byte in every frame: every channel of a
+  // recording and every input line of a live set-up, whatever its id. Only
+  // channels that a function computes take no byte.
+  bool storedInFrame = false;
+  bool isStored() const { return storedInFrame; }
   // YLookup for the current TraceHeight and Inverted.
   void RebuildYLookup();
 };

@@ -38,16 +38,15 @@ void writeMarker(le::Writer& out, const StoredMarker& m) {
 
 std::vector<uint8_t> encodeHeader(const HeaderToWrite& h) {
   const size_t n = h.channels.size();
-  const bool extendedHead = h.version >= 250;
-  // The head byte holds version + N below 250; the ranges are 100 wide at
-  // version 0 and 9 or 10 wide above.
-  const size_t maxChannels = extendedHead ? 255 : h.version == 0 ? 100 : h.version == 100 ? 100 : h.version == 240 ? 9 : 10;
-  if (n > maxChannels) throw RecordingError("слишком много каналов для этой версии файла");
+  // Without channels the head byte would read back as another version.
+  if (n == 0) throw RecordingError("в записи нет ни одного канала: такой файл не прочитать");
+  if (n > size_t(maxChannelsOfVersion(h.version)))
+    throw RecordingError("слишком много каналов для этой версии файла");
 
   le::Writer out;
-  if (extendedHead) {
+  if (h.version >= kVersion250) {
     out.u8(uint8_t(h.version));
-    out.u32(kCompressedFormatWord);
+    out.u32(h.version == kVersion251 ? kCompressedFormatWord : uint32_t(h.version));
     out.u8(uint8_t(n));
     out.u32(0);  // no attachment
   } else {

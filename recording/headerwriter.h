@@ -7,7 +7,9 @@
 #include "recording/recformat.h"
 
 struct HeaderToWrite {
-  int version = kVersion240;  // 0, 100, 200, 230 (channel sets), 240 or 251
+  // 0, 100, 200, 230 (channel sets), 240, 250 (uncompressed, N in a byte of
+  // its own) or 251 (compressed)
+  int version = kVersion240;
   std::vector<ChannelDescriptor> channels;
   std::vector<StoredMarker> markers;  // written for versions 220 and above
   int32_t samplesPerBlock = kStandardSamplesPerBlock;

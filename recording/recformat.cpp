@@ -22,6 +22,15 @@ HeadByte decodeHeadByte(uint8_t h) {
   return {h, 0};
 }
 
+int maxChannelsOfVersion(int version) {
+  switch (version) {
+    case kVersion0:
+    case kVersion100: return 100;
+    case kVersion240: return 9;
+    default: return version >= kVersion250 ? 255 : 10;
+  }
+}
+
 bool defaultLimitsOfRange(uint8_t rangeCode, int32_t& minValue, int32_t& maxValue) {
   switch (rangeCode) {
     case 0: minValue = 0; maxValue = 320; return true;

@@ -1,6 +1,6 @@
 // The recording file ("osd") and channel-set file ("osc"): the header as it is
-// stored, independent of any view. recfile.cpp parses it, recwriter.cpp
-// writes it.
+// stored, independent of any view. samplestore.cpp parses it,
+// headerwriter.cpp writes it.
 //
 //   head byte H
 //   [H >= 250: format word F (u32), channel count N (u8), attachment (u32 len + bytes)]
@@ -82,6 +82,11 @@ struct HeadByte {
   int channelCount;
 };
 HeadByte decodeHeadByte(uint8_t h);
+
+// The most stored channels a file of `version` can describe. Below 250 the
+// head byte holds version + N and the next version's values begin 9 or 10
+// further on; versions 250 and above keep N in a byte of its own.
+int maxChannelsOfVersion(int version);
 
 // min and max in hundredths for versions that store none. Returns false for
 // codes without a default (the caller keeps what it had).

@@ -20,19 +20,33 @@ namespace {
 // the middle of the range says "no data here" without inventing a signal.
 constexpr uint8_t kMissingBlockLevel = 128;
 
+// The range whose limits a first channel with an unknown range code takes
+// (0..15 V).
+constexpr uint8_t kCommonRangeCode = 1;
+
 [[noreturn]] void cutHeader() {
   throw RecordingError("файл обрывается внутри заголовка (запись обрезана или это не запись)");
 }
 
-bool readDescriptor(HeaderReader& in, const VersionLayout& layout, ChannelDescriptor& d) {
+// `previous` is the descriptor read before this one, or none for the first.
+bool readDescriptor(HeaderReader& in, const VersionLayout& layout, const ChannelDescriptor* previous,
+                    ChannelDescriptor& d) {
   in.u8(d.id);
   in.shortText(d.name);
   in.u8(d.rangeCode);
   if (layout.hasMinMax) {
     in.i32(d.minValue);
     in.i32(d.maxValue);
-  } else {
-    defaultLimitsOfRange(d.rangeCode, d.minValue, d.maxValue);
+  } else if (!defaultLimitsOfRange(d.rangeCode, d.minValue, d.maxValue)) {
+    // A range code without limits of its own keeps those of the channel
+    // before it; the first channel has none before it and takes the most
+    // common range, so that its values never all read 0.
+    if (previous) {
+      d.minValue = previous->minValue;
+      d.maxValue = previous->maxValue;
+    } else {
+      defaultLimitsOfRange(kCommonRangeCode, d.minValue, d.maxValue);
+    }
   }
   if (layout.hasTypeCode) in.i32(d.typeCode);
   if (layout.hasDisplay) {
@@ -83,8 +97,10 @@ RecordingHeader parseHeader(HeaderReader& in) {
 
   VersionLayout layout = layoutOf(h.version);
   h.channels.resize(channelCount);
-  for (auto& d : h.channels)
-    if (!readDescriptor(in, layout, d)) cutHeader();
+  for (size_t k = 0; k < h.channels.size(); ++k) {
+    const ChannelDescriptor* previous = k > 0 ? &h.channels[k - 1] : nullptr;
+    if (!readDescriptor(in, layout, previous, h.channels[k])) cutHeader();
+  }
 
   if (layout.hasMarkers) {
     uint8_t markerCount = 0;
@@ -138,6 +154,8 @@ void SampleStore::close() {
   channelCount_ = 0;
   blockBytes_ = 0;
   filelen_ = 0;
+  claimedLength_ = 0;
+  presentBlocks_ = 0;
   freq_ = 0;
   freqDiv_ = 0;
   cursor_ = Cursor{};
@@ -197,7 +215,9 @@ void SampleStore::deriveTimeBase() {
     freq_ = n > 0 ? header_.totalRate / n : 0;
   }
   blockBytes_ = int64_t(header_.samplesPerBlock) * n;
+  presentBlocks_ = int64_t(header_.blockIndex.size());
   filelen_ = correctedLength();
+  claimedLength_ = filelen_;
   if (filelen_ == 0) return;
   if (header_.samplesPerBlock <= 0) throw RecordingError("неверный размер блока в заголовке записи");
   if (blockBytes_ > kMaxBlockBytes) throw RecordingError("размер блока в заголовке записи слишком велик");
@@ -208,43 +228,67 @@ void SampleStore::deriveTimeBase() {
     freq_ = blockRatePrefix(1);
     if (freq_ <= 0) freq_ = blockRatePrefix(0);
   }
-  filelen_ = uint32_t(std::min<int64_t>(filelen_, storedSampleBytes() / n));
+  if (header_.compressed) presentBlocks_ = countPresentBlocks();
+  filelen_ = uint32_t(std::min<int64_t>(filelen_, presentSampleBytes() / n));
   if (filelen_ > 0 && freq_ <= 0) throw RecordingError("в записи не указана частота дискретизации");
 }
 
 // The length field holds frames in some writers and the byte count of all
-// samples in others. Whichever reading matches the sample bytes stored after
-// the header better wins (frames on a tie). Comparing the file size with
+// samples in others. Whichever reading matches the sample bytes the file
+// describes better wins (frames on a tie). Comparing the file size with
 // N x length alone misreads short recordings, whose header outweighs their
 // data.
 uint32_t SampleStore::correctedLength() {
   const uint32_t length = header_.storedLength;
   const int n = channelCount_;
   if (length == 0 || n == 0) return 0;
-  const int64_t stored = storedSampleBytes();
-  const int64_t ifFrames = std::llabs(int64_t(length) * n - stored);
-  const int64_t ifBytes = std::llabs(int64_t(length) - stored);
+  const int64_t described = header_.compressed ? indexedSampleBytes() : presentSampleBytes();
+  const int64_t ifFrames = std::llabs(int64_t(length) * n - described);
+  const int64_t ifBytes = std::llabs(int64_t(length) - described);
   return ifBytes < ifFrames ? length / uint32_t(n) : length;
 }
 
-// Sample bytes the file really holds, whatever its length field says. Every
-// compressed block but the last is full and the last unit's length field
-// tells its size, so this costs one small read however long the recording.
-int64_t SampleStore::storedSampleBytes() {
-  const int n = channelCount_;
-  const int64_t dataBytes = std::max<int64_t>(0, fileSize_ - header_.dataStart);
-  if (header_.compressed) {
-    const auto& index = header_.blockIndex;
-    if (index.empty() || blockBytes_ <= 0) return 0;
-    int64_t lastBytes = blockBytes_;
-    uint8_t field[4];
-    const BlockIndexEntry& last = index.back();
-    if (last.unitSize >= 4 && readAt(last.filePosition, field, 4)) {
-      const int32_t expanded = le::i32(field);
-      if (expanded >= 0 && expanded <= blockBytes_) lastBytes = expanded;
-    }
-    return int64_t(index.size() - 1) * blockBytes_ + lastBytes;
+// Sample bytes the block index describes. Every compressed block but the
+// last is full and the last unit's length field tells its size, so this
+// costs one small read however long the recording.
+int64_t SampleStore::indexedSampleBytes() {
+  const auto& index = header_.blockIndex;
+  if (index.empty() || blockBytes_ <= 0) return 0;
+  int64_t lastBytes = blockBytes_;
+  uint8_t field[4];
+  const BlockIndexEntry& last = index.back();
+  if (last.unitSize >= 4 && readAt(last.filePosition, field, 4)) {
+    const int32_t expanded = le::i32(field);
+    if (expanded >= 0 && expanded <= blockBytes_) lastBytes = expanded;
   }
+  return int64_t(index.size() - 1) * blockBytes_ + lastBytes;
+}
+
+// A file cut short loses the units at its end: they lie in the data area but
+// run past the end of the file. Only that trailing run counts as cut off; a
+// unit pointing elsewhere is a damaged entry, reported when it is read.
+int64_t SampleStore::countPresentBlocks() const {
+  const auto& index = header_.blockIndex;
+  const int64_t largestUnit = int64_t(CompressBound(size_t(std::max<int64_t>(0, blockBytes_))));
+  int64_t present = int64_t(index.size());
+  while (present > 0) {
+    const BlockIndexEntry& entry = index[size_t(present - 1)];
+    const bool cutOff = entry.filePosition >= header_.dataStart && entry.unitSize >= 4 &&
+                        entry.unitSize <= largestUnit && entry.filePosition > fileSize_ - entry.unitSize;
+    if (!cutOff) break;
+    --present;
+  }
+  return present;
+}
+
+// Sample bytes the file really holds, whatever its length field says.
+int64_t SampleStore::presentSampleBytes() {
+  const int n = channelCount_;
+  if (n == 0) return 0;
+  if (header_.compressed)
+    return presentBlocks_ == int64_t(header_.blockIndex.size()) ? indexedSampleBytes()
+                                                                  : presentBlocks_ * blockBytes_;
+  const int64_t dataBytes = std::max<int64_t>(0, fileSize_ - header_.dataStart);
   if (!layoutOf(header_.version).hasRatePrefix) return dataBytes - dataBytes % n;
   const int64_t stride = blockBytes_ + 4;
   const int64_t rest = std::max<int64_t>(0, dataBytes % stride - 4);
@@ -252,7 +296,7 @@ int64_t SampleStore::storedSampleBytes() {
 }
 
 int64_t SampleStore::blockCount() const {
-  if (header_.compressed) return int64_t(header_.blockIndex.size());
+  if (header_.compressed) return presentBlocks_;
   if (header_.samplesPerBlock <= 0) return 0;
   return (int64_t(filelen_) + header_.samplesPerBlock - 1) / header_.samplesPerBlock;
 }
@@ -311,7 +355,7 @@ void SampleStore::ensureBuffer(std::vector<uint8_t>& buffer) {
 }
 
 int64_t SampleStore::decompressBlock(int64_t block, uint8_t* dest) {
-  if (block < 0 || block >= int64_t(header_.blockIndex.size())) return 0;
+  if (block < 0 || block >= blockCount()) return 0;
   const BlockIndexEntry& entry = header_.blockIndex[size_t(block)];
   // A unit can be a little larger than its block (incompressible data), never
   // much larger; anything else is a damaged index.

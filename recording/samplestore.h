@@ -65,9 +65,14 @@ class SampleStore {
   int64_t blockBytes() const { return blockBytes_; }
   int64_t dataStart() const { return header_.dataStart; }
   uint32_t filelen() const { return filelen_; }
+  // The frames the header promises. More than filelen() when the file was cut
+  // short: filelen() then counts only the frames still in the file (for a
+  // compressed file, those of the blocks before the first one cut off).
+  uint32_t claimedLength() const { return claimedLength_; }
+  bool cutShort() const { return filelen_ < claimedLength_; }
   int32_t freq() const { return freq_; }
   int32_t freqDiv() const { return freqDiv_; }
-  int64_t blockCount() const;
+  int64_t blockCount() const;  // blocks that can be read
   bool empty() const;  // no frames to read
   int64_t fileSize() const { return fileSize_; }
 
@@ -131,7 +136,9 @@ class SampleStore {
 
  private:
   void deriveTimeBase();
-  int64_t storedSampleBytes();
+  int64_t indexedSampleBytes();
+  int64_t presentSampleBytes();
+  int64_t countPresentBlocks() const;
   uint32_t correctedLength();
   int64_t expectedBlockBytes(int64_t block) const;
   void ensureBuffer(std::vector<uint8_t>& buffer);
@@ -149,6 +156,8 @@ class SampleStore {
   int channelCount_ = 0;
   int64_t blockBytes_ = 0;
   uint32_t filelen_ = 0;
+  uint32_t claimedLength_ = 0;
+  int64_t presentBlocks_ = 0;  // compressed: blocks before the first cut off
   int32_t freq_ = 0;
   int32_t freqDiv_ = 0;
 

@@ -19,6 +19,11 @@ std::string BadBlockMessage(int64_t block) {
          " Будет пропущен!!!";
 }
 
+std::string CutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed) {
+  return "Файл записи обрезан: в нём " + std::to_string(framesPresent) + " кадров из " +
+         std::to_string(framesClaimed) + ", указанных в заголовке. Открыта уцелевшая часть.";
+}
+
 OscModel::OscModel() {
   Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
   VisibleIds.fill(1);
@@ -176,20 +181,20 @@ void OscModel::updateSpikeFilter() {
 }
 
 void OscModel::SetVisibleIds(const std::vector<int>& ids) {
-  VisibleIds.fill(0);
+  for (int id = 1; id <= 8; ++id) VisibleIds[size_t(id)] = 0;
   for (int id : ids)
-    if (id >= 0 && id <= 8) VisibleIds[size_t(id)] = 1;
+    if (isInputLine(id)) VisibleIds[size_t(id)] = 1;
   Redraw();
 }
 
 void OscModel::SetVisible(int id, bool visible) {
-  if (id >= 0 && id <= 8) VisibleIds[size_t(id)] = visible ? 1 : 0;
+  if (isInputLine(id)) VisibleIds[size_t(id)] = visible ? 1 : 0;
 }
 
 bool OscModel::IsVisible(int id) const {
-  if (id < 9) return id >= 0 && VisibleIds[size_t(id)] != 0;
+  if (isInputLine(id)) return VisibleIds[size_t(id)] != 0;
   const TChannelRecord* ch = ChannelById(id);
-  return ch && ch->FuncState != 0;
+  return ch && (ch->isStored() || ch->FuncState != 0);
 }
 
 TChFunction* OscModel::FunctionOf(int id) const {
@@ -218,12 +223,18 @@ void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int
   ch->Divisions = 5;
   ch->Scale = double((int64_t(maxValue) - minValue) / 500);
   ch->PulseMeasure = 0;
-  const int position = ChannelCount();
-  ch->Color = isInputLine(id) ? Palette[size_t(id)] : Palette[size_t(std::min(position, 7) + 1)];
+  ch->storedInFrame = true;
+  ch->Color = defaultColor(id, ChannelCount());
   Channels.push_back({name, std::move(ch)});
   StoredChannelCount = ChannelCount();
   ensureLayoutTables();
   updateSpikeFilter();
+}
+
+// An input line has its own colour; any other id takes the colour of the
+// line its list position would have, the last one's from the ninth on.
+TColor OscModel::defaultColor(int id, int position) const {
+  return isInputLine(id) ? Palette[size_t(id)] : Palette[size_t(std::min(position, 7) + 1)];
 }
 
 void OscModel::DeleteChannel(int position) {
@@ -419,6 +430,7 @@ void OscModel::addChannelFromDescriptor(const ChannelDescriptor& d, int version)
   ch->ShowGrid = 1;
   ch->FilterThreshold = 0;
   ch->FilterWidth = 4;
+  ch->storedInFrame = true;
   Channels.push_back({cp1251::toUtf8(d.name), std::move(ch)});
   SelectedId = d.id;
   if (onreadfile) onreadfile(d.id, Channels.back().name, d.rangeCode, Channels.back().rec->Comment, d.typeCode);
@@ -431,9 +443,6 @@ void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPos
   try {
     store.open(path, mode != kHeaderOnly);
     const RecordingHeader& header = store.header();
-    for (const auto& d : header.channels)
-      if (!isInputLine(d.id))
-        throw RecordingError("неверный номер канала в заголовке записи: " + std::to_string(d.id));
     filename_ = path;
     showingFile_ = mode == kShowRecording;
     showingLive_ = mode != kShowRecording;
@@ -442,9 +451,9 @@ void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPos
     ensureLayoutTables();
     std::fill(OffsetA.begin(), OffsetA.end(), 0);
     std::fill(OffsetB.begin(), OffsetB.end(), 0);
-    for (auto& line : Channels) {
-      TChannelRecord& ch = *line.rec;
-      ch.Color = Palette[size_t(ch.Id)];
+    for (size_t i = 0; i < Channels.size(); ++i) {
+      TChannelRecord& ch = *Channels[i].rec;
+      ch.Color = defaultColor(ch.Id, int(i));
       ch.BandHeight = DefaultYAxisHeigth;
       SetTraceHeight(ch.Id, DefaultYAxisHeigth);
     }
@@ -471,6 +480,7 @@ void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPos
     Close();
     throw;
   }
+  if (store.cutShort() && onmessage) onmessage(CutRecordingMessage(store.filelen(), store.claimedLength()));
 
   if (mode == kShowRecording) {
     if (onResizeBitmaps) onResizeBitmaps();
@@ -531,15 +541,26 @@ std::vector<StoredMarker> OscModel::StoredMarkers() const {
   return markers;
 }
 
-void OscModel::WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
-                              bool spikeFilter) {
+RecordingSource OscModel::sourceForWriting() {
   if (!showingFile_ || !store.fileKeptOpen()) throw RecordingError("нет открытой записи");
   RecordingSource source{store, StoredDescriptors(), StoredMarkers(), freq, filelen};
   for (const auto& line : Channels)
     if (line.rec->isStored())
       source.valueFormats.push_back(line.rec->UnitsRec ? line.rec->UnitsRec->ValueFormat : "0.00");
+  source.onmessage = onmessage;
+  return source;
+}
+
+void OscModel::WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
+                              bool spikeFilter) {
+  RecordingSource source = sourceForWriting();
   if (asText)
-    writeRecordingText(path, source, ScreenLengthMS);
+    writeRecordingText(path, source);
   else
     writeRecordingFile(path, source, first, second, spikeFilter);
+}
+
+void OscModel::WriteCompressedRecording(const std::string& path) {
+  RecordingSource source = sourceForWriting();
+  writeCompressedRecording(path, source);
 }

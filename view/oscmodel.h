@@ -13,6 +13,8 @@
 #include "recording/recformat.h"
 #include "recording/samplestore.h"
 
+struct RecordingSource;
+
 // One line of the channel list: its text is the channel's name.
 struct ChannelLine {
   std::string name;  // UTF-8
@@ -49,7 +51,9 @@ class OscModel {
 
   // --- Layout state ---
   std::array<TColor, 9> Palette{};       // entries 1..8: colours of the input lines
-  std::array<uint8_t, 9> VisibleIds{};   // by id 0..8
+  // By channel id. Only the input lines 1..8 can be hidden; the entries of
+  // every other id stay set, so a recorded channel of any id is laid out.
+  std::array<uint8_t, 256> VisibleIds{};
   std::vector<int32_t> BaseY, OffsetA, OffsetB;  // by list position
   int32_t SelectedId = -1;
   int32_t LayoutTop = 0;
@@ -143,9 +147,14 @@ class OscModel {
   std::vector<ChannelDescriptor> StoredDescriptors() const;
   std::vector<StoredMarker> StoredMarkers() const;
   // Writes the shown recording, whole or between two frames (both 0 = whole),
-  // or as text. Throws RecordingError.
+  // or every frame as text. Throws RecordingError; SourceRecordingError when
+  // the fault lies in the shown recording rather than in the file written.
+  // Markers that do not fit in the file are announced through onmessage
+  // before anything is written.
   void WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
                       bool spikeFilter = false);
+  // Writes the whole shown recording compressed (version 251). Errors as above.
+  void WriteCompressedRecording(const std::string& path);
 
   // --- Events ---
   std::function<void(uint8_t chnum, const std::string& chname, uint8_t voltage,
@@ -164,8 +173,10 @@ class OscModel {
  private:
   void ensureLayoutTables();
   void updateSpikeFilter();
+  TColor defaultColor(int id, int position) const;
   void addChannelFromDescriptor(const ChannelDescriptor& d, int version);
   void createBaseMarkers();
+  RecordingSource sourceForWriting();
   void reportBadBlock(int64_t block);
 
   int suspendCount_ = 0;
@@ -177,3 +188,6 @@ class OscModel {
 
 // The message shown once for a block that failed to decompress.
 std::string BadBlockMessage(int64_t block);
+// The message shown when a recording's file holds fewer frames than its
+// header says.
+std::string CutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed);

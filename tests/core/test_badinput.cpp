@@ -118,7 +118,7 @@ TEST(BadInput, HostileHeaderFields) {
   cases.push_back({"channel id outside the inputs",
                    RecBytes().u8(241).descriptor(240, 0, "a", 1, 0, 0, 9, "").u8(0).i32(100).i32(1).i32(10)
                        .fill(1, 1).bytes,
-                   false});
+                   true});
   cases.push_back({"attachment longer than the file",
                    RecBytes().u8(250).i32(0).u8(1).i32(0x7FFFFFFF).bytes, false});
   cases.push_back({"marker text longer than the file",
@@ -182,11 +182,12 @@ TEST(BadInput, BlockIndexEntriesOutsideTheFile) {
     std::copy(field.bytes.begin(), field.bytes.end(), b.begin() + long(indexStart + 12 * entry));
     return b;
   };
+  // Entries that point outside the data area or the file are damaged
+  // entries, not a file cut short: the block is reported when it is read.
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"past the end", patch(bytes, 1, int64_t(bytes.size()) - 10, 1000)},
       {"absurd size", patch(bytes, 1, 100, 0x7FFFFFFF)},
       {"negative position", patch(bytes, 1, -5000, 100)},
       {"smaller than a length field", patch(bytes, 1, 100, 2)},
@@ -196,12 +197,78 @@ TEST(BadInput, BlockIndexEntriesOutsideTheFile) {
     std::vector<std::string> messages;
     model.onmessage = [&](const std::string& m) { messages.push_back(m); };
     ASSERT_EQ(openError(dir, c.bytes, model), "") << c.what;
+    EXPECT_EQ(model.filelen, 150000u) << c.what;
     EXPECT_EQ(model.RawSample(10, 0), uint8_t(20 * 7)) << c.what;
     EXPECT_THROW(model.RawSample(100000, 0), ECorruptFile) << c.what;
     model.SeekToFrame(0);
     while (model.store.readNextDisplayBlock() > 0) {
     }
     EXPECT_EQ(messages.size(), 1u) << c.what;
+  }
+}
+
+// A file cut short keeps what lies before the cut: its length becomes the
+// frames still there, it says so once on opening, and what is left reads,
+// saves and compresses like any recording.
+TEST(BadInput, RecordingCutShortKeepsWhatIsLeft) {
+  TempDir dir;
+  const std::vector<uint8_t> compressed = validCompressed(dir);  // 2 channels, 150000 frames, 2 blocks
+  SampleStore probe;
+  probe.open(dir.file("good.osd"), false);
+  const size_t secondUnit = size_t(probe.header().blockIndex[1].filePosition);
+  RecordingSpec spec;
+  spec.ids = {1, 2};
+  spec.frames = 3000;
+  const std::vector<uint8_t> plain = buildRecording(spec);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t framesLeft;
+  } cases[] = {
+      {"compressed, cut inside the last unit",
+       std::vector<uint8_t>(compressed.begin(), compressed.begin() + long(secondUnit + 20)), 100000},
+      {"compressed, cut where the last unit begins",
+       std::vector<uint8_t>(compressed.begin(), compressed.begin() + long(secondUnit)), 100000},
+      {"compressed, the last unit pointing past the end", [&] {
+         std::vector<uint8_t> b = compressed;
+         const size_t entry = size_t(probe.header().dataStart) - 12;
+         RecBytes field;
+         field.i64(int64_t(b.size()) - 10).i32(1000);
+         std::copy(field.bytes.begin(), field.bytes.end(), b.begin() + long(entry));
+         return b;
+       }(), 100000},
+      {"uncompressed, cut mid-frame", std::vector<uint8_t>(plain.begin(), plain.end() - 1001), 2499},
+  };
+  for (const auto& c : cases) {
+    OscModel model;
+    std::vector<std::string> messages;
+    model.onmessage = [&](const std::string& m) { messages.push_back(m); };
+    ASSERT_EQ(openError(dir, c.bytes, model), "") << c.what;
+    EXPECT_EQ(model.filelen, c.framesLeft) << c.what;
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_EQ(messages[0], CutRecordingMessage(c.framesLeft, model.store.claimedLength())) << c.what;
+    EXPECT_GT(model.store.claimedLength(), c.framesLeft) << c.what;
+
+    const uint64_t last = c.framesLeft - 1;
+    const uint8_t lastByte = model.RawSample(last, 1);
+    EXPECT_EQ(model.RawSample(c.framesLeft, 1), 0) << c.what << ": past the end reads 0";
+    model.SeekToFrame(0);
+    int64_t bytes = 0;
+    for (int64_t got; (got = model.store.readNextDisplayBlock()) > 0;) bytes += got;
+    EXPECT_EQ(bytes, int64_t(c.framesLeft) * 2) << c.what;
+
+    model.WriteRecording(dir.file("saved.osd"), false, 0, 0);
+    model.WriteCompressedRecording(dir.file("packed.osd"));
+    model.WriteRecording(dir.file("text.txt"), true, 0, 0);
+    for (const char* copy : {"saved.osd", "packed.osd"}) {
+      OscModel back;
+      back.onmessage = [&](const std::string& m) { ADD_FAILURE() << copy << ": " << m; };
+      back.ReadRecording(dir.file(copy), kShowRecording);
+      EXPECT_EQ(back.filelen, c.framesLeft) << c.what << ", " << copy;
+      EXPECT_EQ(back.RawSample(last, 1), lastByte) << c.what << ", " << copy;
+    }
+    const std::vector<uint8_t> text = readBytes(dir.file("text.txt"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + c.framesLeft) << c.what;
   }
 }
 

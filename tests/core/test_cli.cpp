@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "recording/cp1251.h"
+#include "recording/samplestore.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 
@@ -78,7 +80,7 @@ TEST(Cli, SamplesSaveAndCompressAgree) {
   EXPECT_EQ(runCli(dir, "samples " + dir.file("s.osd") + " --from 0 --count 9").out,
             "0: 1 254 \n1: 2 253 \n2: 3 252 \n");
 
-  ASSERT_EQ(runCli(dir, "export-text " + path + " " + dir.file("t.txt") + " --screen-ms 0").exitCode, 0);
+  ASSERT_EQ(runCli(dir, "export-text " + path + " " + dir.file("t.txt")).exitCode, 0);
   std::vector<uint8_t> text = readBytes(dir.file("t.txt"));
   EXPECT_EQ(std::string(text.begin(), text.begin() + 17), "chcnt=2\r\nfreq=100");
 }
@@ -131,4 +133,121 @@ TEST(Cli, HelpForTheToolAndEveryCommand) {
     EXPECT_EQ(help.exitCode, 0) << command;
     EXPECT_EQ(help.out.rfind(std::string("Usage: korvid-cli ") + command, 0), 0u) << command;
   }
+}
+
+// A one-channel recording of 250000 frames compressed by the tool: blocks 0
+// and 1 are full, block 2 holds 50000 frames.
+static std::string packedRecording(const TempDir& dir) {
+  RecordingSpec spec;
+  spec.frames = 250000;
+  writeBytes(dir.file("r.osd"), buildRecording(spec));
+  const std::string packed = dir.file("packed.osd");
+  EXPECT_EQ(runCli(dir, "compress " + dir.file("r.osd") + " " + packed).exitCode, 0);
+  return packed;
+}
+
+// --from alone runs to the end, --to alone from the start; a stretch that
+// holds no frame of the recording is refused and writes nothing.
+TEST(Cli, SaveStretches) {
+  TempDir dir;
+  RecordingSpec spec;
+  spec.frames = 5000;
+  spec.markers = {0, 1000, 4500};
+  const std::string path = dir.file("r.osd");
+  writeBytes(path, buildRecording(spec));
+  struct Case {
+    std::string options;
+    int exitCode;
+    std::string filelen;  // as info prints it
+    size_t markers;
+    std::string firstFrame;  // as samples prints it
+  } cases[] = {
+      {"", 0, "5000", 3, "0: " + std::to_string(specByte(0, 0)) + " \n"},
+      {"--from 4000", 0, "1000", 1, "0: " + std::to_string(specByte(4000, 0)) + " \n"},
+      {"--to 1500", 0, "1500", 1, "0: " + std::to_string(specByte(0, 0)) + " \n"},
+      {"--from 4000 --to 9000", 0, "1000", 1, "0: " + std::to_string(specByte(4000, 0)) + " \n"},
+      {"--from 2000 --to 1000", 0, "1000", 0, "0: " + std::to_string(specByte(1000, 0)) + " \n"},
+      {"--from 6000 --to 9000", 1, "", 0, ""},
+      {"--from 5000", 1, "", 0, ""},
+      {"--from 7 --to 7", 1, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string out = dir.file("out.osd");
+    std::filesystem::remove(out);
+    CliRun run = runCli(dir, "save " + path + " " + out + " " + c.options);
+    ASSERT_EQ(run.exitCode, c.exitCode) << c.options << ": " << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.err.rfind("korvid-cli: " + path + ": ", 0), 0u) << c.options << ": " << run.err;
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.options;
+      continue;
+    }
+    const std::string info = runCli(dir, "info " + out).out;
+    EXPECT_NE(info.find("\"filelen\": " + c.filelen + ","), std::string::npos) << c.options << ": " << info;
+    size_t markers = 0;
+    for (size_t at = 0; (at = info.find("\"number\"", at)) != std::string::npos; ++at) ++markers;
+    EXPECT_EQ(markers, c.markers) << c.options;
+    EXPECT_EQ(runCli(dir, "samples " + out + " --from 0 --count 1").out, c.firstFrame) << c.options;
+  }
+}
+
+// A fault of the recording names the recording (and the block); a fault of
+// writing names the file written.
+TEST(Cli, FaultsNameTheFileAtFault) {
+  TempDir dir;
+  const std::string packed = packedRecording(dir);
+  SampleStore probe;
+  probe.open(packed, false);
+  const BlockIndexEntry unit = probe.header().blockIndex[1];
+  std::vector<uint8_t> bytes = readBytes(packed);
+  bytes[size_t(unit.filePosition) + 3] = 0x7F;  // block 1 expands to more than a block
+  const std::string damaged = dir.file("damaged.osd");
+  writeBytes(damaged, bytes);
+  writeBytes(dir.file("empty.osd"), RecBytes().u8(250).i32(250).u8(0).i32(0).u8(0).i32(100).i32(0).i32(0).bytes);
+
+  struct Case {
+    std::string args;
+    std::string errStart;
+  } cases[] = {
+      {"save " + damaged + " " + dir.file("o.osd"), "korvid-cli: " + damaged + ": сжатый блок 1 "},
+      {"save " + damaged + " " + dir.file("o.osd") + " --from 150000", "korvid-cli: " + damaged + ": сжатый блок 1 "},
+      {"export-text " + damaged + " " + dir.file("o.txt"), "korvid-cli: " + damaged + ": сжатый блок 1 "},
+      {"compress " + damaged + " " + dir.file("o2.osd"), "korvid-cli: " + damaged + ": сжатый блок 1 "},
+      {"samples " + damaged + " --from 100005 --count 1", "korvid-cli: " + damaged + ": сжатый блок 1 "},
+      {"save " + dir.file("empty.osd") + " " + dir.file("o.osd"), "korvid-cli: " + dir.file("empty.osd") + ": "},
+      {"save " + packed + " " + dir.file("nodir/o.osd"), "korvid-cli: " + dir.file("nodir/o.osd") + ": "},
+      {"export-text " + packed + " " + dir.file("nodir/o.txt"), "korvid-cli: " + dir.file("nodir/o.txt") + ": "},
+      {"compress " + packed + " " + dir.file("nodir/o.osd"), "korvid-cli: " + dir.file("nodir/o.osd") + ": "},
+  };
+  for (const auto& c : cases) {
+    CliRun run = runCli(dir, c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.args;
+    EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << c.args << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
+  }
+  for (const char* name : {"o.osd", "o.txt", "o2.osd"}) EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+}
+
+// A compressed recording cut short: every command works on the blocks before
+// the cut and says so on stderr.
+TEST(Cli, RecordingCutShortIsReadUpToTheCut) {
+  TempDir dir;
+  const std::string packed = packedRecording(dir);
+  SampleStore probe;
+  probe.open(packed, false);
+  std::vector<uint8_t> bytes = readBytes(packed);
+  bytes.resize(size_t(probe.header().blockIndex[1].filePosition) + 100);
+  const std::string cut = dir.file("cut.osd");
+  writeBytes(cut, bytes);
+
+  for (const std::string& args :
+       {"info " + cut, "samples " + cut + " --from 99999 --count 5", "save " + cut + " " + dir.file("s.osd"),
+        "export-text " + cut + " " + dir.file("t.txt"), "compress " + cut + " " + dir.file("c.osd")}) {
+    CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, 0) << args << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("korvid-cli: " + cut + ": Файл записи обрезан", 0), 0u) << args << ": " << run.err;
+  }
+  EXPECT_EQ(runCli(dir, "samples " + cut + " --from 99999 --count 5").out,
+            "99999: " + std::to_string(specByte(99999, 0)) + " \n");
+  for (const char* copy : {"s.osd", "c.osd"})
+    EXPECT_NE(runCli(dir, std::string("info ") + dir.file(copy)).out.find("\"filelen\": 100000,"), std::string::npos);
 }

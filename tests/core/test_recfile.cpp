@@ -4,6 +4,7 @@
 
 #include "recording/compressedwriter.h"
 #include "recording/cp1251.h"
+#include "recording/formatfloat.h"
 #include "recording/lh5.h"
 #include "view/oscmodel.h"
 #include "recording/recerror.h"
@@ -328,4 +329,90 @@ TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
   std::vector<uint8_t> buffer(size_t(store.blockBytes()));
   EXPECT_THROW(store.nextStreamBlock(buffer.data()), ECorruptFile);
   EXPECT_EQ(model.RawSample(5, 1), sampleAt(5, 1));
+}
+
+// Versions without stored limits take them from the range code; a code
+// without limits of its own keeps those of the channel before it, and a first
+// channel with such a code reads as range 1.
+TEST(OldVersions, RangeCodesWithoutLimitsKeepThoseOfTheChannelBefore) {
+  TempDir dir;
+  struct Case {
+    int version;
+    std::vector<uint8_t> codes;
+    std::vector<int32_t> maxValues;  // every min is 0
+  } cases[] = {
+      {0, {1, 5}, {1500, 1500}},
+      {0, {2, 3, 9}, {15000, 15000, 15000}},
+      {100, {0, 7, 1, 4}, {320, 320, 1500, 1500}},
+      {200, {6}, {1500}},
+      {200, {2, 0, 200}, {15000, 320, 320}},
+      {240, {5, 6}, {1500, 1500}},  // stored limits win
+  };
+  for (const auto& c : cases) {
+    RecordingSpec spec;
+    spec.version = c.version;
+    spec.ids.assign(c.codes.size(), 1);
+    spec.rangeCodes = c.codes;
+    spec.frames = 3;
+    writeBytes(dir.file("r.osd"), buildRecording(spec));
+    OscModel model;
+    model.ReadRecording(dir.file("r.osd"), kShowRecording);
+    const std::string what = std::to_string(c.version) + "/" + std::to_string(c.codes.size());
+    for (size_t k = 0; k < c.codes.size(); ++k) {
+      const TChannelRecord& ch = *model.ChannelAt(int(k));
+      EXPECT_EQ(ch.MinValue, 0) << what << " channel " << k;
+      EXPECT_EQ(ch.MaxValue, c.maxValues[k]) << what << " channel " << k;
+      EXPECT_EQ(ch.RangeCode, c.codes[k]) << what << " channel " << k;
+      // Raw 0 is the top of the range: never 0.00 for a channel with a range.
+      EXPECT_EQ(model.ValueTextOf(int(k), 0), formatFloat("0.00", c.maxValues[k] / 100.0)) << what;
+    }
+  }
+}
+
+// Any id opens; an id outside the input lines takes the colour its list
+// position would have, reads its own byte of every frame, and stays through
+// saving and compressing.
+TEST(ChannelIds, AnyIdOpensAndIsKept) {
+  TempDir dir;
+  struct Case {
+    std::vector<uint8_t> ids;
+    std::vector<TColor> colors;
+  } cases[] = {
+      {{9}, {clLime}},
+      {{0}, {clLime}},
+      {{1, 9, 255}, {clLime, clYellow, clRed}},
+      {{12, 2, 0, 3}, {clLime, clYellow, clRed, clRed}},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 200}, {clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite,
+                                       clWhite}},
+  };
+  for (const auto& c : cases) {
+    RecordingSpec spec;
+    spec.ids = c.ids;
+    spec.frames = 40;
+    writeBytes(dir.file("r.osd"), buildRecording(spec));
+    std::string ids;
+    for (uint8_t id : c.ids) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+
+    OscModel model;
+    model.ReadRecording(dir.file("r.osd"), kShowRecording);
+    ASSERT_EQ(model.IdList(), ids);
+    EXPECT_EQ(model.StoredChannelCount, int(c.ids.size())) << ids;
+    for (size_t k = 0; k < c.ids.size(); ++k) {
+      const TChannelRecord& ch = *model.ChannelAt(int(k));
+      EXPECT_EQ(ch.Color, c.colors[k]) << ids << " channel " << k;
+      EXPECT_TRUE(ch.isStored()) << ids;
+      EXPECT_TRUE(model.IsLaidOut(ch)) << ids;
+      EXPECT_TRUE(model.IsVisible(ch.Id)) << ids;
+      EXPECT_EQ(model.RawSample(39, int(k)), specByte(39, int(k))) << ids;
+    }
+    model.WriteRecording(dir.file("saved.osd"), false, 0, 0);
+    model.WriteCompressedRecording(dir.file("packed.osd"));
+    for (const char* copy : {"saved.osd", "packed.osd"}) {
+      OscModel back;
+      back.ReadRecording(dir.file(copy), kShowRecording);
+      EXPECT_EQ(back.IdList(), ids) << copy;
+      for (size_t k = 0; k < c.ids.size(); ++k)
+        EXPECT_EQ(back.RawSample(39, int(k)), specByte(39, int(k))) << copy << " " << ids;
+    }
+  }
 }

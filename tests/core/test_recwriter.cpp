@@ -2,7 +2,10 @@
 // channel-set files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "recording/compressedwriter.h"
+#include "recording/formatfloat.h"
 #include "view/oscmodel.h"
 #include "recording/recerror.h"
 #include "recording/recwriter.h"
@@ -43,11 +46,72 @@ TEST(SaveRecording, VersionRule) {
   struct Case {
     int source;
     bool markers;
+    size_t channels;
     int saved;
-  } cases[] = {{0, false, 0},     {100, false, 100}, {200, false, 200}, {0, true, 240},
-               {200, true, 240},  {210, false, 240}, {230, true, 240},  {240, false, 240},
-               {251, false, 240}, {250, true, 240}};
-  for (const auto& c : cases) EXPECT_EQ(savedVersion(c.source, c.markers), c.saved) << c.source;
+  } cases[] = {{0, false, 1, 0},      {100, false, 8, 100},  {200, false, 1, 200},  {0, true, 1, 240},
+               {200, true, 1, 240},   {210, false, 1, 240},  {230, true, 1, 240},   {240, false, 1, 240},
+               {251, false, 1, 240},  {250, true, 1, 240},   {240, false, 9, 240},  {240, false, 10, 250},
+               {251, true, 255, 250}, {0, false, 100, 0},    {100, false, 100, 100}, {200, false, 10, 200},
+               {200, false, 11, 250}, {0, true, 10, 250}};
+  for (const auto& c : cases)
+    EXPECT_EQ(savedVersion(c.source, c.markers, c.channels), c.saved) << c.source << " " << c.channels;
+}
+
+// Every head form the writer picks must read back as the same version and
+// channels; what no head form holds is refused before any file is made.
+TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
+  TempDir dir;
+  struct Case {
+    int sourceVersion;
+    int channels;
+    bool markers;
+    int savedVersion;  // -1: refused
+  } cases[] = {
+      {240, 9, false, 240}, {250, 10, false, 250}, {250, 12, true, 250}, {250, 255, false, 250},
+      {0, 100, false, 0},   {200, 10, false, 200}, {250, 0, false, -1},  {0, 0, false, -1},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.sourceVersion) + "/" + std::to_string(c.channels);
+    RecordingSpec spec;
+    spec.version = c.sourceVersion;
+    spec.ids.assign(size_t(c.channels), 1);
+    spec.frames = 30;
+    if (c.markers) spec.markers = {3, 20};
+    const std::string source = dir.file("src.osd"), saved = dir.file("saved.osd");
+    writeBytes(source, buildRecording(spec));
+    std::filesystem::remove(saved);
+    OscModel model;
+    model.ReadRecording(source, kShowRecording);
+    if (c.savedVersion < 0) {
+      EXPECT_THROW(model.WriteRecording(saved, false, 0, 0), SourceRecordingError) << what;
+      EXPECT_FALSE(std::filesystem::exists(saved)) << what;
+      continue;
+    }
+    model.WriteRecording(saved, false, 0, 0);
+    OscModel back;
+    back.ReadRecording(saved, kShowRecording);
+    EXPECT_EQ(back.store.version(), c.savedVersion) << what;
+    EXPECT_EQ(back.StoredChannelCount, c.channels) << what;
+    EXPECT_EQ(back.filelen, 30u) << what;
+    EXPECT_EQ(back.Markers.size(), c.markers ? 2u : 0u) << what;
+    EXPECT_EQ(back.RawSample(29, c.channels - 1), specByte(29, c.channels - 1)) << what;
+  }
+
+  // Channel-set files: past ten channels the head byte cannot count them.
+  for (size_t count : {size_t(10), size_t(11), size_t(255)}) {
+    std::vector<ChannelDescriptor> channels(count);
+    for (size_t k = 0; k < count; ++k) channels[k].id = uint8_t(k % 8 + 1);
+    writeChannelSetFile(dir.file("set.osc"), channels, 100000);
+    OscModel model;
+    model.ReadRecording(dir.file("set.osc"), kHeaderOnly);
+    EXPECT_TRUE(model.store.header().channelSetOnly) << count;
+    EXPECT_EQ(model.ChannelCount(), int(count));
+  }
+  std::filesystem::remove(dir.file("set.osc"));
+  EXPECT_THROW(writeChannelSetFile(dir.file("set.osc"), {}, 100000), RecordingError);
+  EXPECT_THROW(writeChannelSetFile(dir.file("set.osc"), std::vector<ChannelDescriptor>(256), 100000),
+               RecordingError);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("set.osc")));
 }
 
 TEST(SaveRecording, RangeKeepsMarkersStrictlyInsideAndMovesThem) {
@@ -155,7 +219,7 @@ TEST(SaveRecording, SpikeFilterOption) {
   EXPECT_EQ(model.RawSample(2, 0, true), 100);
 }
 
-TEST(TextExport, OneLinePerFrameUpToTheLastScreen) {
+TEST(TextExport, NumberFormatsAndHeaderLines) {
   TempDir dir;
   RecBytes b;
   b.u8(242).descriptor(240, 1, "a", 1, 0, 1500, 9, "").descriptor(240, 2, "b", 0, -100, 100, 9, "");
@@ -165,17 +229,121 @@ TEST(TextExport, OneLinePerFrameUpToTheLastScreen) {
   OscModel model;
   model.ReadRecording(dir.file("t.osd"), kShowRecording);
   model.ChannelAt(1)->UnitsRec->ValueFormat = "0.000";
-  model.ScreenLengthMS = 1000;
   model.WriteRecording(dir.file("t.txt"), true, 0, 0);
   std::vector<uint8_t> bytes = readBytes(dir.file("t.txt"));
   const std::string text(bytes.begin(), bytes.end());
-  const std::string head = "chcnt=2\r\nfreq=10\r\n14.41 -1.000 \r\n13.82 -1.000 \r\n13.24 -1.000 \r\n";
+  const std::string head = "chcnt=2\r\nfreq=10\r\n15.00 -1.000 \r\n14.41 -1.000 \r\n13.82 -1.000 \r\n";
   EXPECT_EQ(text.substr(0, head.size()), head);
-  // Frames 1 .. 25 - 10.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 15);
-  model.ScreenLengthMS = 5000;
-  model.WriteRecording(dir.file("none.txt"), true, 0, 0);
-  EXPECT_EQ(readBytes(dir.file("none.txt")).size(), 18u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 25);
+}
+
+// Every frame from the first to the last, one line each, however the
+// recording's length compares with a screen and however it is stored.
+TEST(TextExport, EveryFrameFromTheFirstToTheLast) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    int version;
+    uint32_t frames;
+    int32_t rate;
+    int32_t framesPerBlock;
+    bool compressed;
+  } cases[] = {
+      {"shorter than a screen", 240, 500, 1000, 100000, false},
+      {"several screens", 240, 5000, 1000, 100000, false},
+      {"empty", 240, 0, 1000, 100000, false},
+      {"blocks with rate prefixes", 0, 25, 10, 10, false},
+      {"compressed, three blocks", 240, 230000, 50000, 100000, true},
+  };
+  for (const auto& c : cases) {
+    RecordingSpec spec;
+    spec.version = c.version;
+    spec.ids = {1, 2};
+    spec.frames = c.frames;
+    spec.ratePerChannel = c.rate;
+    spec.framesPerBlock = c.framesPerBlock;
+    writeBytes(dir.file("r.osd"), buildRecording(spec));
+    OscModel model;
+    model.ReadRecording(dir.file("r.osd"), kShowRecording);
+    if (c.compressed) {
+      model.WriteCompressedRecording(dir.file("z.osd"));
+      model.ReadRecording(dir.file("z.osd"), kShowRecording);
+      ASSERT_TRUE(model.store.compressed());
+    }
+    model.WriteRecording(dir.file("r.txt"), true, 0, 0);
+    std::vector<uint8_t> bytes = readBytes(dir.file("r.txt"));
+    std::vector<std::string> lines;
+    std::string line;
+    for (uint8_t ch : bytes) {
+      if (ch == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else if (ch != '\r') {
+        line += char(ch);
+      }
+    }
+    ASSERT_EQ(lines.size(), 2 + size_t(c.frames)) << c.what;
+    EXPECT_EQ(lines[0], "chcnt=2") << c.what;
+    EXPECT_EQ(lines[1], "freq=" + std::to_string(c.rate)) << c.what;
+    auto expectedLine = [](uint64_t f) {
+      std::string text;
+      for (int k = 0; k < 2; ++k) text += formatFloat("0.00", double(ValueOfRaw(specByte(f, k), 0, 1500))) + " ";
+      return text;
+    };
+    if (c.frames == 0) continue;
+    for (uint64_t f : {uint64_t(0), uint64_t(c.frames / 2), uint64_t(c.frames) - 1})
+      EXPECT_EQ(lines[2 + f], expectedLine(f)) << c.what << ", frame " << f;
+  }
+}
+
+TEST(SaveRecording, RangePastTheEndIsClampedAndKeepsOnlyMarkersInside) {
+  TempDir dir;
+  RecordingSpec spec;
+  spec.frames = 5000;
+  spec.markers = {1000, 4200, 4999};
+  writeBytes(dir.file("src.osd"), buildRecording(spec));
+  OscModel model;
+  model.ReadRecording(dir.file("src.osd"), kShowRecording);
+
+  model.WriteRecording(dir.file("tail.osd"), false, 4000, 9000);
+  OscModel tail;
+  tail.ReadRecording(dir.file("tail.osd"), kShowRecording);
+  EXPECT_EQ(tail.filelen, 1000u);
+  ASSERT_EQ(tail.Markers.size(), 2u);
+  EXPECT_EQ(tail.Markers[0]->position, 200u);
+  EXPECT_EQ(tail.Markers[1]->position, 999u);
+
+  // Nothing of the recording lies in the range: refused, nothing written.
+  EXPECT_THROW(model.WriteRecording(dir.file("none.osd"), false, 6000, 9000), SourceRecordingError);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none.osd")));
+}
+
+TEST(SaveRecording, MoreMarkersThanAFileHoldsKeepsTheFirst255AndSaysSoFirst) {
+  TempDir dir;
+  RecordingSpec spec;
+  spec.frames = 1000;
+  writeBytes(dir.file("src.osd"), buildRecording(spec));
+  OscModel model;
+  model.ReadRecording(dir.file("src.osd"), kShowRecording);
+  for (uint32_t i = 0; i < 300; ++i) model.AddTimeMarker(999 - i * 3);  // latest first
+  std::vector<std::string> messages;
+  bool writtenWhenTold = true;
+  model.onmessage = [&](const std::string& text) {
+    messages.push_back(text);
+    writtenWhenTold = std::filesystem::exists(dir.file("out.osd"));
+  };
+  model.WriteRecording(dir.file("out.osd"), false, 0, 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("255"), std::string::npos);
+  EXPECT_NE(messages[0].find("45"), std::string::npos);
+  EXPECT_FALSE(writtenWhenTold);
+
+  OscModel saved;
+  saved.ReadRecording(dir.file("out.osd"), kShowRecording);
+  ASSERT_EQ(saved.Markers.size(), 255u);
+  uint32_t last = 0;
+  for (const auto& m : saved.Markers) last = std::max(last, m->position);
+  EXPECT_EQ(last, 999u - 45 * 3);  // the 45 latest were left out
 }
 
 TEST(ChannelSetFile, HeaderWithoutSamples) {

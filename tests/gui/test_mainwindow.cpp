@@ -64,7 +64,8 @@ class TestMainWindow : public QObject {
     QVERIFY(form.SaveAction->isEnabled());
 
     form.OpenFromCommand(QString::fromStdString(dir.file("missing.osd")));
-    QCOMPARE(messages.value(0), QString("Ошибка открытия файла 1"));
+    QCOMPARE(messages.value(0).section('\n', 0, 0), QString("Ошибка открытия файла 1"));
+    QVERIFY(!messages.value(0).section('\n', 1).isEmpty());  // the reader's reason
   }
 
   void channelSetFilesLeaveTheRecorderAlone() {
