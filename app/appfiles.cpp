@@ -9,10 +9,6 @@
 
 #include "app/namelist.h"
 
-#ifndef KORVID_DATA_FROM_BIN
-#define KORVID_DATA_FROM_BIN "../share/korvid"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,6 +101,7 @@ ProgramFiles chooseProgramFiles(const fs::path& executableFolder, const std::vec
   return {userDataFolder, readOnly / kDemoFolderName, readOnly};
 }
 
+// KORVID_DATA_FROM_BIN comes from the build, which installs the files there.
 std::vector<fs::path> sharedDataFolders(const fs::path& executableFolder) {
   return {(executableFolder / KORVID_DATA_FROM_BIN).lexically_normal()};
 }
