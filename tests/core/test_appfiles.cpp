@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -81,18 +83,26 @@ TEST(ProgramFiles, TheFirstSharedFolderHoldingFilesWins) {
 
 // A portable copy the user cannot write to (a read-only medium) keeps its
 // recordings in place and seeds the user's folder from itself. Root may
-// write anywhere, so only an ordinary user can see the difference.
+// write to any folder, so under root the decision is made in a child
+// process that has become the user nobody.
 TEST(ProgramFiles, AReadOnlyPortableCopySeedsTheUserFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "root can write to any folder";
   Prefix p;
   writeText(p.bin / "DEMO" / "g16a.osd", "x");
   writeText(p.bin / "namelist.dat", "names");
-  fs::permissions(p.bin, fs::perms::owner_write, fs::perm_options::remove);
-  const ProgramFiles files = chooseProgramFiles(p.bin, {p.share}, p.user);
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(p.dir.path(), readOnly | fs::perms::owner_write);
+  fs::permissions(p.bin, readOnly);
+  const auto decide = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::exit(2);
+    const ProgramFiles files = chooseProgramFiles(p.bin, {p.share}, p.user);
+    std::fprintf(stderr, "user files %s, recordings %s, starter files %s\n", files.userFiles.c_str(),
+                 files.demoFolder.c_str(), files.starterFiles.c_str());
+    std::exit(files.userFiles == p.user && files.demoFolder == p.bin / "DEMO" && files.starterFiles == p.bin ? 0 : 1);
+  };
+  EXPECT_EXIT(decide(), testing::ExitedWithCode(0), "");
   fs::permissions(p.bin, fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(files.userFiles, p.user);
-  EXPECT_EQ(files.demoFolder, p.bin / "DEMO");
-  EXPECT_EQ(files.starterFiles, p.bin);
 }
 
 TEST(ProgramFiles, SharedFolderIsBesideTheBinFolder) {
