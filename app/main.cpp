@@ -2,9 +2,13 @@
 // recording given on the command line, and runs the program.
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include "app/appfiles.h"
 #include "app/apptheme.h"
 #include "app/mainUnit.h"
 
@@ -12,7 +16,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Korvid");
   QApplication::setApplicationName("Korvid");
+  // Ties the windows to korvid.desktop and its icon once installed.
+  QGuiApplication::setDesktopFileName("korvid");
+  QApplication::setWindowIcon(QIcon::fromTheme("korvid"));
   ApplyDarkTheme(app);
+
+  // Decided before any window reads a file: the names list loads at creation.
+  const std::string seeding =
+      startProgramFiles(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+  if (!seeding.empty()) QMessageBox::warning(nullptr, kProductName, QString::fromStdString(seeding));
 
   auto* splash = new TAboutBox;
   splash->show();

@@ -586,7 +586,7 @@ void TForm1::message(const QString& text) {
 
 void TForm1::N2Click() {
   QSettings settings;
-  const QString folder = settings.value("main/lastFolder", q(besideExecutable("DEMO"))).toString();
+  const QString folder = settings.value("main/lastFolder", q(demoFolder())).toString();
   QFileDialog dialog(this, "Открыть запись", folder);
   dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
   dialog.selectNameFilter("Записи (*.osd)");  // index 3 of the original's filters
@@ -845,7 +845,7 @@ void TForm1::ResumeVoltmeter(bool resetDevice) {
   }
 }
 
-QString TForm1::TempFileName() const { return q(besideExecutable("tempfile.tmp")); }
+QString TForm1::TempFileName() const { return q(programFile("tempfile.tmp")); }
 
 // --- Keyboard and wheel ---
 

@@ -1,5 +1,5 @@
 // The channel names catalogue: the sensors and signals a user names channels
-// after, and its file "namelist.dat" beside the executable.
+// after, and its file "namelist.dat" among the program's files (app/appfiles.h).
 //
 // Two layouts are read; the program writes only the current one.
 //

@@ -34,7 +34,7 @@ QString nativePath(const QString& path) { return QDir::toNativeSeparators(path);
 TNamelistfrom::TNamelistfrom(TNameEditForm* editor, QWidget* parent, const QString& path)
     : QDialog(parent),
       editor_(editor ? editor : new TNameEditForm(this)),
-      path_(path.isEmpty() ? QString::fromStdString(besideExecutable(kNameListFileName)) : path) {
+      path_(path.isEmpty() ? QString::fromStdString(programFile(kNameListFileName)) : path) {
   setObjectName("TNamelistfrom");
   setWindowTitle(QStringLiteral("Список наименований каналов"));
   RunEditor = [](TNameEditForm& form) { return form.exec() == QDialog::Accepted; };

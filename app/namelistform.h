@@ -1,5 +1,5 @@
 // TNamelistfrom: the channel names list. Created once at start-up, it loads
-// "namelist.dat" from beside the executable; shown modally it returns the
+// "namelist.dat" (programFile in app/appfiles.h); shown modally it returns the
 // chosen entry (double click or Enter on a line) or nothing (Escape on a
 // line, Отмена, closing the window).
 //

@@ -61,7 +61,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   pump_.setSingleShot(true);
   connect(&pump_, &QTimer::timeout, this, &OscilloscopePage::pumpStep);
   ChooseReplayFile = [this] {
-    QFileDialog dialog(this, "Воспроизвести запись", q(besideExecutable("DEMO")));
+    QFileDialog dialog(this, "Воспроизвести запись", q(demoFolder()));
     dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
     dialog.selectNameFilter("Записи (*.osd)");
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
+# With arguments, installs those packages instead (tests/package/check.sh
+# names its own tools this way).
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config dpkg-dev file
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   liblhasa-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-charts-dev libgl-dev
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
 )
+if (($#)); then packages=("$@"); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString demo(const char* name) { return QString::fromStdString(besideExecutable(std::string("DEMO/") + name)); }
+QString demo(const char* name) { return QString::fromStdString(demoFile(name)); }
 
 QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
