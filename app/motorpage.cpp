@@ -1,0 +1,741 @@
+#include "app/motorpage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "acquisition/oscilloscope.h"
+#include "app/appfiles.h"
+#include "app/channeltable.h"
+#include "app/controls.h"
+#include "app/motorcharts.h"
+#include "app/motorview.h"
+#include "app/userprompt.h"
+#include "recording/formatfloat.h"
+#include "recording/recerror.h"
+#include "view/oscdraw.h"
+#include "view/qtpaint.h"
+
+namespace {
+
+const char* const kFiringOrders[] = {"1-3-4-2", "1-2-4-3", "1-3-2", "1-2-3", "1-2", "1",
+                                     "1-2-4-5-3", "1-5-3-6-2-4", "1-4-2-5-3-6", "1-2-3-4-5-6",
+                                     "1-4-7-3-6-2-5", "1-5-4-8-6-3-7-2", "1-8-4-3-6-5-7-2", "1-2-7-8-4-5-6-3",
+                                     "1-8-7-2-6-5-4-3-9"};
+const char* const kScreenLengths[] = {"2", "5", "10", "20", "50", "100"};
+// The level lines stay this long after a level bar last moved.
+constexpr int kShowLevelsMs = 2000;
+constexpr int kMinStepMs = 1;
+constexpr int kMaxDelayMs = 10000;
+// Choosing the ignition type sets the sync level its clamp usually needs.
+constexpr int kClassicSyncLevel = 105;
+constexpr int kDisSyncLevel = 200;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<int> strictInt(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+QScrollBar* levelBar(const char* name, int value, const QString& hint) {
+  auto* bar = new QScrollBar(Qt::Horizontal);
+  bar->setObjectName(name);
+  bar->setRange(0, 255);
+  bar->setValue(value);
+  bar->setToolTip(hint);
+  bar->setMinimumWidth(110);
+  return bar;
+}
+
+QLineEdit* levelText(const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name);
+  edit->setReadOnly(true);
+  edit->setMaximumWidth(36);
+  return edit;
+}
+
+QLabel* indicator(const char* name, const QString& hint) {
+  auto* shape = new QLabel("●");
+  shape->setObjectName(name);
+  shape->setStyleSheet("color: red");
+  shape->setToolTip(hint);
+  shape->setVisible(false);
+  return shape;
+}
+
+void setColorButton(QToolButton* button, TColor color) {
+  button->setStyleSheet(QString("background-color: %1").arg(ToQColor(color).name()));
+}
+
+
+}  // namespace
+
+MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent)
+    : QWidget(parent), Draw2(view) {
+  setObjectName("MotorPage");
+  display_ = std::make_unique<DrawWindowMotorDisplay>(*view, state_);
+  loop_ = std::make_unique<MotorTester>(*display_, liveBuffer, liveBytes);
+  display_->Follow(loop_->settings);
+  display_->onShown = [this](const MotorPass& pass) { passShown(pass); };
+  buildControls();
+  buildSettingsGroup();
+  connectControls();
+  loop_->onPass = [this](const MotorPass& pass) {
+    if (pass.status != MotorPassStatus::SyncMissed) passEnded_ = true;
+  };
+  loop_->onReplayPosition = [this](uint32_t frames) { ScrollBar11->setValue(int(std::min<uint32_t>(frames, INT_MAX))); };
+  loop_->onAutoInvert = [this](bool syncDown, uint8_t level) {
+    MTinv2->setChecked(syncDown);
+    ScrollBar7->setValue(level);
+  };
+  pump_.setSingleShot(true);
+  connect(&pump_, &QTimer::timeout, this, &MotorTesterPage::pumpStep);
+  showmetersTimer.setSingleShot(true);
+  showmetersTimer.setInterval(kShowLevelsMs);
+  connect(&showmetersTimer, &QTimer::timeout, this, [this] {
+    state_.ShowLevels = false;
+    if (*Running && loop_->Running()) Draw2->update();
+  });
+  ChooseReplayFile = [this] {
+    QFileDialog dialog(this, "Мотортестер: воспроизвести запись", q(demoFolder()));
+    dialog.setNameFilters({"Все файлы (*)", "Записи (*.osd)"});
+    dialog.selectNameFilter("Записи (*.osd)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  };
+  // Without an instrument the tester can only replay.
+  MtFromFile->setChecked(!DevicePresent);
+  LevelChange();
+  showmetersTimer.stop();
+  state_.ShowLevels = false;
+  MTCountChange();
+  CheckBox6Click();
+  DISAUTOClick();
+  OSCFromFileClick2();
+}
+
+MotorTesterPage::~MotorTesterPage() {
+  pump_.stop();
+  loop_->Stop();
+  if (source_ && !runningReplay_) {
+    source_->Halt();
+    source_->SetMode(kModeStop);
+  }
+  if (source_) source_->onmessage = nullptr;
+  if (OwnsSource && CurrentSource == ownSource_.get()) CurrentSource = nullptr;
+}
+
+// --- Controls ---
+
+void MotorTesterPage::buildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+
+  MotorTestStart = MakeToolButton("MotorTestStart", "Запуск", "Запуск и остановка мотортестера (F5)", true);
+  MotorTestStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  MtFromFile = MakeToolButton("MtFromFile", "Из файла", "Воспроизводить запись вместо прибора", true);
+  PauseBtn = MakeToolButton("PauseBtn", "Пауза", "Пауза после каждого цикла", true);
+  StepBtn = MakeToolButton("StepBtn", "Шаг", "По одному циклу (воспроизведение)", true);
+  Igntype = new QComboBox;
+  Igntype->setObjectName("Igntype");
+  Igntype->addItems({"Классическое зажигание", "DIS"});
+  Igntype->setToolTip("Тип зажигания");
+  MTCount = new QSpinBox;
+  MTCount->setObjectName("MTCount");
+  MTCount->setRange(1, kMotorPositions);
+  MTCount->setValue(4);
+  MTCount->setToolTip("Число цилиндров");
+  OrderBox = MakeEditableCombo("OrderBox", kFiringOrders, 9);
+  OrderBox->setToolTip("Порядок работы цилиндров");
+  MTScreenLength = MakeEditableCombo("MTScreenLength", kScreenLengths, 3);
+  MTScreenLength->setCurrentText("10");
+  MTScreenLength->setToolTip("Время на цилиндр, мс");
+  ParadButton = MakeToolButton("ParadButton", "Парад", "Цилиндры друг за другом", true);
+  RasterButton = MakeToolButton("RasterButton", "Растр", "Цилиндры друг над другом", true);
+  auto* layouts = new QButtonGroup(this);
+  layouts->addButton(ParadButton);
+  layouts->addButton(RasterButton);
+  ParadButton->setChecked(true);
+  MtSynxVisible = MakeToolButton("MtSynxVisible", "Синхр.", "Показывать канал синхронизации", true);
+  MtSynxVisible->setChecked(true);
+  SpeedButton19 = MakeToolButton("SpeedButton19", "⊢⊣", "Измерение времени и напряжения", true);
+  Watch25 = MakeToolButton("Watch25", "Затух.", "Уровень затухания над каждой искрой", true);
+  RPMLabel = new QLabel("...");
+  RPMLabel->setObjectName("RPMLabel");
+  RPMLabel->setMinimumWidth(60);
+  RPMLabel->setStyleSheet("font-weight: bold");
+  ProgressBar1 = new QProgressBar;
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 8000);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setMaximumWidth(120);
+
+  auto* row1 = new QHBoxLayout;
+  row1->setSpacing(2);
+  for (QWidget* w : std::initializer_list<QWidget*>{MotorTestStart, MtFromFile, PauseBtn, StepBtn}) row1->addWidget(w);
+  row1->addSpacing(8);
+  row1->addWidget(Igntype);
+  row1->addWidget(new QLabel("Цилиндров:"));
+  row1->addWidget(MTCount);
+  row1->addWidget(new QLabel("Порядок:"));
+  row1->addWidget(OrderBox);
+  row1->addWidget(new QLabel("мс на цилиндр:"));
+  row1->addWidget(MTScreenLength);
+  row1->addSpacing(8);
+  for (QWidget* w : std::initializer_list<QWidget*>{ParadButton, RasterButton, MtSynxVisible, SpeedButton19, Watch25})
+    row1->addWidget(w);
+  row1->addSpacing(8);
+  row1->addWidget(new QLabel("об/мин:"));
+  row1->addWidget(RPMLabel);
+  row1->addWidget(ProgressBar1);
+  row1->addStretch(1);
+  layout->addLayout(row1);
+
+  MTinv2 = MakeToolButton("MTinv2", "Синхр. ↓", "Фронт синхронизации: спад напряжения", true);
+  MTInv = MakeToolButton("MTInv", "Искра ↓", "Искра отрицательная (датчик не инвертирован)", true);
+  AUTOINV = MakeToolButton("AUTOINV", "Авто", "Подбирать полярность и уровень синхронизации", true);
+  DISCH = MakeToolButton("DISCH", "1 цил. −", "DIS: первый цилиндр на датчике отрицательной искры", true);
+  DISAUTO = MakeToolButton("DISAUTO", "DIS вручную", "DIS: задать полярность первого цилиндра", true);
+  MTinv2->setChecked(true);
+  MTInv->setChecked(true);
+  DISCH->setChecked(true);
+  CheckBox4 = new QCheckBox("Без таблицы кодов");
+  CheckBox4->setObjectName("CheckBox4");
+  CheckBox6 = new QCheckBox("Затухание вручную");
+  CheckBox6->setObjectName("CheckBox6");
+  ScrollBar7 = levelBar("ScrollBar7", 253, "Уровень синхронизации");
+  ScrollBar8 = levelBar("ScrollBar8", 140, "Уровень пробоя");
+  ScrollBar9 = levelBar("ScrollBar9", 128, "Уровень затухания");
+  SYNCH_VALE = levelText("SYNCH_VALE");
+  BREAKDOWN_VALE = levelText("BREAKDOWN_VALE");
+  ATTENUATION_VALE = levelText("ATTENUATION_VALE");
+  SYNCH_VALET = new QLabel;
+  SYNCH_VALET->setObjectName("SYNCH_VALET");
+  PROB = new QLabel;
+  PROB->setObjectName("PROB");
+  Shape17 = indicator("Shape17", "Нет синхронизации: настройте уровень");
+  Shape18 = indicator("Shape18", "Нет синхронизации: включите канал синхронизации");
+  ScrollBar10 = new QScrollBar(Qt::Horizontal);
+  ScrollBar10->setObjectName("ScrollBar10");
+  ScrollBar10->setRange(0, 1000);
+  ScrollBar10->setValue(100);
+  ScrollBar10->setToolTip("Воспроизведение: пауза после цикла, мс");
+  ScrollBar10->setMinimumWidth(80);
+
+  auto* row2 = new QHBoxLayout;
+  row2->setSpacing(2);
+  for (QWidget* w : std::initializer_list<QWidget*>{MTinv2, MTInv, AUTOINV, DISAUTO, DISCH}) row2->addWidget(w);
+  row2->addSpacing(8);
+  row2->addWidget(new QLabel("Синхр.:"));
+  row2->addWidget(Shape17);
+  row2->addWidget(ScrollBar7);
+  row2->addWidget(SYNCH_VALE);
+  row2->addWidget(new QLabel("Пробой:"));
+  row2->addWidget(ScrollBar8);
+  row2->addWidget(BREAKDOWN_VALE);
+  row2->addWidget(new QLabel("Затухание:"));
+  row2->addWidget(ScrollBar9);
+  row2->addWidget(ATTENUATION_VALE);
+  row2->addWidget(CheckBox6);
+  row2->addWidget(CheckBox4);
+  row2->addWidget(new QLabel("Пауза:"));
+  row2->addWidget(ScrollBar10);
+  row2->addWidget(Shape18);
+  row2->addWidget(SYNCH_VALET);
+  row2->addWidget(PROB);
+  row2->addStretch(1);
+  layout->addLayout(row2);
+
+  layout->addWidget(Draw2, 1);
+  ScrollBar11 = new QScrollBar(Qt::Horizontal);
+  ScrollBar11->setObjectName("ScrollBar11");
+  ScrollBar11->setEnabled(false);  // shows the replay position
+  layout->addWidget(ScrollBar11);
+  charts_ = std::make_unique<MotorCharts>();
+  layout->addWidget(charts_.get());
+}
+
+void MotorTesterPage::buildSettingsGroup() {
+  auto* group = new QGroupBox("Мотортестер");
+  group->setObjectName("MotorSettingsGroup");
+  SettingsGroup = group;
+  auto* grid = new QGridLayout(group);
+  auto channelBox = [](const char* name, int line) {
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    for (int k = 1; k <= kInputLines; ++k) box->addItem(QString::number(k));
+    box->setCurrentIndex(line - 1);
+    return box;
+  };
+  CLSYNCCHBOX = channelBox("CLSYNCCHBOX", 3);
+  DISSYNCCHBOX = channelBox("DISSYNCCHBOX", 3);
+  HotSparkColorBtn = MakeToolButton("HotSparkColorBtn", "", "Цвет датчика искры", false);
+  SynhroMTBtn = MakeToolButton("SynhroMTBtn", "", "Цвет канала синхронизации", false);
+  setColorButton(HotSparkColorBtn, state_.HotSparkColor);
+  setColorButton(SynhroMTBtn, state_.SynhroMTColor);
+  grid->addWidget(new QLabel("Канал синхронизации, классическое зажигание:"), 0, 0);
+  grid->addWidget(CLSYNCCHBOX, 0, 1);
+  grid->addWidget(new QLabel("Канал синхронизации, DIS:"), 1, 0);
+  grid->addWidget(DISSYNCCHBOX, 1, 1);
+  grid->addWidget(new QLabel("Цвет искры:"), 2, 0);
+  grid->addWidget(HotSparkColorBtn, 2, 1);
+  grid->addWidget(new QLabel("Цвет синхронизации:"), 3, 0);
+  grid->addWidget(SynhroMTBtn, 3, 1);
+}
+
+void MotorTesterPage::connectControls() {
+  connect(MotorTestStart, &QToolButton::clicked, this, &MotorTesterPage::MotorTestStartClick);
+  connect(MtFromFile, &QToolButton::clicked, this, &MotorTesterPage::OSCFromFileClick2);
+  connect(PauseBtn, &QToolButton::toggled, this, [this](bool down) {
+    // Released: the loop goes on at once.
+    if (!down && *Running && loop_->Running() && !pump_.isActive() && !stepping_) pump_.start(0);
+  });
+  connect(Igntype, &QComboBox::activated, this, &MotorTesterPage::IgntypeChange);
+  connect(MTCount, &QSpinBox::valueChanged, this, &MotorTesterPage::MTCountChange);
+  connect(DISCH, &QToolButton::toggled, this, &MotorTesterPage::MTCountChange);
+  connect(DISAUTO, &QToolButton::clicked, this, &MotorTesterPage::DISAUTOClick);
+  connect(CheckBox6, &QCheckBox::toggled, this, &MotorTesterPage::CheckBox6Click);
+  connect(MtSynxVisible, &QToolButton::clicked, this, &MotorTesterPage::CheckBox3Click);
+  connect(SpeedButton19, &QToolButton::clicked, this, &MotorTesterPage::SpeedButton19Click);
+  connect(Watch25, &QToolButton::toggled, this, [this](bool down) {
+    state_.Watch25 = down;
+    Draw2->update();
+  });
+  for (QScrollBar* bar : {ScrollBar7, ScrollBar8, ScrollBar9})
+    connect(bar, &QScrollBar::valueChanged, this, &MotorTesterPage::LevelChange);
+  connect(OrderBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    state_.FiringOrder = text.toStdString();
+    Draw2->update();
+  });
+  auto chooseColor = [this](QToolButton* button, TColor& color) {
+    const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
+    if (!chosen.isValid()) return;
+    color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
+    setColorButton(button, color);
+  };
+  connect(HotSparkColorBtn, &QToolButton::clicked, this, [=, this] { chooseColor(HotSparkColorBtn, state_.HotSparkColor); });
+  connect(SynhroMTBtn, &QToolButton::clicked, this, [=, this] { chooseColor(SynhroMTBtn, state_.SynhroMTColor); });
+}
+
+bool MotorTesterPage::Replaying() const { return MtFromFile->isChecked(); }
+
+MotorScene MotorTesterPage::Scene() const { return display_->Scene(); }
+
+void MotorTesterPage::status(const QString& text) {
+  if (SetStatusText) SetStatusText(text);
+}
+
+void MotorTesterPage::message(const QString& text) { userprompt::Message(this, text); }
+
+// The controls as the loop reads them; before every step, so that a change
+// takes effect at the next one.
+void MotorTesterPage::syncSettings() {
+  MotorSettings& s = loop_->settings;
+  s.dis = Igntype->currentIndex() == 1;
+  s.cylinders = MTCount->value();
+  s.screenLengthMs = std::clamp(strictInt(MTScreenLength->currentText()).value_or(10), 1, kMaxMotorScreenMs);
+  s.syncLevel = uint8_t(SYNCH_VALE->text().toInt());
+  s.breakdownLevel = uint8_t(BREAKDOWN_VALE->text().toInt());
+  s.attenuationLevel = uint8_t(ATTENUATION_VALE->text().toInt());
+  s.MTinv2 = MTinv2->isChecked();
+  s.MTInv = MTInv->isChecked();
+  s.AUTOINV = AUTOINV->isChecked();
+  s.attenuationByHand = CheckBox6->isChecked();
+  s.convertDevice = !CheckBox4->isChecked();
+  s.raster = RasterButton->isChecked();
+  s.DisFlip = MakeDisFlip(s.count(), DISCH->isChecked());
+  s.replayWaitMs = ScrollBar10->value();
+  state_.FiringOrder = OrderBox->currentText().toStdString();
+  state_.SyncChannel = SyncChannel;
+}
+
+// --- Start and stop ---
+
+void MotorTesterPage::releaseStart() {
+  const QSignalBlocker block(MotorTestStart);
+  MotorTestStart->setChecked(false);
+}
+
+void MotorTesterPage::MotorTestStartClick() {
+  Draw2->ScaleWithWindow = true;
+  if (SelectFullRate) SelectFullRate();
+  Draw2->LivePhase = 0;
+  ExtraDelay = 0;
+  if (*Running) {
+    StopMotorTester();
+    return;
+  }
+  PauseBtn->setEnabled(true);
+  StepBtn->setEnabled(Replaying());
+  StepBtn->setChecked(false);
+  SyncChannel = (Igntype->currentIndex() == 1 ? DISSYNCCHBOX : CLSYNCCHBOX)->currentText().toInt();
+  if (!PrepareMotorTester()) {
+    releaseStart();
+    return;
+  }
+  syncSettings();
+  Draw2->setScreenLengthMS(loop_->settings.screenMs() * loop_->settings.count());
+  if (!startSource() || !readStartSettings()) {
+    StopMotorTester();
+    Draw2->CloseRecording();
+    return;
+  }
+  SetMotorDisplayStart();
+  *Running = true;
+  state_.Running = true;
+  state_.LayoutState = 0;
+  state_.HavePass = false;
+  state_.NoSync = false;
+  Draw2->model.SuspendRedraw();
+  MotorTestStart->setText("Стоп");
+  Draw2->setShowHorAxis(true);
+  Draw2->model.ResumeRedraw();
+  Igntype->setEnabled(false);
+  Draw2->model.SelectedId = 1;
+  syncSettings();
+  loop_->Start(MotorStart{source_, runningReplay_, channelOffset_, &scanTable_, totalRate_});
+  pump_.start(0);
+}
+
+bool MotorTesterPage::PrepareMotorTester() {
+  const bool replay = Replaying();
+  if (!replay && !DevicePresent) return false;
+  Draw2->CloseRecording();
+  Draw2->model.ResetForLoad(kStreamRecording);
+  Draw2->LiveFrames = 0;
+  if (CurrentSource) {
+    source_ = CurrentSource;
+    OwnsSource = false;
+  } else {
+    ownSource_ = std::make_unique<TAT89DriverLoader>();
+    source_ = CurrentSource = ownSource_.get();
+    OwnsSource = true;
+    ExtraDelay = 50;
+  }
+  source_->onmessage = [this](const std::string& text) { message(q(text)); };
+  runningReplay_ = replay;
+  if (replay ? !prepareReplay() : !prepareDevice()) return false;
+  OscModel& model = Draw2->model;
+  if (model.ChannelCount() == 0) return false;
+  model.ChannelAt(0)->Divisions = 30;  // one division is 1 kV
+  MotorTestStart->setChecked(true);
+  totalRate_ = replay ? model.freq * model.ChannelCount() : kMotorDeviceRate;
+  model.ResetChannels(totalRate_);
+  return true;
+}
+
+// The recording the user picks: its header only, and its channels as the
+// display's. A recording that does not fit the ignition type is refused
+// with the reason.
+bool MotorTesterPage::prepareReplay() {
+  OscModel& model = Draw2->model;
+  ExtraDelay = 80;
+  replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
+  if (replayFile_.isEmpty()) {
+    model.ResetChannels(100000);
+    return false;
+  }
+  QString problem;
+  try {
+    Draw2->ReadRecording(replayFile_.toStdString(), kHeaderOnly);
+    problem = q(CheckMotorRecording(model, Igntype->currentIndex() == 1, state_.channels));
+  } catch (const RecordingError&) {
+    problem = kMotorOpenFailed;
+  }
+  if (!problem.isEmpty()) {
+    message(problem);
+    model.ResetChannels(kMotorDeviceRate);
+    Draw2->CloseRecording();
+    StopMotorTester();
+    return false;
+  }
+  SyncChannel = state_.channels.back().id;
+  const int64_t screenFrames = int64_t(model.freq) * Draw2->ScreenLengthMS() / 1000;
+  ScrollBar11->setRange(0, int(std::clamp<int64_t>(int64_t(model.filelen) - screenFrames, 0, INT_MAX)));
+  ScrollBar11->setValue(0);
+  return true;
+}
+
+// The pickup(s) and the sync clamp from their lines of the channel table.
+bool MotorTesterPage::prepareDevice() {
+  if (!ChannelTable) return false;
+  state_.channels.clear();
+  const bool dis = Igntype->currentIndex() == 1;
+  std::vector<int> lines{1};
+  if (dis) lines.push_back(2);
+  lines.push_back(SyncChannel);
+  for (int line : lines) {
+    const int range = ChannelTable->Range(line);
+    const MotorChannelSpec spec{line,
+                                ChannelTable->Name(line),
+                                RangeTable.Bottom(range),
+                                RangeTable.Top(range),
+                                uint8_t(std::clamp(range, 0, kMaxRanges - 1)),
+                                ChannelTable->Type(line),
+                                ChannelTable->Comment(line)};
+    state_.channels.push_back(spec);
+    Draw2->model.AddChannel(spec.id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode,
+                            spec.comment);
+  }
+  return true;
+}
+
+bool MotorTesterPage::startSource() {
+  if (runningReplay_) {
+    if (!source_->OpenRecording(replayFile_.toStdString())) return false;
+  } else {
+    std::array<bool, kInputLines> enabled{};
+    std::array<int, kInputLines> ranges{};
+    for (const MotorChannelSpec& spec : state_.channels) {
+      if (spec.id < 1 || spec.id > kInputLines) return false;
+      enabled[size_t(spec.id - 1)] = true;
+      ranges[size_t(spec.id - 1)] = spec.rangeCode;
+    }
+    if (!BuildScanTable(*source_, enabled, ranges, scanTable_)) return false;
+  }
+  ScrollBar11->setVisible(runningReplay_);
+  if (SuspendVoltmeter) SuspendVoltmeter();
+  voltmeterSuspended_ = true;
+  return true;
+}
+
+bool MotorTesterPage::readStartSettings() {
+  for (const QString& text : {BufferSizeText ? BufferSizeText() : QString("32768"), DelayText ? DelayText() : QString("0")}) {
+    const std::optional<int> value = strictInt(text);
+    if (!value || *value < 0 || *value > INT_MAX / 2) {
+      message(QString("«%1» — не целое число").arg(text));
+      return false;
+    }
+  }
+  channelOffset_ = 0;
+  if (!runningReplay_) {
+    const std::optional<QString> offsetText = OffsetText ? OffsetText() : std::nullopt;
+    const std::optional<int> offset = offsetText ? strictInt(*offsetText) : std::optional<int>(1);
+    if (!offset || *offset < 0 || *offset > kMaxChannelOffset) {
+      message(QString("Смещение канала — целое число от 0 до %1").arg(kMaxChannelOffset));
+      return false;
+    }
+    channelOffset_ = ChannelOffset(false, offsetText.has_value(), *offset);
+  }
+  return true;
+}
+
+void MotorTesterPage::SetMotorDisplayStart() {
+  Draw2->model.LiveBuffer = loop_->DisplayRecord();
+  Draw2->LiveFrames = 0;
+}
+
+void MotorTesterPage::StopMotorTester() {
+  *Running = false;
+  state_.Running = false;
+  loop_->Stop();
+  if (stepping_) return;  // the step under way finishes first; the pump then comes back here
+  pump_.stop();
+  releaseStart();
+  MotorTestStart->setText("Запуск");
+  if (source_) {
+    if (!runningReplay_) {
+      source_->Halt();
+      source_->SetMode(kModeStop);
+    }
+    source_->Close();
+    source_->onmessage = nullptr;
+  }
+  source_ = nullptr;
+  if (OwnsSource) {
+    if (CurrentSource == ownSource_.get()) CurrentSource = nullptr;
+    ownSource_.reset();
+    OwnsSource = false;
+  }
+  PauseBtn->setEnabled(false);
+  StepBtn->setEnabled(false);
+  StepBtn->setChecked(false);
+  Igntype->setEnabled(true);
+  if (voltmeterSuspended_) {
+    voltmeterSuspended_ = false;
+    if (ResumeVoltmeter) ResumeVoltmeter();
+  }
+}
+
+void MotorTesterPage::pumpStep() {
+  if (!*Running || !loop_->Running()) {
+    StopMotorTester();
+    return;
+  }
+  syncSettings();
+  int wait = -1;
+  passEnded_ = false;
+  stepping_ = true;
+  try {
+    wait = loop_->Step();
+  } catch (...) {
+    status("Ошибка 00020");
+    wait = -1;
+  }
+  stepping_ = false;
+  if (wait < 0 || !*Running) {
+    StopMotorTester();
+    return;
+  }
+  if (passEnded_ && runningReplay_ && StepBtn->isChecked()) PauseBtn->setChecked(true);
+  // Paused after a pass: releasing PauseBtn starts the pump again.
+  if (passEnded_ && PauseBtn->isChecked()) return;
+  pump_.start(std::max(wait, kMinStepMs));
+}
+
+// --- What a pass shows beside the view ---
+
+void MotorTesterPage::passShown(const MotorPass& pass) {
+  if (pass.measured) {
+    RPMLabel->setText(pass.rpm > 15000 ? "..." : q(formatFloat("0.", pass.rpm)));
+    ProgressBar1->setValue(std::clamp(pass.progress, ProgressBar1->minimum(), ProgressBar1->maximum()));
+  } else if (pass.noSync) {
+    RPMLabel->setText("...");
+  }
+  showIndicators();
+  charts_->Show(display_->Scene());
+  if (ResultsReady) ResultsReady();
+}
+
+void MotorTesterPage::showIndicators() {
+  Shape17->setVisible(state_.Shape17);
+  Shape18->setVisible(state_.Shape18);
+}
+
+// --- Handlers ---
+
+void MotorTesterPage::OSCFromFileClick2() {
+  if (*Running) StopMotorTester();
+  ExtraDelay = 0;
+  ActivatePage();
+  StepBtn->setEnabled(Replaying() && *Running);
+  ScrollBar11->setVisible(Replaying());
+}
+
+void MotorTesterPage::IgntypeChange() {
+  if (Igntype->currentIndex() == 1)
+    DISClick();
+  else
+    ClassicClick();
+}
+
+void MotorTesterPage::DISClick() {
+  ScrollBar7->setValue(kDisSyncLevel);
+  MTCountChange();
+}
+
+void MotorTesterPage::ClassicClick() { ScrollBar7->setValue(kClassicSyncLevel); }
+
+void MotorTesterPage::MTCountChange() {
+  loop_->settings.DisFlip = MakeDisFlip(MTCount->value(), DISCH->isChecked());
+  std::vector<std::string> items;
+  for (int i = 0; i < OrderBox->count(); ++i) items.push_back(OrderBox->itemText(i).toStdString());
+  const int selected = ConsistentFiringOrder(items, OrderBox->findText(OrderBox->currentText()), MTCount->value());
+  if (selected >= 0 && OrderBox->currentText() != OrderBox->itemText(selected)) OrderBox->setCurrentIndex(selected);
+  state_.FiringOrder = OrderBox->currentText().toStdString();
+}
+
+void MotorTesterPage::DISAUTOClick() { DISCH->setEnabled(DISAUTO->isChecked()); }
+
+void MotorTesterPage::CheckBox6Click() { ScrollBar9->setEnabled(CheckBox6->isChecked()); }
+
+void MotorTesterPage::CheckBox3Click() {
+  state_.MtSynxVisible = MtSynxVisible->isChecked();
+  ScrollBar7->setEnabled(MtSynxVisible->isChecked());
+  LevelChange();
+  if (state_.LayoutState == 1) display_->ApplyLayout();
+}
+
+void MotorTesterPage::LevelChange() {
+  const QString sync = QString::number(ScrollBar7->value());
+  const QString breakdown = QString::number(ScrollBar8->value());
+  SYNCH_VALE->setText(sync);
+  SYNCH_VALET->setText(sync);
+  BREAKDOWN_VALE->setText(breakdown);
+  PROB->setText(breakdown);
+  ATTENUATION_VALE->setText(QString::number(ScrollBar9->value()));
+  state_.ShowLevels = true;
+  showmetersTimer.start();
+  syncSettings();
+  if (*Running) Draw2->update();
+}
+
+void MotorTesterPage::SpeedButton19Click() { Draw2->setMetermode(SpeedButton19->isChecked()); }
+
+void MotorTesterPage::ActivatePage() {
+  MotorTestStart->setEnabled(Replaying() || DevicePresent);
+  PauseBtn->setEnabled(*Running);
+  CheckBox6Click();
+}
+
+void MotorTesterPage::LeavingPage() {
+  if (*Running) StopMotorTester();
+}
+
+// --- Settings ---
+
+void MotorTesterPage::restoreSettings(QSettings& settings) {
+  settings.beginGroup("motor");
+  Igntype->setCurrentIndex(std::clamp(settings.value("ignition", Igntype->currentIndex()).toInt(), 0, 1));
+  MTCount->setValue(settings.value("cylinders", MTCount->value()).toInt());
+  OrderBox->setCurrentText(settings.value("order", OrderBox->currentText()).toString());
+  MTScreenLength->setCurrentText(settings.value("msPerCylinder", MTScreenLength->currentText()).toString());
+  ScrollBar7->setValue(settings.value("syncLevel", ScrollBar7->value()).toInt());
+  ScrollBar8->setValue(settings.value("breakdownLevel", ScrollBar8->value()).toInt());
+  ScrollBar9->setValue(settings.value("attenuationLevel", ScrollBar9->value()).toInt());
+  ScrollBar10->setValue(settings.value("replayWaitMs", ScrollBar10->value()).toInt());
+  MTinv2->setChecked(settings.value("syncFalling", MTinv2->isChecked()).toBool());
+  MTInv->setChecked(settings.value("negativeSpark", MTInv->isChecked()).toBool());
+  RasterButton->setChecked(settings.value("raster", false).toBool());
+  ParadButton->setChecked(!RasterButton->isChecked());
+  CLSYNCCHBOX->setCurrentIndex(std::clamp(settings.value("classicSyncChannel", 3).toInt(), 1, kInputLines) - 1);
+  DISSYNCCHBOX->setCurrentIndex(std::clamp(settings.value("disSyncChannel", 3).toInt(), 1, kInputLines) - 1);
+  state_.HotSparkColor = TColor(settings.value("sparkColor", uint(state_.HotSparkColor)).toUInt());
+  state_.SynhroMTColor = TColor(settings.value("syncColor", uint(state_.SynhroMTColor)).toUInt());
+  settings.endGroup();
+  setColorButton(HotSparkColorBtn, state_.HotSparkColor);
+  setColorButton(SynhroMTBtn, state_.SynhroMTColor);
+  MTCountChange();
+  showmetersTimer.stop();
+  state_.ShowLevels = false;
+}
+
+void MotorTesterPage::storeSettings(QSettings& settings) const {
+  settings.beginGroup("motor");
+  settings.setValue("ignition", Igntype->currentIndex());
+  settings.setValue("cylinders", MTCount->value());
+  settings.setValue("order", OrderBox->currentText());
+  settings.setValue("msPerCylinder", MTScreenLength->currentText());
+  settings.setValue("syncLevel", ScrollBar7->value());
+  settings.setValue("breakdownLevel", ScrollBar8->value());
+  settings.setValue("attenuationLevel", ScrollBar9->value());
+  settings.setValue("replayWaitMs", ScrollBar10->value());
+  settings.setValue("syncFalling", MTinv2->isChecked());
+  settings.setValue("negativeSpark", MTInv->isChecked());
+  settings.setValue("raster", RasterButton->isChecked());
+  settings.setValue("classicSyncChannel", CLSYNCCHBOX->currentIndex() + 1);
+  settings.setValue("disSyncChannel", DISSYNCCHBOX->currentIndex() + 1);
+  settings.setValue("sparkColor", uint(state_.HotSparkColor));
+  settings.setValue("syncColor", uint(state_.SynhroMTColor));
+  settings.endGroup();
+}
