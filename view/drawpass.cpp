@@ -1,6 +1,7 @@
 #include "view/drawpass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -120,6 +121,41 @@ int64_t PassGeometry::firstFrameOfColumn(int64_t x) const {
 
 int64_t PassGeometry::lastFrame() const { return int64_t(screenLengthMS) * rate / 1000 + 1; }
 
+long double PassGeometry::framesTo(long double x) const {
+  if (plotWidth <= 0) return 0;
+  return (x - plotLeft) * (long double)rate * screenLengthMS / (1000.0L * plotWidth);
+}
+
+int64_t PassGeometry::phaseOfShift(long double frames) const { return std::llround(frames * 1000 * plotWidth); }
+
+// --- The frame tables ---
+
+int64_t DrawPass::firstColumn() const {
+  return std::max<int64_t>(geometry_.plotLeft, geometry_.columnOf(0) - columnOffset_);
+}
+
+int64_t DrawPass::lastColumn() const {
+  return std::min<int64_t>({openColumn_, int64_t(geometry_.plotLeft) + geometry_.plotWidth, kFrameTableColumns - 1});
+}
+
+int64_t DrawPass::FrameAtColumn(int64_t x) const {
+  if (!hasPass_ || lastColumn() < firstColumn()) return -1;
+  return FirstFrame[size_t(std::clamp(x, firstColumn(), lastColumn()))];
+}
+
+int64_t DrawPass::LastFrameAtColumn(int64_t x) const {
+  if (!hasPass_ || lastColumn() < firstColumn()) return -1;
+  return LastFrame[size_t(std::clamp(x, firstColumn(), lastColumn()))];
+}
+
+int64_t DrawPass::ColumnOfFrame(int64_t frame) const {
+  if (!hasPass_ || lastColumn() < firstColumn()) return -1;
+  if (frame < FirstFrame[size_t(firstColumn())] || frame > LastFrame[size_t(lastColumn())]) return -1;
+  // After a scroll the left column still holds the frames of its whole old
+  // column, some of them before the mapping's column of the plot's left.
+  return std::clamp(geometry_.columnOf(frame - origin_) - columnOffset_, firstColumn(), lastColumn());
+}
+
 // --- The pass ---
 
 void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
@@ -134,6 +170,9 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   lastK_ = -1;
   endK_ = geometry.lastFrame();
   frameBytes_ = model.StoredChannelCount;
+  // Columns no frame of this pass reaches must not keep an earlier pass's.
+  FirstFrame.fill(-1);
+  LastFrame.fill(-1);
   // A live view whose rate rounds to 0 per channel (the slowest instrument
   // rates) has no columns to map frames to.
   if (geometry.plotWidth <= 0 || geometry.rate <= 0 || geometry.screenLengthMS <= 0) return;
@@ -390,6 +429,7 @@ void DrawPass::shiftPicture(OscModel& model, int64_t shift) {
     FirstFrame[x] = FirstFrame[x + shift];
     LastFrame[x] = LastFrame[x + shift];
   }
+  for (int64_t x = std::max(left, right - shift + 1); x <= right; ++x) FirstFrame[x] = LastFrame[x] = -1;
   openColumn_ -= shift;
   for (size_t i = 0; i < state_.size(); ++i) {
     ChannelState& st = state_[i];

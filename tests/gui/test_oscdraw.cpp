@@ -39,7 +39,7 @@ class TestOscDraw : public QObject {
     QCOMPARE(view.samplesPerScreen(), int64_t(10000));
     QCOMPARE(view.scrollMaximum(), int64_t(15000));
     int changes = 0;
-    view.onChangePosition = [&] { ++changes; };
+    view.onChangePosition.connect([&] { ++changes; });
     view.setPosition(20000);
     QCOMPARE(view.position(), int64_t(15000));
     QCOMPARE(view.BeginTimeMS, 1500);
@@ -171,10 +171,11 @@ class TestOscDraw : public QObject {
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     ch.ShowDuty = 1;
-    const QImage picture = view.picture();
+    view.Redraw();  // a readout switched on is measured by the next pass
     QCOMPARE(double(ch.Frequency), 100.0);
     QVERIFY(std::abs(double(ch.Duty) - 60.0) < 1e-9 || std::abs(double(ch.Duty) - 40.0) < 1e-9);
     // The yellow level line crosses the plot at the level's height.
+    const QImage picture = view.picture();
     const int levelY = view.model.BaseY[0] - ch.YLookup[128];
     QCOMPARE(picture.pixelColor(view.plotLeft() + 300, levelY), QColor(255, 255, 0));
   }

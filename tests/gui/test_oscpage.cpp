@@ -28,9 +28,13 @@ QString demo(const char* name) { return QString::fromStdString(besideExecutable(
 QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The first plot column where channel `id` is drawn at the height of raw
-// code `level`: where its trace crosses the trigger level.
+// code `level`: where its trace crosses the trigger level (the level's own
+// dashed line, in the channel's colour, is left out).
 int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
+  const int lineChannel = view.TriggerLineChannel(), lineCode = view.TriggerLineCode();
+  view.SetTriggerLevelLine(-1, 0);
   const QImage picture = view.picture();
+  view.SetTriggerLevelLine(lineChannel, lineCode);
   const int position = view.model.PositionOfId(id);
   const TChannelRecord& ch = *view.model.ChannelById(id);
   const int y = view.model.BaseY[size_t(position)] - ch.YLookup[level];
@@ -96,7 +100,7 @@ class TestOscPage : public QObject {
       options.screens = 12;
       options.width = 1070;  // 1000 plot columns
       options.height = 600;
-      const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts));
+      const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts).code);
       QList<int> columns;
       int plotLeft = 0;
       RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
@@ -105,9 +109,11 @@ class TestOscPage : public QObject {
       });
       QCOMPARE(columns.size(), 12);
       for (int column : columns) QCOMPARE(column, columns[0]);
-      // The edge opens the screen, or lies in its middle.
-      const int expected = plotLeft + (centre ? 499 : 1);
-      QVERIFY2(columns[0] >= expected && columns[0] <= expected + 2, qPrintable(QString::number(columns[0])));
+      // The edge opens the screen (2 columns clear of the axis line), or lies
+      // in its middle; the drawn line passes the level within a column of
+      // the crossing.
+      const int expected = plotLeft + (centre ? 500 : 2);
+      QVERIFY2(std::abs(columns[0] - expected) <= 1, qPrintable(QString::number(columns[0])));
     }
   }
 

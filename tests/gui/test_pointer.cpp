@@ -84,7 +84,7 @@ class TestPointer : public QObject {
     drag(view.get(), {200, y}, {600, y});  // towards earlier frames, from 0
     QCOMPARE(view->position(), int64_t(0));
     int moves = 0;
-    view->onhandmove = [&] { ++moves; };
+    view->onhandmove.connect([&] { ++moves; });
     drag(view.get(), {600, y}, {200, y});
     QCOMPARE(view->position(), int64_t(4000));  // 400 columns of 10 frames
     QVERIFY(moves > 0);
