@@ -11,16 +11,6 @@
 
 namespace {
 
-// The tick step the main window gives a recording just opened at this time
-// per screen: its tick box starts at 100 ms and the time base moves it to a
-// tenth of the screen when the screen would hold more than 20 ticks or
-// fewer than 5.
-int32_t TicksTimeAfterOpening(int32_t screenMs) {
-  constexpr double kOpeningTickMs = 100;
-  const std::string tick = TickForScreen(screenMs, kOpeningTickMs).value_or("100");
-  return std::max<int32_t>(1, TicksTimeOfTick(tick).value_or(1000));
-}
-
 int runRender(const std::vector<std::string>& args) {
   CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {}, "render");
   parsed.expectPositional(2, "korvid-cli render FILE OUT.png [--position P] [--screen-ms MS] [--size WxH] [--trace-mode K]");
@@ -45,7 +35,8 @@ int runRender(const std::vector<std::string>& args) {
   };
   view.model.SuspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
-  view.TicksTime = TicksTimeAfterOpening(int32_t(screenMs));
+  // The ticks the main window shows at this time per screen.
+  view.TicksTime = TicksTimeOnOpening(int32_t(screenMs));
   reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
   if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);

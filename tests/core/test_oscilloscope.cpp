@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "acquisition/device.h"
+#include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
 #include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
@@ -215,6 +216,73 @@ TEST(Levels, ClampedIntoTheRange) {
   EXPECT_EQ(GridIntervalText(20), "4");
   EXPECT_EQ(GridIntervalText(7), "1.4");
   EXPECT_EQ(GridIntervalText(1), "0.2");
+  EXPECT_EQ(GridTicksTime(20), 40);
+  EXPECT_EQ(GridTicksTime(7), 14);
+  EXPECT_EQ(GridTicksTime(1), 2);
+}
+
+// A level outside the channel's range is used at the range's edge, and the
+// loop's caller learns that it was.
+TEST(Levels, AClampedLevelSaysSo) {
+  const TriggerLevelCode inside = TriggerLevelForReplay(0, 1500, 7.5);
+  EXPECT_FALSE(inside.clamped);
+  const TriggerLevelCode above = TriggerLevelForReplay(0, 1500, 20);
+  EXPECT_TRUE(above.clamped);
+  EXPECT_EQ(above.volts, 15);
+  EXPECT_EQ(LevelOutOfRangeText(20, above), "Уровень 20.00 В вне диапазона канала (0.00…15.00 В): синхронизация по 15.00 В");
+  const TriggerLevelCode below = TriggerLevelForReplay(0, 1500, -5);
+  EXPECT_TRUE(below.clamped);
+  EXPECT_EQ(below.code, 255);
+  EXPECT_FALSE(TriggerLevelForReplay(0, 1500, 0).clamped);  // the edge itself is inside
+}
+
+// --- How a replay starts ---
+
+TEST(ReplayStart, OnlyRecordingsOfThisProgramWithChannels) {
+  TempDir dir;
+  RecBytes old;
+  old.u8(1).descriptor(0, 1, "old", 1, 0, 0, 0, "").i32(1000).i32(10).i32(1000).fill(10, 7);
+  writeBytes(dir.file("old.osd"), old.bytes);
+  writeBytes(dir.file("notes.txt"), std::vector<uint8_t>(200, 'x'));
+  RecBytes good;
+  good.u8(242).descriptor(240, 3, "a", 1, 0, 1500, 9, "").descriptor(240, 5, "b", 1, 0, 1500, 9, "");
+  good.u8(0).i32(1000).i32(100).i32(20000).fill(200, 9);
+  writeBytes(dir.file("good.osd"), good.bytes);
+
+  RecordingDisplay display(1, 1000, 20);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("old.osd")), kOnlyKorvidRecordings);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("notes.txt")), kOnlyKorvidRecordings);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("missing.osd")), kOnlyKorvidRecordings);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("good.osd")), "");
+  EXPECT_EQ(display.model.IdList(), "3,5");
+  EXPECT_EQ(display.model.freq, 10000);  // the recording's rate per channel
+}
+
+TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {
+  ASSERT_EQ(CurrentSource, nullptr);
+  {
+    LiveSource own;
+    TAT89DriverLoader& made = own.Take();
+    EXPECT_TRUE(own.Owns());
+    EXPECT_EQ(CurrentSource, &made);
+    own.Release(true);
+    EXPECT_EQ(CurrentSource, nullptr);
+  }
+  TAT89DriverLoader connection;
+  CurrentSource = &connection;
+  {
+    LiveSource borrowed;
+    EXPECT_EQ(&borrowed.Take(), &connection);
+    EXPECT_FALSE(borrowed.Owns());
+    borrowed.Release(true);
+  }
+  EXPECT_EQ(CurrentSource, &connection);
+  CurrentSource = nullptr;
+  {
+    LiveSource dropped;
+    dropped.Take();
+  }
+  EXPECT_EQ(CurrentSource, nullptr);  // not left pointing at a freed source
 }
 
 // --- Where a triggered screen starts ---
@@ -618,18 +686,22 @@ CliRun runCli(const TempDir& dir, const std::string& args) {
   return run;
 }
 
-}  // namespace
-
-TEST(ScopeCommand, OneLinePerScreen) {
-  TempDir dir;
-  // One channel at 10,000 frames a second; the voltage rises through 7.5 V
-  // every 1000 frames, at frames 500, 1500, ...
+// One channel at 10,000 frames a second; the voltage rises through 7.5 V
+// every 1000 frames, at frames 500, 1500, ...
+std::string edgesRecording(const TempDir& dir) {
   RecBytes b;
   b.u8(241).descriptor(240, 1, "sync", 1, 0, 1500, 9, "");
   b.u8(0).i32(100000).i32(40000).i32(10000);
   for (int f = 0; f < 40000; ++f) b.u8((f + 500) % 1000 < 500 ? 10 : 240);
   writeBytes(dir.file("edges.osd"), b.bytes);
-  const CliRun run = runCli(dir, "scope " + dir.file("edges.osd") + " --channel 1 --level 7.5 --edge rise --screens 3" +
+  return dir.file("edges.osd");
+}
+
+}  // namespace
+
+TEST(ScopeCommand, OneLinePerScreen) {
+  TempDir dir;
+  const CliRun run = runCli(dir, "scope " + edgesRecording(dir) + " --channel 1 --level 7.5 --edge rise --screens 3" +
                                      " --png-dir " + dir.file("png"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // A read per pass: the first edge of frames 0..32767; then, after the two
@@ -642,6 +714,28 @@ TEST(ScopeCommand, OneLinePerScreen) {
             "{\"screen\": 2, \"trigger_scan\": 735, \"screen_start\": 732, \"shift\": 0, \"triggered\": true}\n"
             "{\"screen\": 3, \"trigger_scan\": 503, \"screen_start\": 500, \"shift\": 0, \"triggered\": true}\n");
   EXPECT_FALSE(readBytes(dir.file("png/screen-0003.png")).empty());
+}
+
+// Centred screens are full (no samples of the plot left empty); a rolling
+// strip is no triggered screen; a level outside the range is reported.
+TEST(ScopeCommand, CentredRollingAndOutOfRange) {
+  TempDir dir;
+  const std::string file = edgesRecording(dir);
+
+  CliRun run = runCli(dir, "scope " + file + " --channel 1 --level 7.5 --edge rise --centre --screens 6");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6);
+  size_t lines = 0;
+  for (size_t at = 0; (at = run.out.find("\"shift\": 0, \"triggered\": true}", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 6u) << run.out;
+
+  run = runCli(dir, "scope " + file + " --channel 1 --level 7.5 --edge rise --screen-ms 1000 --screens 2");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"triggered\": false"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\"triggered\": true"), std::string::npos) << run.out;
+
+  run = runCli(dir, "scope " + file + " --channel 1 --level 20 --edge rise --screens 1");
+  EXPECT_NE(run.err.find("вне диапазона"), std::string::npos) << run.err;
 }
 
 TEST(ScopeCommand, BadInputIsOneLine) {

@@ -157,11 +157,85 @@ class TestOscPage : public QObject {
     QVERIFY(messages.isEmpty());
   }
 
+  // A level typed before the start arms the trigger as soon as the list of
+  // channels is filled; the trigger channel shows the level line.
+  void aLevelTypedBeforeTheStartArmsTheTrigger() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    OscilloscopePage& page = *form->OscPage;
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    page.UPEdit->setText("0,5");
+    QVERIFY(!page.TriggerArmed);  // no channels yet
+    page.OscInitBtnClick();
+    QVERIFY(form->Running);
+    page.SynxBtn->setChecked(true);
+    page.SynhBoxClick();
+    QVERIFY(page.TriggerArmed);
+    QCOMPARE(page.OscChannles->currentText(), QString("1"));  // range -1.50..1.50 V
+    QCOMPARE(int(page.TriggerLevel), TriggerLevelForReplay(-150, 150, 0.5).code);
+    QVERIFY(page.Loop().settings.triggered);
+    QCOMPARE(form->draw1->TriggerLineChannel(), 1);
+    QVERIFY(form->draw1->TriggerLineY() > 0);
+    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 2);
+    QVERIFY(page.Loop().TriggerPos() > 0);
+    page.StopOscilloscope();
+  }
+
+  // A level outside the channel's range is used at its edge, and the status
+  // bar says so.
+  void aLevelOutsideTheRangeIsReported() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    OscilloscopePage& page = *form->OscPage;
+    page.OscInitBtnClick();
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    page.OscChannles->setCurrentIndex(1);  // 0..15 V
+    page.UPEdit->setText("20");
+    QVERIFY(page.TriggerArmed);
+    QCOMPARE(int(page.TriggerLevel), 0);
+    QVERIFY(form->StatusPanel[2]->text().contains("вне диапазона"));
+    QCOMPARE(form->draw1->TriggerLineChannel(), 2);
+    page.UPEdit->setText("2,5");
+    QCOMPARE(form->StatusPanel[2]->text(), QString());
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);  // trigger off: no line
+    QCOMPARE(form->draw1->TriggerLineChannel(), -1);
+    page.StopOscilloscope();
+  }
+
+  // After Stop the picture stays where it was, whatever redraws it.
+  void aStoppedScreenStays() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    OscilloscopePage& page = *form->OscPage;
+    page.OscInitBtnClick();
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    page.OscChannles->setCurrentIndex(1);
+    page.UPEdit->setText("2,5");
+    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 3);
+    QTest::mouseClick(page.OscInitBtn, Qt::LeftButton);
+    QVERIFY(!form->Running);
+    ToscDrawWindow& view = *form->draw1;
+    const double shift = view.LiveShiftFrames();
+    const int64_t frame = view.pass.FrameAtColumn(view.plotLeft() + view.plotWidth() / 2);
+    const int64_t column = view.pass.ColumnOfFrame(frame);
+    view.AutoSizeChannels();
+    QCOMPARE(view.LiveShiftFrames(), shift);
+    QCOMPARE(view.pass.ColumnOfFrame(frame), column);
+    // The same time on the screen after a resize: the same share of the plot.
+    const double before = double(column - view.plotLeft()) / view.plotWidth();
+    const int width = view.width();
+    form->resize(1000, 700);
+    QTRY_VERIFY(view.width() < width);
+    const double after = double(view.pass.ColumnOfFrame(frame) - view.plotLeft()) / view.plotWidth();
+    QVERIFY2(std::abs(before - after) < 0.01, qPrintable(QString("%1 %2").arg(before).arg(after)));
+  }
+
   void rollsFromOneSecond() {
     auto form = replayForm(demo("Capa_ok.osd"));
     OscilloscopePage& page = *form->OscPage;
-    page.ComboBox5->setCurrentText("2 sec");
-    page.SetOSCScreenLength();
+    for (const char* text : {"7 ms", "20 ms", "2 sec"}) {
+      page.ComboBox5->setCurrentText(text);
+      page.SetOSCScreenLength();
+      // The grid the headless command gives the same screen.
+      QCOMPARE(form->draw1->TicksTime, GridTicksTime(form->draw1->ScreenLengthMS()));
+    }
     QCOMPARE(page.ComboBox2->currentText(), QString("400"));
     QCOMPARE(form->draw1->TicksTime, 4000);
     page.OscInitBtnClick();
