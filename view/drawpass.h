@@ -152,7 +152,16 @@ class DrawPass {
   void widen(OscModel& model, int64_t firstFrame, const uint8_t* frames, int64_t count);
   void askPerSampleFunction(OscModel& model, int position, int64_t firstFrame, const uint8_t* frames,
                             int64_t count);
+  struct ColumnHeights {
+    int32_t yHigh, yLow;
+    bool maxIsLow;  // the largest byte is drawn lowest
+  };
+  ColumnHeights heightsOf(const TChannelRecord& ch, const ChannelState& st, int32_t base) const;
+  int columnPoints(const TChannelRecord& ch, const ChannelState& st, const ColumnHeights& h, int32_t column,
+                   PolylinePoint out[2]) const;
+  void storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t yHigh, int64_t from, int64_t column) const;
   void closeColumn(OscModel& model, int64_t column);
+  void drawOpenColumn(OscModel& model, int position);
   void addPoint(OscModel& model, int position, int32_t x, int32_t y);
   void finish(OscModel& model);
   void shiftPicture(OscModel& model, int64_t shift);

@@ -43,6 +43,19 @@ int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
   return -1;
 }
 
+// Whether the trace of channel `id` is drawn in column x (the trigger line
+// left out).
+bool columnHasTrace(ToscDrawWindow& view, int id, int x) {
+  const int lineChannel = view.TriggerLineChannel(), lineCode = view.TriggerLineCode();
+  view.SetTriggerLevelLine(-1, 0);
+  const QImage picture = view.picture();
+  view.SetTriggerLevelLine(lineChannel, lineCode);
+  const TChannelRecord& ch = *view.model.ChannelById(id);
+  for (int y = ch.BandTop; y <= ch.BandBottom; ++y)
+    if (picture.pixelColor(x, y) == qcolor(ch.Color)) return true;
+  return false;
+}
+
 // Streams two enabled inputs and fails its third read: by an exception, or
 // by answering -1.
 class FailingInstrument final : public InstrumentDevice {
@@ -114,6 +127,34 @@ class TestOscPage : public QObject {
       // the crossing.
       const int expected = plotLeft + (centre ? 500 : 2);
       QVERIFY2(std::abs(columns[0] - expected) <= 1, qPrintable(QString::number(columns[0])));
+    }
+  }
+
+  // At the shortest time bases (a frame every 12 columns) the trace still
+  // spans the plot from its left to its right edge.
+  void shortTimeBasesFillThePlot() {
+    for (int32_t ms : {1, 2}) {
+      for (bool centre : {false, true}) {
+        ScopeOptions options;
+        options.file = demo("Capa_ok.osd").toStdString();
+        options.channelId = 2;
+        options.levelVolts = 2.5;
+        options.centre = centre;
+        options.screenMs = ms;
+        options.screens = 3;
+        options.width = 1270;
+        options.height = 500;
+        int screens = 0;
+        RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
+          ++screens;
+          const int left = view.plotLeft(), right = left + view.plotWidth();
+          QVERIFY2(columnHasTrace(view, 2, left + 1), qPrintable(QString("%1 ms, left").arg(ms)));
+          // (the edge column itself carries the last tick's grid line)
+          QVERIFY2(columnHasTrace(view, 2, right - 1), qPrintable(QString("%1 ms, right").arg(ms)));
+          QVERIFY(!columnHasTrace(view, 2, right + 2));  // and stops there
+        });
+        QCOMPARE(screens, 3);
+      }
     }
   }
 
