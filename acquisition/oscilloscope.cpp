@@ -255,11 +255,10 @@ int64_t Oscilloscope::framesToRightEdge(double shiftFrames) const {
   return std::max<int64_t>(g.firstFrameOfColumn(g.plotWidth) + 1, 1);
 }
 
-// A screen whose first frame is `lead` whole frames before the sample that
-// precedes the crossing, `fraction` of a frame before the level is reached.
-void Oscilloscope::placeEdge(bool centred, double fraction) {
-  const int64_t lead = leadFrames(centred);
-  const long double crossing = lead + fraction;
+// A screen whose crossing lies `crossing` frames after its first frame
+// (the lead frames and the fraction of a frame after the sample before the
+// level, with a full history).
+void Oscilloscope::placeEdge(bool centred, long double crossing) {
   shiftFrames_ = double(edgeTarget(centred) - crossing);
   emptyFrames_ = shiftFrames_ > 0 ? int64_t(std::ceil(shiftFrames_)) : 0;
   need_ = framesToRightEdge(shiftFrames_) * channels();
@@ -343,8 +342,10 @@ int Oscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
   const int k = std::clamp(settings.syncIndex, 0, n - 1);
   const uint8_t* sample = buffer_ + offset_ + k;
   const int64_t before = int64_t(scan) - 2;  // the sample before the crossing, from 0
-  placeEdge(settings.centre, CrossingFraction(sample[before * n], sample[(before + 1) * n], settings.level));
-  screenStart_ = std::max<int64_t>(0, before - leadFrames(settings.centre)) * n;
+  const int64_t first = std::max<int64_t>(0, before - leadFrames(settings.centre));
+  placeEdge(settings.centre,
+            before - first + CrossingFraction(sample[before * n], sample[(before + 1) * n], settings.level));
+  screenStart_ = first * n;
   triggeredScreen_ = true;
   skipRead_ = dataEnd - screenStart_ >= need_;
   writePos_ = dataEnd;
@@ -537,7 +538,7 @@ int Oscilloscope::alignSecondSearch() {
     }
     const uint8_t* sync = SetDisplayStart(0) + k;
     const int64_t before = int64_t(alignFirst_) - 2;
-    placeEdge(false, CrossingFraction(sync[before * n], sync[(before + 1) * n], settings.level));
+    placeEdge(false, leadFrames(false) + CrossingFraction(sync[before * n], sync[(before + 1) * n], settings.level));
     alignFrames_ = need_ / n;
     const uint32_t latest = *std::max_element(alignStarts_.begin(), alignStarts_.end());
     alignNeed_ = int64_t(latest) - 2 - leadFrames(false) + alignFrames_;

@@ -184,9 +184,6 @@ class Oscilloscope {
   int64_t WritePos() const { return writePos_; }
   int64_t ScreenStart() const { return screenStart_; }
   int64_t ScreensDrawn() const { return screens_; }
-  // Frames the last triggered screen was moved right to put its edge at
-  // the target column (-1 < shift <= 0 with a full history).
-  double ScreenShift() const { return shiftFrames_; }
   // The first frame of a screen that begins at buffer byte `position` (the
   // channel offset skipped).
   uint8_t* SetDisplayStart(int64_t position);
@@ -221,9 +218,9 @@ class Oscilloscope {
   // Frames a screen moved right by `shiftFrames` needs to reach the plot's
   // right edge.
   int64_t framesToRightEdge(double shiftFrames) const;
-  // Sets the shift and the bytes a screen needs for an edge `fraction` of a
-  // frame after the sample before it.
-  void placeEdge(bool centred, double fraction);
+  // Sets the shift and the bytes a screen needs for a crossing `crossing`
+  // frames after its first frame.
+  void placeEdge(bool centred, long double crossing);
   void showNoTrigger(bool visible);
   void emitScreen(int64_t triggerScan, int64_t screenStart, bool roll, bool triggered);
   // Rolling strip.

@@ -137,10 +137,8 @@ FrameChunkSource ToscDrawWindow::liveFramesFrom(int64_t frame, int64_t endFrame)
 
 void ToscDrawWindow::ShowLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames) {
   RollMode = false;
-  liveFirst_ = first;
-  liveFrameCount_ = first ? std::max<int64_t>(frames, 0) : 0;
   liveShiftFrames_ = shiftFrames;
-  model.SetLiveFrames(liveFirst_, 0, liveFrameCount_);
+  model.SetLiveFrames(first, 0, frames);
   Redraw();
 }
 

@@ -232,8 +232,6 @@ class ToscDrawWindow : public QWidget {
   int triggerLineCode_ = 0;
   int32_t previousScreenLengthMS_ = 1000;
   double liveShiftFrames_ = 0;
-  int64_t liveFrameCount_ = 0;
-  const uint8_t* liveFirst_ = nullptr;
   bool spanChanged_ = true;
   bool showHorAxis_ = false;
   bool baseMarkersVisible_ = false;
