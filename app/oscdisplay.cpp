@@ -22,8 +22,7 @@ void DrawWindowDisplay::ResetRoll() {
 
 void DrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
   view_.RollMode = true;
-  view_.model.LiveBuffer = ring;  // the frames held are set by the roll drawing
-  view_.RollRingBytes = ringBytes;
+  view_.SetRollRing(ring, ringBytes);
   view_.RollEnd = end;
   view_.RollStart = start;
   view_.RollWrapped = wrapped;

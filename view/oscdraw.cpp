@@ -176,6 +176,12 @@ void ToscDrawWindow::applyScaleWithWindow() {
   }
 }
 
+void ToscDrawWindow::SetRollRing(const uint8_t* ring, int64_t ringBytes) {
+  if (ring == model.LiveBuffer && ringBytes == RollRingBytes && model.LiveRingFrames > 0) return;
+  RollRingBytes = ringBytes;
+  model.SetLiveFrames(ring, 0, 0, ringBytes / std::max(1, model.StoredChannelCount));
+}
+
 void ToscDrawWindow::RollReset() {
   rollDrawn_ = false;
   rollLastEnd_ = 0;

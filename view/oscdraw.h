@@ -134,6 +134,9 @@ class ToscDrawWindow : public QWidget {
   int64_t RollEnd = 0;
   bool RollWrapped = false;
   int64_t RollRingBytes = 0;
+  // The ring the strip is read from. A new ring holds no frames until the
+  // strip is drawn from it.
+  void SetRollRing(const uint8_t* ring, int64_t ringBytes);
   // Draws what arrived since the last roll drawing: the picture moves left by
   // the columns the new frames fill and only they are drawn.
   void RollRedraw();
