@@ -485,8 +485,10 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
 }
 
 void ToscDrawWindow::SetTriggerLevelLine(int channelId, int code) {
+  code = std::clamp(code, 0, 255);
+  if (channelId == triggerLineId_ && code == triggerLineCode_) return;
   triggerLineId_ = channelId;
-  triggerLineCode_ = std::clamp(code, 0, 255);
+  triggerLineCode_ = code;
   update();
 }
 
