@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "acquisition/livestart.h"
 #include "recording/formatfloat.h"
 #include "view/drawpass.h"
 #include "view/oscmodel.h"
@@ -35,12 +36,7 @@ void addChannel(OscModel& model, int id, const MotorChannelSpec& spec) {
   model.AddChannel(id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode, spec.comment);
 }
 
-// Band bottom and code heights follow the base line the traces are drawn on.
-int32_t bandBottom(const OscModel& model, int position) {
-  const size_t i = size_t(position);
-  return model.BaseY[i] - model.OffsetA[i] - model.OffsetB[i];
-}
-
+// Code heights follow the base line the traces are drawn on.
 int32_t heightOfCode(const OscModel& model, int position, uint8_t code) {
   return model.BaseY[size_t(position)] - model.ChannelAt(position)->YLookup[code];
 }
@@ -85,7 +81,7 @@ const char* const kMotorOpenFailed = "Ошибка открытия файла!"
 std::string CheckMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels) {
   channels.clear();
   if (model.ChannelCount() == 0 || model.freq <= 0) return kMotorOpenFailed;
-  if (model.store.version() <= 1) return "Тут открываются файлы только Korvid";
+  if (model.store.version() <= 1) return kOnlyKorvidRecordings;
   if (model.ChannelCount() != MotorChannels(dis))
     return dis ? "В этом режиме можно открывать только файлы с тремя записанными каналами 1,2 и 3"
                : "В этом режиме можно открывать только файлы с двумя записанными каналами 1 и 2";
@@ -260,7 +256,7 @@ MotorScene BuildMotorScene(const OscModel& model, const MotorGeometry& g, const 
     scene.texts.push_back({x + 10, g.Y0 + 40, "min" + t[1], 12, false, clYellow});
     const TColor numbers = r.CylinderMissing ? clRed : clAqua;
     if (pickup >= 0) {
-      const int32_t yb = bandBottom(model, pickup) - kNumbersAboveBandBottom;
+      const int32_t yb = model.ChannelAt(pickup)->BandBottom - kNumbersAboveBandBottom;
       scene.texts.push_back({x + 10, yb + 60, t[2], 17, false, numbers});
       scene.texts.push_back({x + 10, yb + 92, t[4], 17, false, numbers});
       scene.texts.push_back({x + 10, yb + 124, t[3], 17, false, numbers});

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
 #include "app/motorview.h"
 #include "recording/recerror.h"
@@ -32,8 +33,10 @@ int64_t RunMotorTest(const MotorTestOptions& options,
   state.SyncChannel = state.channels.back().id;
   state.FiringOrder = options.order;
   state.Running = true;
+  model.SelectedId = 1;
 
-  TAT89DriverLoader source;
+  LiveSource sourceOwner;
+  TAT89DriverLoader& source = sourceOwner.Take();
   source.onmessage = options.onmessage;
   if (!source.OpenRecording(options.file)) throw std::runtime_error(kMotorOpenFailed);
   std::vector<uint8_t> live(static_cast<size_t>(kLiveBufferBytes));

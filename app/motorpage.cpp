@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
 #include "app/appfiles.h"
 #include "app/channeltable.h"
@@ -133,15 +134,15 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
   OSCFromFileClick2();
 }
 
+// The main window is half gone by now: stop the instrument, call none of
+// its hooks.
 MotorTesterPage::~MotorTesterPage() {
   pump_.stop();
   loop_->Stop();
-  if (source_ && !runningReplay_) {
-    source_->Halt();
-    source_->SetMode(kModeStop);
+  if (source_.Get() && !runningReplay_) {
+    source_.Get()->Halt();
+    source_.Get()->SetMode(kModeStop);
   }
-  if (source_) source_->onmessage = nullptr;
-  if (OwnsSource && CurrentSource == ownSource_.get()) CurrentSource = nullptr;
 }
 
 // --- Controls ---
@@ -379,7 +380,6 @@ void MotorTesterPage::releaseStart() {
 void MotorTesterPage::MotorTestStartClick() {
   Draw2->ScaleWithWindow = true;
   if (SelectFullRate) SelectFullRate();
-  Draw2->LivePhase = 0;
   ExtraDelay = 0;
   if (*Running) {
     StopMotorTester();
@@ -413,7 +413,7 @@ void MotorTesterPage::MotorTestStartClick() {
   Igntype->setEnabled(false);
   Draw2->model.SelectedId = 1;
   syncSettings();
-  loop_->Start(MotorStart{source_, runningReplay_, channelOffset_, &scanTable_, totalRate_});
+  loop_->Start(MotorStart{source_.Get(), runningReplay_, channelOffset_, &scanTable_, totalRate_});
   pump_.start(0);
 }
 
@@ -422,17 +422,9 @@ bool MotorTesterPage::PrepareMotorTester() {
   if (!replay && !DevicePresent) return false;
   Draw2->CloseRecording();
   Draw2->model.ResetForLoad(kStreamRecording);
-  Draw2->LiveFrames = 0;
-  if (CurrentSource) {
-    source_ = CurrentSource;
-    OwnsSource = false;
-  } else {
-    ownSource_ = std::make_unique<TAT89DriverLoader>();
-    source_ = CurrentSource = ownSource_.get();
-    OwnsSource = true;
-    ExtraDelay = 50;
-  }
-  source_->onmessage = [this](const std::string& text) { message(q(text)); };
+  Draw2->model.SetLiveFrames(nullptr, 0, 0);
+  source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
+  if (source_.Owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
   OscModel& model = Draw2->model;
@@ -449,7 +441,7 @@ bool MotorTesterPage::PrepareMotorTester() {
 // with the reason.
 bool MotorTesterPage::prepareReplay() {
   OscModel& model = Draw2->model;
-  ExtraDelay = 80;
+  ExtraDelay = kReplayExtraDelayMs;
   replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
   if (replayFile_.isEmpty()) {
     model.ResetChannels(100000);
@@ -501,8 +493,9 @@ bool MotorTesterPage::prepareDevice() {
 }
 
 bool MotorTesterPage::startSource() {
+  TAT89DriverLoader& source = *source_.Get();
   if (runningReplay_) {
-    if (!source_->OpenRecording(replayFile_.toStdString())) return false;
+    if (!source.OpenRecording(replayFile_.toStdString())) return false;
   } else {
     std::array<bool, kInputLines> enabled{};
     std::array<int, kInputLines> ranges{};
@@ -511,7 +504,7 @@ bool MotorTesterPage::startSource() {
       enabled[size_t(spec.id - 1)] = true;
       ranges[size_t(spec.id - 1)] = spec.rangeCode;
     }
-    if (!BuildScanTable(*source_, enabled, ranges, scanTable_)) return false;
+    if (!BuildScanTable(source, enabled, ranges, scanTable_)) return false;
   }
   ScrollBar11->setVisible(runningReplay_);
   if (SuspendVoltmeter) SuspendVoltmeter();
@@ -540,10 +533,7 @@ bool MotorTesterPage::readStartSettings() {
   return true;
 }
 
-void MotorTesterPage::SetMotorDisplayStart() {
-  Draw2->model.LiveBuffer = loop_->DisplayRecord();
-  Draw2->LiveFrames = 0;
-}
+void MotorTesterPage::SetMotorDisplayStart() { Draw2->model.SetLiveFrames(loop_->DisplayRecord(), 0, 0); }
 
 void MotorTesterPage::StopMotorTester() {
   *Running = false;
@@ -553,20 +543,7 @@ void MotorTesterPage::StopMotorTester() {
   pump_.stop();
   releaseStart();
   MotorTestStart->setText("Запуск");
-  if (source_) {
-    if (!runningReplay_) {
-      source_->Halt();
-      source_->SetMode(kModeStop);
-    }
-    source_->Close();
-    source_->onmessage = nullptr;
-  }
-  source_ = nullptr;
-  if (OwnsSource) {
-    if (CurrentSource == ownSource_.get()) CurrentSource = nullptr;
-    ownSource_.reset();
-    OwnsSource = false;
-  }
+  source_.Release(runningReplay_);
   PauseBtn->setEnabled(false);
   StepBtn->setEnabled(false);
   StepBtn->setChecked(false);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "acquisition/livestart.h"
 #include "acquisition/motortester.h"
 #include "app/motordisplay.h"
 
@@ -81,7 +82,6 @@ class MotorTesterPage : public QWidget {
   // --- State ---
   int SyncChannel = 2;
   int ExtraDelay = 0;
-  bool OwnsSource = false;
   bool Replaying() const;
   MotorTester& Loop() { return *loop_; }
   const MotorDisplayState& DisplayState() const { return state_; }
@@ -135,8 +135,7 @@ class MotorTesterPage : public QWidget {
   bool stepping_ = false;
   bool passEnded_ = false;
   bool voltmeterSuspended_ = false;
-  TAT89DriverLoader* source_ = nullptr;
-  std::unique_ptr<TAT89DriverLoader> ownSource_;
+  LiveSource source_;
   ScanTable scanTable_;
   bool runningReplay_ = false;
   int channelOffset_ = 0;

@@ -21,7 +21,7 @@ void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, in
   if (setup.ticksTime > 0) view_.TicksTime = setup.ticksTime;
   if (setup.rebuilt) view_.setShowHorAxis(true);
   if (setup.applyLayout) ApplyMotorLayout(model, state_, settings, view_.height());
-  view_.LiveFrames = setup.screenBytes / std::max(1, model.ChannelCount());
+  model.SetLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.ChannelCount()));
   model.ResumeRedraw();
 }
 
@@ -39,10 +39,7 @@ void DrawWindowMotorDisplay::ShowMotorPass(const MotorPass& pass, const uint8_t*
   }
   OscModel& model = view_.model;
   SetMotorInversion(model, state_, *settings_);
-  model.LiveBuffer = record;
-  view_.LivePhase = 0;
-  view_.LiveFrames = screenBytes / std::max(1, model.ChannelCount());
-  view_.Redraw();
+  view_.ShowLiveFrames(record, screenBytes / std::max(1, model.ChannelCount()), 0);
   if (onShown) onShown(pass);
 }
 
