@@ -56,11 +56,11 @@ class TestMainWindow : public QObject {
     QCOMPARE(form.windowTitle(), QString("Korvid (korvid.example.org) (rec.osd)"));
     QCOMPARE(form.StatusPanel[0]->text(), QString("10000  Гц"));
     QCOMPARE(form.StatusPanel[3]->text(), QString("2.50 сек"));
-    QCOMPARE(form.MySuperEdit1->currentText(), QString("1 sec"));
-    QCOMPARE(form.YAxisTic->currentText(), QString("100"));
+    QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("1 sec"));
+    QCOMPARE(form.Recorder->YAxisTic->currentText(), QString("100"));
     QCOMPARE(form.draw->ScreenLengthMS(), 1000);
     QCOMPARE(form.draw->TicksTime, 1000);
-    QCOMPARE(form.ScrollBar1->maximum(), 15000);
+    QCOMPARE(form.Recorder->ScrollBar1->maximum(), 15000);
     QVERIFY(form.SaveAction->isEnabled());
 
     form.OpenFromCommand(QString::fromStdString(dir.file("missing.osd")));
@@ -90,29 +90,29 @@ class TestMainWindow : public QObject {
         {"100 ms", "1", "10", 100}, {"5 ms", "1", "1", 5}, {"10 ms", "0.4", "1.00", 10}, {"0.5 sec", "50", "50", 500},
     };
     for (const auto& c : cases) {
-      form.YAxisTic->setCurrentText(c.tickBefore);
-      form.MySuperEdit1->setCurrentText(c.screen);
-      form.MySuperEdit1Change();
+      form.Recorder->YAxisTic->setCurrentText(c.tickBefore);
+      form.Recorder->MySuperEdit1->setCurrentText(c.screen);
+      form.Recorder->MySuperEdit1Change();
       QCOMPARE(form.draw->ScreenLengthMS(), c.screenMs);
-      QCOMPARE(form.YAxisTic->currentText(), c.tickAfter);
+      QCOMPARE(form.Recorder->YAxisTic->currentText(), c.tickAfter);
     }
-    form.MySuperEdit1->setCurrentText("скоро");
-    form.MySuperEdit1Change();
+    form.Recorder->MySuperEdit1->setCurrentText("скоро");
+    form.Recorder->MySuperEdit1Change();
     QCOMPARE(messages.value(0), QString("Ошибка при задании развертки"));
     QCOMPARE(form.draw->ScreenLengthMS(), 1);
-    form.MySuperEdit1->setCurrentText("0 ms");
-    form.MySuperEdit1Change();
-    QCOMPARE(form.MySuperEdit1->currentText(), QString("1 ms"));
+    form.Recorder->MySuperEdit1->setCurrentText("0 ms");
+    form.Recorder->MySuperEdit1Change();
+    QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("1 ms"));
 
-    form.YAxisTic->setCurrentText("x");
-    form.YAxisTicChange();
+    form.Recorder->YAxisTic->setCurrentText("x");
+    form.Recorder->YAxisTicChange();
     QCOMPARE(messages.value(1), QString("Введите длину разверки правильно"));
-    form.YAxisTic->setCurrentText("0");
-    form.YAxisTicChange();
-    QCOMPARE(form.YAxisTic->currentText(), QString("2"));
-    form.YAxisTic->setCurrentText("?");
-    form.MySuperEdit1->setCurrentText("1 sec");
-    form.MySuperEdit1Change();
+    form.Recorder->YAxisTic->setCurrentText("0");
+    form.Recorder->YAxisTicChange();
+    QCOMPARE(form.Recorder->YAxisTic->currentText(), QString("2"));
+    form.Recorder->YAxisTic->setCurrentText("?");
+    form.Recorder->MySuperEdit1->setCurrentText("1 sec");
+    form.Recorder->MySuperEdit1Change();
     QCOMPARE(messages.value(2), QString("Введите шкалу разверки правильно"));
   }
 
@@ -120,50 +120,50 @@ class TestMainWindow : public QObject {
     TempDir dir;
     TForm1 form;
     form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
-    form.ZoomBack();  // empty: nothing happens
-    QCOMPARE(form.MySuperEdit1->currentText(), QString("1 sec"));
-    form.OnZoom(5000, 200, 0);
+    form.Recorder->zoomBack();  // empty: nothing happens
+    QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("1 sec"));
+    form.Recorder->zoomTo(5000, 200, 0);
     QCOMPARE(form.draw->position(), int64_t(5000));
-    QCOMPARE(form.MySuperEdit1->currentText(), QString("200 ms"));
+    QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("200 ms"));
     QCOMPARE(form.draw->ScreenLengthMS(), 200);
-    for (int i = 1; i <= 5; ++i) form.OnZoom(5000 + i * 100, 100 - i * 10, 0);
-    QCOMPARE(form.zoomHistory.Count(), size_t(5));
-    QCOMPARE(form.zoomHistory.Entries().front().screenText, std::string("200 ms"));  // "1 sec" dropped
-    form.ZoomBack();
-    QCOMPARE(form.MySuperEdit1->currentText(), QString("60 ms"));
+    for (int i = 1; i <= 5; ++i) form.Recorder->zoomTo(5000 + i * 100, 100 - i * 10, 0);
+    QCOMPARE(form.Recorder->zoomHistory.Count(), size_t(5));
+    QCOMPARE(form.Recorder->zoomHistory.Entries().front().screenText, std::string("200 ms"));  // "1 sec" dropped
+    form.Recorder->zoomBack();
+    QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("60 ms"));
     QCOMPARE(form.draw->position(), int64_t(5400));
-    form.OnZoom(100, 10, 8);  // Ctrl: a zoom window, not the recorder
-    QCOMPARE(form.zoomHistory.Count(), size_t(4));
+    form.Recorder->zoomTo(100, 10, 8);  // Ctrl: a zoom window, not the recorder
+    QCOMPARE(form.Recorder->zoomHistory.Count(), size_t(4));
   }
 
   void pagesShowRecorderToolsOnlyOnTheRecorder() {
     TForm1 form;
     QWidget tool;
     form.RegisterRecorderToolWindow(&tool);
-    form.SetPage(1);
+    form.SetPage(Page::Recorder);
     QVERIFY(tool.isVisible());
     QCOMPARE(form.voltmeter.Count(), 1);
-    form.SetPage(3);
+    form.SetPage(Page::MotorTester);
     QVERIFY(!tool.isVisible());
     QCOMPARE(form.voltmeter.Count(), 0);
-    form.SetPage(1);
+    form.SetPage(Page::Recorder);
     QVERIFY(tool.isVisible());
   }
 
   void playbackNeedsAFile() {
     TempDir dir;
     TForm1 form;
-    form.SpeedButton5->setChecked(true);
-    form.SpeedButton5Click();
-    QVERIFY(!form.SpeedButton5->isChecked());
+    form.Recorder->SpeedButton5->setChecked(true);
+    form.Recorder->SpeedButton5Click();
+    QVERIFY(!form.Recorder->SpeedButton5->isChecked());
     form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
-    form.SpeedButton5->setChecked(true);
-    form.SpeedButton5Click();
-    QVERIFY(form.Timer5.isActive());
-    const int before = form.ScrollBar1->value();
-    form.Timer5Timer();
-    QCOMPARE(int64_t(form.ScrollBar1->value()), before + form.PlaybackStep);
-    QCOMPARE(form.draw->position(), int64_t(form.ScrollBar1->value()));
+    form.Recorder->SpeedButton5->setChecked(true);
+    form.Recorder->SpeedButton5Click();
+    QVERIFY(form.Recorder->Timer5.isActive());
+    const int before = form.Recorder->ScrollBar1->value();
+    form.Recorder->Timer5Timer();
+    QCOMPARE(int64_t(form.Recorder->ScrollBar1->value()), before + form.Recorder->PlaybackStep);
+    QCOMPARE(form.draw->position(), int64_t(form.Recorder->ScrollBar1->value()));
   }
 
   void settingsSurviveARestart() {

@@ -1,0 +1,405 @@
+#include "app/recorderpage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/controls.h"
+#include "app/numbertext.h"
+#include "app/userprompt.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+// The time-per-screen choices of the recorder, shortest first.
+const char* const kScreenLengths[] = {"1 ms",  "2 ms",  "5 ms",   "10 ms",  "20 ms",  "50 ms",
+                                      "100 ms", "200 ms", "500 ms", "1 sec",  "2 sec",  "5 sec",
+                                      "10 sec", "20 sec", "50 sec", "100 sec", "200 sec"};
+const char* const kTicks[] = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"};
+constexpr int kPlaybackIntervalMs = 40;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(parent), draw(view) {
+  setObjectName("RecorderPage");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(2);
+  bar->addWidget(new QLabel("Развертка:"));
+  MySuperEdit1 = MakeEditableCombo("MySuperEdit1", kScreenLengths, 7);
+  MySuperEdit1->setCurrentText("1 sec");
+  bar->addWidget(MySuperEdit1);
+  bar->addWidget(new QLabel("Сетка, мс:"));
+  YAxisTic = MakeEditableCombo("YAxisTic", kTicks, 5);
+  YAxisTic->setCurrentText("100");
+  bar->addWidget(YAxisTic);
+  bar->addSpacing(8);
+  bar->addWidget(buildToolBar(), 1);
+  layout->addLayout(bar);
+
+  auto* area = new QGridLayout;
+  area->setSpacing(0);
+  area->addWidget(draw, 0, 0);
+  ScrollBar2 = new QScrollBar(Qt::Vertical);
+  ScrollBar2->setObjectName("ScrollBar2");
+  ScrollBar2->setVisible(false);
+  area->addWidget(ScrollBar2, 0, 1);
+  ScrollBar1 = new QScrollBar(Qt::Horizontal);
+  ScrollBar1->setObjectName("ScrollBar1");
+  area->addWidget(ScrollBar1, 1, 0);
+  layout->addLayout(area, 1);
+
+  Timer5.setInterval(kPlaybackIntervalMs);
+  connectControls();
+  hookView();
+}
+
+QWidget* RecorderPage::buildToolBar() {
+  // The buttons sit in a tool bar, which folds what does not fit behind its
+  // extension arrow on narrow screens; the time base boxes stay in view.
+  auto* buttons = new QToolBar;
+  buttons->setObjectName("RecorderToolBar");
+  buttons->setIconSize(QSize(16, 16));
+
+  HandMove = MakeToolButton("HandMove", "↔", "Перемещение записи мышью", true);
+  SpeedButton1 = MakeToolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
+  SpeedButton3 = MakeToolButton("SpeedButton3", "Z", "Увеличение выделенного участка (Z)", true);
+  SpeedButton6 = MakeToolButton("SpeedButton6", "⊢⊣", "Измерение времени", true);
+  SpeedButton17 = MakeToolButton("SpeedButton17", "M+", "Добавление маркеров двойным щелчком", true);
+  SCMarkerBtn = MakeToolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
+  SpeedButton2 = MakeToolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
+  SpeedButton4 = MakeToolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
+  SpeedButton9 = MakeToolButton("SpeedButton9", "⊞", "Все каналы в одной полосе", true);
+  SpeedButton12 = MakeToolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
+  SpeedButton2022 = MakeToolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
+  AutoSizeBtn = MakeToolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
+  SpeedButton5 = MakeToolButton("SpeedButton5", "▶", "Воспроизведение", true);
+  SpeedButton7 = MakeToolButton("SpeedButton7", "▶▶", "Синхронное воспроизведение", true);
+  AddFuncBtn = MakeToolButton("AddFuncBtn", "f+", "Добавить функцию канала", false);
+  KillFunctionButton = MakeToolButton("KillFunctionButton", "f−", "Удалить функцию канала", false);
+  SpeedButton8 = MakeToolButton("SpeedButton8", "f…", "Параметры функции канала", false);
+  FilterOptButton = MakeToolButton("FilterOptButton", "⌇", "Фильтр выбросов", false);
+  SpeedButton18 = MakeToolButton("SpeedButton18", "=", "Калькулятор", false);
+  SpeedButton10 = MakeToolButton("SpeedButton10", "?", "Справка", false);
+  Button1 = MakeToolButton("Button1", "□", "Измерительная рамка", false);
+  for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
+                         SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
+                         SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
+                         SpeedButton10, Button1})
+    buttons->addWidget(b);
+  // Features that arrive with their own windows stay disabled until then.
+  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
+                         Button1})
+    b->setEnabled(false);
+  HandMove->setChecked(true);
+  return buttons;
+}
+
+void RecorderPage::connectControls() {
+  connect(MySuperEdit1->lineEdit(), &QLineEdit::editingFinished, this, &RecorderPage::MySuperEdit1Change);
+  connect(MySuperEdit1, &QComboBox::activated, this, [this] { MySuperEdit1Change(); });
+  connect(YAxisTic->lineEdit(), &QLineEdit::editingFinished, this, &RecorderPage::YAxisTicChange);
+  connect(YAxisTic, &QComboBox::activated, this, [this] { YAxisTicChange(); });
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!scrollFromView_) draw->setPosition(value);
+  });
+  connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->SetLayoutTop(-value); });
+  connect(&Timer5, &QTimer::timeout, this, &RecorderPage::Timer5Timer);
+
+  connect(SpeedButton1, &QToolButton::toggled, this, [this](bool on) {
+    draw->TrackMVoltage = on;
+    draw->update();
+  });
+  connect(SpeedButton2, &QToolButton::toggled, this, [this](bool on) { draw->setShowHorAxis(on); });
+  connect(SpeedButton3, &QToolButton::toggled, this, [this](bool on) { draw->setZoomMode(on); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] {
+    const int at = draw->model.PositionOfId(draw->model.SelectedId);
+    if (at < 0) return;
+    draw->model.OffsetA[size_t(at)] += 5;
+    draw->Redraw();
+  });
+  connect(SpeedButton5, &QToolButton::clicked, this, &RecorderPage::SpeedButton5Click);
+  connect(SpeedButton6, &QToolButton::toggled, this, [this](bool on) { draw->setMetermode(on); });
+  connect(SpeedButton9, &QToolButton::toggled, this, [this](bool on) {
+    draw->setOverlayMode(on);
+    draw->AutoSizeChannels();
+  });
+  connect(SpeedButton10, &QToolButton::clicked, this, [this] { userprompt::Message(this, "Пока нету"); });
+  connect(SpeedButton12, &QToolButton::toggled, this, [this](bool on) {
+    if (draw->model.SelectedId < 0) return;
+    draw->model.SetInverted(draw->model.SelectedId, on);
+    draw->Redraw();
+  });
+  connect(SpeedButton17, &QToolButton::toggled, this, [this](bool on) {
+    draw->setAddMarkerMode(on);
+    if (on && ShowMarkerWindow) ShowMarkerWindow();
+  });
+  connect(SpeedButton2022, &QToolButton::toggled, this, [this](bool on) {
+    if (TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId)) {
+      ch->TraceMode = on ? 1 : 0;
+      draw->Redraw();
+    }
+  });
+  connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
+  connect(AutoSizeBtn, &QToolButton::clicked, this, [this] { draw->AutoSizeChannels(); });
+  // Modes exclude each other in the view; the buttons follow.
+  auto follow = [this] {
+    for (auto [button, on] : {std::pair{SpeedButton3, draw->ZoomMode()}, std::pair{SpeedButton6, draw->metermode()},
+                              std::pair{SpeedButton17, draw->AddMarkerMode()}}) {
+      const QSignalBlocker block(button);
+      button->setChecked(on);
+    }
+  };
+  for (QToolButton* b : {SpeedButton3, SpeedButton6, SpeedButton17}) connect(b, &QToolButton::toggled, this, follow);
+}
+
+void RecorderPage::hookView() {
+  draw->onhandmove = [this] {
+    scrollFromView_ = true;
+    ScrollBar1->setValue(int(draw->position()));
+    scrollFromView_ = false;
+  };
+  draw->onChangePosition = draw->onhandmove;
+  draw->onWMWeel = [this](int delta) { wheelOverView(delta); };
+  draw->onmouseonmarker = [this](const TMarkerInfo* marker) {
+    statusText(marker ? QString::fromStdString(marker->text) : QString());
+  };
+  draw->onsetselected = [this] { showSelection(); };
+  draw->onnchheight = [this] { UpdateScrollBars(); };
+  draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
+    zoomTo(bpos, rlen, keys);
+  };
+  draw->model.onmessage = [this](const std::string& text) { userprompt::Message(this, q(text)); };
+  draw->onmouseup = [this](QMouseEvent* event) {
+    const int x = int(event->position().x()), y = int(event->position().y());
+    if (x >= draw->model.InfoPanelWidth) return;
+    const int id = draw->HitChannel(y);
+    if (id >= 0) showChannelMenu(id, event->globalPosition().toPoint());
+  };
+
+  // Filter levels of the channel menu, in raw steps (0 = off).
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  N9 = PopupMenu1->addMenu("Фильтр выбросов");
+  N9->setObjectName("N9");
+  for (int level : {0, 5, 10, 20, 30, 50, 80}) {
+    QAction* item = N9->addAction(level == 0 ? QString("Выключен") : QString("%1").arg(level));
+    item->setCheckable(true);
+    item->setData(level);
+    connect(item, &QAction::triggered, this, [this, level] {
+      const int id = PopupMenu1->property("channel").toInt();
+      draw->model.SetFilter(id, uint8_t(level));
+      showSelection();
+      draw->Redraw();
+    });
+  }
+}
+
+void RecorderPage::statusText(const QString& text) {
+  if (SetStatusText) SetStatusText(text);
+}
+
+// --- Time base ---
+
+void RecorderPage::applyScreenText(const QString& text) {
+  MySuperEdit1->setCurrentText(text);
+  MySuperEdit1Change();
+}
+
+void RecorderPage::applyTickText(const QString& text) {
+  YAxisTic->setCurrentText(text);
+  YAxisTicChange();
+}
+
+void RecorderPage::MySuperEdit1Change() {
+  const std::optional<int32_t> parsed = ParseScreenLength(MySuperEdit1->currentText().toStdString());
+  int32_t milliseconds = 1;
+  if (!parsed)
+    userprompt::Message(this, "Ошибка при задании развертки");
+  else
+    milliseconds = *parsed;
+  if (milliseconds == 0) {
+    MySuperEdit1->setCurrentText("1 ms");
+    return;
+  }
+  draw->setScreenLengthMS(milliseconds);
+  const std::optional<double> tick = ParseNumberText(YAxisTic->currentText().toStdString());
+  if (!tick) {
+    userprompt::Message(this, "Введите шкалу разверки правильно");
+    return;
+  }
+  if (const std::optional<std::string> newTick = TickForScreen(milliseconds, *tick)) applyTickText(q(*newTick));
+  draw->setPosition(draw->position());
+  draw->Redraw();
+  UpdateScrollBars();
+}
+
+void RecorderPage::YAxisTicChange() {
+  const std::optional<int32_t> ticks = TicksTimeOfTick(YAxisTic->currentText().toStdString());
+  if (!ticks) {
+    userprompt::Message(this, "Введите длину разверки правильно");
+    return;
+  }
+  if (*ticks == 0) {
+    YAxisTic->setCurrentText("2");
+    return;
+  }
+  draw->TicksTime = *ticks;
+  draw->update();
+}
+
+void RecorderPage::stepScreenLength(int direction) {
+  QComboBox* box = MySuperEdit1;
+  const int next = box->findText(box->currentText()) + direction;
+  if (box->findText(box->currentText()) < 0 || next < 0 || next >= box->count()) return;
+  box->setCurrentIndex(next);
+  MySuperEdit1Change();
+}
+
+// --- Scrolling ---
+
+void RecorderPage::UpdateScrollBars() {
+  const int64_t maximum = draw->scrollMaximum();
+  int64_t step = draw->samplesPerPixel();
+  if (step == 0) step = 5;
+  PlaybackStep = step;
+  {
+    const QSignalBlocker block(ScrollBar1);
+    ScrollBar1->setRange(0, int(std::min<int64_t>(maximum, INT32_MAX)));
+    ScrollBar1->setSingleStep(int(std::min<int64_t>(step, INT32_MAX)));
+    ScrollBar1->setPageStep(int(std::min<int64_t>(std::max<int64_t>(draw->samplesPerScreen(), 1), INT32_MAX)));
+    ScrollBar1->setValue(int(draw->position()));
+  }
+  const int excess = draw->LayoutHeight() - draw->height();
+  ScrollBar2->setVisible(excess > 0);
+  if (excess > 0) {
+    ScrollBar2->setRange(0, excess);
+    ScrollBar2->setSingleStep(1);
+  }
+}
+
+void RecorderPage::wheelOverView(int delta) {
+  const int64_t step = std::max<int64_t>(1, std::llround(double(draw->ScreenLengthMS()) * draw->freq() / 1000 / 100));
+  if (delta > 0 && draw->position() < draw->scrollMaximum())
+    draw->setPosition(draw->position() + step);
+  else if (delta < 0 && draw->position() > 0)
+    draw->setPosition(draw->position() - step);
+  if (draw->onhandmove) draw->onhandmove();
+}
+
+// --- Playback ---
+
+void RecorderPage::SpeedButton5Click() {
+  if (!draw->model.ShowingFile()) {
+    const QSignalBlocker block(SpeedButton5);
+    SpeedButton5->setChecked(false);
+    return;
+  }
+  if (SpeedButton5->isChecked()) {
+    int64_t step = draw->samplesPerPixel();
+    PlaybackStep = step > 0 ? step : 5;
+    Timer5.start();
+  } else {
+    Timer5.stop();
+  }
+}
+
+void RecorderPage::Timer5Timer() {
+  if (ScrollBar1->value() < ScrollBar1->maximum())
+    ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + PlaybackStep, ScrollBar1->maximum())));
+}
+
+void RecorderPage::stopPlayback() { Timer5.stop(); }
+
+// --- Zoom history ---
+
+void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys) {
+  if (keys & 8) return;  // Ctrl: the zoom window opens the stretch (its own issue)
+  zoomHistory.Push(MySuperEdit1->currentText().toStdString(), draw->position());
+  draw->setPosition(firstFrame);
+  applyScreenText(QString("%1 ms").arg(screenMs));
+  draw->setPosition(firstFrame);
+}
+
+void RecorderPage::zoomBack() {
+  const std::optional<ZoomHistory::Entry> entry = zoomHistory.Pop();
+  if (!entry) return;
+  MySuperEdit1->setCurrentText(q(entry->screenText));
+  MySuperEdit1Change();
+  draw->setPosition(entry->position);
+  UpdateScrollBars();
+}
+
+// --- Modes ---
+
+void RecorderPage::holdAmplitudeTracking(bool on) {
+  SpeedButton1->setChecked(on);
+  draw->TrackMVoltage = on;
+  draw->update();
+}
+
+void RecorderPage::holdZoom(bool on) {
+  SpeedButton3->setChecked(on);
+  draw->setZoomMode(on);
+}
+
+void RecorderPage::enableFileCommands() { SpeedButton5->setEnabled(true); }
+
+void RecorderPage::releaseModes() {
+  for (QToolButton* b : {SpeedButton6, SpeedButton9, SpeedButton5, SpeedButton3, SpeedButton7, SpeedButton1}) {
+    const QSignalBlocker block(b);
+    b->setChecked(false);
+  }
+  Timer5.stop();
+  draw->setMetermode(false);
+  draw->TrackMVoltage = false;
+  draw->model.OverlayMode = false;
+}
+
+void RecorderPage::takeHandTool() {
+  HandMove->setChecked(true);
+  draw->setZoomMode(false);
+  draw->setMetermode(false);
+}
+
+void RecorderPage::autoSize() { draw->AutoSizeChannels(); }
+
+// --- Selection ---
+
+void RecorderPage::showSelection() {
+  const TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId);
+  if (!ch) {
+    SpeedButton8->setEnabled(false);
+    KillFunctionButton->setEnabled(false);
+    return;
+  }
+  {
+    const QSignalBlocker block(SpeedButton2022);
+    SpeedButton2022->setChecked(ch->TraceMode != 0);
+  }
+  std::string name;
+  draw->model.NameOfId(ch->Id, name);
+  statusText(q(name));
+  SpeedButton8->setEnabled(ch->Func != nullptr);
+  KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
+}
+
+void RecorderPage::showChannelMenu(int channelId, const QPoint& globalPosition) {
+  PopupMenu1->setProperty("channel", channelId);
+  const int threshold = draw->model.FilterOf(channelId);
+  for (QAction* item : N9->actions()) item->setChecked(item->data().toInt() == threshold);
+  PopupMenu1->popup(globalPosition);
+}
