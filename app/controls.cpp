@@ -1,5 +1,8 @@
 #include "app/controls.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 
 QToolButton* MakeToolButton(const char* objectName, const QString& text, const QString& hint, bool checkable) {
@@ -11,4 +14,55 @@ QToolButton* MakeToolButton(const char* objectName, const QString& text, const Q
   button->setAutoRaise(true);
   button->setMinimumWidth(28);
   return button;
+}
+
+EntryBox::EntryBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setCompleter(nullptr);
+  lineEdit()->installEventFilter(this);
+  connect(this, &QComboBox::activated, this, &EntryBox::enter);
+}
+
+bool EntryBox::step(int direction) {
+  const int at = findText(currentText());
+  const int next = at + direction;
+  if (at < 0 || next < 0 || next >= count()) return false;
+  setCurrentIndex(next);
+  enter();
+  return true;
+}
+
+void EntryBox::enter() {
+  // The list's current item follows a typed item text; otherwise the box
+  // would report the typed text once more as a choice when it loses focus.
+  const int at = findText(currentText());
+  if (at >= 0 && at != currentIndex()) setCurrentIndex(at);
+  emit entered();
+  lastEntered_ = currentText();  // as the handler left it
+}
+
+bool EntryBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != lineEdit()) return QComboBox::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key != Qt::Key_Return && key != Qt::Key_Enter) break;
+      enter();
+      return true;
+    }
+    case QEvent::FocusIn:
+      lastEntered_ = currentText();
+      break;
+    case QEvent::FocusOut: {
+      // A message box or the list's own pop-up taking the focus is no entry.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && currentText() != lastEntered_)
+        enter();
+      break;
+    }
+    default:
+      break;
+  }
+  return QComboBox::eventFilter(watched, event);
 }

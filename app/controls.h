@@ -1,24 +1,49 @@
 // The program's small controls, built the same way everywhere: flat tool
-// buttons named after their control, and editable choice boxes.
+// buttons named after their control, and the editable boxes of the time
+// bases.
 #pragma once
+#include <QComboBox>
 #include <QString>
 
-class QComboBox;
 class QToolButton;
 
 QToolButton* MakeToolButton(const char* objectName, const QString& text, const QString& hint, bool checkable);
 
-// An editable box offering `items`, wide enough for `minimumChars`.
-template <typename Items>
-QComboBox* MakeEditableCombo(const char* objectName, const Items& items, int minimumChars);
+// An editable choice box whose text takes effect once per entry: Return, a
+// choice from its list (or the arrow keys), or leaving the box by Tab or a
+// click elsewhere with a text that changed. Typed text never joins the list
+// and is never completed from it, so what the user types is what is read.
+//
+// A handler that shows a message box takes the focus from the box; that
+// is not an entry, so one Return gives one run of the handler.
+class EntryBox : public QComboBox {
+  Q_OBJECT
 
-#include <QComboBox>
+ public:
+  explicit EntryBox(QWidget* parent = nullptr);
 
+  // Selects the next (+1) or previous (-1) list item and enters it. Nothing
+  // happens (false) when the text is not a list item or the list ends there.
+  bool step(int direction);
+
+ signals:
+  void entered();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void enter();
+
+  QString lastEntered_;  // the text after the last entry, or when the box got the focus
+};
+
+// An entry box named objectName offering `items`, wide enough for
+// `minimumChars`.
 template <typename Items>
-QComboBox* MakeEditableCombo(const char* objectName, const Items& items, int minimumChars) {
-  auto* box = new QComboBox;
+EntryBox* MakeEditableCombo(const char* objectName, const Items& items, int minimumChars) {
+  auto* box = new EntryBox;
   box->setObjectName(objectName);
-  box->setEditable(true);
   for (const char* item : items) box->addItem(item);
   box->setMinimumContentsLength(minimumChars);
   return box;

@@ -183,10 +183,8 @@ void OscilloscopePage::connectControls() {
   connect(KillBtn, &QToolButton::clicked, this, &OscilloscopePage::KillBtnClick);
   connect(OscChannles, &QComboBox::currentIndexChanged, this, [this] { ApplyTriggerLevel(); });
   connect(UPEdit, &QLineEdit::textChanged, this, [this] { ApplyTriggerLevel(); });
-  connect(ComboBox5, &QComboBox::activated, this, [this] { SetOSCScreenLength(); });
-  connect(ComboBox5->lineEdit(), &QLineEdit::editingFinished, this, &OscilloscopePage::SetOSCScreenLength);
-  connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-  connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &OscilloscopePage::ComboBox2Change);
+  connect(ComboBox5, &EntryBox::entered, this, &OscilloscopePage::SetOSCScreenLength);
+  connect(ComboBox2, &EntryBox::entered, this, &OscilloscopePage::ComboBox2Change);
 }
 
 bool OscilloscopePage::Replaying() const { return OSCFromFile->isChecked(); }
@@ -520,13 +518,7 @@ void OscilloscopePage::ComboBox2Change() {
   draw1->update();
 }
 
-void OscilloscopePage::StepScreenLength(int direction) {
-  const int at = ComboBox5->findText(ComboBox5->currentText());
-  const int next = at + direction;
-  if (at < 0 || next < 0 || next >= ComboBox5->count()) return;
-  ComboBox5->setCurrentIndex(next);
-  SetOSCScreenLength();
-}
+void OscilloscopePage::StepScreenLength(int direction) { ComboBox5->step(direction); }
 
 // --- Trigger buttons ---
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "acquisition/oscilloscope.h"
+#include "app/controls.h"
 
 class QComboBox;
 class QLabel;
@@ -58,8 +59,8 @@ class OscilloscopePage : public QWidget {
       *OSCSYNCHbtn, *OSCMeter, *KillBtn, *AutoSizeBtn2, *OSCTrack, *SpeedButton11, *OSCPlus, *OSCMinus;
   QComboBox* OscChannles;  // the sync channel's number
   QLineEdit* UPEdit;       // the trigger level in volts
-  QComboBox* ComboBox5;    // time per screen
-  QComboBox* ComboBox2;    // grid interval, ms
+  EntryBox* ComboBox5;     // time per screen
+  EntryBox* ComboBox2;     // grid interval, ms
   QScrollBar* ScrollBar13;  // replay position
   QLabel* Label46;          // no trigger
 

@@ -65,6 +65,12 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   Timer5.setInterval(kPlaybackIntervalMs);
   connectControls();
   hookView();
+  draw->installEventFilter(this);  // a new height may make the bands fit, or no longer fit
+}
+
+bool RecorderPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == draw && event->type() == QEvent::Resize) UpdateScrollBars();
+  return QWidget::eventFilter(watched, event);
 }
 
 QWidget* RecorderPage::buildToolBar() {
@@ -109,10 +115,8 @@ QWidget* RecorderPage::buildToolBar() {
 }
 
 void RecorderPage::connectControls() {
-  connect(MySuperEdit1->lineEdit(), &QLineEdit::editingFinished, this, &RecorderPage::MySuperEdit1Change);
-  connect(MySuperEdit1, &QComboBox::activated, this, [this] { MySuperEdit1Change(); });
-  connect(YAxisTic->lineEdit(), &QLineEdit::editingFinished, this, &RecorderPage::YAxisTicChange);
-  connect(YAxisTic, &QComboBox::activated, this, [this] { YAxisTicChange(); });
+  connect(MySuperEdit1, &EntryBox::entered, this, &RecorderPage::MySuperEdit1Change);
+  connect(YAxisTic, &EntryBox::entered, this, &RecorderPage::YAxisTicChange);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
     if (!scrollFromView_) draw->setPosition(value);
   });
@@ -135,7 +139,7 @@ void RecorderPage::connectControls() {
   connect(SpeedButton6, &QToolButton::toggled, this, [this](bool on) { draw->setMetermode(on); });
   connect(SpeedButton9, &QToolButton::toggled, this, [this](bool on) {
     draw->setOverlayMode(on);
-    draw->AutoSizeChannels();
+    autoSize();
   });
   connect(SpeedButton10, &QToolButton::clicked, this, [this] { userprompt::Message(this, "Пока нету"); });
   connect(SpeedButton12, &QToolButton::toggled, this, [this](bool on) {
@@ -154,7 +158,7 @@ void RecorderPage::connectControls() {
     }
   });
   connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
-  connect(AutoSizeBtn, &QToolButton::clicked, this, [this] { draw->AutoSizeChannels(); });
+  connect(AutoSizeBtn, &QToolButton::clicked, this, &RecorderPage::autoSize);
   // Modes exclude each other in the view; the buttons follow.
   auto follow = [this] {
     for (auto [button, on] : {std::pair{SpeedButton3, draw->ZoomMode()}, std::pair{SpeedButton6, draw->metermode()},
@@ -261,13 +265,7 @@ void RecorderPage::YAxisTicChange() {
   draw->update();
 }
 
-void RecorderPage::stepScreenLength(int direction) {
-  QComboBox* box = MySuperEdit1;
-  const int next = box->findText(box->currentText()) + direction;
-  if (box->findText(box->currentText()) < 0 || next < 0 || next >= box->count()) return;
-  box->setCurrentIndex(next);
-  MySuperEdit1Change();
-}
+void RecorderPage::stepScreenLength(int direction) { MySuperEdit1->step(direction); }
 
 // --- Scrolling ---
 
@@ -283,12 +281,13 @@ void RecorderPage::UpdateScrollBars() {
     ScrollBar1->setPageStep(int(std::min<int64_t>(std::max<int64_t>(draw->samplesPerScreen(), 1), INT32_MAX)));
     ScrollBar1->setValue(int(draw->position()));
   }
-  const int excess = draw->LayoutHeight() - draw->height();
+  // A bar that is not needed also gives back the offset it had set, or the
+  // bands would stay pushed up under the time ruler with nothing to undo it.
+  const int excess = std::max(0, ChannelBandsHeight(draw->model) - draw->height());
+  ScrollBar2->setRange(0, excess);
+  ScrollBar2->setSingleStep(1);
   ScrollBar2->setVisible(excess > 0);
-  if (excess > 0) {
-    ScrollBar2->setRange(0, excess);
-    ScrollBar2->setSingleStep(1);
-  }
+  if (draw->model.LayoutTop != -ScrollBar2->value()) draw->SetLayoutTop(-ScrollBar2->value());
 }
 
 void RecorderPage::wheelOverView(int delta) {
@@ -375,7 +374,10 @@ void RecorderPage::takeHandTool() {
   draw->setMetermode(false);
 }
 
-void RecorderPage::autoSize() { draw->AutoSizeChannels(); }
+void RecorderPage::autoSize() {
+  draw->AutoSizeChannels();
+  UpdateScrollBars();
+}
 
 // --- Selection ---
 

@@ -15,7 +15,7 @@
 
 #include "app/recorderrules.h"
 
-class QComboBox;
+class EntryBox;
 class QMenu;
 class QScrollBar;
 class QToolButton;
@@ -35,8 +35,8 @@ class RecorderPage : public QWidget {
   ToscDrawWindow* draw;
   QScrollBar* ScrollBar1 = nullptr;   // position in the recording
   QScrollBar* ScrollBar2 = nullptr;   // vertical offset of the channel bands
-  QComboBox* MySuperEdit1 = nullptr;  // time per screen
-  QComboBox* YAxisTic = nullptr;      // grid tick, ms
+  EntryBox* MySuperEdit1 = nullptr;  // time per screen
+  EntryBox* YAxisTic = nullptr;      // grid tick, ms
   QToolButton *HandMove = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
               *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr,
               *SpeedButton8 = nullptr, *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton12 = nullptr,
@@ -84,6 +84,9 @@ class RecorderPage : public QWidget {
   void showChannelMenu(int channelId, const QPoint& globalPosition);
   // Fits the channel heights to the view.
   void autoSize();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* buildToolBar();

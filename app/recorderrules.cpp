@@ -8,6 +8,7 @@
 
 #include "app/numbertext.h"
 #include "recording/formatfloat.h"
+#include "view/oscmodel.h"
 
 std::optional<int32_t> ParseScreenLength(const std::string& text) {
   const size_t blank = text.find(' ');
@@ -42,6 +43,17 @@ std::optional<int32_t> TicksTimeOfTick(const std::string& text) {
   const std::optional<double> value = ParseNumberText(text);
   if (!value || std::fabs(*value) > 200000000.0) return std::nullopt;
   return int32_t(std::nearbyint(*value * 10));
+}
+
+int32_t ChannelBandsHeight(const OscModel& model) {
+  int32_t bands = 0;
+  for (const auto& line : model.Channels) {
+    const TChannelRecord& ch = *line.rec;
+    if (!model.IsLaidOut(ch)) continue;
+    const int32_t band = ch.BandHeight + model.spacebetween;
+    bands = model.OverlayMode ? std::max(bands, band) : bands + band;
+  }
+  return model.yofs + bands;
 }
 
 bool IsChannelSetFile(const std::string& path) {

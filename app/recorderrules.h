@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class OscModel;
+
 // Time per screen typed as "100 ms", "1 sec", "0.5 sec": the number before
 // the first blank, a real number when it has a decimal point, multiplied by
 // 1000 when the text says "sec". Nothing when the text has no blank or the
@@ -23,6 +25,12 @@ std::optional<std::string> TickForScreen(int32_t screenMs, double tickMs);
 // The view's TicksTime (tenths of a millisecond) for a tick typed in
 // milliseconds: nothing when unreadable, 0 means the text must become "2".
 std::optional<int32_t> TicksTimeOfTick(const std::string& text);
+
+// How far down the view the channel bands reach: the top margin, then each
+// laid-out band with the gap below it (in overlay mode the bands share the
+// first one). The vertical scroll bar is needed only when this exceeds the
+// view's height; fitting the heights to the view always makes it fit.
+int32_t ChannelBandsHeight(const OscModel& model);
 
 // A channel-set file by its name: the text after the first full stop of the
 // whole path (up to 100 characters, upper-cased) is "OSC". A full stop in a

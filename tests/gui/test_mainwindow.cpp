@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/controls.h"
 #include "app/mainUnit.h"
 #include "app/userprompt.h"
 #include "tests/support/recbytes.h"
