@@ -1,6 +1,7 @@
 #include "app/channeltable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "view/oscmodel.h"
@@ -11,6 +12,10 @@ std::string twoDecimals(double value) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
   return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
 }  // namespace
@@ -40,6 +45,7 @@ void ChannelTableModel::Init() {
     cells_.SetValue(kColEnable, n, 0);
     cells_.SetValue(kColRange, n, 0);
   }
+  updateAllOnOffTag();
 }
 
 bool ChannelTableModel::AnyEnabled() const {
@@ -66,6 +72,10 @@ void ChannelTableModel::DblClick(int col, int row) {
 
 void ChannelTableModel::toggleLine(int row) {
   cells_.SetValue(kColEnable, row, cells_.Value(kColEnable, row) == 0 ? 1 : 0);
+  updateSaveChCfg();
+}
+
+void ChannelTableModel::updateSaveChCfg() const {
   // A channel set without channels cannot be saved.
   if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(AnyEnabled());
 }
@@ -87,8 +97,16 @@ bool ChannelTableModel::stepRange(int row) {
   return true;
 }
 
-void ChannelTableModel::updateRecordCommands() const {
+void ChannelTableModel::updateRecordCommands() {
   if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(AnyEnabled());
+  updateAllOnOffTag();
+}
+
+void ChannelTableModel::updateAllOnOffTag() {
+  bool allOn = true;
+  for (int n = 1; n <= kInputLines; ++n) allOn = allOn && Enabled(n);
+  Tag = allOn ? 0 : 1;
+  if (ShowAllOnOffTag) ShowAllOnOffTag(Tag);
 }
 
 bool ChannelTableModel::KeyDown(int key, int col, int row) {
@@ -114,13 +132,16 @@ void ChannelTableModel::EditButtonClick(int row) {
 }
 
 void ChannelTableModel::AllOnOff() {
+  updateAllOnOffTag();  // the lines may have changed since the caption was set
   for (int n = 1; n <= kInputLines; ++n) cells_.SetValue(kColEnable, n, Tag);
-  Tag = Tag == 0 ? 1 : 0;
+  updateSaveChCfg();
+  updateRecordCommands();
 }
 
 void ChannelTableModel::Apply(OscModel& recorder) const {
   for (int n = 1; n <= kInputLines; ++n) {
-    if (!recorder.ChannelById(n)) continue;
+    // An empty row is no order to wipe the name the recording carries.
+    if (!recorder.ChannelById(n) || isBlank(Name(n))) continue;
     recorder.RenameId(n, Name(n));
     for (auto& line : recorder.Channels)
       if (line.rec->Id == n) line.rec->TypeCode = Type(n);

@@ -75,16 +75,21 @@ class ChannelTableModel {
   void Click(int row);
   // The edit button of a name cell: pick from the names list.
   void EditButtonClick(int row);
-  // All on / all off (BitBtn3): every line gets Tag, then Tag flips.
+  // All on / all off (BitBtn3): every line gets Tag, then the commands are
+  // updated as a double click updates them.
   void AllOnOff();
-  // Apply (ApplyChanges): names and types go to the recorder's channels.
+  // Apply (ApplyChanges): names and types go to the recorder's channels. A
+  // line without a name leaves its channel as it is.
   void Apply(OscModel& recorder) const;
 
   // Rebuilds RangeCaptions from the range table (after it was filled).
   void UpdateRangeCaptions() { RangeCaptions = BuildRangeCaptions(ranges_); }
 
   std::array<std::string, kMaxRanges> RangeCaptions;
-  int Tag = 0;  // what AllOnOff sets next; starts with "all off"
+  // What AllOnOff sets next: 0 (all off) while every line is on, else 1
+  // (all on), so that the first press on a table with lines off switches
+  // them on.
+  int Tag = 1;
 
   // --- Hooks to the main window ---
   // SaveChCfgAction: enabled while any line is enabled.
@@ -95,12 +100,16 @@ class ChannelTableModel {
   std::function<void(const std::array<TColor, kInputLines>& colors)> SetChannelLabelColors;
   // Shows the names list modally; the chosen entry, or nothing on Cancel.
   std::function<std::optional<NameEntry>()> ShowNamesList;
+  // BitBtn3's caption follows Tag: what the next press does.
+  std::function<void(int tag)> ShowAllOnOffTag;
 
  private:
   static bool isLine(int row) { return row >= 1 && row <= kInputLines; }
   void toggleLine(int row);
   bool stepRange(int row);  // false when the table has no ranges
-  void updateRecordCommands() const;
+  void updateRecordCommands();
+  void updateSaveChCfg() const;
+  void updateAllOnOffTag();
 
   GridCells& cells_;
   const RangeDescriptors& ranges_;

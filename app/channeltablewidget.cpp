@@ -57,7 +57,7 @@ QColor textColor(const QStyleOptionViewItem& option) {
 ChannelTableWidget::ChannelTableWidget(QWidget* parent)
     : QWidget(parent),
       myGrid1(new TmyGrid(kChannelTableCols, kChannelTableRows, this)),
-      BitBtn3(new QPushButton(QStringLiteral("Все вкл/выкл"), this)),
+      BitBtn3(new QPushButton(this)),
       ApplyChanges(new QPushButton(QStringLiteral("Применить"), this)),
       table_(myGrid1->Cells()),
       colorOfLine_(defaultLineColor),
@@ -65,7 +65,6 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
   myGrid1->setObjectName("myGrid1");
   BitBtn3->setObjectName("BitBtn3");
   ApplyChanges->setObjectName("ApplyChanges");
-  BitBtn3->setToolTip(QStringLiteral("Включить или выключить все каналы"));
   ApplyChanges->setToolTip(QStringLiteral("Передать наименования и типы каналов в открытую запись"));
 
   myGrid1->SetText(kColEnable, 0, QStringLiteral("Канал"));
@@ -94,6 +93,10 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
   myGrid1->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect,
                                const QStyleOptionViewItem& option, bool& defaultDrawing) {
     myGrid1DrawCell(canvas, col, row, rect, option, defaultDrawing);
+  };
+  table_.ShowAllOnOffTag = [this](int tag) {
+    BitBtn3->setText(tag == 1 ? QStringLiteral("Все вкл") : QStringLiteral("Все выкл"));
+    BitBtn3->setToolTip(tag == 1 ? QStringLiteral("Включить все каналы") : QStringLiteral("Выключить все каналы"));
   };
   myGrid1->OnDblClick = [this] { myGrid1DblClick(); };
   myGrid1->OnKeyDown = [this](int key, Qt::KeyboardModifiers) { return myGrid1KeyDown(key); };

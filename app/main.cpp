@@ -2,24 +2,22 @@
 // recording given on the command line, and runs the program.
 #include <QApplication>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 
-#include "app/apptheme.h"
+#include "app/aboutbox.h"
 #include "app/mainUnit.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setOrganizationName("Korvid");
-  QApplication::setApplicationName("Korvid");
-  ApplyDarkTheme(app);
+  PrepareApplication(app);
 
   auto* splash = new TAboutBox;
   splash->show();
   QApplication::processEvents();
 
   TForm1 main;
-  QApplication::setApplicationDisplayName(kProductName);
+  main.SetAboutBox(splash);  // the about command shows the same box again
   main.show();
   splash->raise();  // the splash stays in front until it closes
   QApplication::processEvents();
@@ -29,9 +27,6 @@ int main(int argc, char** argv) {
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) main.OpenFromCommand(QFileInfo(arguments[1]).absoluteFilePath());
 
-  QTimer::singleShot(1000, splash, [splash] {
-    splash->close();
-    splash->deleteLater();
-  });
+  QTimer::singleShot(1000, splash, &QWidget::close);
   return QApplication::exec();
 }

@@ -28,6 +28,7 @@
 #include "acquisition/oscilloscope.h"
 #include "app/MarkerFrm.h"
 #include "app/MarkerOpFrm.h"
+#include "app/aboutbox.h"
 #include "app/appfiles.h"
 #include "app/channeltablewidget.h"
 #include "app/nameeditform.h"
@@ -45,36 +46,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
-
-// --- The about box ---
-
-TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::WindowStaysOnTopHint) {
-  setObjectName("TAboutBox");
-  auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("<h1 style='color:#7CFC00'>Korvid</h1>");
-  auto* text = new QLabel(QString("Осциллограф-мотортестер для диагностики двигателей<br>%1<br><br>"
-                                  "Нажмите любую клавишу")
-                              .arg(kProductAddress));
-  text->setAlignment(Qt::AlignCenter);
-  title->setAlignment(Qt::AlignCenter);
-  layout->addWidget(title);
-  layout->addWidget(text);
-  setStyleSheet("TAboutBox { background: #101418; } QLabel { color: #d0d8e0; }");
-  setAttribute(Qt::WA_StyledBackground);
-  resize(420, 220);
-}
-
-void TAboutBox::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
-  show();
-}
-
-void TAboutBox::showEvent(QShowEvent* event) {
-  // In the middle of the screen: without a window manager nobody else places it.
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
-  QWidget::showEvent(event);
-}
 
 // --- Construction ---
 
@@ -124,9 +95,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     pageChanged(currentPage_);
   });
   connect(&DemoTimer, &QTimer::timeout, this, [this] {
-    static bool yellow = false;
-    yellow = !yellow;
-    DemoLabel->setStyleSheet(yellow ? "color: yellow" : "color: aqua");
+    demoYellow_ = !demoYellow_;
+    DemoLabel->setStyleSheet(demoYellow_ ? "color: yellow" : "color: aqua");
   });
   DemoTimer.setInterval(500);
   DemoLabel->setVisible(true);
@@ -134,9 +104,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
 
   QSettings settings;
-  if (!restoreGeometry(settings.value("main/geometry").toByteArray()))
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  restoreWindowPlace(settings);
   restoreSettings(settings);
+}
+
+TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
+  delete aboutBox_;  // a window of its own, without an owner
+}
+
+// The window's place from the last run, when it still fits the screen the
+// window would be on (a screen may have gone, or become smaller); otherwise
+// the whole available screen.
+void TForm1::restoreWindowPlace(QSettings& settings) {
+  const QRect saved = settings.value("main/rect").toRect();
+  const QScreen* screen = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  setGeometry(saved.isValid() && available.contains(saved) ? saved : available);
+  if (settings.value("main/maximized", false).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // The settings page's values: restored at start, stored at exit.
@@ -149,15 +136,14 @@ void TForm1::restoreSettings(QSettings& settings) {
 }
 
 void TForm1::storeSettings(QSettings& settings) const {
-  settings.setValue("main/geometry", saveGeometry());
+  settings.setValue("main/rect", normalGeometry());
+  settings.setValue("main/maximized", isMaximized());
   settings.setValue("device/rate", ComboBox1->currentIndex());
   settings.setValue("device/bufferSize", USBBufferSize->text());
   settings.setValue("device/delayMs", USBDelayEdit->text());
   settings.setValue("device/channelOffsetOn", ChOffset->isChecked());
   settings.setValue("device/channelOffset", OfstEdit->text());
 }
-
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
 
 void TForm1::buildMenus() {
   QMenu* file = menuBar()->addMenu("Файл");
@@ -204,7 +190,7 @@ void TForm1::buildMenus() {
   N12 = help->addAction("Демонстрация");
   N12->setObjectName("N12");
   N12->setEnabled(false);
-  N4 = help->addAction("О программе...", this, [this] { (new TAboutBox(this))->ShowModal(); });
+  N4 = help->addAction("О программе...", this, [this] { AboutBox()->ShowModal(); });
   N4->setObjectName("N4");
 }
 
@@ -431,6 +417,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     draw->ReadRecording(path.toStdString(), kShowRecording, 0);
     step = 2;
     Recorder->takeHandTool();
+    Recorder->showSelection();  // the new recording's channel, not the last one's
     StatusPanel[0]->setText(q(FrequencyPanelText(draw->freq(), draw->freqDiv())));
     Recorder->ScrollBar1->setValue(0);
     step = 3;
@@ -468,6 +455,19 @@ void TForm1::N16Click() {
   } catch (const std::exception& e) {
     message(QString::fromUtf8(e.what()));
   }
+}
+
+// --- The about box ---
+
+void TForm1::SetAboutBox(TAboutBox* box) {
+  if (box == aboutBox_) return;
+  delete aboutBox_;
+  aboutBox_ = box;
+}
+
+TAboutBox* TForm1::AboutBox() {
+  if (!aboutBox_) aboutBox_ = new TAboutBox;
+  return aboutBox_;
 }
 
 // --- Pages ---
@@ -570,6 +570,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Closing ---
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Unsaved names come first: Отмена there keeps the program open, before
+  // anything is stopped.
+  if (!Namelistfrom->CloseQuery()) {
+    event->ignore();
+    return;
+  }
   Capturing = false;
   SuspendVoltmeter();
   if (!RecordingSaved) {

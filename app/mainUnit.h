@@ -34,6 +34,7 @@ class TNameEditForm;
 class OscilloscopePage;
 class TNamelistfrom;
 class StatusGlyphPanel;
+class TAboutBox;
 class TmyGrid;
 class ToscDrawWindow;
 
@@ -100,6 +101,10 @@ class TForm1 : public QMainWindow {
   void SuspendVoltmeter();
   void ResumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
+  // The about box, created once: the splash hands it over at start, the
+  // about command shows it; the main window frees it.
+  void SetAboutBox(TAboutBox* box);
+  TAboutBox* AboutBox();
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
   OscilloscopePage* OscPage = nullptr;
@@ -121,6 +126,7 @@ class TForm1 : public QMainWindow {
   QWidget* buildSettingsPage();
   void buildStatusBar();
   void buildMarkerWindows();
+  void restoreWindowPlace(QSettings& settings);
   void restoreSettings(QSettings& settings);
   void storeSettings(QSettings& settings) const;
   void hookMarkerCommands();
@@ -130,18 +136,6 @@ class TForm1 : public QMainWindow {
 
   Page currentPage_ = Page::Channels;
   bool openedAFile_ = false;
-};
-
-// The about box: the splash at start, modal from the about command; any key
-// or mouse press closes it.
-class TAboutBox : public QWidget {
-  Q_OBJECT
- public:
-  explicit TAboutBox(QWidget* parent = nullptr);
-  void ShowModal();
-
- protected:
-  void keyPressEvent(QKeyEvent*) override { close(); }
-  void mousePressEvent(QMouseEvent*) override { close(); }
-  void showEvent(QShowEvent* event) override;
+  bool demoYellow_ = false;
+  TAboutBox* aboutBox_ = nullptr;
 };

@@ -105,6 +105,7 @@ void TNamelistfrom::SelectIndex(int index) {
 void TNamelistfrom::Load() {
   const NameListLoad load = LoadNameListFile(path_.toStdString());
   entries_ = load.entries;
+  savedEntries_ = entries_;
   keepDamagedFile_ = load.state == NameListLoad::Damaged;
   refill();
   if (keepDamagedFile_) {
@@ -177,7 +178,9 @@ void TNamelistfrom::ACSpeedButton3Click() {
   SelectIndex(next);
 }
 
-void TNamelistfrom::SpeedButton2Click() {
+void TNamelistfrom::SpeedButton2Click() { save(); }
+
+bool TNamelistfrom::save() {
   const std::string path = path_.toStdString();
   if (keepDamagedFile_) {
     // The damaged file may still hold the user's names; it goes aside
@@ -190,14 +193,39 @@ void TNamelistfrom::SpeedButton2Click() {
                                                "Список не сохранён.")
                                     .arg(nativePath(QString::fromStdString(backup)),
                                          QString::fromStdString(error.message())));
-      return;
+      return false;
     }
     keepDamagedFile_ = false;
   }
   const std::string error = SaveNameListFile(path, entries_);
-  if (!error.empty())
+  if (!error.empty()) {
     userprompt::Message(this, QStringLiteral("Не удалось сохранить список наименований «%1»: %2.")
                                   .arg(nativePath(path_), QString::fromStdString(error)));
+    return false;
+  }
+  savedEntries_ = entries_;
+  return true;
+}
+
+bool TNamelistfrom::CloseQuery() {
+  if (!HasUnsavedChanges()) return true;
+  switch (userprompt::YesNoCancel(isVisible() ? this : parentWidget(),
+                                  QStringLiteral("Список наименований каналов изменён. Сохранить изменения?"))) {
+    case userprompt::Answer::Yes:
+      return save();
+    case userprompt::Answer::No:
+      entries_ = savedEntries_;
+      refill();
+      return true;
+    case userprompt::Answer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TNamelistfrom::done(int result) {
+  if (!CloseQuery()) return;
+  QDialog::done(result);
 }
 
 void TNamelistfrom::Choose() {

@@ -8,6 +8,8 @@
 //
 // A damaged file leaves the list empty with a message and is not touched;
 // the first save keeps it as "namelist.dat.bak" before writing the new list.
+// Closing the window, or the program, with changes that were not saved asks
+// whether to save them: Да saves, Нет drops them, Отмена keeps the window.
 #pragma once
 #include <QDialog>
 #include <functional>
@@ -58,20 +60,30 @@ class TNamelistfrom : public QDialog {
   void SpeedButton2Click();    // save
   void Choose();               // the selected line becomes the result; OK
 
+  // The list differs from what the file holds (as loaded or last saved).
+  bool HasUnsavedChanges() const { return entries_ != savedEntries_; }
+  // Asks about unsaved changes: true when the window may close (saved, or
+  // dropped), false for Отмена or a failed save.
+  bool CloseQuery();
+
   // Shows the editor modally; true for OK. Tests replace it.
   std::function<bool(TNameEditForm& editor)> RunEditor;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Every way of closing (OK, Отмена, Escape, the close box) ends here.
+  void done(int result) override;
 
  private:
   void refill();
   void updateCommands();
+  bool save();
   QString lineText(const NameEntry& entry) const;
 
   TNameEditForm* editor_;
   QString path_;
   std::vector<NameEntry> entries_;
+  std::vector<NameEntry> savedEntries_;  // what the file holds
   NameEntry result_;
   bool keepDamagedFile_ = false;  // the file on disk failed to load
 };

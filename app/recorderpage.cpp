@@ -66,11 +66,21 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   connectControls();
   hookView();
   draw->installEventFilter(this);  // a new height may make the bands fit, or no longer fit
+  SpeedButton4->installEventFilter(this);
 }
 
 bool RecorderPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == draw && event->type() == QEvent::Resize) UpdateScrollBars();
+  if (watched == SpeedButton4 && event->type() == QEvent::MouseButtonDblClick) leaveZoomAndMeter();
   return QWidget::eventFilter(watched, event);
+}
+
+// A double click on SpeedButton4: out of zoom and meter mode at once.
+void RecorderPage::leaveZoomAndMeter() {
+  SpeedButton3->setChecked(false);
+  SpeedButton6->setChecked(false);
+  draw->setZoomMode(false);
+  draw->setMetermode(false);
 }
 
 QWidget* RecorderPage::buildToolBar() {
@@ -386,6 +396,7 @@ void RecorderPage::showSelection() {
   if (!ch) {
     SpeedButton8->setEnabled(false);
     KillFunctionButton->setEnabled(false);
+    statusText(QString());  // no caption of a channel that is not there
     return;
   }
   {

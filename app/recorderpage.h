@@ -93,6 +93,7 @@ class RecorderPage : public QWidget {
   void connectControls();
   void hookView();
   void wheelOverView(int delta);
+  void leaveZoomAndMeter();
   void statusText(const QString& text);
 
   bool scrollFromView_ = false;

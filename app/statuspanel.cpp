@@ -1,12 +1,13 @@
 #include "app/statuspanel.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "acquisition/ranges.h"
 #include "recording/cp1251.h"
 #include "recording/formatfloat.h"
 
-Tmytpf::Tmytpf(const QFont& font) {
+Tmytpf::Tmytpf(const QFont& font, const QColor& color) {
   QFontMetrics metrics(font);
   for (int code = 1; code < 256; ++code) {
     const char byte = char(code);
@@ -15,7 +16,7 @@ Tmytpf::Tmytpf(const QFont& font) {
     glyph.fill(Qt::transparent);
     QPainter painter(&glyph);
     painter.setFont(font);
-    painter.setPen(Qt::black);
+    painter.setPen(color);
     painter.drawText(0, metrics.ascent(), character);
     glyphs_[size_t(code)] = glyph;
   }
@@ -30,8 +31,17 @@ int Tmytpf::DrawText(QPainter& painter, int x, int y, const std::string& cp1251T
   return x;
 }
 
-StatusGlyphPanel::StatusGlyphPanel(QWidget* parent) : QWidget(parent), glyphs_(parent ? parent->font() : QFont()) {
+StatusGlyphPanel::StatusGlyphPanel(QWidget* parent)
+    : QWidget(parent), glyphs_(font(), palette().color(QPalette::WindowText)) {
   setObjectName("StatusPanel1");
+}
+
+void StatusGlyphPanel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+    glyphs_ = Tmytpf(font(), palette().color(QPalette::WindowText));
+    update();
+  }
+  QWidget::changeEvent(event);
 }
 
 void StatusGlyphPanel::SetText(const QString& text) {

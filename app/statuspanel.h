@@ -7,10 +7,10 @@
 #include <array>
 
 // One small picture per character code 1..255 (CP1251), the character drawn
-// on a transparent ground.
+// in `color` on a transparent ground.
 class Tmytpf {
  public:
-  explicit Tmytpf(const QFont& font);
+  Tmytpf(const QFont& font, const QColor& color);
   // Draws the text (codes taken from its CP1251 bytes) at (x, y); returns the
   // x after it.
   int DrawText(QPainter& painter, int x, int y, const std::string& cp1251Text) const;
@@ -33,6 +33,9 @@ class StatusGlyphPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // The glyphs follow the bar's text colour and font, so that they read on
+  // a dark bar as on a light one.
+  void changeEvent(QEvent* event) override;
   QSize sizeHint() const override;
 
  private:

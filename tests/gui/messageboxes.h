@@ -1,7 +1,8 @@
 // Answers the program's real message boxes as a person would: while it
 // lives it watches for a modal QMessageBox, notes its text and its button
-// captions, and clicks the button whose caption is next in `answers` (the
-// box's default or escape button once the list is used up).
+// captions (without mnemonic marks), and clicks the button whose caption is
+// next in `answers` (the box's default or escape button once the list is
+// used up).
 #pragma once
 #include <QAbstractButton>
 #include <QPushButton>
@@ -31,8 +32,9 @@ class MessageBoxAnswerer : public QObject {
     QAbstractButton* choice = box->defaultButton();
     if (!choice) choice = box->escapeButton();
     for (QAbstractButton* button : box->buttons()) {
-      buttons << button->text();
-      if (!answers_.isEmpty() && button->text() == answers_.first()) choice = button;
+      const QString caption = QString(button->text()).remove('&');  // without the mnemonic mark
+      buttons << caption;
+      if (!answers_.isEmpty() && caption == answers_.first()) choice = button;
     }
     if (!answers_.isEmpty()) answers_.removeFirst();
     if (!choice && !box->buttons().isEmpty()) choice = box->buttons().first();

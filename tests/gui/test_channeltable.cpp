@@ -157,15 +157,36 @@ class TestChannelTable : public QObject {
     QCOMPARE(w.Table().Range(7), 0);
   }
 
-  void allOnAllOffStartsWithOff() {
+  // The button says what the next press does, does it, and updates the
+  // commands as a double click on a line does.
+  void allOnAllOffDoesWhatItsCaptionSays() {
     ChannelTableWidget w;
-    w.Table().DblClick(kColEnable, 1);
-    w.Table().DblClick(kColEnable, 8);
-    w.BitBtn3->click();
-    for (int n = 1; n <= kInputLines; ++n) QVERIFY(!w.Table().Enabled(n));
-    w.BitBtn3->click();
-    for (int n = 1; n <= kInputLines; ++n) QVERIFY(w.Table().Enabled(n));
-    QCOMPARE(w.Table().Tag, 0);
+    Hooks hooks;
+    hooks.attach(w.Table());
+    w.show();
+    auto linesOn = [&] {
+      int on = 0;
+      for (int n = 1; n <= kInputLines; ++n) on += w.Table().Enabled(n);
+      return on;
+    };
+    QCOMPARE(w.BitBtn3->text(), QString("Все вкл"));
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QCOMPARE(linesOn(), kInputLines);
+    QCOMPARE(hooks.record, std::vector<bool>{true});
+    QCOMPARE(hooks.saveChCfg, std::vector<bool>{true});
+    QCOMPARE(w.BitBtn3->text(), QString("Все выкл"));
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QCOMPARE(linesOn(), 0);
+    QCOMPARE(hooks.record.back(), false);
+    QCOMPARE(hooks.saveChCfg.back(), false);
+    QCOMPARE(w.BitBtn3->text(), QString("Все вкл"));
+
+    // With some lines on, the next press switches the rest on.
+    doubleClickCell(w.myGrid1, kColEnable, 1);
+    doubleClickCell(w.myGrid1, kColEnable, 8);
+    QCOMPARE(w.BitBtn3->text(), QString("Все вкл"));
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QCOMPARE(linesOn(), kInputLines);
   }
 
   void editButtonTakesNameAndTypeFromTheList() {
@@ -242,6 +263,26 @@ class TestChannelTable : public QObject {
     QCOMPARE(recorder.ChannelById(1)->TypeCode, 11);
     QCOMPARE(recorder.ChannelById(3)->TypeCode, 13);
     QCOMPARE(redraws, 1);
+  }
+
+  void applyLeavesUnnamedLinesAlone() {
+    ChannelTableWidget w;
+    OscModel recorder;
+    recorder.AddChannel(1, "a", 0, 1500, 0, 9, "");
+    recorder.AddChannel(3, "b", 0, 1500, 0, 7, "");
+    recorder.AddChannel(4, "c", 0, 1500, 0, 7, "");
+    w.myGrid1->SetText(kColName, 1, "Датчик");
+    w.myGrid1->SetValue(kColName, 1, 2);
+    w.myGrid1->SetText(kColName, 4, "   ");
+    w.SetRecorderModel(&recorder);
+    w.show();
+    QTest::mouseClick(w.ApplyChanges, Qt::LeftButton);
+    QCOMPARE(recorder.Channels[0].name, std::string("Датчик"));
+    QCOMPARE(recorder.ChannelById(1)->TypeCode, 2);
+    QCOMPARE(recorder.Channels[1].name, std::string("b"));
+    QCOMPARE(recorder.ChannelById(3)->TypeCode, 7);
+    QCOMPARE(recorder.Channels[2].name, std::string("c"));
+    QCOMPARE(recorder.ChannelById(4)->TypeCode, 7);
   }
 
   void initClearsEveryValueButKeepsTexts() {

@@ -1,21 +1,75 @@
 // The main window's logic under the offscreen platform: opening, the time
 // base and tick rules, the zoom history, the pages and closing.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/aboutbox.h"
+#include "app/channeltablewidget.h"
 #include "app/controls.h"
 #include "app/mainUnit.h"
+#include "app/namelistform.h"
+#include "app/nameeditform.h"
+#include "app/startup.h"
+#include "app/statuspanel.h"
 #include "app/userprompt.h"
+#include "acquisition/ranges.h"
+#include "recording/cp1251.h"
+#include "tests/gui/messageboxes.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
 
 namespace {
+
+// Two channels named `first` and `second`, 1,000 frames.
+std::string namedRecording(const TempDir& dir, const std::string& name, const std::string& first,
+                           const std::string& second) {
+  RecBytes b;
+  b.u8(242).descriptor(240, 1, cp1251::fromUtf8(first), 1, 0, 1500, 9, "");
+  b.descriptor(240, 2, cp1251::fromUtf8(second), 1, 0, 1500, 9, "");
+  b.u8(0).i32(100000).i32(1000).i32(20000);
+  for (int f = 0; f < 1000; ++f) b.u8(uint8_t(f)).u8(uint8_t(f / 3));
+  const std::string path = dir.file(name);
+  writeBytes(path, b.bytes);
+  return path;
+}
+
+void activate(QWidget& window) {
+  window.show();
+  QApplication::setActiveWindow(&window);
+  if (!QTest::qWaitForWindowActive(&window)) qWarning("the window did not become active");
+}
+
+// Clicks an item of a menu of the menu bar, as a person does.
+void chooseFromMenuBar(QMainWindow& window, QAction* item) {
+  QMenuBar* bar = window.menuBar();
+  for (QAction* top : bar->actions()) {
+    QMenu* menu = top->menu();
+    if (!menu || !menu->actions().contains(item)) continue;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    return;
+  }
+  QFAIL("the item is in no menu of the menu bar");
+}
+
+QList<TAboutBox*> aboutBoxes() {
+  QList<TAboutBox*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<TAboutBox*>(w)) boxes << box;
+  return boxes;
+}
 
 // 25,000 frames of two channels at 10,000 frames per second per channel.
 std::string smallRecording(const TempDir& dir, const std::string& name = "rec.osd") {
@@ -37,6 +91,8 @@ class TestMainWindow : public QObject {
   int questions = 0;
 
  private slots:
+  void initTestCase() { QVERIFY(InstallRussianTranslation(*qApp)); }
+
   void init() {
     messages.clear();
     questions = 0;
@@ -179,6 +235,176 @@ class TestMainWindow : public QObject {
     again.findChild<QLineEdit*>("USBDelayEdit")->setText("10");
     again.show();
     again.close();
+  }
+
+  void closingWithUnsavedNamesAsksFirst() {
+    TForm1 form;
+    activate(form);
+    TNamelistfrom& names = *form.Namelistfrom;
+    names.RunEditor = [](TNameEditForm& editor) {
+      editor.NameE->setText("новое");
+      editor.accept();
+      return true;
+    };
+    names.show();
+    QTest::mouseClick(names.ACSpeedButton2, Qt::LeftButton);
+    {
+      MessageBoxAnswerer boxes({"Отмена"});
+      form.close();
+      QCOMPARE(boxes.texts.size(), 1);
+      QVERIFY(form.isVisible());  // Отмена: the program stays
+      QVERIFY(names.HasUnsavedChanges());
+    }
+    MessageBoxAnswerer boxes({"Нет"});
+    form.close();
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(!form.isVisible());
+    QVERIFY(!names.HasUnsavedChanges());  // dropped, the file untouched
+  }
+
+  void allOnAllOffUpdatesTheCommands() {
+    TForm1 form;
+    activate(form);
+    QVERIFY(!form.BitBtn1->isEnabled());
+    QTest::mouseClick(form.ChannelTable->BitBtn3, Qt::LeftButton);
+    QVERIFY(form.BitBtn1->isEnabled());
+    QVERIFY(form.SpeedButton20->isEnabled());
+    QVERIFY(form.SaveChCfgAction->isEnabled());
+    QTest::mouseClick(form.ChannelTable->BitBtn3, Qt::LeftButton);
+    QVERIFY(!form.BitBtn1->isEnabled());
+    QVERIFY(!form.SpeedButton20->isEnabled());
+    QVERIFY(!form.SaveChCfgAction->isEnabled());
+  }
+
+  void statusPanel2ShowsTheOpenedRecordingsChannel() {
+    TempDir dir;
+    TForm1 form;
+    form.resize(1000, 700);
+    activate(form);
+    form.OpenFromCommand(QString::fromStdString(namedRecording(dir, "one.osd", "первый", "второй")));
+    form.draw->repaint();  // as the screen shows it: the bands are where the click goes
+    const TChannelRecord* top = form.draw->model.ChannelAt(0);
+    QTest::mouseClick(form.draw, Qt::LeftButton, Qt::NoModifier, QPoint(form.draw->width() / 2, top->BandTop + 5));
+    QCOMPARE(form.StatusPanel[2]->text(), QString("первый"));
+    form.OpenFromCommand(QString::fromStdString(namedRecording(dir, "two.osd", "ДПКВ", "ДПРВ")));
+    std::string selected;
+    form.draw->model.NameOfId(form.draw->model.SelectedId, selected);
+    QCOMPARE(form.StatusPanel[2]->text(), QString::fromStdString(selected));
+    QVERIFY(selected == "ДПКВ" || selected == "ДПРВ");
+  }
+
+  void doubleClickOnShiftButtonLeavesZoomAndMeter_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("zoom") << "SpeedButton3";
+    QTest::newRow("meter") << "SpeedButton6";
+  }
+  void doubleClickOnShiftButtonLeavesZoomAndMeter() {
+    QFETCH(QString, mode);
+    TempDir dir;
+    TForm1 form;
+    activate(form);
+    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    auto* button = form.Recorder->findChild<QToolButton*>(mode);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    QVERIFY(form.draw->ZoomMode() || form.draw->metermode());
+    QTest::mouseDClick(form.Recorder->SpeedButton4, Qt::LeftButton);
+    QVERIFY(!button->isChecked());
+    QVERIFY(!form.draw->ZoomMode());
+    QVERIFY(!form.draw->metermode());
+  }
+
+  void aboutBoxIsOneWindowShownAgain() {
+    TForm1 form;
+    auto* splash = new TAboutBox;
+    form.SetAboutBox(splash);
+    activate(form);
+    for (int use = 0; use < 2; ++use) {
+      chooseFromMenuBar(form, form.N4);
+      QTRY_VERIFY(splash->isVisible());
+      QCOMPARE(aboutBoxes(), QList<TAboutBox*>{splash});
+      QTest::keyClick(splash, Qt::Key_Space);
+      QVERIFY(!splash->isVisible());
+    }
+  }
+
+  void restoredPlaceFitsTheScreen_data() {
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<bool>("kept");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("fits") << QRect(screen.topLeft() + QPoint(10, 20), QSize(500, 400)) << true;
+    QTest::newRow("taller than the screen") << QRect(screen.topLeft(), screen.size() + QSize(0, 300)) << false;
+    QTest::newRow("below the screen") << QRect(screen.bottomLeft() + QPoint(0, 50), QSize(500, 400)) << false;
+  }
+  void restoredPlaceFitsTheScreen() {
+    QFETCH(QRect, saved);
+    QFETCH(bool, kept);
+    QSettings().setValue("main/rect", saved);
+    TForm1 form;
+    QSettings().remove("main/rect");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(form.geometry()));
+    QCOMPARE(form.geometry() == saved, kept);
+  }
+
+  void versionGlyphsReadOnADarkBar() {
+    TForm1 form;
+    QPalette dark = form.statusBar()->palette();
+    dark.setColor(QPalette::Window, QColor(38, 41, 46));
+    dark.setColor(QPalette::WindowText, QColor(220, 224, 228));
+    form.statusBar()->setPalette(dark);
+    form.statusBar()->setAutoFillBackground(true);
+    RangeTable.version = 123;
+    RangeTable.build = 45;
+    form.StatusPanel1->SetTag(100);
+    activate(form);
+    const QImage picture = form.StatusPanel1->grab().toImage();
+    ClearRangeTables();
+    // Every pixel the glyphs draw is lighter than the bar.
+    const int bar = qGray(dark.color(QPalette::Window).rgb());
+    int ink = 0, dark_ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 10; x < picture.width(); ++x) {
+        const int gray = qGray(picture.pixel(x, y));
+        if (std::abs(gray - bar) < 20) continue;
+        ++ink;
+        dark_ink += gray < bar;
+      }
+    QVERIFY(ink > 20);
+    QCOMPARE(dark_ink, 0);
+  }
+
+  void captionHasNothingAdded() {
+    PrepareApplication(*qApp);
+    // The display name is not set: it follows the application's name, and
+    // the platform adds nothing to the captions.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("другое");
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("другое"));
+    QCoreApplication::setApplicationName(name);
+  }
+
+  void qtDialogsSpeakRussian() {
+    TForm1 form;
+    activate(form);
+    QStringList texts;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+      for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible()) texts << button->text();
+      dialog->reject();
+    });
+    watch.start();
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);  // the open command
+    QVERIFY(!texts.isEmpty());
+    const QRegularExpression latin("[A-Za-z]");
+    for (const QString& text : texts) QVERIFY2(!latin.match(text).hasMatch(), qPrintable(text));
+    QVERIFY(texts.join(' ').contains("Отмена"));
   }
 
   void closingAsksOnlyAboutUnsavedRecordings() {

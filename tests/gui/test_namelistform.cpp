@@ -12,8 +12,10 @@
 
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
+#include "app/startup.h"
 #include "app/userprompt.h"
 #include "recording/cp1251.h"
+#include "tests/gui/messageboxes.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 
@@ -264,6 +266,61 @@ class TestNamelistForm : public QObject {
     list.SpeedButton2->click();
     QVERIFY(messages.empty());
     QCOMPARE(readBytes(path.toStdString()), SerializeNameList(list.Entries()));
+  }
+
+  // Qt's Russian button captions come from the translation the program
+  // loads at start; the question is the real box, answered by a click.
+  void unsavedChangesAreAskedAboutOnClosing_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("how");  // 0 the Отмена button, 1 Escape, 2 the close box
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<QStringList>("inFile");
+    QTest::addColumn<QStringList>("inList");
+    const QStringList before{"a"}, after{"a", "новое"};
+    QTest::newRow("Да saves") << "Да" << 0 << false << after << after;
+    QTest::newRow("Нет drops the changes") << "Нет" << 1 << false << before << before;
+    QTest::newRow("Отмена keeps the window") << "Отмена" << 2 << true << before << after;
+  }
+  void unsavedChangesAreAskedAboutOnClosing() {
+    QFETCH(QString, answer);
+    QFETCH(int, how);
+    QFETCH(bool, stillOpen);
+    QFETCH(QStringList, inFile);
+    QFETCH(QStringList, inList);
+    QVERIFY(InstallRussianTranslation(*qApp));
+    userprompt::SetHandlers(nullptr, nullptr);
+    TempDir dir;
+    const QString path = writeCatalogue(dir, {entry("a", 1)});
+    TNamelistfrom list(nullptr, nullptr, path);
+    list.RunEditor = [](TNameEditForm& e) {
+      e.NameE->setText("новое");
+      return finishWithOk(e);
+    };
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTest::mouseClick(list.ACSpeedButton2, Qt::LeftButton);
+    MessageBoxAnswerer boxes({answer});
+    if (how == 0) QTest::mouseClick(list.CancelButton, Qt::LeftButton);
+    if (how == 1) QTest::keyClick(list.ListBox1, Qt::Key_Escape);
+    if (how == 2) list.close();
+    QCOMPARE(boxes.texts, QStringList{"Список наименований каналов изменён. Сохранить изменения?"});
+    boxes.buttons.sort();
+    QCOMPARE(boxes.buttons, (QStringList{"Да", "Нет", "Отмена"}));
+    QCOMPARE(list.isVisible(), stillOpen);
+    auto names = [](const std::vector<NameEntry>& entries) {
+      QStringList out;
+      for (const NameEntry& e : entries) out << QString::fromStdString(e.Name);
+      return out;
+    };
+    QCOMPARE(names(LoadNameListFile(path.toStdString()).entries), inFile);
+    QCOMPARE(names(list.Entries()), inList);
+
+    // Nothing changed since: closing asks nothing.
+    boxes.texts.clear();
+    if (stillOpen) list.SpeedButton2->click();
+    list.close();
+    QVERIFY(!list.isVisible());
+    QCOMPARE(boxes.texts, QStringList{});
   }
 
   void choosing_data() {
