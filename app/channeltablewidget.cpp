@@ -20,10 +20,7 @@ constexpr int kRowHeight = 24;
 constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 
-TColor defaultLineColor(int line) {
-  static const TColor colors[] = {clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
-  return line >= 1 && line <= kInputLines ? colors[line - 1] : clWhite;
-}
+TColor defaultLineColor(int line) { return kDefaultPalette[size_t(std::clamp(line, 1, kInputLines))]; }
 
 // A tick that reads on dark and light rows alike.
 QPixmap defaultCheckImage() {

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +30,7 @@
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
 #include "app/channeltablewidget.h"
+#include "app/filedialogs.h"
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
 #include "app/numbertext.h"
@@ -52,7 +52,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setObjectName("TForm1");
   setWindowTitle(kProductName);
-  Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
 
   draw = new ToscDrawWindow;
   draw->setObjectName("draw");
@@ -365,12 +364,8 @@ void TForm1::DockToolWindow(QDockWidget* window, bool bottom) {
 }
 
 void TForm1::OpenChannelSetCommand() {
-  QFileDialog dialog(this, "Открыть набор каналов");
-  dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
-  dialog.selectNameFilter("Наборы каналов (*.osc)");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    OpenRecording(dialog.selectedFiles().first(), false);
+  const QString path = chooseFileToOpen(this, "Открыть набор каналов", QString(), FileFilter::ChannelSets);
+  if (!path.isEmpty()) OpenRecording(path, false);
 }
 
 void TForm1::message(const QString& text) {
@@ -382,12 +377,8 @@ void TForm1::message(const QString& text) {
 void TForm1::N2Click() {
   QSettings settings;
   const QString folder = settings.value("main/lastFolder", q(besideExecutable("DEMO"))).toString();
-  QFileDialog dialog(this, "Открыть запись", folder);
-  dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
-  dialog.selectNameFilter("Записи (*.osd)");  // index 3 of the original's filters
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString path = dialog.selectedFiles().first();
+  const QString path = chooseFileToOpen(this, "Открыть запись", folder, FileFilter::Recordings);
+  if (path.isEmpty()) return;
   settings.setValue("main/lastFolder", QFileInfo(path).absolutePath());
   OpenFromCommand(path);
 }
@@ -442,8 +433,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
 
 void TForm1::N16Click() {
   if (!draw->model.ShowingFile()) return;
-  const QString path = QFileDialog::getSaveFileName(this, "Сохранить запись", QString(),
-                                                    "Все файлы (*);;Наборы каналов (*.osc);;Записи (*.osd);;Текст (*.txt)");
+  const QString path = chooseFileToSave(this, "Сохранить запись", QString());
   if (path.isEmpty()) return;
   // Rows selected in the marker list offer the stretch between their markers.
   uint64_t first = 0, second = 0;

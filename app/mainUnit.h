@@ -14,6 +14,7 @@
 #include "app/recorderpage.h"
 #include "app/recorderrules.h"
 #include "recording/channels.h"
+#include "view/oscmodel.h"
 
 class QAction;
 class QCheckBox;
@@ -83,7 +84,7 @@ class TForm1 : public QMainWindow {
   bool Capturing = false;  // the instrument side records a new recording
   bool Running = false;    // a live mode runs
   VoltmeterSuspension voltmeter;
-  std::array<TColor, 9> Palette{};
+  std::array<TColor, 9> Palette = kDefaultPalette;
   std::vector<QPointer<QWidget>> RecorderToolWindows;
 
   // --- Commands ---

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 
 #include "app/appfiles.h"
 #include "app/channeltable.h"
+#include "app/filedialogs.h"
 #include "app/numbertext.h"
 #include "app/oscdisplay.h"
 #include "app/recorderrules.h"
@@ -61,12 +61,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   pump_.setSingleShot(true);
   connect(&pump_, &QTimer::timeout, this, &OscilloscopePage::pumpStep);
   ChooseReplayFile = [this] {
-    QFileDialog dialog(this, "Воспроизвести запись", q(besideExecutable("DEMO")));
-    dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
-    dialog.selectNameFilter("Записи (*.osd)");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    return chooseFileToOpen(this, "Воспроизвести запись", q(besideExecutable("DEMO")), FileFilter::Recordings);
   };
   // Without an instrument the oscilloscope can only replay.
   OSCFromFile->setChecked(!DevicePresent);

@@ -20,7 +20,6 @@ std::string BadBlockMessage(int64_t block) {
 }
 
 OscModel::OscModel() {
-  Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
   VisibleIds.fill(1);
   ensureLayoutTables();
   store.onBadBlock = [this](int64_t block) { reportBadBlock(block); };

@@ -13,6 +13,12 @@
 #include "recording/recformat.h"
 #include "recording/samplestore.h"
 
+// The colours of input lines 1 to 8 (entry 0 unused) until the settings
+// give others: the line palette of a new view, the channel table and the
+// settings page start from it.
+constexpr std::array<TColor, 9> kDefaultPalette = {clBlack, clLime,    clYellow, clRed,  clAqua,
+                                                   clFuchsia, clSkyBlue, clBlue,   clWhite};
+
 // One line of the channel list: its text is the channel's name.
 struct ChannelLine {
   std::string name;  // UTF-8
@@ -48,7 +54,7 @@ class OscModel {
   bool OverlayMode = false;  // all channels share one band
 
   // --- Layout state ---
-  std::array<TColor, 9> Palette{};       // entries 1..8: colours of the input lines
+  std::array<TColor, 9> Palette = kDefaultPalette;  // entries 1..8: colours of the input lines
   std::array<uint8_t, 9> VisibleIds{};   // by id 0..8
   std::vector<int32_t> BaseY, OffsetA, OffsetB;  // by list position
   int32_t SelectedId = -1;
