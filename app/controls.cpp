@@ -1,18 +1,32 @@
 #include "app/controls.h"
 
+#include "app/icons.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
-QToolButton* MakeToolButton(const char* objectName, const QString& text, const QString& hint, bool checkable) {
+QToolButton* MakeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable) {
+  auto* button = new QToolButton;
+  button->setObjectName(objectName);
+  button->setIcon(toolIcon(iconName));
+  button->setIconSize(QSize(kToolIconPixels, kToolIconPixels));
+  button->setText(hint);
+  button->setToolTip(hint);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setCheckable(checkable);
+  button->setAutoRaise(true);
+  return button;
+}
+
+QToolButton* MakeTextButton(const char* objectName, const QString& text, const QString& hint) {
   auto* button = new QToolButton;
   button->setObjectName(objectName);
   button->setText(text);
   button->setToolTip(hint);
-  button->setCheckable(checkable);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setAutoRaise(true);
-  button->setMinimumWidth(28);
   return button;
 }
 

@@ -7,7 +7,14 @@
 
 class QToolButton;
 
-QToolButton* MakeToolButton(const char* objectName, const QString& text, const QString& hint, bool checkable);
+// A flat tool button showing the icon `iconName` (see icons.h); the hint is
+// its tooltip and, for screen readers, its text.
+QToolButton* MakeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable);
+// A flat button with a caption instead of an icon.
+QToolButton* MakeTextButton(const char* objectName, const QString& text, const QString& hint);
+// Pixels of the toolbar icons: big enough to tell them apart, small enough
+// for one row on an 800-pixel screen.
+constexpr int kToolIconPixels = 20;
 
 // An editable choice box whose text takes effect once per entry: Return, a
 // choice from its list (or the arrow keys), or leaving the box by Tab or a

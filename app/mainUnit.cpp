@@ -210,12 +210,11 @@ QWidget* TForm1::buildChannelsPage() {
   ChannelTable->Table().ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
   layout->addWidget(ChannelTable, 1);
   auto* commands = new QHBoxLayout;
-  BitBtn1 = MakeToolButton("BitBtn1", "Запись", "Записать новую запись с прибора", false);
-  SpeedButton20 = MakeToolButton("SpeedButton20", "Запись в память", "Запись с прибора в память", false);
-  SpeedButton21 = MakeToolButton("SpeedButton21", "Стоп", "Остановить запись", false);
+  BitBtn1 = MakeTextButton("BitBtn1", "Запись", "Записать новую запись с прибора");
+  SpeedButton20 = MakeTextButton("SpeedButton20", "Запись в память", "Запись с прибора в память");
+  SpeedButton21 = MakeTextButton("SpeedButton21", "Стоп", "Остановить запись");
   for (QToolButton* b : {BitBtn1, SpeedButton20, SpeedButton21}) {
     b->setEnabled(false);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     commands->addWidget(b);
   }
   commands->addStretch(1);

@@ -88,29 +88,29 @@ QWidget* RecorderPage::buildToolBar() {
   // extension arrow on narrow screens; the time base boxes stay in view.
   auto* buttons = new QToolBar;
   buttons->setObjectName("RecorderToolBar");
-  buttons->setIconSize(QSize(16, 16));
+  buttons->setIconSize(QSize(kToolIconPixels, kToolIconPixels));
 
-  HandMove = MakeToolButton("HandMove", "↔", "Перемещение записи мышью", true);
-  SpeedButton1 = MakeToolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
-  SpeedButton3 = MakeToolButton("SpeedButton3", "Z", "Увеличение выделенного участка (Z)", true);
-  SpeedButton6 = MakeToolButton("SpeedButton6", "⊢⊣", "Измерение времени", true);
-  SpeedButton17 = MakeToolButton("SpeedButton17", "M+", "Добавление маркеров двойным щелчком", true);
-  SCMarkerBtn = MakeToolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
-  SpeedButton2 = MakeToolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
-  SpeedButton4 = MakeToolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
-  SpeedButton9 = MakeToolButton("SpeedButton9", "⊞", "Все каналы в одной полосе", true);
-  SpeedButton12 = MakeToolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
-  SpeedButton2022 = MakeToolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
-  AutoSizeBtn = MakeToolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
-  SpeedButton5 = MakeToolButton("SpeedButton5", "▶", "Воспроизведение", true);
-  SpeedButton7 = MakeToolButton("SpeedButton7", "▶▶", "Синхронное воспроизведение", true);
-  AddFuncBtn = MakeToolButton("AddFuncBtn", "f+", "Добавить функцию канала", false);
-  KillFunctionButton = MakeToolButton("KillFunctionButton", "f−", "Удалить функцию канала", false);
-  SpeedButton8 = MakeToolButton("SpeedButton8", "f…", "Параметры функции канала", false);
-  FilterOptButton = MakeToolButton("FilterOptButton", "⌇", "Фильтр выбросов", false);
-  SpeedButton18 = MakeToolButton("SpeedButton18", "=", "Калькулятор", false);
-  SpeedButton10 = MakeToolButton("SpeedButton10", "?", "Справка", false);
-  Button1 = MakeToolButton("Button1", "□", "Измерительная рамка", false);
+  HandMove = MakeToolButton("HandMove", "hand", "Перемещение записи мышью", true);
+  SpeedButton1 = MakeToolButton("SpeedButton1", "amplitude", "Слежение за амплитудой (A)", true);
+  SpeedButton3 = MakeToolButton("SpeedButton3", "zoom", "Увеличение выделенного участка (Z)", true);
+  SpeedButton6 = MakeToolButton("SpeedButton6", "measure-time", "Измерение времени", true);
+  SpeedButton17 = MakeToolButton("SpeedButton17", "marker-add", "Добавление маркеров двойным щелчком", true);
+  SCMarkerBtn = MakeToolButton("SCMarkerBtn", "base-markers", "Базовые маркеры A и B", true);
+  SpeedButton2 = MakeToolButton("SpeedButton2", "grid", "Горизонтальная сетка", true);
+  SpeedButton4 = MakeToolButton("SpeedButton4", "shift-down", "Сдвинуть выбранный канал", false);
+  SpeedButton9 = MakeToolButton("SpeedButton9", "overlay", "Все каналы в одной полосе", true);
+  SpeedButton12 = MakeToolButton("SpeedButton12", "invert", "Инвертировать выбранный канал", true);
+  SpeedButton2022 = MakeToolButton("SpeedButton2022", "smooth", "Сглаживание выбранного канала", true);
+  AutoSizeBtn = MakeToolButton("AutoSizeBtn", "fit-height", "Уместить каналы по высоте", false);
+  SpeedButton5 = MakeToolButton("SpeedButton5", "play", "Воспроизведение", true);
+  SpeedButton7 = MakeToolButton("SpeedButton7", "sync-play", "Синхронное воспроизведение", true);
+  AddFuncBtn = MakeToolButton("AddFuncBtn", "function-add", "Добавить функцию канала", false);
+  KillFunctionButton = MakeToolButton("KillFunctionButton", "function-remove", "Удалить функцию канала", false);
+  SpeedButton8 = MakeToolButton("SpeedButton8", "function-options", "Параметры функции канала", false);
+  FilterOptButton = MakeToolButton("FilterOptButton", "spike-filter", "Фильтр выбросов", false);
+  SpeedButton18 = MakeToolButton("SpeedButton18", "calculator", "Калькулятор", false);
+  SpeedButton10 = MakeToolButton("SpeedButton10", "help", "Справка", false);
+  Button1 = MakeToolButton("Button1", "measure-frame", "Измерительная рамка", false);
   for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
                          SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
                          SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
