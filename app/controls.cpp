@@ -34,7 +34,6 @@ EntryBox::EntryBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);
-  lineEdit()->installEventFilter(this);
   connect(this, &QComboBox::activated, this, &EntryBox::enter);
 }
 
@@ -56,27 +55,24 @@ void EntryBox::enter() {
   lastEntered_ = currentText();  // as the handler left it
 }
 
-bool EntryBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != lineEdit()) return QComboBox::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key != Qt::Key_Return && key != Qt::Key_Enter) break;
-      enter();
-      return true;
-    }
-    case QEvent::FocusIn:
-      lastEntered_ = currentText();
-      break;
-    case QEvent::FocusOut: {
-      // A message box or the list's own pop-up taking the focus is no entry.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && currentText() != lastEntered_)
-        enter();
-      break;
-    }
-    default:
-      break;
+void EntryBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    enter();
+    event->accept();
+    return;
   }
-  return QComboBox::eventFilter(watched, event);
+  QComboBox::keyPressEvent(event);
+}
+
+void EntryBox::focusInEvent(QFocusEvent* event) {
+  lastEntered_ = currentText();
+  QComboBox::focusInEvent(event);
+}
+
+void EntryBox::focusOutEvent(QFocusEvent* event) {
+  // A message box or the list's own pop-up taking the focus is no entry.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && currentText() != lastEntered_)
+    enter();
+  QComboBox::focusOutEvent(event);
 }

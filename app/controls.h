@@ -37,7 +37,11 @@ class EntryBox : public QComboBox {
   void entered();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The box keeps the keyboard focus and hands keys to its line edit
+  // itself; Return and the focus changes are taken here, before that.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void enter();

@@ -95,8 +95,6 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   group->addLayout(toggles);
 
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
-  Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
 
   auto* top = new QFormLayout;
   top->addRow(QStringLiteral("Наименование:"), NameE);

@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 
 #include "app/apptheme.h"
 
@@ -12,9 +13,31 @@ void PrepareApplication(QApplication& app) {
   // main window's caption is exactly its own.
   QApplication::setOrganizationName("Korvid");
   QApplication::setApplicationName("Korvid");
+  // Qt has set the C library to the user's locale; under a Russian one it
+  // would write and read numbers with a comma, and the program's files and
+  // texts use a full stop.
+  std::setlocale(LC_NUMERIC, "C");
   ApplyDarkTheme(app);
   InstallRussianTranslation(app);
 }
+
+namespace {
+
+// Qt's Russian texts keep the Latin "OK" on standard buttons; Russian
+// writes it in Cyrillic letters. Installed after Qt's own translation, so
+// it is asked first.
+class CyrillicOk : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (qstrcmp(context, "QPlatformTheme") == 0 && (qstrcmp(source, "OK") == 0 || qstrcmp(source, "&OK") == 0))
+      return QStringLiteral("ОК");
+    return QString();
+  }
+  bool isEmpty() const override { return false; }
+};
+
+}  // namespace
 
 bool InstallRussianTranslation(QApplication& app) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
@@ -24,5 +47,5 @@ bool InstallRussianTranslation(QApplication& app) {
     delete qtTexts;
     return false;
   }
-  return QApplication::installTranslator(qtTexts);
+  return QApplication::installTranslator(qtTexts) && QApplication::installTranslator(new CyrillicOk(&app));
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -393,18 +394,39 @@ class TestMainWindow : public QObject {
     connect(&watch, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog || !dialog->isVisible()) return;
+      // The file list fills in the background; its columns are looked at
+      // once the recording is listed.
+      auto* list = dialog->findChild<QTreeView*>("treeView");
+      if (!list || !list->model() || list->model()->rowCount(list->rootIndex()) == 0) return;
       for (QLabel* label : dialog->findChildren<QLabel*>())
         if (label->isVisible()) texts << label->text();
       for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->isVisible()) texts << button->text();
+      const QAbstractItemModel* files = list->model();
+      for (int column = 0; column < 4; ++column) {
+        texts << files->headerData(column, Qt::Horizontal).toString();
+        if (column > 0) texts << files->index(0, column, list->rootIndex()).data().toString();
+      }
       dialog->reject();
     });
     watch.start();
+    TempDir dir;
+    smallRecording(dir);
+    QSettings().setValue("main/lastFolder", QString::fromStdString(dir.path().string()));
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);  // the open command
+    QSettings().remove("main/lastFolder");
     QVERIFY(!texts.isEmpty());
     const QRegularExpression latin("[A-Za-z]");
     for (const QString& text : texts) QVERIFY2(!latin.match(text).hasMatch(), qPrintable(text));
     QVERIFY(texts.join(' ').contains("Отмена"));
+    QVERIFY(texts.contains("Запись"));  // the type of a recording
+
+    // The message boxes' buttons.
+    userprompt::SetHandlers(nullptr, nullptr);
+    MessageBoxAnswerer boxes;
+    userprompt::Message(&form, "сообщение");
+    QCOMPARE(boxes.buttons, QStringList{"ОК"});
+    for (const QString& caption : boxes.buttons) QVERIFY2(!latin.match(caption).hasMatch(), qPrintable(caption));
   }
 
   void closingAsksOnlyAboutUnsavedRecordings() {

@@ -2,6 +2,7 @@
 // layouts and a damaged file, adding, editing, deleting, saving, choosing,
 // and the editor's own rules.
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -321,6 +322,15 @@ class TestNamelistForm : public QObject {
     list.close();
     QVERIFY(!list.isVisible());
     QCOMPARE(boxes.texts, QStringList{});
+  }
+
+  void editorButtonsSpeakRussian() {
+    QVERIFY(InstallRussianTranslation(*qApp));
+    TNameEditForm editor;
+    QStringList captions;
+    for (QAbstractButton* button : editor.Buttons->buttons()) captions << button->text().remove('&');
+    captions.sort();
+    QCOMPARE(captions, (QStringList{"ОК", "Отмена"}));
   }
 
   void choosing_data() {

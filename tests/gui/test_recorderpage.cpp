@@ -32,13 +32,18 @@ std::string recordingWithChannels(const TempDir& dir, int channels) {
   return path;
 }
 
-// Replaces the box's text as a person does: click, select all, type, Return.
-void typeInto(QComboBox* box, const QString& text) {
-  QLineEdit* edit = box->lineEdit();
-  QTest::mouseClick(edit, Qt::LeftButton);
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(edit, text);
-  QTest::keyClick(edit, Qt::Key_Return);
+// Replaces the box's text as a person does: click into it, select all,
+// type, then Return (or `finish`). The keys go where the keyboard sends
+// them, to the widget with the focus. The offscreen platform gives no
+// window the focus back when a message box closes; a window manager would.
+void typeInto(QComboBox* box, const QString& text, Qt::Key finish = Qt::Key_Return) {
+  QApplication::setActiveWindow(box->window());
+  QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+  QWidget* focus = QApplication::focusWidget();
+  QVERIFY(focus == box || focus == box->lineEdit());
+  QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(focus, text);
+  QTest::keyClick(focus, finish);
 }
 
 void keypad(QWidget* target, Qt::Key key) { QTest::keyClick(target, key, Qt::KeypadModifier); }
@@ -91,11 +96,16 @@ class TestRecorderPage : public QObject {
     QVERIFY(entry);
     MessageBoxAnswerer boxes;
     typeInto(entry, typed);
-    QTRY_COMPARE(boxes.texts, QStringList{message});
-    // Leaving the box after the entry is no second entry.
-    QTest::keyClick(entry->lineEdit(), Qt::Key_Tab);
-    QTest::qWait(50);
     QCOMPARE(boxes.texts, QStringList{message});
+    // Leaving the box after the entry is no second entry.
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!entry->hasFocus());
+    QCOMPARE(boxes.texts, QStringList{message});
+    // Leaving it with a new text is one.
+    typeInto(entry, typed + typed, Qt::Key_Tab);
+    QVERIFY(!entry->hasFocus());
+    QCOMPARE(boxes.texts, (QStringList{message, message}));
   }
 
   void aTickTheTimeBaseCannotReadIsReportedOnce() {
