@@ -14,6 +14,7 @@
 #include "app/appfiles.h"
 #include "app/channeltable.h"
 #include "app/filedialogs.h"
+#include "app/flowlayout.h"
 #include "app/numbertext.h"
 #include "app/oscdisplay.h"
 #include "app/recorderrules.h"
@@ -86,8 +87,9 @@ void OscilloscopePage::buildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
-  auto* bar = new QHBoxLayout;
-  bar->setSpacing(2);
+  // One row on a wide screen; on a narrow one the controls wrap onto a
+  // second row rather than widen the window.
+  auto* bar = new FlowLayout;
 
   OscInitBtn = MakeToolButton("OscInitBtn", "start", "Запуск и остановка осциллографа (F5)", true);
   OscInitBtn->setText("Запуск");
@@ -144,7 +146,6 @@ void OscilloscopePage::buildControls() {
   bar->addWidget(ComboBox2);
   bar->addSpacing(8);
   bar->addWidget(Label46);
-  bar->addStretch(1);
   layout->addLayout(bar);
   layout->addWidget(draw1, 1);
   ScrollBar13 = new QScrollBar(Qt::Horizontal);

@@ -8,12 +8,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/controls.h"
+#include "app/flowlayout.h"
 #include "app/numbertext.h"
 #include "app/userprompt.h"
 #include "view/oscdraw.h"
@@ -36,8 +36,9 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
-  auto* bar = new QHBoxLayout;
-  bar->setSpacing(2);
+  // One row on a wide screen; on a narrow one the buttons wrap onto a
+  // second row rather than hide.
+  auto* bar = new FlowLayout;
   bar->addWidget(new QLabel("Развертка:"));
   MySuperEdit1 = MakeEditableCombo("MySuperEdit1", kScreenLengths, 7);
   MySuperEdit1->setCurrentText("1 sec");
@@ -47,7 +48,7 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   YAxisTic->setCurrentText("100");
   bar->addWidget(YAxisTic);
   bar->addSpacing(8);
-  bar->addWidget(buildToolBar(), 1);
+  addButtons(*bar);
   layout->addLayout(bar);
 
   auto* area = new QGridLayout;
@@ -83,12 +84,7 @@ void RecorderPage::leaveZoomAndMeter() {
   draw->setMetermode(false);
 }
 
-QWidget* RecorderPage::buildToolBar() {
-  // The buttons sit in a tool bar, which folds what does not fit behind its
-  // extension arrow on narrow screens; the time base boxes stay in view.
-  auto* buttons = new QToolBar;
-  buttons->setObjectName("RecorderToolBar");
-  buttons->setIconSize(QSize(kToolIconPixels, kToolIconPixels));
+void RecorderPage::addButtons(FlowLayout& bar) {
 
   HandMove = MakeToolButton("HandMove", "hand", "Перемещение записи мышью", true);
   SpeedButton1 = MakeToolButton("SpeedButton1", "amplitude", "Слежение за амплитудой (A)", true);
@@ -115,13 +111,12 @@ QWidget* RecorderPage::buildToolBar() {
                          SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
                          SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
                          SpeedButton10, Button1})
-    buttons->addWidget(b);
+    bar.addWidget(b);
   // Features that arrive with their own windows stay disabled until then.
   for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
                          Button1})
     b->setEnabled(false);
   HandMove->setChecked(true);
-  return buttons;
 }
 
 void RecorderPage::connectControls() {

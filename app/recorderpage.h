@@ -16,6 +16,7 @@
 #include "app/recorderrules.h"
 
 class EntryBox;
+class FlowLayout;
 class QMenu;
 class QScrollBar;
 class QToolButton;
@@ -89,7 +90,7 @@ class RecorderPage : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* buildToolBar();
+  void addButtons(FlowLayout& bar);
   void connectControls();
   void hookView();
   void wheelOverView(int delta);

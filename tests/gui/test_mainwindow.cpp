@@ -375,6 +375,26 @@ class TestMainWindow : public QObject {
     QCOMPARE(dark_ink, 0);
   }
 
+  // On an 800 x 600 screen the window fits and every toolbar button of
+  // every page is on the screen, not folded away.
+  void everyPageFitsASmallScreen() {
+    TForm1 form;
+    form.resize(800, 600);
+    activate(form);
+    QVERIFY(form.minimumSizeHint().width() <= 800);
+    for (int page = 0; page < form.PageControl1->count(); ++page) {
+      form.PageControl1->setCurrentIndex(page);
+      QWidget* shown = form.PageControl1->currentWidget();
+      QApplication::processEvents();
+      for (QToolButton* button : shown->findChildren<QToolButton*>()) {
+        if (button->objectName().isEmpty() || button->objectName().startsWith("qt_")) continue;
+        QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+        const QRect onPage(button->mapTo(shown, QPoint(0, 0)), button->size());
+        QVERIFY2(shown->rect().contains(onPage), qPrintable(button->objectName()));
+      }
+    }
+  }
+
   void captionHasNothingAdded() {
     PrepareApplication(*qApp);
     // The display name is not set: it follows the application's name, and
