@@ -23,7 +23,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::W
   resize(420, 220);
 }
 
-void TAboutBox::ShowModal() {
+void TAboutBox::showModal() {
   setWindowModality(Qt::ApplicationModal);
   show();
   raise();

@@ -7,7 +7,7 @@ class TAboutBox : public QWidget {
   Q_OBJECT
  public:
   explicit TAboutBox(QWidget* parent = nullptr);
-  void ShowModal();
+  void showModal();
 
  protected:
   void keyPressEvent(QKeyEvent*) override { close(); }

@@ -28,7 +28,7 @@ QPalette darkPalette() {
   return p;
 }
 
-void ApplyDarkTheme(QApplication& app) {
+void applyDarkTheme(QApplication& app) {
   app.setStyle(QStyleFactory::create("Fusion"));
   app.setPalette(darkPalette());
 }

@@ -6,4 +6,4 @@
 class QApplication;
 
 QPalette darkPalette();
-void ApplyDarkTheme(QApplication& app);
+void applyDarkTheme(QApplication& app);

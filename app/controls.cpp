@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-QToolButton* MakeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable) {
+QToolButton* makeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable) {
   auto* button = new QToolButton;
   button->setObjectName(objectName);
   button->setIcon(toolIcon(iconName));
@@ -20,7 +20,7 @@ QToolButton* MakeToolButton(const char* objectName, const char* iconName, const 
   return button;
 }
 
-QToolButton* MakeTextButton(const char* objectName, const QString& text, const QString& hint) {
+QToolButton* makeTextButton(const char* objectName, const QString& text, const QString& hint) {
   auto* button = new QToolButton;
   button->setObjectName(objectName);
   button->setText(text);

@@ -9,9 +9,9 @@ class QToolButton;
 
 // A flat tool button showing the icon `iconName` (see icons.h); the hint is
 // its tooltip and, for screen readers, its text.
-QToolButton* MakeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable);
+QToolButton* makeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable);
 // A flat button with a caption instead of an icon.
-QToolButton* MakeTextButton(const char* objectName, const QString& text, const QString& hint);
+QToolButton* makeTextButton(const char* objectName, const QString& text, const QString& hint);
 // Pixels of the toolbar icons: big enough to tell them apart, small enough
 // for one row on an 800-pixel screen.
 constexpr int kToolIconPixels = 20;
@@ -52,7 +52,7 @@ class EntryBox : public QComboBox {
 // An entry box named objectName offering `items`, wide enough for
 // `minimumChars`.
 template <typename Items>
-EntryBox* MakeEditableCombo(const char* objectName, const Items& items, int minimumChars) {
+EntryBox* makeEntryBox(const char* objectName, const Items& items, int minimumChars) {
   auto* box = new EntryBox;
   box->setObjectName(objectName);
   for (const char* item : items) box->addItem(item);

@@ -10,14 +10,14 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  PrepareApplication(app);
+  prepareApplication(app);
 
   auto* splash = new TAboutBox;
   splash->show();
   QApplication::processEvents();
 
   TForm1 main;
-  main.SetAboutBox(splash);  // the about command shows the same box again
+  main.setAboutBox(splash);  // the about command shows the same box again
   main.show();
   splash->raise();  // the splash stays in front until it closes
   QApplication::processEvents();
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // "Open with": a recording named on the command line opens as the open
   // command would open it.
   const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) main.OpenFromCommand(QFileInfo(arguments[1]).absoluteFilePath());
+  if (arguments.size() > 1) main.openFromCommand(QFileInfo(arguments[1]).absoluteFilePath());
 
   QTimer::singleShot(1000, splash, &QWidget::close);
   return QApplication::exec();

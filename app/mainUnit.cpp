@@ -189,7 +189,7 @@ void TForm1::buildMenus() {
   N12 = help->addAction("Демонстрация");
   N12->setObjectName("N12");
   N12->setEnabled(false);
-  N4 = help->addAction("О программе...", this, [this] { AboutBox()->ShowModal(); });
+  N4 = help->addAction("О программе...", this, [this] { aboutBox()->showModal(); });
   N4->setObjectName("N4");
 }
 
@@ -198,21 +198,21 @@ QWidget* TForm1::buildChannelsPage() {
   auto* layout = new QVBoxLayout(page);
   ChannelTable = new ChannelTableWidget;
   myGrid1 = ChannelTable->myGrid1;
-  ChannelTable->SetPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
-  ChannelTable->SetRecorderModel(&draw->model);
-  ChannelTable->Table().SetRecordCommandsEnabled = [this](bool anyEnabled) {
+  ChannelTable->setPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
+  ChannelTable->setRecorderModel(&draw->model);
+  ChannelTable->table().SetRecordCommandsEnabled = [this](bool anyEnabled) {
     BitBtn1->setEnabled(anyEnabled);
     SpeedButton20->setEnabled(anyEnabled);
   };
-  ChannelTable->Table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
+  ChannelTable->table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
   NameEditForm = new TNameEditForm(this);
   Namelistfrom = new TNamelistfrom(NameEditForm, this);
-  ChannelTable->Table().ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
+  ChannelTable->table().ShowNamesList = [this] { return chooseName(*Namelistfrom); };
   layout->addWidget(ChannelTable, 1);
   auto* commands = new QHBoxLayout;
-  BitBtn1 = MakeTextButton("BitBtn1", "Запись", "Записать новую запись с прибора");
-  SpeedButton20 = MakeTextButton("SpeedButton20", "Запись в память", "Запись с прибора в память");
-  SpeedButton21 = MakeTextButton("SpeedButton21", "Стоп", "Остановить запись");
+  BitBtn1 = makeTextButton("BitBtn1", "Запись", "Записать новую запись с прибора");
+  SpeedButton20 = makeTextButton("SpeedButton20", "Запись в память", "Запись с прибора в память");
+  SpeedButton21 = makeTextButton("SpeedButton21", "Стоп", "Остановить запись");
   for (QToolButton* b : {BitBtn1, SpeedButton20, SpeedButton21}) {
     b->setEnabled(false);
     commands->addWidget(b);
@@ -228,11 +228,11 @@ QWidget* TForm1::buildChannelsPage() {
 QWidget* TForm1::buildOscilloscopePage() {
   LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
   OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
-  OscPage->ChannelTable = &ChannelTable->Table();
+  OscPage->ChannelTable = &ChannelTable->table();
   OscPage->Running = &Running;
   OscPage->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
-  OscPage->SuspendVoltmeter = [this] { SuspendVoltmeter(); };
-  OscPage->ResumeVoltmeter = [this] { ResumeVoltmeter(); };
+  OscPage->SuspendVoltmeter = [this] { suspendVoltmeter(); };
+  OscPage->ResumeVoltmeter = [this] { resumeVoltmeter(); };
   OscPage->BufferSizeText = [this] { return USBBufferSize->text(); };
   OscPage->DelayText = [this] { return USBDelayEdit->text(); };
   OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
@@ -319,8 +319,8 @@ void TForm1::buildStatusBar() {
 void TForm1::buildMarkerWindows() {
   MarkerOptionForm = new TMarkerOptionForm(this);
   MarkerForm = new TMarkerForm(draw, MarkerOptionForm, this);
-  DockToolWindow(MarkerForm, false);
-  DockToolWindow(MarkerOptionForm, false);
+  dockToolWindow(MarkerForm, false);
+  dockToolWindow(MarkerOptionForm, false);
   MarkerForm->hide();
   MarkerOptionForm->hide();
   draw->model.onaddmarker = [this](TMarkerInfo& marker) { MarkerForm->AddMarker(marker); };
@@ -351,7 +351,7 @@ void TForm1::hookMarkerCommands() {
   connect(N23, &QAction::triggered, this, [this] { MarkerOptionForm->show(); });
 }
 
-void TForm1::DockToolWindow(QDockWidget* window, bool bottom) {
+void TForm1::dockToolWindow(QDockWidget* window, bool bottom) {
   window->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::BottomDockWidgetArea);
   addDockWidget(bottom ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea, window);
   auto refit = [this] {
@@ -362,13 +362,13 @@ void TForm1::DockToolWindow(QDockWidget* window, bool bottom) {
   connect(window, &QDockWidget::topLevelChanged, this, refit);
 }
 
-void TForm1::OpenChannelSetCommand() {
+void TForm1::openChannelSetCommand() {
   const QString path = chooseFileToOpen(this, "Открыть набор каналов", QString(), FileFilter::ChannelSets);
   if (!path.isEmpty()) OpenRecording(path, false);
 }
 
 void TForm1::message(const QString& text) {
-  userprompt::Message(this, text);
+  userprompt::message(this, text);
 }
 
 // --- Opening ---
@@ -379,16 +379,16 @@ void TForm1::N2Click() {
   const QString path = chooseFileToOpen(this, "Открыть запись", folder, FileFilter::Recordings);
   if (path.isEmpty()) return;
   settings.setValue("main/lastFolder", QFileInfo(path).absolutePath());
-  OpenFromCommand(path);
+  openFromCommand(path);
 }
 
-void TForm1::OpenFromCommand(const QString& path) {
-  Recorder->zoomHistory.Clear();
+void TForm1::openFromCommand(const QString& path) {
+  Recorder->zoomHistory.clear();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
-  if (ChannelTable->Table().AnyEnabled()) SaveChCfgAction->setEnabled(true);
+  if (ChannelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
   if (!IsChannelSetFile(path.toStdString()) && openedAFile_)
-    StatusPanel[3]->setText(q(LengthPanelText(draw->model.RecordingDuration())));
+    StatusPanel[3]->setText(q(lengthPanelText(draw->model.RecordingDuration())));
 }
 
 void TForm1::OpenRecording(const QString& path, bool inMemory) {
@@ -408,7 +408,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     step = 2;
     Recorder->takeHandTool();
     Recorder->showSelection();  // the new recording's channel, not the last one's
-    StatusPanel[0]->setText(q(FrequencyPanelText(draw->freq(), draw->freqDiv())));
+    StatusPanel[0]->setText(q(frequencyPanelText(draw->freq(), draw->freqDiv())));
     Recorder->ScrollBar1->setValue(0);
     step = 3;
     Recorder->applyScreenText("1 sec");
@@ -417,9 +417,9 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     step = 5;
     Recorder->UpdateScrollBars();
     step = 6;
-    SetPage(Page::Recorder);
+    setPage(Page::Recorder);
     step = 7;
-    setWindowTitle(q(MainCaption(path.toStdString())));
+    setWindowTitle(q(mainCaption(path.toStdString())));
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
     Recorder->autoSize();
@@ -448,22 +448,22 @@ void TForm1::N16Click() {
 
 // --- The about box ---
 
-void TForm1::SetAboutBox(TAboutBox* box) {
+void TForm1::setAboutBox(TAboutBox* box) {
   if (box == aboutBox_) return;
   delete aboutBox_;
   aboutBox_ = box;
 }
 
-TAboutBox* TForm1::AboutBox() {
+TAboutBox* TForm1::aboutBox() {
   if (!aboutBox_) aboutBox_ = new TAboutBox;
   return aboutBox_;
 }
 
 // --- Pages ---
 
-void TForm1::SetPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
+void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 
-Page TForm1::CurrentPage() const { return Page(PageControl1->currentIndex()); }
+Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
 
 void TForm1::pageChanging(Page leaving) {
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
@@ -477,24 +477,24 @@ void TForm1::pageChanged(Page entered) {
   for (const QPointer<QWidget>& window : RecorderToolWindows)
     if (window) window->setVisible(entered == Page::Recorder);
   if (entered == Page::Recorder)
-    SuspendVoltmeter();
+    suspendVoltmeter();
   else
-    ResumeVoltmeter();
+    resumeVoltmeter();
 }
 
-void TForm1::RegisterRecorderToolWindow(QWidget* window) {
+void TForm1::registerRecorderToolWindow(QWidget* window) {
   RecorderToolWindows.push_back(window);
-  window->setVisible(CurrentPage() == Page::Recorder);
+  window->setVisible(currentPage() == Page::Recorder);
 }
 
-void TForm1::SuspendVoltmeter() {
-  voltmeter.Suspend();
+void TForm1::suspendVoltmeter() {
+  voltmeter.suspend();
   VoltMetrTimerUSB.stop();
   DeviceCheck.ClearEmptyAnswers();
 }
 
-void TForm1::ResumeVoltmeter(bool resetDevice) {
-  if (!voltmeter.Resume(Capturing)) return;
+void TForm1::resumeVoltmeter(bool resetDevice) {
+  if (!voltmeter.resume(Capturing)) return;
   VoltMetrTimerUSB.start(500);
   if (resetDevice && DevicePresent) {
     TAT89DriverLoader instrument;  // forwards to the connected instrument
@@ -527,8 +527,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const bool keypad = key->modifiers() & Qt::KeypadModifier;
   if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
     const int direction = key->key() == Qt::Key_Plus ? 1 : -1;
-    if (CurrentPage() == Page::Recorder) Recorder->stepScreenLength(direction);
-    if (CurrentPage() == Page::Oscilloscope) OscPage->StepScreenLength(direction);
+    if (currentPage() == Page::Recorder) Recorder->stepScreenLength(direction);
+    if (currentPage() == Page::Oscilloscope) OscPage->StepScreenLength(direction);
     return true;
   }
   if (draw->hasFocus()) {
@@ -542,14 +542,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return key->key() == Qt::Key_A || key->key() == Qt::Key_Z || key->key() == Qt::Key_H;
   }
   if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F4) {
-    SetPage(Page(key->key() - Qt::Key_F1));
+    setPage(Page(key->key() - Qt::Key_F1));
     return true;
   }
-  if (key->key() == Qt::Key_F5 && CurrentPage() == Page::Recorder) {
-    OpenChannelSetCommand();
+  if (key->key() == Qt::Key_F5 && currentPage() == Page::Recorder) {
+    openChannelSetCommand();
     return true;
   }
-  if (key->key() == Qt::Key_F5 && CurrentPage() == Page::Oscilloscope) {
+  if (key->key() == Qt::Key_F5 && currentPage() == Page::Oscilloscope) {
     if (OscPage->OscInitBtn->isEnabled()) OscPage->OscInitBtnClick();
     return true;
   }
@@ -561,14 +561,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Unsaved names come first: Отмена there keeps the program open, before
   // anything is stopped.
-  if (!Namelistfrom->CloseQuery()) {
+  if (!Namelistfrom->closeQuery()) {
     event->ignore();
     return;
   }
   Capturing = false;
-  SuspendVoltmeter();
+  suspendVoltmeter();
   if (!RecordingSaved) {
-    if (userprompt::YesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) N16Click();
+    if (userprompt::yesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) N16Click();
     std::filesystem::remove(TempFileName().toStdString());
   }
   QSettings settings;

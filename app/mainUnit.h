@@ -90,22 +90,22 @@ class TForm1 : public QMainWindow {
   // --- Commands ---
   void OpenRecording(const QString& path, bool inMemory);
   void N2Click();                  // the open command with its dialog
-  void OpenFromCommand(const QString& path);  // the open command after the dialog
+  void openFromCommand(const QString& path);  // the open command after the dialog
   void N16Click();                 // save
-  void SetPage(Page page);
-  Page CurrentPage() const;
-  void RegisterRecorderToolWindow(QWidget* window);
+  void setPage(Page page);
+  Page currentPage() const;
+  void registerRecorderToolWindow(QWidget* window);
   // Docks a tool window at the left or the bottom of the main window; the
   // channel heights are fitted again whenever the docking changes.
-  void DockToolWindow(QDockWidget* window, bool bottom);
-  void OpenChannelSetCommand();  // F5 on the recorder page
-  void SuspendVoltmeter();
-  void ResumeVoltmeter(bool resetDevice = false);
+  void dockToolWindow(QDockWidget* window, bool bottom);
+  void openChannelSetCommand();  // F5 on the recorder page
+  void suspendVoltmeter();
+  void resumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
   // The about box, created once: the splash hands it over at start, the
   // about command shows it; the main window frees it.
-  void SetAboutBox(TAboutBox* box);
-  TAboutBox* AboutBox();
+  void setAboutBox(TAboutBox* box);
+  TAboutBox* aboutBox();
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
   OscilloscopePage* OscPage = nullptr;

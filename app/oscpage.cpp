@@ -91,18 +91,18 @@ void OscilloscopePage::buildControls() {
   // second row rather than widen the window.
   auto* bar = new FlowLayout;
 
-  OscInitBtn = MakeToolButton("OscInitBtn", "start", "Запуск и остановка осциллографа (F5)", true);
+  OscInitBtn = makeToolButton("OscInitBtn", "start", "Запуск и остановка осциллографа (F5)", true);
   OscInitBtn->setText("Запуск");
   OscInitBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  OSCFromFile = MakeToolButton("OSCFromFile", "from-file", "Воспроизводить запись вместо прибора", true);
+  OSCFromFile = makeToolButton("OSCFromFile", "from-file", "Воспроизводить запись вместо прибора", true);
   OSCFromFile->setText("Из файла");
   OSCFromFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  SynxBtn = MakeToolButton("SynxBtn", "trigger", "Синхронизация по фронту", true);
+  SynxBtn = makeToolButton("SynxBtn", "trigger", "Синхронизация по фронту", true);
   OscChannles = new QComboBox;
   OscChannles->setObjectName("OscChannles");
   OscChannles->setToolTip("Канал синхронизации");
-  UPRise = MakeToolButton("UPRise", "edge-rise", "По нарастанию напряжения", true);
-  DownRise = MakeToolButton("DownRise", "edge-fall", "По спаду напряжения", true);
+  UPRise = makeToolButton("UPRise", "edge-rise", "По нарастанию напряжения", true);
+  DownRise = makeToolButton("DownRise", "edge-fall", "По спаду напряжения", true);
   auto* edges = new QButtonGroup(this);
   edges->addButton(UPRise);
   edges->addButton(DownRise);
@@ -111,20 +111,20 @@ void OscilloscopePage::buildControls() {
   UPEdit->setObjectName("UPEdit");
   UPEdit->setToolTip("Уровень синхронизации, В");
   UPEdit->setMaximumWidth(70);
-  CentreSinx = MakeToolButton("CentreSinx", "trigger-centre", "Точка синхронизации в центре экрана", true);
-  drCenter = MakeToolButton("drCenter", "align-edges", "Каждый канал от своего фронта", true);
-  allcenter = MakeToolButton("allcenter", "overlay", "Все каналы в одной полосе", true);
-  OSCSYNCHbtn = MakeToolButton("OSCSYNCHbtn", "level-pick", "Указать уровень синхронизации на графике", true);
-  OSCMeter = MakeToolButton("OSCMeter", "measure-time", "Измерение времени и частоты", true);
-  KillBtn = MakeToolButton("KillBtn", "level-remove", "Убрать линию уровня выбранного канала", false);
-  AutoSizeBtn2 = MakeToolButton("AutoSizeBtn2", "fit-height", "Уместить каналы по высоте", false);
-  OSCTrack = MakeToolButton("OSCTrack", "amplitude", "Слежение за амплитудой", true);
-  SpeedButton11 = MakeToolButton("SpeedButton11", "grid", "Горизонтальная сетка", true);
-  OSCPlus = MakeToolButton("OSCPlus", "faster", "Воспроизводить быстрее", false);
-  OSCMinus = MakeToolButton("OSCMinus", "slower", "Воспроизводить медленнее", false);
-  ComboBox5 = MakeEditableCombo("ComboBox5", kScreenLengths, 7);
+  CentreSinx = makeToolButton("CentreSinx", "trigger-centre", "Точка синхронизации в центре экрана", true);
+  drCenter = makeToolButton("drCenter", "align-edges", "Каждый канал от своего фронта", true);
+  allcenter = makeToolButton("allcenter", "overlay", "Все каналы в одной полосе", true);
+  OSCSYNCHbtn = makeToolButton("OSCSYNCHbtn", "level-pick", "Указать уровень синхронизации на графике", true);
+  OSCMeter = makeToolButton("OSCMeter", "measure-time", "Измерение времени и частоты", true);
+  KillBtn = makeToolButton("KillBtn", "level-remove", "Убрать линию уровня выбранного канала", false);
+  AutoSizeBtn2 = makeToolButton("AutoSizeBtn2", "fit-height", "Уместить каналы по высоте", false);
+  OSCTrack = makeToolButton("OSCTrack", "amplitude", "Слежение за амплитудой", true);
+  SpeedButton11 = makeToolButton("SpeedButton11", "grid", "Горизонтальная сетка", true);
+  OSCPlus = makeToolButton("OSCPlus", "faster", "Воспроизводить быстрее", false);
+  OSCMinus = makeToolButton("OSCMinus", "slower", "Воспроизводить медленнее", false);
+  ComboBox5 = makeEntryBox("ComboBox5", kScreenLengths, 7);
   ComboBox5->setCurrentText("20 ms");
-  ComboBox2 = MakeEditableCombo("ComboBox2", kGridIntervals, 5);
+  ComboBox2 = makeEntryBox("ComboBox2", kGridIntervals, 5);
   Label46 = new QLabel("Нет синхронизации");
   Label46->setObjectName("Label46");
   Label46->setStyleSheet("color: #ff4040; font-weight: bold");
@@ -192,7 +192,7 @@ void OscilloscopePage::status(const QString& text) {
   if (SetStatusText) SetStatusText(text);
 }
 
-void OscilloscopePage::message(const QString& text) { userprompt::Message(this, text); }
+void OscilloscopePage::message(const QString& text) { userprompt::message(this, text); }
 
 // The controls as the loop reads them; runs before every step, so a click
 // takes effect at the next one.
@@ -309,11 +309,11 @@ bool OscilloscopePage::prepareReplay() {
 bool OscilloscopePage::prepareDevice() {
   if (!ChannelTable) return false;
   for (int line = 1; line <= kInputLines; ++line) {
-    if (!ChannelTable->Enabled(line)) continue;
-    const int range = ChannelTable->Range(line);
-    draw1->model.AddChannel(line, ChannelTable->Name(line), RangeTable.Bottom(range), RangeTable.Top(range),
-                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->Type(line),
-                            ChannelTable->Comment(line));
+    if (!ChannelTable->enabled(line)) continue;
+    const int range = ChannelTable->range(line);
+    draw1->model.AddChannel(line, ChannelTable->name(line), RangeTable.Bottom(range), RangeTable.Top(range),
+                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->type(line),
+                            ChannelTable->comment(line));
   }
   return true;
 }
@@ -330,8 +330,8 @@ bool OscilloscopePage::startSource() {
     std::array<bool, kInputLines> enabled{};
     std::array<int, kInputLines> ranges{};
     for (int line = 1; line <= kInputLines; ++line) {
-      enabled[size_t(line - 1)] = ChannelTable->Enabled(line);
-      ranges[size_t(line - 1)] = ChannelTable->Range(line);
+      enabled[size_t(line - 1)] = ChannelTable->enabled(line);
+      ranges[size_t(line - 1)] = ChannelTable->range(line);
     }
     if (!BuildScanTable(*source_, enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
@@ -430,7 +430,7 @@ void OscilloscopePage::pumpStep() {
 void OscilloscopePage::ApplyTriggerLevel() {
   const QString channelText = OscChannles->currentText();
   if (channelText.isEmpty()) return;
-  const std::optional<double> volts = ParseNumberText(UPEdit->text().toStdString());
+  const std::optional<double> volts = parseNumberText(UPEdit->text().toStdString());
   if (!volts) {
     TriggerArmed = false;
     syncSettings();
@@ -444,7 +444,7 @@ void OscilloscopePage::ApplyTriggerLevel() {
     code = TriggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
   } else {
     if (!ChannelTable) return;
-    code = TriggerLevelForDevice(line, *volts, ChannelTable->RangeSource());
+    code = TriggerLevelForDevice(line, *volts, ChannelTable->rangeSource());
   }
   TriggerLevel = uint8_t(code);
   TriggerArmed = true;
@@ -502,7 +502,7 @@ void OscilloscopePage::SetOSCScreenLength() {
 }
 
 void OscilloscopePage::ComboBox2Change() {
-  const double tenths = ReadNumberText(ComboBox2->currentText().toStdString()) * 10;
+  const double tenths = readNumberText(ComboBox2->currentText().toStdString()) * 10;
   if (!std::isfinite(tenths) || std::abs(tenths) > INT32_MAX) {
     message("Введите длину разверки правильно");
     return;
@@ -567,7 +567,7 @@ void OscilloscopePage::fillTriggerChannels() {
   OscChannles->clear();
   if (!ChannelTable) return;
   for (int line = 1; line <= kInputLines; ++line)
-    if (ChannelTable->Enabled(line)) OscChannles->addItem(QString::number(line));
+    if (ChannelTable->enabled(line)) OscChannles->addItem(QString::number(line));
 }
 
 void OscilloscopePage::ActivateLivePage() {

@@ -7,7 +7,7 @@
 // The main window owns the view and the live buffer and connects the
 // page's hooks:
 //
-//   page->ChannelTable = &ChannelTable->Table();
+//   page->ChannelTable = &ChannelTable->table();
 //   page->Running = &Running;
 //   page->SetStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
 //   page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;

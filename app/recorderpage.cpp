@@ -40,11 +40,11 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   // second row rather than hide.
   auto* bar = new FlowLayout;
   bar->addWidget(new QLabel("Развертка:"));
-  MySuperEdit1 = MakeEditableCombo("MySuperEdit1", kScreenLengths, 7);
+  MySuperEdit1 = makeEntryBox("MySuperEdit1", kScreenLengths, 7);
   MySuperEdit1->setCurrentText("1 sec");
   bar->addWidget(MySuperEdit1);
   bar->addWidget(new QLabel("Сетка, мс:"));
-  YAxisTic = MakeEditableCombo("YAxisTic", kTicks, 5);
+  YAxisTic = makeEntryBox("YAxisTic", kTicks, 5);
   YAxisTic->setCurrentText("100");
   bar->addWidget(YAxisTic);
   bar->addSpacing(8);
@@ -86,27 +86,27 @@ void RecorderPage::leaveZoomAndMeter() {
 
 void RecorderPage::addButtons(FlowLayout& bar) {
 
-  HandMove = MakeToolButton("HandMove", "hand", "Перемещение записи мышью", true);
-  SpeedButton1 = MakeToolButton("SpeedButton1", "amplitude", "Слежение за амплитудой (A)", true);
-  SpeedButton3 = MakeToolButton("SpeedButton3", "zoom", "Увеличение выделенного участка (Z)", true);
-  SpeedButton6 = MakeToolButton("SpeedButton6", "measure-time", "Измерение времени", true);
-  SpeedButton17 = MakeToolButton("SpeedButton17", "marker-add", "Добавление маркеров двойным щелчком", true);
-  SCMarkerBtn = MakeToolButton("SCMarkerBtn", "base-markers", "Базовые маркеры A и B", true);
-  SpeedButton2 = MakeToolButton("SpeedButton2", "grid", "Горизонтальная сетка", true);
-  SpeedButton4 = MakeToolButton("SpeedButton4", "shift-down", "Сдвинуть выбранный канал", false);
-  SpeedButton9 = MakeToolButton("SpeedButton9", "overlay", "Все каналы в одной полосе", true);
-  SpeedButton12 = MakeToolButton("SpeedButton12", "invert", "Инвертировать выбранный канал", true);
-  SpeedButton2022 = MakeToolButton("SpeedButton2022", "smooth", "Сглаживание выбранного канала", true);
-  AutoSizeBtn = MakeToolButton("AutoSizeBtn", "fit-height", "Уместить каналы по высоте", false);
-  SpeedButton5 = MakeToolButton("SpeedButton5", "play", "Воспроизведение", true);
-  SpeedButton7 = MakeToolButton("SpeedButton7", "sync-play", "Синхронное воспроизведение", true);
-  AddFuncBtn = MakeToolButton("AddFuncBtn", "function-add", "Добавить функцию канала", false);
-  KillFunctionButton = MakeToolButton("KillFunctionButton", "function-remove", "Удалить функцию канала", false);
-  SpeedButton8 = MakeToolButton("SpeedButton8", "function-options", "Параметры функции канала", false);
-  FilterOptButton = MakeToolButton("FilterOptButton", "spike-filter", "Фильтр выбросов", false);
-  SpeedButton18 = MakeToolButton("SpeedButton18", "calculator", "Калькулятор", false);
-  SpeedButton10 = MakeToolButton("SpeedButton10", "help", "Справка", false);
-  Button1 = MakeToolButton("Button1", "measure-frame", "Измерительная рамка", false);
+  HandMove = makeToolButton("HandMove", "hand", "Перемещение записи мышью", true);
+  SpeedButton1 = makeToolButton("SpeedButton1", "amplitude", "Слежение за амплитудой (A)", true);
+  SpeedButton3 = makeToolButton("SpeedButton3", "zoom", "Увеличение выделенного участка (Z)", true);
+  SpeedButton6 = makeToolButton("SpeedButton6", "measure-time", "Измерение времени", true);
+  SpeedButton17 = makeToolButton("SpeedButton17", "marker-add", "Добавление маркеров двойным щелчком", true);
+  SCMarkerBtn = makeToolButton("SCMarkerBtn", "base-markers", "Базовые маркеры A и B", true);
+  SpeedButton2 = makeToolButton("SpeedButton2", "grid", "Горизонтальная сетка", true);
+  SpeedButton4 = makeToolButton("SpeedButton4", "shift-down", "Сдвинуть выбранный канал", false);
+  SpeedButton9 = makeToolButton("SpeedButton9", "overlay", "Все каналы в одной полосе", true);
+  SpeedButton12 = makeToolButton("SpeedButton12", "invert", "Инвертировать выбранный канал", true);
+  SpeedButton2022 = makeToolButton("SpeedButton2022", "smooth", "Сглаживание выбранного канала", true);
+  AutoSizeBtn = makeToolButton("AutoSizeBtn", "fit-height", "Уместить каналы по высоте", false);
+  SpeedButton5 = makeToolButton("SpeedButton5", "play", "Воспроизведение", true);
+  SpeedButton7 = makeToolButton("SpeedButton7", "sync-play", "Синхронное воспроизведение", true);
+  AddFuncBtn = makeToolButton("AddFuncBtn", "function-add", "Добавить функцию канала", false);
+  KillFunctionButton = makeToolButton("KillFunctionButton", "function-remove", "Удалить функцию канала", false);
+  SpeedButton8 = makeToolButton("SpeedButton8", "function-options", "Параметры функции канала", false);
+  FilterOptButton = makeToolButton("FilterOptButton", "spike-filter", "Фильтр выбросов", false);
+  SpeedButton18 = makeToolButton("SpeedButton18", "calculator", "Калькулятор", false);
+  SpeedButton10 = makeToolButton("SpeedButton10", "help", "Справка", false);
+  Button1 = makeToolButton("Button1", "measure-frame", "Измерительная рамка", false);
   for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
                          SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
                          SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
@@ -146,7 +146,7 @@ void RecorderPage::connectControls() {
     draw->setOverlayMode(on);
     autoSize();
   });
-  connect(SpeedButton10, &QToolButton::clicked, this, [this] { userprompt::Message(this, "Пока нету"); });
+  connect(SpeedButton10, &QToolButton::clicked, this, [this] { userprompt::message(this, "Пока нету"); });
   connect(SpeedButton12, &QToolButton::toggled, this, [this](bool on) {
     if (draw->model.SelectedId < 0) return;
     draw->model.SetInverted(draw->model.SelectedId, on);
@@ -191,7 +191,7 @@ void RecorderPage::hookView() {
   draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
     zoomTo(bpos, rlen, keys);
   };
-  draw->model.onmessage = [this](const std::string& text) { userprompt::Message(this, q(text)); };
+  draw->model.onmessage = [this](const std::string& text) { userprompt::message(this, q(text)); };
   draw->onmouseup = [this](QMouseEvent* event) {
     const int x = int(event->position().x()), y = int(event->position().y());
     if (x >= draw->model.InfoPanelWidth) return;
@@ -237,7 +237,7 @@ void RecorderPage::MySuperEdit1Change() {
   const std::optional<int32_t> parsed = ParseScreenLength(MySuperEdit1->currentText().toStdString());
   int32_t milliseconds = 1;
   if (!parsed)
-    userprompt::Message(this, "Ошибка при задании развертки");
+    userprompt::message(this, "Ошибка при задании развертки");
   else
     milliseconds = *parsed;
   if (milliseconds == 0) {
@@ -245,21 +245,21 @@ void RecorderPage::MySuperEdit1Change() {
     return;
   }
   draw->setScreenLengthMS(milliseconds);
-  const std::optional<double> tick = ParseNumberText(YAxisTic->currentText().toStdString());
+  const std::optional<double> tick = parseNumberText(YAxisTic->currentText().toStdString());
   if (!tick) {
-    userprompt::Message(this, "Введите шкалу разверки правильно");
+    userprompt::message(this, "Введите шкалу разверки правильно");
     return;
   }
-  if (const std::optional<std::string> newTick = TickForScreen(milliseconds, *tick)) applyTickText(q(*newTick));
+  if (const std::optional<std::string> newTick = tickForScreen(milliseconds, *tick)) applyTickText(q(*newTick));
   draw->setPosition(draw->position());
   draw->Redraw();
   UpdateScrollBars();
 }
 
 void RecorderPage::YAxisTicChange() {
-  const std::optional<int32_t> ticks = TicksTimeOfTick(YAxisTic->currentText().toStdString());
+  const std::optional<int32_t> ticks = ticksTimeOfTick(YAxisTic->currentText().toStdString());
   if (!ticks) {
-    userprompt::Message(this, "Введите длину разверки правильно");
+    userprompt::message(this, "Введите длину разверки правильно");
     return;
   }
   if (*ticks == 0) {
@@ -288,7 +288,7 @@ void RecorderPage::UpdateScrollBars() {
   }
   // A bar that is not needed also gives back the offset it had set, or the
   // bands would stay pushed up under the time ruler with nothing to undo it.
-  const int excess = std::max(0, ChannelBandsHeight(draw->model) - draw->height());
+  const int excess = std::max(0, channelBandsHeight(draw->model) - draw->height());
   ScrollBar2->setRange(0, excess);
   ScrollBar2->setSingleStep(1);
   ScrollBar2->setVisible(excess > 0);
@@ -331,15 +331,15 @@ void RecorderPage::stopPlayback() { Timer5.stop(); }
 // --- Zoom history ---
 
 void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys) {
-  if (keys & 8) return;  // Ctrl: the zoom window opens the stretch (its own issue)
-  zoomHistory.Push(MySuperEdit1->currentText().toStdString(), draw->position());
+  if (keys & 8) return;  // Ctrl asks for a zoom window, which the program does not have yet
+  zoomHistory.push(MySuperEdit1->currentText().toStdString(), draw->position());
   draw->setPosition(firstFrame);
   applyScreenText(QString("%1 ms").arg(screenMs));
   draw->setPosition(firstFrame);
 }
 
 void RecorderPage::zoomBack() {
-  const std::optional<ZoomHistory::Entry> entry = zoomHistory.Pop();
+  const std::optional<ZoomHistory::Entry> entry = zoomHistory.pop();
   if (!entry) return;
   MySuperEdit1->setCurrentText(q(entry->screenText));
   MySuperEdit1Change();

@@ -20,17 +20,17 @@ std::optional<int32_t> ParseScreenLength(const std::string& text);
 // or fewer than 5 ticks, the tick becomes a tenth of the screen: a whole
 // number when that is above 1, else with two decimals. Nothing when the tick
 // is right as it is.
-std::optional<std::string> TickForScreen(int32_t screenMs, double tickMs);
+std::optional<std::string> tickForScreen(int32_t screenMs, double tickMs);
 
 // The view's TicksTime (tenths of a millisecond) for a tick typed in
 // milliseconds: nothing when unreadable, 0 means the text must become "2".
-std::optional<int32_t> TicksTimeOfTick(const std::string& text);
+std::optional<int32_t> ticksTimeOfTick(const std::string& text);
 
 // How far down the view the channel bands reach: the top margin, then each
 // laid-out band with the gap below it (in overlay mode the bands share the
 // first one). The vertical scroll bar is needed only when this exceeds the
 // view's height; fitting the heights to the view always makes it fit.
-int32_t ChannelBandsHeight(const OscModel& model);
+int32_t channelBandsHeight(const OscModel& model);
 
 // A channel-set file by its name: the text after the first full stop of the
 // whole path (up to 100 characters, upper-cased) is "OSC". A full stop in a
@@ -38,13 +38,13 @@ int32_t ChannelBandsHeight(const OscModel& model);
 bool IsChannelSetFile(const std::string& path);
 
 // The main window's caption for a shown file.
-std::string MainCaption(const std::string& path);
+std::string mainCaption(const std::string& path);
 constexpr const char* kProductName = "Korvid";
 constexpr const char* kProductAddress = "korvid.example.org";
 
 // Status bar texts.
-std::string FrequencyPanelText(int32_t freq, int32_t freqDiv);
-std::string LengthPanelText(long double seconds);
+std::string frequencyPanelText(int32_t freq, int32_t freqDiv);
+std::string lengthPanelText(long double seconds);
 
 // Up to five earlier recorder views: the time-per-screen text and the
 // position at that time.
@@ -55,11 +55,11 @@ class ZoomHistory {
     int64_t position;
   };
   static constexpr size_t kDepth = 5;
-  void Push(std::string screenText, int64_t position);
-  std::optional<Entry> Pop();
-  void Clear() { entries_.clear(); }
-  size_t Count() const { return entries_.size(); }
-  const std::vector<Entry>& Entries() const { return entries_; }
+  void push(std::string screenText, int64_t position);
+  std::optional<Entry> pop();
+  void clear() { entries_.clear(); }
+  size_t count() const { return entries_.size(); }
+  const std::vector<Entry>& entries() const { return entries_; }
 
  private:
   std::vector<Entry> entries_;
@@ -69,11 +69,11 @@ class ZoomHistory {
 class VoltmeterSuspension {
  public:
   // Returns true when the meter has to stop (always).
-  void Suspend() { ++count_; }
+  void suspend() { ++count_; }
   // Returns true when the meter may run again. Nothing changes while the
   // instrument side is capturing a recording.
-  bool Resume(bool capturing);
-  int Count() const { return count_; }
+  bool resume(bool capturing);
+  int count() const { return count_; }
 
  private:
   int count_ = 0;

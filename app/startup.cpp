@@ -8,7 +8,7 @@
 
 #include "app/apptheme.h"
 
-void PrepareApplication(QApplication& app) {
+void prepareApplication(QApplication& app) {
   // No display name: the platform would add it to every caption, and the
   // main window's caption is exactly its own.
   QApplication::setOrganizationName("Korvid");
@@ -17,8 +17,8 @@ void PrepareApplication(QApplication& app) {
   // would write and read numbers with a comma, and the program's files and
   // texts use a full stop.
   std::setlocale(LC_NUMERIC, "C");
-  ApplyDarkTheme(app);
-  InstallRussianTranslation(app);
+  applyDarkTheme(app);
+  installRussianTranslation(app);
 }
 
 namespace {
@@ -39,7 +39,7 @@ class CyrillicOk : public QTranslator {
 
 }  // namespace
 
-bool InstallRussianTranslation(QApplication& app) {
+bool installRussianTranslation(QApplication& app) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
   QLocale::setDefault(russian);
   auto* qtTexts = new QTranslator(&app);

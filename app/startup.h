@@ -6,10 +6,10 @@
 
 class QApplication;
 
-void PrepareApplication(QApplication& app);
+void prepareApplication(QApplication& app);
 
 // Loads Qt's own Russian texts (qtbase_ru from Qt's translations folder) and
 // makes Russian the default locale, so dates and sizes in the file dialogs
 // read Russian too. False when the translations are not installed: Qt's
 // texts then stay English and everything else works.
-bool InstallRussianTranslation(QApplication& app);
+bool installRussianTranslation(QApplication& app);

@@ -22,7 +22,7 @@ Tmytpf::Tmytpf(const QFont& font, const QColor& color) {
   }
 }
 
-int Tmytpf::DrawText(QPainter& painter, int x, int y, const std::string& cp1251Text) const {
+int Tmytpf::drawText(QPainter& painter, int x, int y, const std::string& cp1251Text) const {
   for (unsigned char code : cp1251Text) {
     if (code == 0) continue;
     painter.drawImage(x, y, glyphs_[code]);
@@ -44,17 +44,17 @@ void StatusGlyphPanel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-void StatusGlyphPanel::SetText(const QString& text) {
+void StatusGlyphPanel::setText(const QString& text) {
   text_ = text;
   update();
 }
 
-void StatusGlyphPanel::SetTag(int tag) {
+void StatusGlyphPanel::setTag(int tag) {
   tag_ = tag;
   update();
 }
 
-std::string StatusGlyphPanel::VersionText(uint16_t version, uint16_t build) {
+std::string StatusGlyphPanel::versionText(uint16_t version, uint16_t build) {
   return formatFloat("0.00", version / 100.0) + "." + std::to_string(build);
 }
 
@@ -66,6 +66,6 @@ void StatusGlyphPanel::paintEvent(QPaintEvent*) {
   const int x = 10;
   painter.drawText(x, 3 + fontMetrics().ascent(), text_);
   if (tag_ != 100) return;
-  const std::string version = VersionText(RangeTable.version, RangeTable.build);
-  glyphs_.DrawText(painter, x + fontMetrics().horizontalAdvance(text_) + 5, 3, cp1251::fromUtf8(version));
+  const std::string version = versionText(RangeTable.version, RangeTable.build);
+  glyphs_.drawText(painter, x + fontMetrics().horizontalAdvance(text_) + 5, 3, cp1251::fromUtf8(version));
 }

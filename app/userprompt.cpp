@@ -22,20 +22,20 @@ QString title() { return QString::fromUtf8(kProductName); }
 
 }  // namespace
 
-void Message(QWidget* parent, const QString& text) {
+void message(QWidget* parent, const QString& text) {
   if (handlers().message) return handlers().message(text);
   QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent);
   box.exec();
 }
 
-bool YesNo(QWidget* parent, const QString& question) {
+bool yesNo(QWidget* parent, const QString& question) {
   if (handlers().yesNo) return handlers().yesNo(question);
   QMessageBox box(QMessageBox::Question, title(), question, QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
-Answer YesNoCancel(QWidget* parent, const QString& question) {
+Answer yesNoCancel(QWidget* parent, const QString& question) {
   if (handlers().yesNoCancel) return handlers().yesNoCancel(question);
   QMessageBox box(QMessageBox::Question, title(), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                   parent);
@@ -51,7 +51,7 @@ Answer YesNoCancel(QWidget* parent, const QString& question) {
   }
 }
 
-void SetHandlers(std::function<void(const QString&)> message, std::function<bool(const QString&)> yesNo,
+void setHandlers(std::function<void(const QString&)> message, std::function<bool(const QString&)> yesNo,
                  std::function<Answer(const QString&)> yesNoCancel) {
   handlers() = {std::move(message), std::move(yesNo), std::move(yesNoCancel)};
 }

@@ -13,15 +13,15 @@ namespace userprompt {
 enum class Answer { Yes, No, Cancel };
 
 // A message with an OK button.
-void Message(QWidget* parent, const QString& text);
+void message(QWidget* parent, const QString& text);
 // A question with Yes and No (No is the default); true for Yes.
-bool YesNo(QWidget* parent, const QString& question);
+bool yesNo(QWidget* parent, const QString& question);
 // A question with Yes, No and Cancel (Yes is the default); closing the box
 // is Cancel.
-Answer YesNoCancel(QWidget* parent, const QString& question);
+Answer yesNoCancel(QWidget* parent, const QString& question);
 
 // Replaces the boxes (tests); empty functions bring the boxes back.
-void SetHandlers(std::function<void(const QString& text)> message,
+void setHandlers(std::function<void(const QString& text)> message,
                  std::function<bool(const QString& question)> yesNo,
                  std::function<Answer(const QString& question)> yesNoCancel = nullptr);
 

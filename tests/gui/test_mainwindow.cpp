@@ -92,12 +92,12 @@ class TestMainWindow : public QObject {
   int questions = 0;
 
  private slots:
-  void initTestCase() { QVERIFY(InstallRussianTranslation(*qApp)); }
+  void initTestCase() { QVERIFY(installRussianTranslation(*qApp)); }
 
   void init() {
     messages.clear();
     questions = 0;
-    userprompt::SetHandlers([this](const QString& text) { messages << text; },
+    userprompt::setHandlers([this](const QString& text) { messages << text; },
                             [this](const QString&) {
                               ++questions;
                               return false;
@@ -108,7 +108,7 @@ class TestMainWindow : public QObject {
     TempDir dir;
     TForm1 form;
     form.resize(1000, 700);
-    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    form.openFromCommand(QString::fromStdString(smallRecording(dir)));
     QVERIFY(messages.isEmpty());
     QCOMPARE(form.PageControl1->currentIndex(), 1);
     QCOMPARE(form.windowTitle(), QString("Korvid (korvid.example.org) (rec.osd)"));
@@ -121,18 +121,18 @@ class TestMainWindow : public QObject {
     QCOMPARE(form.Recorder->ScrollBar1->maximum(), 15000);
     QVERIFY(form.SaveAction->isEnabled());
 
-    form.OpenFromCommand(QString::fromStdString(dir.file("missing.osd")));
+    form.openFromCommand(QString::fromStdString(dir.file("missing.osd")));
     QCOMPARE(messages.value(0), QString("Ошибка открытия файла 1"));
   }
 
   void channelSetFilesLeaveTheRecorderAlone() {
     TempDir dir;
     TForm1 form;
-    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    form.openFromCommand(QString::fromStdString(smallRecording(dir)));
     RecBytes set;
     set.u8(231).descriptor(230, 3, "set", 1, 0, 1500, 9, "").u8(0).i32(100000);
     writeBytes(dir.file("lines.osc"), set.bytes);
-    form.OpenFromCommand(QString::fromStdString(dir.file("lines.osc")));
+    form.openFromCommand(QString::fromStdString(dir.file("lines.osc")));
     QCOMPARE(form.draw->model.IdList(), std::string("1,2"));
     QVERIFY(messages.isEmpty());
   }
@@ -140,7 +140,7 @@ class TestMainWindow : public QObject {
   void timePerScreenAndTickRules() {
     TempDir dir;
     TForm1 form;
-    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    form.openFromCommand(QString::fromStdString(smallRecording(dir)));
     struct Case {
       QString screen, tickBefore, tickAfter;
       int screenMs;
@@ -177,7 +177,7 @@ class TestMainWindow : public QObject {
   void zoomHistoryGoesBack() {
     TempDir dir;
     TForm1 form;
-    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    form.openFromCommand(QString::fromStdString(smallRecording(dir)));
     form.Recorder->zoomBack();  // empty: nothing happens
     QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("1 sec"));
     form.Recorder->zoomTo(5000, 200, 0);
@@ -185,26 +185,26 @@ class TestMainWindow : public QObject {
     QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("200 ms"));
     QCOMPARE(form.draw->ScreenLengthMS(), 200);
     for (int i = 1; i <= 5; ++i) form.Recorder->zoomTo(5000 + i * 100, 100 - i * 10, 0);
-    QCOMPARE(form.Recorder->zoomHistory.Count(), size_t(5));
-    QCOMPARE(form.Recorder->zoomHistory.Entries().front().screenText, std::string("200 ms"));  // "1 sec" dropped
+    QCOMPARE(form.Recorder->zoomHistory.count(), size_t(5));
+    QCOMPARE(form.Recorder->zoomHistory.entries().front().screenText, std::string("200 ms"));  // "1 sec" dropped
     form.Recorder->zoomBack();
     QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("60 ms"));
     QCOMPARE(form.draw->position(), int64_t(5400));
     form.Recorder->zoomTo(100, 10, 8);  // Ctrl: a zoom window, not the recorder
-    QCOMPARE(form.Recorder->zoomHistory.Count(), size_t(4));
+    QCOMPARE(form.Recorder->zoomHistory.count(), size_t(4));
   }
 
   void pagesShowRecorderToolsOnlyOnTheRecorder() {
     TForm1 form;
     QWidget tool;
-    form.RegisterRecorderToolWindow(&tool);
-    form.SetPage(Page::Recorder);
+    form.registerRecorderToolWindow(&tool);
+    form.setPage(Page::Recorder);
     QVERIFY(tool.isVisible());
-    QCOMPARE(form.voltmeter.Count(), 1);
-    form.SetPage(Page::MotorTester);
+    QCOMPARE(form.voltmeter.count(), 1);
+    form.setPage(Page::MotorTester);
     QVERIFY(!tool.isVisible());
-    QCOMPARE(form.voltmeter.Count(), 0);
-    form.SetPage(Page::Recorder);
+    QCOMPARE(form.voltmeter.count(), 0);
+    form.setPage(Page::Recorder);
     QVERIFY(tool.isVisible());
   }
 
@@ -214,7 +214,7 @@ class TestMainWindow : public QObject {
     form.Recorder->SpeedButton5->setChecked(true);
     form.Recorder->SpeedButton5Click();
     QVERIFY(!form.Recorder->SpeedButton5->isChecked());
-    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    form.openFromCommand(QString::fromStdString(smallRecording(dir)));
     form.Recorder->SpeedButton5->setChecked(true);
     form.Recorder->SpeedButton5Click();
     QVERIFY(form.Recorder->Timer5.isActive());
@@ -254,13 +254,13 @@ class TestMainWindow : public QObject {
       form.close();
       QCOMPARE(boxes.texts.size(), 1);
       QVERIFY(form.isVisible());  // Отмена: the program stays
-      QVERIFY(names.HasUnsavedChanges());
+      QVERIFY(names.hasUnsavedChanges());
     }
     MessageBoxAnswerer boxes({"Нет"});
     form.close();
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(!form.isVisible());
-    QVERIFY(!names.HasUnsavedChanges());  // dropped, the file untouched
+    QVERIFY(!names.hasUnsavedChanges());  // dropped, the file untouched
   }
 
   void allOnAllOffUpdatesTheCommands() {
@@ -282,12 +282,12 @@ class TestMainWindow : public QObject {
     TForm1 form;
     form.resize(1000, 700);
     activate(form);
-    form.OpenFromCommand(QString::fromStdString(namedRecording(dir, "one.osd", "первый", "второй")));
+    form.openFromCommand(QString::fromStdString(namedRecording(dir, "one.osd", "первый", "второй")));
     form.draw->repaint();  // as the screen shows it: the bands are where the click goes
     const TChannelRecord* top = form.draw->model.ChannelAt(0);
     QTest::mouseClick(form.draw, Qt::LeftButton, Qt::NoModifier, QPoint(form.draw->width() / 2, top->BandTop + 5));
     QCOMPARE(form.StatusPanel[2]->text(), QString("первый"));
-    form.OpenFromCommand(QString::fromStdString(namedRecording(dir, "two.osd", "ДПКВ", "ДПРВ")));
+    form.openFromCommand(QString::fromStdString(namedRecording(dir, "two.osd", "ДПКВ", "ДПРВ")));
     std::string selected;
     form.draw->model.NameOfId(form.draw->model.SelectedId, selected);
     QCOMPARE(form.StatusPanel[2]->text(), QString::fromStdString(selected));
@@ -304,7 +304,7 @@ class TestMainWindow : public QObject {
     TempDir dir;
     TForm1 form;
     activate(form);
-    form.OpenFromCommand(QString::fromStdString(smallRecording(dir)));
+    form.openFromCommand(QString::fromStdString(smallRecording(dir)));
     auto* button = form.Recorder->findChild<QToolButton*>(mode);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isChecked());
@@ -318,7 +318,7 @@ class TestMainWindow : public QObject {
   void aboutBoxIsOneWindowShownAgain() {
     TForm1 form;
     auto* splash = new TAboutBox;
-    form.SetAboutBox(splash);
+    form.setAboutBox(splash);
     activate(form);
     for (int use = 0; use < 2; ++use) {
       chooseFromMenuBar(form, form.N4);
@@ -357,7 +357,7 @@ class TestMainWindow : public QObject {
     form.statusBar()->setAutoFillBackground(true);
     RangeTable.version = 123;
     RangeTable.build = 45;
-    form.StatusPanel1->SetTag(100);
+    form.StatusPanel1->setTag(100);
     activate(form);
     const QImage picture = form.StatusPanel1->grab().toImage();
     ClearRangeTables();
@@ -396,7 +396,7 @@ class TestMainWindow : public QObject {
   }
 
   void captionHasNothingAdded() {
-    PrepareApplication(*qApp);
+    prepareApplication(*qApp);
     // The display name is not set: it follows the application's name, and
     // the platform adds nothing to the captions.
     const QString name = QCoreApplication::applicationName();
@@ -442,9 +442,9 @@ class TestMainWindow : public QObject {
     QVERIFY(texts.contains("Запись"));  // the type of a recording
 
     // The message boxes' buttons.
-    userprompt::SetHandlers(nullptr, nullptr);
+    userprompt::setHandlers(nullptr, nullptr);
     MessageBoxAnswerer boxes;
-    userprompt::Message(&form, "сообщение");
+    userprompt::message(&form, "сообщение");
     QCOMPARE(boxes.buttons, QStringList{"ОК"});
     for (const QString& caption : boxes.buttons) QVERIFY2(!latin.match(caption).hasMatch(), qPrintable(caption));
   }

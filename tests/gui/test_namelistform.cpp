@@ -62,7 +62,7 @@ void doubleClick(QWidget* widget, QPoint at) {
 // A catalogue in `dir` holding `entries`; its path.
 QString writeCatalogue(const TempDir& dir, const std::vector<NameEntry>& entries) {
   const std::string path = dir.file("namelist.dat");
-  const std::string error = SaveNameListFile(path, entries);
+  const std::string error = saveNameListFile(path, entries);
   if (!error.empty()) qFatal("cannot write the test catalogue: %s", error.c_str());
   return QString::fromStdString(path);
 }
@@ -79,7 +79,7 @@ void checkResetForAdd(TNameEditForm& e) {
   QVERIFY(!e.InvBtn->isChecked());
   QVERIFY(!e.SpeedButton2->isChecked());
   QVERIFY(!e.SpeedButton3->isEnabled());
-  QCOMPARE(e.Smoothing(), 0);
+  QCOMPARE(e.smoothing(), 0);
 }
 
 // The editor filled from the odd entry of editingShowsAndReplacesTheEntry.
@@ -91,7 +91,7 @@ void checkFilledFromOddEntry(TNameEditForm& e) {
   QCOMPARE(e.ComboBox1->currentIndex(), kTypeListCount - 1);
   QVERIFY(!e.RzGroupBox1->isEnabled());
   QVERIFY(e.SpeedButton3->isChecked());
-  QCOMPARE(e.Smoothing(), 2);
+  QCOMPARE(e.smoothing(), 2);
 }
 
 }  // namespace
@@ -107,13 +107,13 @@ class TestNamelistForm : public QObject {
   void init() {
     messages.clear();
     answerYes = true;
-    userprompt::SetHandlers([this](const QString& text) { messages.push_back(text); },
+    userprompt::setHandlers([this](const QString& text) { messages.push_back(text); },
                             [this](const QString& question) {
                               messages.push_back(question);
                               return answerYes;
                             });
   }
-  void cleanup() { userprompt::SetHandlers(nullptr, nullptr); }
+  void cleanup() { userprompt::setHandlers(nullptr, nullptr); }
 
   void missingFileGivesAnEmptyListQuietly() {
     TempDir dir;
@@ -129,7 +129,7 @@ class TestNamelistForm : public QObject {
     writeBytes(dir.file("namelist.dat"), old.bytes);
     TNamelistfrom list(nullptr, nullptr, QString::fromStdString(dir.file("namelist.dat")));
     QCOMPARE(shownNames(list), (std::vector<std::string>{"Зажигание", "sync", "MAP"}));
-    QCOMPARE(list.Entries()[1].Type, 7);
+    QCOMPARE(list.entries()[1].Type, 7);
     QVERIFY(messages.empty());
   }
 
@@ -150,8 +150,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton2->click();
     list.SpeedButton2->click();
-    QCOMPARE(readBytes(DamagedCopyPath(path)), damaged);
-    QCOMPARE(LoadNameListFile(path).entries.size(), size_t(1));
+    QCOMPARE(readBytes(damagedCopyPath(path)), damaged);
+    QCOMPARE(loadNameListFile(path).entries.size(), size_t(1));
   }
 
   void addingStartsFromTheResetEditor() {
@@ -178,8 +178,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton2->click();
     QCOMPARE(list.ListBox1->count(), 2);
-    QCOMPARE(list.SelectedIndex(), 1);
-    const NameEntry& added = list.Entries()[1];
+    QCOMPARE(list.selectedIndex(), 1);
+    const NameEntry& added = list.entries()[1];
     QCOMPARE(added.Name, std::string("Датчик"));
     QCOMPARE(added.Minimum, -150);
     QCOMPARE(added.Maximum, 150025);
@@ -207,7 +207,7 @@ class TestNamelistForm : public QObject {
     odd.Smoothing = 2;
     odd.NameOnly = 1;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), odd}));
-    list.SelectIndex(1);
+    list.selectIndex(1);
     list.RunEditor = [](TNameEditForm& e) {
       checkFilledFromOddEntry(e);
       e.NameE->clear();  // accepted when editing
@@ -216,8 +216,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton1->click();
     QCOMPARE(list.ListBox1->count(), 2);
-    QCOMPARE(list.Entries()[1].Name, std::string());
-    QCOMPARE(list.Entries()[1].Type, 1);
+    QCOMPARE(list.entries()[1].Name, std::string());
+    QCOMPARE(list.entries()[1].Type, 1);
   }
 
   void absurdNumberKeepsTheEditorOpen() {
@@ -237,7 +237,7 @@ class TestNamelistForm : public QObject {
   void deletingAsksAndSelectsTheLineBefore() {
     TempDir dir;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), entry("b", 2), entry("c", 3)}));
-    list.SelectIndex(2);
+    list.selectIndex(2);
     answerYes = false;
     list.ACSpeedButton3->click();
     QCOMPARE(messages, (std::vector<QString>{"Удалить?"}));
@@ -246,11 +246,11 @@ class TestNamelistForm : public QObject {
     answerYes = true;
     list.ACSpeedButton3->click();
     QCOMPARE(shownNames(list), (std::vector<std::string>{"a", "b"}));
-    QCOMPARE(list.SelectedIndex(), 1);
-    list.SelectIndex(0);
+    QCOMPARE(list.selectedIndex(), 1);
+    list.selectIndex(0);
     list.ACSpeedButton3->click();
     QCOMPARE(shownNames(list), (std::vector<std::string>{"b"}));
-    QCOMPARE(list.SelectedIndex(), -1);
+    QCOMPARE(list.selectedIndex(), -1);
     QVERIFY(!list.ACSpeedButton3->isEnabled());
   }
 
@@ -266,7 +266,7 @@ class TestNamelistForm : public QObject {
     list.ACSpeedButton2->click();
     list.SpeedButton2->click();
     QVERIFY(messages.empty());
-    QCOMPARE(readBytes(path.toStdString()), SerializeNameList(list.Entries()));
+    QCOMPARE(readBytes(path.toStdString()), serializeNameList(list.entries()));
   }
 
   // Qt's Russian button captions come from the translation the program
@@ -288,8 +288,8 @@ class TestNamelistForm : public QObject {
     QFETCH(bool, stillOpen);
     QFETCH(QStringList, inFile);
     QFETCH(QStringList, inList);
-    QVERIFY(InstallRussianTranslation(*qApp));
-    userprompt::SetHandlers(nullptr, nullptr);
+    QVERIFY(installRussianTranslation(*qApp));
+    userprompt::setHandlers(nullptr, nullptr);
     TempDir dir;
     const QString path = writeCatalogue(dir, {entry("a", 1)});
     TNamelistfrom list(nullptr, nullptr, path);
@@ -313,8 +313,8 @@ class TestNamelistForm : public QObject {
       for (const NameEntry& e : entries) out << QString::fromStdString(e.Name);
       return out;
     };
-    QCOMPARE(names(LoadNameListFile(path.toStdString()).entries), inFile);
-    QCOMPARE(names(list.Entries()), inList);
+    QCOMPARE(names(loadNameListFile(path.toStdString()).entries), inFile);
+    QCOMPARE(names(list.entries()), inList);
 
     // Nothing changed since: closing asks nothing.
     boxes.texts.clear();
@@ -325,7 +325,7 @@ class TestNamelistForm : public QObject {
   }
 
   void editorButtonsSpeakRussian() {
-    QVERIFY(InstallRussianTranslation(*qApp));
+    QVERIFY(installRussianTranslation(*qApp));
     TNameEditForm editor;
     QStringList captions;
     for (QAbstractButton* button : editor.Buttons->buttons()) captions << button->text().remove('&');
@@ -352,11 +352,11 @@ class TestNamelistForm : public QObject {
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), entry("b", 8)}));
     list.show();
     list.setResult(-1);
-    list.SelectIndex(selected ? 1 : -1);
+    list.selectIndex(selected ? 1 : -1);
     QTest::keyClick(list.ListBox1, Qt::Key(key));
     QCOMPARE(list.isVisible(), stillOpen);
     QCOMPARE(list.result(), result);
-    if (result == QDialog::Accepted) QCOMPARE(list.Result(), entry("b", 8));
+    if (result == QDialog::Accepted) QCOMPARE(list.chosen(), entry("b", 8));
   }
 
   void doubleClickChoosesTheLine() {
@@ -368,7 +368,7 @@ class TestNamelistForm : public QObject {
     QVERIFY(line.isValid());
     doubleClick(list.ListBox1->viewport(), line.center());
     QCOMPARE(list.result(), int(QDialog::Accepted));
-    QCOMPARE(list.Result(), entry("a", 1));
+    QCOMPARE(list.chosen(), entry("a", 1));
   }
 
   void editorSmoothingButtons_data() {
@@ -390,7 +390,7 @@ class TestNamelistForm : public QObject {
     editor.SpeedButton3->setChecked(stronger);
     editor.SpeedButton2->setChecked(smooth);
     QCOMPARE(editor.SpeedButton3->isEnabled(), smooth);
-    QCOMPARE(editor.Smoothing(), smoothing);
+    QCOMPARE(editor.smoothing(), smoothing);
   }
 
   void editorNameOnlyDisablesTheScale() {

@@ -69,7 +69,7 @@ class TestRecorderPage : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { userprompt::SetHandlers(nullptr, nullptr); }
+  void init() { userprompt::setHandlers(nullptr, nullptr); }
 
   void eachEntryRunsTheHandlerOnce_data() {
     QTest::addColumn<int>("page");
@@ -91,7 +91,7 @@ class TestRecorderPage : public QObject {
     QFETCH(QString, message);
     ShownForm shown;
     TForm1& form = shown.form;
-    form.SetPage(Page(page));
+    form.setPage(Page(page));
     auto* entry = form.findChild<EntryBox*>(box);
     QVERIFY(entry);
     MessageBoxAnswerer boxes;
@@ -121,7 +121,7 @@ class TestRecorderPage : public QObject {
     TempDir dir;
     ShownForm shown;
     TForm1& form = shown.form;
-    form.OpenFromCommand(QString::fromStdString(recordingWithChannels(dir, 2)));
+    form.openFromCommand(QString::fromStdString(recordingWithChannels(dir, 2)));
     RecorderPage& page = *form.Recorder;
     const int screens = page.MySuperEdit1->count(), ticks = page.YAxisTic->count();
     MessageBoxAnswerer boxes;
@@ -192,7 +192,7 @@ class TestRecorderPage : public QObject {
     ShownForm shown(window);
     TForm1& form = shown.form;
     MessageBoxAnswerer boxes;
-    form.OpenFromCommand(QString::fromStdString(recordingWithChannels(dir, channels)));
+    form.openFromCommand(QString::fromStdString(recordingWithChannels(dir, channels)));
     QCOMPARE(boxes.texts, QStringList{});
     RecorderPage& page = *form.Recorder;
     QVERIFY(!page.ScrollBar2->isVisible());
