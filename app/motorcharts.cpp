@@ -79,12 +79,12 @@ void MotorCharts::fill(Chart& chart, const std::vector<SceneBar>& bars) {
   chart.values->setRange(low, high * 1.1);
 }
 
-void MotorCharts::Show(const MotorScene& scene) {
+void MotorCharts::show(const MotorScene& scene) {
   Series2->clear();
   for (int c : {kBurnTimeChart, kBurnVoltageChart, kBreakdownChart}) fill(charts_[size_t(c)], scene.bars[size_t(c)]);
 }
 
-std::vector<SceneBar> MotorCharts::Bars(MotorChart chart) const {
+std::vector<SceneBar> MotorCharts::bars(MotorChart chart) const {
   std::vector<SceneBar> bars;
   const QList<QBarSet*> sets = charts_[size_t(chart)].series->barSets();
   for (int i = 0; i < sets.size(); ++i) {

@@ -27,9 +27,9 @@ class MotorCharts : public QWidget {
   QStackedBarSeries* Series2;  // beside SparkTimeSeries; only cleared
 
   // The bars of a scene, all three charts.
-  void Show(const MotorScene& scene);
+  void show(const MotorScene& scene);
   // What a chart shows: per bar its label, value and colour.
-  std::vector<SceneBar> Bars(MotorChart chart) const;
+  std::vector<SceneBar> bars(MotorChart chart) const;
 
  private:
   struct Chart {

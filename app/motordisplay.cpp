@@ -78,7 +78,7 @@ void addNoSyncTexts(MotorScene& scene, const MotorDisplayState& state) {
 
 const char* const kMotorOpenFailed = "Ошибка открытия файла!";
 
-std::string CheckMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels) {
+std::string checkMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels) {
   channels.clear();
   if (model.ChannelCount() == 0 || model.freq <= 0) return kMotorOpenFailed;
   if (model.store.version() <= 1) return kOnlyKorvidRecordings;
@@ -92,7 +92,7 @@ std::string CheckMotorRecording(const OscModel& model, bool dis, std::vector<Mot
   return "";
 }
 
-MotorTexts MakeMotorTexts(const MotorResults& results, int count) {
+MotorTexts makeMotorTexts(const MotorResults& results, int count) {
   MotorTexts texts;
   texts.count = std::clamp(count, 1, kMotorPositions);
   for (int i = 0; i < texts.count; ++i) {
@@ -157,7 +157,7 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
   return setup;
 }
 
-void ApplyMotorLayout(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings,
+void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings,
                       int32_t viewHeight) {
   const int count = model.ChannelCount();
   if (count == 0) return;
@@ -191,7 +191,7 @@ void ApplyMotorLayout(OscModel& model, const MotorDisplayState& state, const Mot
   model.ComputeBaseY();
 }
 
-void SetMotorInversion(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings) {
+void setMotorInversion(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings) {
   for (int i = 0; i < model.ChannelCount(); ++i) {
     TChannelRecord& ch = *model.ChannelAt(i);
     const bool sync = !settings.raster && ch.Id == state.SyncChannel;
@@ -204,7 +204,7 @@ void SetMotorInversion(OscModel& model, const MotorDisplayState& state, const Mo
 
 int32_t MotorGeometry::plotWidth() const { return plotWidthFor(W, X0, P); }
 
-MotorGeometry MotorGeometry::Of(const OscModel& model, int32_t width, int32_t height) {
+MotorGeometry MotorGeometry::of(const OscModel& model, int32_t width, int32_t height) {
   MotorGeometry g;
   g.W = width;
   g.H = height;
@@ -214,7 +214,7 @@ MotorGeometry MotorGeometry::Of(const OscModel& model, int32_t width, int32_t he
   return g;
 }
 
-std::vector<std::string> FiringOrderLabels(const std::string& order, int count) {
+std::vector<std::string> firingOrderLabels(const std::string& order, int count) {
   const std::vector<std::string> characters = utf8Characters(order);
   std::vector<std::string> labels;
   for (int i = 0; i < count; ++i) {
@@ -224,7 +224,7 @@ std::vector<std::string> FiringOrderLabels(const std::string& order, int count) 
   return labels;
 }
 
-MotorScene BuildMotorScene(const OscModel& model, const MotorGeometry& g, const MotorSettings& settings,
+MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const MotorSettings& settings,
                            const MotorDisplayState& state) {
   MotorScene scene;
   // Nothing is drawn over the traces before the first pass is shown.
@@ -234,7 +234,7 @@ MotorScene BuildMotorScene(const OscModel& model, const MotorGeometry& g, const 
   // Columns follow the plot, so that in the parade column i is exactly
   // cylinder i's window.
   scene.columnWidth = g.plotWidth() / count;
-  const std::vector<std::string> labels = FiringOrderLabels(state.FiringOrder, count);
+  const std::vector<std::string> labels = firingOrderLabels(state.FiringOrder, count);
   const int pickup = model.PositionOfId(1);
   const MotorResults& results = state.Pass.results;
   for (int i = 1; i <= count; ++i) {

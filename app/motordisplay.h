@@ -42,7 +42,7 @@ struct MotorTexts {
   int count = -1;  // cylinders they cover; -1 before any test
   std::array<std::array<std::string, 5>, kMotorPositions> cylinder;
 };
-MotorTexts MakeMotorTexts(const MotorResults& results, int count);
+MotorTexts makeMotorTexts(const MotorResults& results, int count);
 
 // What the display shows besides the loop's settings.
 struct MotorDisplayState {
@@ -66,7 +66,7 @@ struct MotorDisplayState {
 // A recording loaded (header only) for replay: the page's message when it
 // cannot be replayed in this mode, else empty and its channels (the sync
 // clamp last) in `channels`.
-std::string CheckMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels);
+std::string checkMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels);
 // The message for a file that does not read as a recording at all.
 extern const char* const kMotorOpenFailed;
 
@@ -87,11 +87,11 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
 // Shares the view's height out among the channels (redrawing suspended by
 // the caller): pickup three quarters and sync clamp a quarter, the pickup
 // alone, or every raster trace over the whole height.
-void ApplyMotorLayout(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings,
+void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings,
                       int32_t viewHeight);
 // Inversion of the view's channels after a pass: the pickup(s) as MTInv,
 // the sync clamp as MTinv2 (raster: every trace as MTInv).
-void SetMotorInversion(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings);
+void setMotorInversion(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings);
 
 // --- The picture over the traces ---
 
@@ -100,7 +100,7 @@ struct MotorGeometry {
   int32_t X0 = 10, Y0 = 10;  // its left and top offsets
   int32_t P = 50;            // its information panel's width
   int32_t plotWidth() const;
-  static MotorGeometry Of(const OscModel& model, int32_t width, int32_t height);
+  static MotorGeometry of(const OscModel& model, int32_t width, int32_t height);
 };
 
 struct SceneText {
@@ -139,9 +139,9 @@ struct MotorScene {
 
 // The firing-order character of each of `count` cylinders: the text's
 // characters at 1, 3, 5, ...; "Х" where the text is too short.
-std::vector<std::string> FiringOrderLabels(const std::string& order, int count);
+std::vector<std::string> firingOrderLabels(const std::string& order, int count);
 
 // Everything drawn over the traces for the last pass, from the view's model
 // (band positions, scales, colours) and the display state.
-MotorScene BuildMotorScene(const OscModel& model, const MotorGeometry& geometry, const MotorSettings& settings,
+MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& geometry, const MotorSettings& settings,
                            const MotorDisplayState& state);

@@ -10,10 +10,10 @@
 #include "recording/recerror.h"
 #include "view/oscdraw.h"
 
-int64_t MotorFrameOf(const MotorPass& pass, uint32_t scan) { return pass.bufferStartScan + int64_t(scan) - 1; }
-int64_t MotorSparkFrame(const MotorPass& pass, uint32_t sparkPos) { return pass.bufferStartScan + int64_t(sparkPos); }
+int64_t motorFrameOf(const MotorPass& pass, uint32_t scan) { return pass.bufferStartScan + int64_t(scan) - 1; }
+int64_t motorSparkFrame(const MotorPass& pass, uint32_t sparkPos) { return pass.bufferStartScan + int64_t(sparkPos); }
 
-int64_t RunMotorTest(const MotorTestOptions& options,
+int64_t runMotorTest(const MotorTestOptions& options,
                      const std::function<void(const MotorPass&, ToscDrawWindow&, const MotorDisplayState&)>& onPass) {
   ToscDrawWindow view;
   view.resize(options.width, options.height);
@@ -24,7 +24,7 @@ int64_t RunMotorTest(const MotorTestOptions& options,
     throw std::runtime_error(kMotorOpenFailed);
   }
   MotorDisplayState state;
-  const std::string problem = CheckMotorRecording(model, options.dis, state.channels);
+  const std::string problem = checkMotorRecording(model, options.dis, state.channels);
   if (!problem.empty()) throw std::runtime_error(problem);
   const int n = MotorChannels(options.dis);
   const int64_t frames = model.filelen;
@@ -42,7 +42,7 @@ int64_t RunMotorTest(const MotorTestOptions& options,
   std::vector<uint8_t> live(static_cast<size_t>(kLiveBufferBytes));
   DrawWindowMotorDisplay display(view, state);
   MotorTester loop(display, live.data(), int64_t(live.size()));
-  display.Follow(loop.settings);
+  display.follow(loop.settings);
   MotorSettings& s = loop.settings;
   s.dis = options.dis;
   s.cylinders = options.cylinders;
@@ -61,7 +61,7 @@ int64_t RunMotorTest(const MotorTestOptions& options,
   int64_t reported = 0;
   loop.onPass = [&](const MotorPass& pass) {
     if (done) return;
-    const bool wrapped = pass.measured ? MotorFrameOf(pass, pass.cycleEnd) >= frames : source.Rewinds() > 0;
+    const bool wrapped = pass.measured ? motorFrameOf(pass, pass.cycleEnd) >= frames : source.Rewinds() > 0;
     if (options.passes == 0 && wrapped) {
       done = true;
       return;

@@ -31,14 +31,14 @@ struct MotorTestOptions {
 
 // The recording frame (from 0) where the search scan `scan` of a pass's
 // buffer lies, on the first run through a recording of `frames` frames.
-int64_t MotorFrameOf(const MotorPass& pass, uint32_t scan);
+int64_t motorFrameOf(const MotorPass& pass, uint32_t scan);
 // The same for a spark's scan as the measurements count (one later).
-int64_t MotorSparkFrame(const MotorPass& pass, uint32_t sparkPos);
+int64_t motorSparkFrame(const MotorPass& pass, uint32_t sparkPos);
 
 // Throws std::runtime_error with the page's message when the recording
 // cannot be replayed in this mode (not a recording, no channels, a version-0
 // file, the wrong channel count). onPass sees every pass with the view as it
 // shows it.
-int64_t RunMotorTest(const MotorTestOptions& options,
+int64_t runMotorTest(const MotorTestOptions& options,
                      const std::function<void(const MotorPass& pass, ToscDrawWindow& view,
                                               const MotorDisplayState& state)>& onPass);

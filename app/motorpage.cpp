@@ -23,6 +23,7 @@
 #include "app/appfiles.h"
 #include "app/channeltable.h"
 #include "app/controls.h"
+#include "app/flowlayout.h"
 #include "app/motorcharts.h"
 #include "app/motorview.h"
 #include "app/userprompt.h"
@@ -37,7 +38,7 @@ const char* const kFiringOrders[] = {"1-3-4-2", "1-2-4-3", "1-3-2", "1-2-3", "1-
                                      "1-2-4-5-3", "1-5-3-6-2-4", "1-4-2-5-3-6", "1-2-3-4-5-6",
                                      "1-4-7-3-6-2-5", "1-5-4-8-6-3-7-2", "1-8-4-3-6-5-7-2", "1-2-7-8-4-5-6-3",
                                      "1-8-7-2-6-5-4-3-9"};
-const char* const kScreenLengths[] = {"2", "5", "10", "20", "50", "100"};
+const char* const kScreenLengths[] = {"1", "2", "3", "4", "5", "6", "7", "8", "10", "15", "20", "30", "50", "100"};
 // The level lines stay this long after a level bar last moved.
 constexpr int kShowLevelsMs = 2000;
 constexpr int kMinStepMs = 1;
@@ -53,6 +54,23 @@ std::optional<int> strictInt(const QString& text) {
   const int value = text.trimmed().toInt(&ok);
   if (!ok) return std::nullopt;
   return value;
+}
+
+// A caption and its controls, kept on one row when the bar wraps.
+template <typename... Widgets>
+QWidget* labelled(const QString& caption, Widgets*... widgets) {
+  auto* group = new QWidget;
+  auto* row = new QHBoxLayout(group);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  row->addWidget(new QLabel(caption));
+  (row->addWidget(widgets), ...);
+  return group;
+}
+
+QToolButton* checkable(QToolButton* button, bool on) {
+  button->setCheckable(on);
+  return button;
 }
 
 QScrollBar* levelBar(const char* name, int value, const QString& hint) {
@@ -94,7 +112,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
   setObjectName("MotorPage");
   display_ = std::make_unique<DrawWindowMotorDisplay>(*view, state_);
   loop_ = std::make_unique<MotorTester>(*display_, liveBuffer, liveBytes);
-  display_->Follow(loop_->settings);
+  display_->follow(loop_->settings);
   display_->onShown = [this](const MotorPass& pass) { passShown(pass); };
   buildControls();
   buildSettingsGroup();
@@ -152,11 +170,14 @@ void MotorTesterPage::buildControls() {
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
 
-  MotorTestStart = MakeToolButton("MotorTestStart", "Запуск", "Запуск и остановка мотортестера (F5)", true);
-  MotorTestStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  MtFromFile = MakeToolButton("MtFromFile", "Из файла", "Воспроизводить запись вместо прибора", true);
-  PauseBtn = MakeToolButton("PauseBtn", "Пауза", "Пауза после каждого цикла", true);
-  StepBtn = MakeToolButton("StepBtn", "Шаг", "По одному циклу (воспроизведение)", true);
+  MotorTestStart = makeToolButton("MotorTestStart", "start", "Запуск и остановка мотортестера (F5)", true);
+  MotorTestStart->setText("Запуск");
+  MotorTestStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  MtFromFile = makeToolButton("MtFromFile", "from-file", "Воспроизводить запись вместо прибора", true);
+  MtFromFile->setText("Из файла");
+  MtFromFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  PauseBtn = checkable(makeTextButton("PauseBtn", "Пауза", "Пауза после каждого цикла"), true);
+  StepBtn = checkable(makeTextButton("StepBtn", "Шаг", "По одному циклу (воспроизведение)"), true);
   Igntype = new QComboBox;
   Igntype->setObjectName("Igntype");
   Igntype->addItems({"Классическое зажигание", "DIS"});
@@ -166,21 +187,21 @@ void MotorTesterPage::buildControls() {
   MTCount->setRange(1, kMotorPositions);
   MTCount->setValue(4);
   MTCount->setToolTip("Число цилиндров");
-  OrderBox = MakeEditableCombo("OrderBox", kFiringOrders, 9);
+  OrderBox = makeEntryBox("OrderBox", kFiringOrders, 9);
   OrderBox->setToolTip("Порядок работы цилиндров");
-  MTScreenLength = MakeEditableCombo("MTScreenLength", kScreenLengths, 3);
+  MTScreenLength = makeEntryBox("MTScreenLength", kScreenLengths, 3);
   MTScreenLength->setCurrentText("10");
   MTScreenLength->setToolTip("Время на цилиндр, мс");
-  ParadButton = MakeToolButton("ParadButton", "Парад", "Цилиндры друг за другом", true);
-  RasterButton = MakeToolButton("RasterButton", "Растр", "Цилиндры друг над другом", true);
+  ParadButton = checkable(makeTextButton("ParadButton", "Парад", "Цилиндры друг за другом"), true);
+  RasterButton = checkable(makeTextButton("RasterButton", "Растр", "Цилиндры друг над другом"), true);
   auto* layouts = new QButtonGroup(this);
   layouts->addButton(ParadButton);
   layouts->addButton(RasterButton);
   ParadButton->setChecked(true);
-  MtSynxVisible = MakeToolButton("MtSynxVisible", "Синхр.", "Показывать канал синхронизации", true);
+  MtSynxVisible = checkable(makeTextButton("MtSynxVisible", "Синхр.", "Показывать канал синхронизации"), true);
   MtSynxVisible->setChecked(true);
-  SpeedButton19 = MakeToolButton("SpeedButton19", "⊢⊣", "Измерение времени и напряжения", true);
-  Watch25 = MakeToolButton("Watch25", "Затух.", "Уровень затухания над каждой искрой", true);
+  SpeedButton19 = makeToolButton("SpeedButton19", "measure-time", "Измерение времени и напряжения", true);
+  Watch25 = checkable(makeTextButton("Watch25", "Затух.", "Уровень затухания над каждой искрой"), true);
   RPMLabel = new QLabel("...");
   RPMLabel->setObjectName("RPMLabel");
   RPMLabel->setMinimumWidth(60);
@@ -191,32 +212,11 @@ void MotorTesterPage::buildControls() {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setMaximumWidth(120);
 
-  auto* row1 = new QHBoxLayout;
-  row1->setSpacing(2);
-  for (QWidget* w : std::initializer_list<QWidget*>{MotorTestStart, MtFromFile, PauseBtn, StepBtn}) row1->addWidget(w);
-  row1->addSpacing(8);
-  row1->addWidget(Igntype);
-  row1->addWidget(new QLabel("Цилиндров:"));
-  row1->addWidget(MTCount);
-  row1->addWidget(new QLabel("Порядок:"));
-  row1->addWidget(OrderBox);
-  row1->addWidget(new QLabel("мс на цилиндр:"));
-  row1->addWidget(MTScreenLength);
-  row1->addSpacing(8);
-  for (QWidget* w : std::initializer_list<QWidget*>{ParadButton, RasterButton, MtSynxVisible, SpeedButton19, Watch25})
-    row1->addWidget(w);
-  row1->addSpacing(8);
-  row1->addWidget(new QLabel("об/мин:"));
-  row1->addWidget(RPMLabel);
-  row1->addWidget(ProgressBar1);
-  row1->addStretch(1);
-  layout->addLayout(row1);
-
-  MTinv2 = MakeToolButton("MTinv2", "Синхр. ↓", "Фронт синхронизации: спад напряжения", true);
-  MTInv = MakeToolButton("MTInv", "Искра ↓", "Искра отрицательная (датчик не инвертирован)", true);
-  AUTOINV = MakeToolButton("AUTOINV", "Авто", "Подбирать полярность и уровень синхронизации", true);
-  DISCH = MakeToolButton("DISCH", "1 цил. −", "DIS: первый цилиндр на датчике отрицательной искры", true);
-  DISAUTO = MakeToolButton("DISAUTO", "DIS вручную", "DIS: задать полярность первого цилиндра", true);
+  MTinv2 = checkable(makeTextButton("MTinv2", "Синхр. ↓", "Фронт синхронизации: спад напряжения"), true);
+  MTInv = checkable(makeTextButton("MTInv", "Искра ↓", "Искра отрицательная (датчик не инвертирован)"), true);
+  AUTOINV = checkable(makeTextButton("AUTOINV", "Авто", "Подбирать полярность и уровень синхронизации"), true);
+  DISCH = checkable(makeTextButton("DISCH", "1 цил. −", "DIS: первый цилиндр на датчике отрицательной искры"), true);
+  DISAUTO = checkable(makeTextButton("DISAUTO", "DIS вручную", "DIS: задать полярность первого цилиндра"), true);
   MTinv2->setChecked(true);
   MTInv->setChecked(true);
   DISCH->setChecked(true);
@@ -230,10 +230,14 @@ void MotorTesterPage::buildControls() {
   SYNCH_VALE = levelText("SYNCH_VALE");
   BREAKDOWN_VALE = levelText("BREAKDOWN_VALE");
   ATTENUATION_VALE = levelText("ATTENUATION_VALE");
-  SYNCH_VALET = new QLabel;
+  // The labels that repeat the sync and breakdown levels: the boxes beside
+  // the bars show the same numbers, so the labels stay out of the bar.
+  SYNCH_VALET = new QLabel(this);
   SYNCH_VALET->setObjectName("SYNCH_VALET");
-  PROB = new QLabel;
+  SYNCH_VALET->hide();
+  PROB = new QLabel(this);
   PROB->setObjectName("PROB");
+  PROB->hide();
   Shape17 = indicator("Shape17", "Нет синхронизации: настройте уровень");
   Shape18 = indicator("Shape18", "Нет синхронизации: включите канал синхронизации");
   ScrollBar10 = new QScrollBar(Qt::Horizontal);
@@ -243,30 +247,31 @@ void MotorTesterPage::buildControls() {
   ScrollBar10->setToolTip("Воспроизведение: пауза после цикла, мс");
   ScrollBar10->setMinimumWidth(80);
 
-  auto* row2 = new QHBoxLayout;
-  row2->setSpacing(2);
-  for (QWidget* w : std::initializer_list<QWidget*>{MTinv2, MTInv, AUTOINV, DISAUTO, DISCH}) row2->addWidget(w);
-  row2->addSpacing(8);
-  row2->addWidget(new QLabel("Синхр.:"));
-  row2->addWidget(Shape17);
-  row2->addWidget(ScrollBar7);
-  row2->addWidget(SYNCH_VALE);
-  row2->addWidget(new QLabel("Пробой:"));
-  row2->addWidget(ScrollBar8);
-  row2->addWidget(BREAKDOWN_VALE);
-  row2->addWidget(new QLabel("Затухание:"));
-  row2->addWidget(ScrollBar9);
-  row2->addWidget(ATTENUATION_VALE);
-  row2->addWidget(CheckBox6);
-  row2->addWidget(CheckBox4);
-  row2->addWidget(new QLabel("Пауза:"));
-  row2->addWidget(ScrollBar10);
-  row2->addWidget(Shape18);
-  row2->addWidget(SYNCH_VALET);
-  row2->addWidget(PROB);
-  row2->addStretch(1);
-  layout->addLayout(row2);
-
+  // One flow of controls: on a narrow screen they wrap onto more rows.
+  auto* bar = new FlowLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{MotorTestStart, MtFromFile, PauseBtn, StepBtn}) bar->addWidget(w);
+  bar->addSpacing(8);
+  bar->addWidget(Igntype);
+  bar->addWidget(labelled("Цилиндров:", MTCount));
+  bar->addWidget(labelled("Порядок:", OrderBox));
+  bar->addWidget(labelled("мс на цилиндр:", MTScreenLength));
+  bar->addSpacing(8);
+  for (QWidget* w : std::initializer_list<QWidget*>{ParadButton, RasterButton, MtSynxVisible, SpeedButton19, Watch25})
+    bar->addWidget(w);
+  bar->addSpacing(8);
+  bar->addWidget(labelled("об/мин:", RPMLabel));
+  bar->addWidget(ProgressBar1);
+  bar->addSpacing(8);
+  for (QWidget* w : std::initializer_list<QWidget*>{MTinv2, MTInv, AUTOINV, DISAUTO, DISCH}) bar->addWidget(w);
+  bar->addSpacing(8);
+  bar->addWidget(labelled("Синхр.:", Shape17, ScrollBar7, SYNCH_VALE));
+  bar->addWidget(labelled("Пробой:", ScrollBar8, BREAKDOWN_VALE));
+  bar->addWidget(labelled("Затухание:", ScrollBar9, ATTENUATION_VALE));
+  bar->addWidget(CheckBox6);
+  bar->addWidget(CheckBox4);
+  bar->addWidget(labelled("Пауза:", ScrollBar10));
+  bar->addWidget(Shape18);
+  layout->addLayout(bar);
   layout->addWidget(Draw2, 1);
   ScrollBar11 = new QScrollBar(Qt::Horizontal);
   ScrollBar11->setObjectName("ScrollBar11");
@@ -281,17 +286,18 @@ void MotorTesterPage::buildSettingsGroup() {
   group->setObjectName("MotorSettingsGroup");
   SettingsGroup = group;
   auto* grid = new QGridLayout(group);
-  auto channelBox = [](const char* name, int line) {
+  // The pickups take lines 1 (and 2 for DIS): the clamp any line after them.
+  auto channelBox = [](const char* name, int firstLine, int line) {
     auto* box = new QComboBox;
     box->setObjectName(name);
-    for (int k = 1; k <= kInputLines; ++k) box->addItem(QString::number(k));
-    box->setCurrentIndex(line - 1);
+    for (int k = firstLine; k <= kInputLines; ++k) box->addItem(QString::number(k));
+    box->setCurrentIndex(line - firstLine);
     return box;
   };
-  CLSYNCCHBOX = channelBox("CLSYNCCHBOX", 3);
-  DISSYNCCHBOX = channelBox("DISSYNCCHBOX", 3);
-  HotSparkColorBtn = MakeToolButton("HotSparkColorBtn", "", "Цвет датчика искры", false);
-  SynhroMTBtn = MakeToolButton("SynhroMTBtn", "", "Цвет канала синхронизации", false);
+  CLSYNCCHBOX = channelBox("CLSYNCCHBOX", 2, 3);
+  DISSYNCCHBOX = channelBox("DISSYNCCHBOX", 3, 3);
+  HotSparkColorBtn = checkable(makeTextButton("HotSparkColorBtn", "", "Цвет датчика искры"), false);
+  SynhroMTBtn = checkable(makeTextButton("SynhroMTBtn", "", "Цвет канала синхронизации"), false);
   setColorButton(HotSparkColorBtn, state_.HotSparkColor);
   setColorButton(SynhroMTBtn, state_.SynhroMTColor);
   grid->addWidget(new QLabel("Канал синхронизации, классическое зажигание:"), 0, 0);
@@ -324,8 +330,8 @@ void MotorTesterPage::connectControls() {
   });
   for (QScrollBar* bar : {ScrollBar7, ScrollBar8, ScrollBar9})
     connect(bar, &QScrollBar::valueChanged, this, &MotorTesterPage::LevelChange);
-  connect(OrderBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-    state_.FiringOrder = text.toStdString();
+  connect(OrderBox, &EntryBox::entered, this, [this] {
+    state_.FiringOrder = OrderBox->currentText().toStdString();
     Draw2->update();
   });
   auto chooseColor = [this](QToolButton* button, TColor& color) {
@@ -340,13 +346,13 @@ void MotorTesterPage::connectControls() {
 
 bool MotorTesterPage::Replaying() const { return MtFromFile->isChecked(); }
 
-MotorScene MotorTesterPage::Scene() const { return display_->Scene(); }
+MotorScene MotorTesterPage::scene() const { return display_->scene(); }
 
 void MotorTesterPage::status(const QString& text) {
   if (SetStatusText) SetStatusText(text);
 }
 
-void MotorTesterPage::message(const QString& text) { userprompt::Message(this, text); }
+void MotorTesterPage::message(const QString& text) { userprompt::message(this, text); }
 
 // The controls as the loop reads them; before every step, so that a change
 // takes effect at the next one.
@@ -450,7 +456,7 @@ bool MotorTesterPage::prepareReplay() {
   QString problem;
   try {
     Draw2->ReadRecording(replayFile_.toStdString(), kHeaderOnly);
-    problem = q(CheckMotorRecording(model, Igntype->currentIndex() == 1, state_.channels));
+    problem = q(checkMotorRecording(model, Igntype->currentIndex() == 1, state_.channels));
   } catch (const RecordingError&) {
     problem = kMotorOpenFailed;
   }
@@ -477,14 +483,14 @@ bool MotorTesterPage::prepareDevice() {
   if (dis) lines.push_back(2);
   lines.push_back(SyncChannel);
   for (int line : lines) {
-    const int range = ChannelTable->Range(line);
+    const int range = ChannelTable->range(line);
     const MotorChannelSpec spec{line,
-                                ChannelTable->Name(line),
+                                ChannelTable->name(line),
                                 RangeTable.Bottom(range),
                                 RangeTable.Top(range),
                                 uint8_t(std::clamp(range, 0, kMaxRanges - 1)),
-                                ChannelTable->Type(line),
-                                ChannelTable->Comment(line)};
+                                ChannelTable->type(line),
+                                ChannelTable->comment(line)};
     state_.channels.push_back(spec);
     Draw2->model.AddChannel(spec.id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode,
                             spec.comment);
@@ -590,7 +596,7 @@ void MotorTesterPage::passShown(const MotorPass& pass) {
     RPMLabel->setText("...");
   }
   showIndicators();
-  charts_->Show(display_->Scene());
+  charts_->show(display_->scene());
   if (ResultsReady) ResultsReady();
 }
 
@@ -640,7 +646,7 @@ void MotorTesterPage::CheckBox3Click() {
   state_.MtSynxVisible = MtSynxVisible->isChecked();
   ScrollBar7->setEnabled(MtSynxVisible->isChecked());
   LevelChange();
-  if (state_.LayoutState == 1) display_->ApplyLayout();
+  if (state_.LayoutState == 1) display_->applyLayout();
 }
 
 void MotorTesterPage::LevelChange() {
@@ -685,8 +691,11 @@ void MotorTesterPage::restoreSettings(QSettings& settings) {
   MTInv->setChecked(settings.value("negativeSpark", MTInv->isChecked()).toBool());
   RasterButton->setChecked(settings.value("raster", false).toBool());
   ParadButton->setChecked(!RasterButton->isChecked());
-  CLSYNCCHBOX->setCurrentIndex(std::clamp(settings.value("classicSyncChannel", 3).toInt(), 1, kInputLines) - 1);
-  DISSYNCCHBOX->setCurrentIndex(std::clamp(settings.value("disSyncChannel", 3).toInt(), 1, kInputLines) - 1);
+  for (QComboBox* box : {CLSYNCCHBOX, DISSYNCCHBOX}) {
+    const QString key = box == CLSYNCCHBOX ? "classicSyncChannel" : "disSyncChannel";
+    const int at = box->findText(settings.value(key, box->currentText()).toString());
+    if (at >= 0) box->setCurrentIndex(at);
+  }
   state_.HotSparkColor = TColor(settings.value("sparkColor", uint(state_.HotSparkColor)).toUInt());
   state_.SynhroMTColor = TColor(settings.value("syncColor", uint(state_.SynhroMTColor)).toUInt());
   settings.endGroup();
@@ -710,8 +719,8 @@ void MotorTesterPage::storeSettings(QSettings& settings) const {
   settings.setValue("syncFalling", MTinv2->isChecked());
   settings.setValue("negativeSpark", MTInv->isChecked());
   settings.setValue("raster", RasterButton->isChecked());
-  settings.setValue("classicSyncChannel", CLSYNCCHBOX->currentIndex() + 1);
-  settings.setValue("disSyncChannel", DISSYNCCHBOX->currentIndex() + 1);
+  settings.setValue("classicSyncChannel", CLSYNCCHBOX->currentText());
+  settings.setValue("disSyncChannel", DISSYNCCHBOX->currentText());
   settings.setValue("sparkColor", uint(state_.HotSparkColor));
   settings.setValue("syncColor", uint(state_.SynhroMTColor));
   settings.endGroup();

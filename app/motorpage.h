@@ -33,6 +33,7 @@ class QSettings;
 class QSpinBox;
 class QToolButton;
 class ChannelTableModel;
+class EntryBox;
 class DrawWindowMotorDisplay;
 class MotorCharts;
 class ToscDrawWindow;
@@ -64,8 +65,8 @@ class MotorTesterPage : public QWidget {
       *SpeedButton19, *Watch25, *MTinv2, *MTInv, *AUTOINV, *DISCH, *DISAUTO;
   QComboBox* Igntype;         // item 0 classic, item 1 DIS
   QSpinBox* MTCount;          // cylinders
-  QComboBox* MTScreenLength;  // ms per cylinder
-  QComboBox* OrderBox;        // firing order
+  EntryBox* MTScreenLength;   // ms per cylinder
+  EntryBox* OrderBox;         // firing order
   QCheckBox *CheckBox4, *CheckBox6;
   QScrollBar *ScrollBar7, *ScrollBar8, *ScrollBar9;  // sync, breakdown, attenuation levels
   QScrollBar* ScrollBar10;                           // replay: wait after a pass, ms
@@ -84,11 +85,12 @@ class MotorTesterPage : public QWidget {
   int ExtraDelay = 0;
   bool Replaying() const;
   MotorTester& Loop() { return *loop_; }
-  const MotorDisplayState& DisplayState() const { return state_; }
+  const MotorDisplayState& displayState() const { return state_; }
   // The per-cylinder texts of the last pass (count -1 before any test).
-  const MotorTexts& Texts() const { return state_.Texts; }
-  MotorScene Scene() const;
-  const MotorCharts& Charts() const { return *charts_; }
+  const MotorTexts& texts() const { return state_.Texts; }
+  // What the view draws over its traces now.
+  MotorScene scene() const;
+  const MotorCharts& charts() const { return *charts_; }
 
   // --- Operations and handlers ---
   void MotorTestStartClick();  // start, or stop when running

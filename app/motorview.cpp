@@ -7,7 +7,7 @@
 
 DrawWindowMotorDisplay::DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state)
     : view_(view), state_(state) {
-  view_.ondrawaxis = [this](QPainter& painter) { PaintMotorScene(painter, Scene()); };
+  view_.ondrawaxis = [this](QPainter& painter) { paintMotorScene(painter, scene()); };
 }
 
 DrawWindowMotorDisplay::~DrawWindowMotorDisplay() { view_.ondrawaxis = nullptr; }
@@ -20,7 +20,7 @@ void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, in
     view_.setScreenLengthMS(setup.screenLengthMs);
   if (setup.ticksTime > 0) view_.TicksTime = setup.ticksTime;
   if (setup.rebuilt) view_.setShowHorAxis(true);
-  if (setup.applyLayout) ApplyMotorLayout(model, state_, settings, view_.height());
+  if (setup.applyLayout) applyMotorLayout(model, state_, settings, view_.height());
   model.SetLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.ChannelCount()));
   model.ResumeRedraw();
 }
@@ -29,7 +29,7 @@ void DrawWindowMotorDisplay::ShowMotorPass(const MotorPass& pass, const uint8_t*
   state_.HavePass = true;
   state_.Pass = pass;
   state_.NoSync = pass.noSync;
-  state_.Texts = MakeMotorTexts(pass.results, pass.cylinders);
+  state_.Texts = makeMotorTexts(pass.results, pass.cylinders);
   if (pass.noSync) {
     // The indicators blink: one state per no-sync picture.
     state_.Shape17 = !state_.Shape17;
@@ -38,26 +38,26 @@ void DrawWindowMotorDisplay::ShowMotorPass(const MotorPass& pass, const uint8_t*
     state_.Shape17 = state_.Shape18 = false;
   }
   OscModel& model = view_.model;
-  SetMotorInversion(model, state_, *settings_);
+  setMotorInversion(model, state_, *settings_);
   view_.ShowLiveFrames(record, screenBytes / std::max(1, model.ChannelCount()), 0);
   if (onShown) onShown(pass);
 }
 
-void DrawWindowMotorDisplay::ApplyLayout() {
+void DrawWindowMotorDisplay::applyLayout() {
   OscModel& model = view_.model;
   if (model.ChannelCount() == 0) return;
   model.SuspendRedraw();
-  ApplyMotorLayout(model, state_, *settings_, view_.height());
+  applyMotorLayout(model, state_, *settings_, view_.height());
   model.ResumeRedraw();
   view_.Redraw();
 }
 
-MotorScene DrawWindowMotorDisplay::Scene() const {
-  return BuildMotorScene(view_.model, MotorGeometry::Of(view_.model, view_.width(), view_.height()), *settings_,
+MotorScene DrawWindowMotorDisplay::scene() const {
+  return buildMotorScene(view_.model, MotorGeometry::of(view_.model, view_.width(), view_.height()), *settings_,
                          state_);
 }
 
-void PaintMotorScene(QPainter& painter, const MotorScene& scene) {
+void paintMotorScene(QPainter& painter, const MotorScene& scene) {
   painter.save();
   for (const SceneLine& line : scene.lines) {
     painter.setPen(QPen(ToQColor(line.color), 1, line.dotted ? Qt::DotLine : Qt::SolidLine));

@@ -1,7 +1,7 @@
 // The motor tester loop's view (MotorDisplay) over a ToscDrawWindow: the
 // display's channels and layout before every pass, the display record as
 // the view's live data after it, and the picture over the traces drawn
-// from BuildMotorScene. The page and the headless command use the same
+// from buildMotorScene. The page and the headless command use the same
 // adapter, so both show exactly alike.
 #pragma once
 #include <functional>
@@ -21,13 +21,13 @@ class DrawWindowMotorDisplay final : public MotorDisplay {
   void SetupMotorDisplay(const MotorSettings& settings, int32_t totalRate) override;
   void ShowMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) override;
   // Shares the height out again at once (MtSynxVisible, a resize).
-  void ApplyLayout();
+  void applyLayout();
   // What is drawn over the traces now.
-  MotorScene Scene() const;
+  MotorScene scene() const;
 
   // The loop's settings: the levels and the cylinder count the picture
   // shows follow them between passes too.
-  void Follow(const MotorSettings& settings) { settings_ = &settings; }
+  void follow(const MotorSettings& settings) { settings_ = &settings; }
 
   // After a pass was shown (the page's speed, indicators and charts).
   std::function<void(const MotorPass& pass)> onShown;
@@ -40,4 +40,4 @@ class DrawWindowMotorDisplay final : public MotorDisplay {
 };
 
 // Draws a scene: lines, then rectangles, then texts.
-void PaintMotorScene(QPainter& painter, const MotorScene& scene);
+void paintMotorScene(QPainter& painter, const MotorScene& scene);

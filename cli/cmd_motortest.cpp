@@ -66,7 +66,7 @@ std::string passLine(const MotorPass& pass) {
       .key("rpm").value(pass.rpm)
       .key("cycle_start").value((unsigned long long)pass.cycleStart)
       .key("cycle_end").value((unsigned long long)pass.cycleEnd)
-      .key("cycle_frame").value((long long)(pass.measured ? MotorFrameOf(pass, pass.cycleStart) : -1))
+      .key("cycle_frame").value((long long)(pass.measured ? motorFrameOf(pass, pass.cycleStart) : -1))
       .key("cylinders").beginArray();
   for (int i = 0; pass.measured && i < pass.cylinders; ++i) {
     const CylinderResult& r = pass.results[size_t(i)];
@@ -74,7 +74,7 @@ std::string passLine(const MotorPass& pass) {
         .key("position").value(i + 1)
         .key("found").value(r.CylinderFound)
         .key("spark_scan").value((unsigned long long)r.SparkPos)
-        .key("frame").value((long long)(r.SparkPos ? MotorSparkFrame(pass, r.SparkPos) : -1))
+        .key("frame").value((long long)(r.SparkPos ? motorSparkFrame(pass, r.SparkPos) : -1))
         .key("peak_code").value(int(r.PeakCode))
         .key("breakdown_kv").value(KilovoltsOfCode(r.PeakCode))
         .key("burn_code").value(int(r.BurnCode))
@@ -105,7 +105,7 @@ int runMotorTest(const std::vector<std::string>& args) {
   double measuredSeconds = 0;
   int64_t measured = 0;
   try {
-    RunMotorTest(options, [&](const MotorPass& pass, ToscDrawWindow& view, const MotorDisplayState&) {
+    runMotorTest(options, [&](const MotorPass& pass, ToscDrawWindow& view, const MotorDisplayState&) {
       if (pass.measured) {
         measuredSeconds += std::chrono::duration<double>(Clock::now() - last).count();
         ++measured;

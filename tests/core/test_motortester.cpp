@@ -92,7 +92,7 @@ TEST(MotorTesterCodes, KilovoltsAndTexts) {
     results[0].BurnTimeMs = c.ms;
     results[0].PeakCodeMin = 47;
     results[0].PeakCodeMax = 62;
-    const MotorTexts texts = MakeMotorTexts(results, 1);
+    const MotorTexts texts = makeMotorTexts(results, 1);
     EXPECT_EQ(texts.count, 1);
     const auto& t = texts.cylinder[0];
     EXPECT_EQ(t[0], " 9.5 kv");  // the lowest code is the highest voltage
@@ -122,8 +122,8 @@ TEST(MotorTesterSetup, DisFlipAndFiringOrders) {
   EXPECT_EQ(ConsistentFiringOrder(orders, -1, 2), 1);  // a typed text
 
   // A short order labels the cylinders it lacks with "Х".
-  EXPECT_EQ(FiringOrderLabels("1-3", 4), (std::vector<std::string>{"1", "3", "Х", "Х"}));
-  EXPECT_EQ(FiringOrderLabels("", 1), (std::vector<std::string>{"Х"}));
+  EXPECT_EQ(firingOrderLabels("1-3", 4), (std::vector<std::string>{"1", "3", "Х", "Х"}));
+  EXPECT_EQ(firingOrderLabels("", 1), (std::vector<std::string>{"Х"}));
 }
 
 TEST(MotorTesterCycle, EightHundredRpmFourCylinders) {
@@ -233,7 +233,7 @@ TEST(MotorTesterCycle, BreakdownAtTheTopOfTheRangeAndItsExtremes) {
   EXPECT_EQ(results[0].PeakCode, 255 - 180);
   EXPECT_EQ(results[0].PeakCodeMin, 0);  // the clipped spark, >= 15 kV
   EXPECT_EQ(results[0].PeakCodeMax, 255 - 180);
-  EXPECT_EQ(MakeMotorTexts(results, 1).cylinder[0][0], " 15.0 kv");
+  EXPECT_EQ(makeMotorTexts(results, 1).cylinder[0][0], " 15.0 kv");
 }
 
 TEST(MotorTesterCycle, InvertedSensorMeasuresTheSmallestCode) {
