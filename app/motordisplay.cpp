@@ -34,6 +34,7 @@ void removeAllChannels(OscModel& model) {
 
 void addChannel(OscModel& model, int id, const MotorChannelSpec& spec) {
   model.AddChannel(id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode, spec.comment);
+  if (spec.scale > 0) model.ChannelAt(model.ChannelCount() - 1)->Scale = spec.scale;
 }
 
 // Code heights follow the base line the traces are drawn on.
@@ -87,7 +88,7 @@ std::string checkMotorRecording(const OscModel& model, bool dis, std::vector<Mot
                : "В этом режиме можно открывать только файлы с двумя записанными каналами 1 и 2";
   for (const auto& line : model.Channels) {
     const TChannelRecord& ch = *line.rec;
-    channels.push_back({ch.Id, line.name, ch.MinValue, ch.MaxValue, ch.RangeCode, ch.TypeCode, ch.Comment});
+    channels.push_back({ch.Id, line.name, ch.MinValue, ch.MaxValue, ch.RangeCode, ch.TypeCode, ch.Comment, ch.Scale});
   }
   return "";
 }
@@ -142,7 +143,10 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
       removeAllChannels(model);
       for (int id = 1; id <= count; ++id) addChannel(model, id, state.channels.front());
     }
-    for (const auto& line : model.Channels) line.rec->Divisions = kKilovoltDivisions;
+    for (const auto& line : model.Channels) {
+      line.rec->Scale = kPickupScale;
+      line.rec->Divisions = kKilovoltDivisions;
+    }
     state.MtSynxVisible = false;
     for (int id = 1; id <= 8; ++id) model.SetVisible(id, true);
     model.OverlayMode = true;

@@ -34,6 +34,7 @@ struct MotorChannelSpec {
   uint8_t rangeCode = 0;
   int32_t typeCode = 1;
   std::string comment;
+  double scale = 0;  // units per grid step; 0: the view's default for the range
 };
 
 // The five texts per cylinder, in the export's order: highest breakdown,

@@ -490,7 +490,8 @@ bool MotorTesterPage::prepareDevice() {
                                 RangeTable.Top(range),
                                 uint8_t(std::clamp(range, 0, kMaxRanges - 1)),
                                 ChannelTable->type(line),
-                                ChannelTable->comment(line)};
+                                ChannelTable->comment(line),
+                                0};
     state_.channels.push_back(spec);
     Draw2->model.AddChannel(spec.id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode,
                             spec.comment);
@@ -589,6 +590,11 @@ void MotorTesterPage::pumpStep() {
 // --- What a pass shows beside the view ---
 
 void MotorTesterPage::passShown(const MotorPass& pass) {
+  {
+    // The raster releases MtSynxVisible.
+    const QSignalBlocker block(MtSynxVisible);
+    MtSynxVisible->setChecked(state_.MtSynxVisible);
+  }
   if (pass.measured) {
     RPMLabel->setText(pass.rpm > 15000 ? "..." : q(formatFloat("0.", pass.rpm)));
     ProgressBar1->setValue(std::clamp(pass.progress, ProgressBar1->minimum(), ProgressBar1->maximum()));
@@ -597,7 +603,6 @@ void MotorTesterPage::passShown(const MotorPass& pass) {
   }
   showIndicators();
   charts_->show(display_->scene());
-  if (ResultsReady) ResultsReady();
 }
 
 void MotorTesterPage::showIndicators() {

@@ -54,8 +54,6 @@ class MotorTesterPage : public QWidget {
   std::function<QString()> BufferSizeText, DelayText;  // USBBufferSize, USBDelayEdit
   std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
   std::function<void()> SelectFullRate;                // the rate selector to item 0
-  // Results to export are ready (the save command's motor tester texts).
-  std::function<void()> ResultsReady;
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
 

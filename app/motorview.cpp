@@ -7,6 +7,8 @@
 
 DrawWindowMotorDisplay::DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state)
     : view_(view), state_(state) {
+  // The raster's colour key is the picture's own, beside each cylinder's number.
+  view_.ShowOverlayLegend = false;
   view_.ondrawaxis = [this](QPainter& painter) { paintMotorScene(painter, scene()); };
 }
 

@@ -4,6 +4,7 @@
 // loop's sync edges, including those on the boundary of two blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "acquisition/oscilloscope.h"
 #include "app/motordisplay.h"
 #include "tests/support/tempdir.h"
+#include "view/drawpass.h"
+#include "view/oscmodel.h"
 
 namespace {
 
@@ -457,4 +460,194 @@ TEST(MotorTesterLoop, NoCycleEndWithinTheBuffer) {
   EXPECT_EQ(t.passes[0].status, MotorPassStatus::NoCycleEnd);
   EXPECT_FALSE(t.passes[0].measured);
   EXPECT_LE(t.loop.WritePos(), kMotorCycleBytes);
+}
+
+// --- The display's layouts and picture ---
+
+namespace {
+
+// A view's model with the replayed recording's channels, as the page
+// prepares it: pickup(s) then the sync clamp.
+struct DisplayModel {
+  OscModel model;
+  MotorDisplayState state;
+  MotorSettings settings = classic();
+  static constexpr int32_t kWidth = 1280, kHeight = 800;
+  explicit DisplayModel(bool dis = false) {
+    settings.dis = dis;
+    model.ResetForLoad(kStreamRecording);
+    const int n = MotorChannels(dis);
+    for (int id = 1; id <= n; ++id) {
+      state.channels.push_back({id, "c", -150, 150, 3, id == n ? 9 : 1, "", 0.6});
+      model.AddChannel(id, "c", -150, 150, 3, 1, "");
+    }
+    state.SyncChannel = n;
+    state.FiringOrder = "1-3-4-2";
+    model.ResetChannels(kMotorDeviceRate);
+  }
+  void setup() {
+    const MotorViewSetup s = SetupMotorDisplay(model, state, settings, kMotorDeviceRate);
+    if (s.applyLayout) applyMotorLayout(model, state, settings, kHeight);
+  }
+  int32_t f() const { return kHeight - model.yofs - model.ChannelCount() * model.spacebetween; }
+  const TChannelRecord& at(int position) const { return *model.ChannelAt(position); }
+  MotorScene scene() const { return buildMotorScene(model, MotorGeometry::of(model, kWidth, kHeight), settings, state); }
+};
+
+}  // namespace
+
+TEST(MotorTesterLayout, ParadeAndRasterBands) {
+  {
+    DisplayModel d;  // classic parade with the clamp shown
+    d.setup();
+    EXPECT_EQ(d.state.LayoutState, 1);
+    EXPECT_EQ(d.at(0).BandHeight, d.f() / 4 * 3);
+    EXPECT_EQ(d.at(1).BandHeight, d.f() / 4);
+    EXPECT_EQ(d.at(1).BandTop, d.at(0).BandBottom + d.model.spacebetween);
+    EXPECT_DOUBLE_EQ(d.at(0).Scale, 0.5);
+    EXPECT_EQ(d.at(0).Divisions, 30);
+    EXPECT_FALSE(d.model.OverlayMode);
+    d.state.MtSynxVisible = false;  // the pickup alone
+    applyMotorLayout(d.model, d.state, d.settings, d.kHeight);
+    EXPECT_EQ(d.at(0).BandHeight, d.f());
+    EXPECT_FALSE(d.model.IsVisible(2));
+  }
+  {
+    DisplayModel d(true);  // DIS: the second pickup is not shown
+    d.setup();
+    EXPECT_EQ(d.at(0).BandHeight, d.f() * 3 / 4);
+    EXPECT_EQ(d.at(2).BandHeight, d.f() / 4);
+    EXPECT_FALSE(d.model.IsVisible(2));
+    EXPECT_TRUE(d.model.IsVisible(3));
+    EXPECT_LE(d.at(2).BandBottom, d.kHeight - d.model.spacebetween);
+  }
+  {
+    DisplayModel d;  // raster: one trace per cylinder over the whole height
+    d.settings.raster = true;
+    d.settings.cylinders = 6;
+    d.setup();
+    ASSERT_EQ(d.model.ChannelCount(), 6);
+    EXPECT_TRUE(d.model.OverlayMode);
+    EXPECT_FALSE(d.state.MtSynxVisible);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(d.at(i).Id, i + 1);
+      EXPECT_EQ(d.at(i).BandHeight, d.kHeight - d.model.yofs - d.model.spacebetween);
+      EXPECT_EQ(d.at(i).BandTop, d.model.yofs);
+    }
+    // Back to the parade: the tester's own two channels again.
+    d.settings.raster = false;
+    d.setup();
+    ASSERT_EQ(d.model.ChannelCount(), 2);
+    EXPECT_EQ(d.at(1).Id, d.state.SyncChannel);
+    EXPECT_DOUBLE_EQ(d.at(1).Scale, 0.6);  // the clamp keeps its recording's scale
+    EXPECT_FALSE(d.model.OverlayMode);
+  }
+}
+
+TEST(MotorTesterLayout, ColumnsTextsAndBars) {
+  struct Case {
+    int cylinders;
+    const char* order;
+    bool raster;
+  } cases[] = {{4, "1-3-4-2", false}, {4, "1-3-4-2", true}, {1, "1", false}, {6, "1-5", false}};
+  for (const Case& c : cases) {
+    DisplayModel d;
+    d.settings.cylinders = c.cylinders;
+    d.settings.raster = c.raster;
+    d.state.FiringOrder = c.order;
+    d.setup();
+    MotorResults results{};
+    for (int i = 0; i < c.cylinders; ++i) {
+      results[size_t(i)].PeakCode = uint8_t(40 + i);
+      results[size_t(i)].BurnTimeMs = 1 + i / 10.0;
+      results[size_t(i)].CylinderFound = i != 1;
+      results[size_t(i)].CylinderMissing = i == 1;
+    }
+    d.state.HavePass = true;
+    d.state.Pass.results = results;
+    d.state.Texts = makeMotorTexts(results, c.cylinders);
+    const MotorScene scene = d.scene();
+    const int32_t plotLeft = d.model.xofs + d.model.InfoPanelWidth;
+    const int32_t plotWidth = plotWidthFor(d.kWidth, d.model.xofs, d.model.InfoPanelWidth);
+    // Column i is cylinder i's window: the plot shared out evenly.
+    EXPECT_EQ(scene.columnWidth, plotWidth / c.cylinders) << c.cylinders;
+    ASSERT_EQ(scene.columnX.size(), size_t(c.cylinders));
+    int separators = 0;
+    for (const SceneLine& line : scene.lines)
+      if (line.color == 0x808080 && line.x1 == line.x2) {
+        ++separators;
+        EXPECT_EQ(line.y2, c.raster ? d.kHeight / 5 : d.kHeight - d.model.yofs);
+      }
+    EXPECT_EQ(separators, c.cylinders - 1) << c.cylinders;
+    const std::vector<std::string> labels = firingOrderLabels(c.order, c.cylinders);
+    for (int i = 1; i <= c.cylinders; ++i) {
+      EXPECT_EQ(scene.columnX[size_t(i - 1)], plotLeft + scene.columnWidth * (i - 1));
+      // The cylinder's number: bold 25 point at the column's label place.
+      const auto number = std::find_if(scene.texts.begin(), scene.texts.end(), [&](const SceneText& t) {
+        return t.points == 25 && t.x == (d.kWidth / c.cylinders) * i - 40;
+      });
+      ASSERT_NE(number, scene.texts.end()) << i;
+      EXPECT_EQ(number->text, labels[size_t(i - 1)]);
+      EXPECT_TRUE(number->bold);
+      // The breakdown, 60 pixels below the pickup band's bottom less 160,
+      // red when the spark was missing.
+      const auto breakdown = std::find_if(scene.texts.begin(), scene.texts.end(), [&](const SceneText& t) {
+        return t.points == 17 && t.x == scene.columnX[size_t(i - 1)] + 10 &&
+               t.y == d.at(0).BandBottom - 160 + 60;
+      });
+      ASSERT_NE(breakdown, scene.texts.end()) << i;
+      EXPECT_EQ(breakdown->text, d.state.Texts.cylinder[size_t(i - 1)][2]);
+      EXPECT_EQ(breakdown->color, i == 2 ? clRed : clAqua) << i;
+    }
+    ASSERT_EQ(scene.bars[kBreakdownChart].size(), size_t(c.cylinders));
+    for (int i = 0; i < c.cylinders; ++i) {
+      const SceneBar& bar = scene.bars[kBreakdownChart][size_t(i)];
+      EXPECT_EQ(bar.label, labels[size_t(i)]);
+      EXPECT_DOUBLE_EQ(bar.value, KilovoltsOfCode(40 + i));
+      EXPECT_DOUBLE_EQ(scene.bars[kBurnTimeChart][size_t(i)].value, 1 + i / 10.0);
+      // Parade bars in their chart's colour; raster bars in their trace's.
+      EXPECT_EQ(bar.color, c.raster ? d.at(i).Color : clBlue);
+      EXPECT_EQ(scene.bars[kBurnTimeChart][size_t(i)].color, c.raster ? d.at(i).Color : clRed);
+    }
+  }
+}
+
+TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
+  DisplayModel d;
+  d.setup();
+  d.state.HavePass = true;
+  d.state.Running = true;
+  auto dotted = [](const MotorScene& scene) {
+    std::vector<SceneLine> lines;
+    for (const SceneLine& line : scene.lines)
+      if (line.dotted) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_TRUE(dotted(d.scene()).empty());  // no level moved, sync found
+  d.state.ShowLevels = true;
+  std::vector<SceneLine> lines = dotted(d.scene());
+  ASSERT_EQ(lines.size(), 3u);
+  // The sync level on the clamp's scale, breakdown and attenuation on the
+  // pickup's, at the heights the traces draw those codes.
+  EXPECT_EQ(lines[0].y1, d.model.BaseY[1] - d.at(1).YLookup[d.settings.syncLevel]);
+  EXPECT_EQ(lines[1].y1, d.model.BaseY[0] - d.at(0).YLookup[d.settings.breakdownLevel]);
+  EXPECT_EQ(lines[1].color, clRed);
+  EXPECT_EQ(lines[2].x1, 12);
+  d.state.MtSynxVisible = false;
+  EXPECT_EQ(dotted(d.scene()).size(), 2u);  // no clamp shown: no sync level
+
+  d.state.ShowLevels = false;
+  d.state.NoSync = true;
+  const MotorScene scene = d.scene();
+  EXPECT_EQ(dotted(scene).size(), 2u);
+  std::vector<std::string> texts;
+  for (const SceneText& t : scene.texts)
+    if (t.color == clRed) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"НЕТ СИНХРОНИЗАЦИИ!", "Включите видимость синхроканала",
+                                             "и настройте уровень синхронизации вручную!"}));
+  d.state.MtSynxVisible = true;
+  texts.clear();
+  for (const SceneText& t : d.scene().texts)
+    if (t.color == clRed) texts.push_back(t.text);
+  EXPECT_EQ(texts.back(), "Настройте уровень синхронизации вручную!");
 }
