@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +22,9 @@
 #include "app/appfiles.h"
 #include "app/channeltable.h"
 #include "app/controls.h"
+#include "app/filedialogs.h"
 #include "app/flowlayout.h"
+#include "app/livereading.h"
 #include "app/motorcharts.h"
 #include "app/motorview.h"
 #include "app/userprompt.h"
@@ -41,20 +42,11 @@ const char* const kFiringOrders[] = {"1-3-4-2", "1-2-4-3", "1-3-2", "1-2-3", "1-
 const char* const kScreenLengths[] = {"1", "2", "3", "4", "5", "6", "7", "8", "10", "15", "20", "30", "50", "100"};
 // The level lines stay this long after a level bar last moved.
 constexpr int kShowLevelsMs = 2000;
-constexpr int kMinStepMs = 1;
-constexpr int kMaxDelayMs = 10000;
 // Choosing the ignition type sets the sync level its clamp usually needs.
 constexpr int kClassicSyncLevel = 105;
 constexpr int kDisSyncLevel = 200;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-std::optional<int> strictInt(const QString& text) {
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok);
-  if (!ok) return std::nullopt;
-  return value;
-}
 
 // A caption and its controls, kept on one row when the bar wraps.
 template <typename... Widgets>
@@ -125,8 +117,20 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
     MTinv2->setChecked(syncDown);
     ScrollBar7->setValue(level);
   };
-  pump_.setSingleShot(true);
-  connect(&pump_, &QTimer::timeout, this, &MotorTesterPage::pumpStep);
+  pump_.running = [this] { return *Running && loop_->Running(); };
+  pump_.step = [this] {
+    syncSettings();
+    passEnded_ = false;
+    return loop_->Step();
+  };
+  // Paused after a pass: releasing PauseBtn starts the pump again.
+  pump_.hold = [this] {
+    if (passEnded_ && runningReplay_ && StepBtn->isChecked()) PauseBtn->setChecked(true);
+    return passEnded_ && PauseBtn->isChecked();
+  };
+  pump_.stopped = [this] { StopMotorTester(); };
+  pump_.failureText = "Ошибка 00020";
+  pump_.status = [this](const QString& text) { status(text); };
   showmetersTimer.setSingleShot(true);
   showmetersTimer.setInterval(kShowLevelsMs);
   connect(&showmetersTimer, &QTimer::timeout, this, [this] {
@@ -134,12 +138,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
     if (*Running && loop_->Running()) Draw2->update();
   });
   ChooseReplayFile = [this] {
-    QFileDialog dialog(this, "Мотортестер: воспроизвести запись", q(demoFolder()));
-    dialog.setNameFilters({"Все файлы (*)", "Записи (*.osd)"});
-    dialog.selectNameFilter("Записи (*.osd)");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    return chooseFileToOpen(this, "Мотортестер: воспроизвести запись", q(demoFolder()), FileFilter::Recordings);
   };
   // Without an instrument the tester can only replay.
   MtFromFile->setChecked(!DevicePresent);
@@ -157,10 +156,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
 MotorTesterPage::~MotorTesterPage() {
   pump_.stop();
   loop_->Stop();
-  if (source_.Get() && !runningReplay_) {
-    source_.Get()->Halt();
-    source_.Get()->SetMode(kModeStop);
-  }
+  source_.HaltInstrument(runningReplay_);
 }
 
 // --- Controls ---
@@ -315,7 +311,7 @@ void MotorTesterPage::connectControls() {
   connect(MtFromFile, &QToolButton::clicked, this, &MotorTesterPage::OSCFromFileClick2);
   connect(PauseBtn, &QToolButton::toggled, this, [this](bool down) {
     // Released: the loop goes on at once.
-    if (!down && *Running && loop_->Running() && !pump_.isActive() && !stepping_) pump_.start(0);
+    if (!down && *Running && loop_->Running() && !pump_.active() && !pump_.stepping()) pump_.start(0);
   });
   connect(Igntype, &QComboBox::activated, this, &MotorTesterPage::IgntypeChange);
   connect(MTCount, &QSpinBox::valueChanged, this, &MotorTesterPage::MTCountChange);
@@ -360,7 +356,7 @@ void MotorTesterPage::syncSettings() {
   MotorSettings& s = loop_->settings;
   s.dis = Igntype->currentIndex() == 1;
   s.cylinders = MTCount->value();
-  s.screenLengthMs = std::clamp(strictInt(MTScreenLength->currentText()).value_or(10), 1, kMaxMotorScreenMs);
+  s.screenLengthMs = std::clamp(strictInteger(MTScreenLength->currentText()).value_or(10), 1, kMaxMotorScreenMs);
   s.syncLevel = uint8_t(SYNCH_VALE->text().toInt());
   s.breakdownLevel = uint8_t(BREAKDOWN_VALE->text().toInt());
   s.attenuationLevel = uint8_t(ATTENUATION_VALE->text().toInt());
@@ -520,23 +516,14 @@ bool MotorTesterPage::startSource() {
 }
 
 bool MotorTesterPage::readStartSettings() {
-  for (const QString& text : {BufferSizeText ? BufferSizeText() : QString("32768"), DelayText ? DelayText() : QString("0")}) {
-    const std::optional<int> value = strictInt(text);
-    if (!value || *value < 0 || *value > INT_MAX / 2) {
-      message(QString("«%1» — не целое число").arg(text));
-      return false;
-    }
+  const auto reading = readLiveReading(BufferSizeText ? BufferSizeText() : QString("32768"),
+                                       DelayText ? DelayText() : QString("0"),
+                                       OffsetText ? OffsetText() : std::nullopt, runningReplay_);
+  if (const QString* problem = std::get_if<QString>(&reading)) {
+    message(*problem);
+    return false;
   }
-  channelOffset_ = 0;
-  if (!runningReplay_) {
-    const std::optional<QString> offsetText = OffsetText ? OffsetText() : std::nullopt;
-    const std::optional<int> offset = offsetText ? strictInt(*offsetText) : std::optional<int>(1);
-    if (!offset || *offset < 0 || *offset > kMaxChannelOffset) {
-      message(QString("Смещение канала — целое число от 0 до %1").arg(kMaxChannelOffset));
-      return false;
-    }
-    channelOffset_ = ChannelOffset(false, offsetText.has_value(), *offset);
-  }
+  channelOffset_ = std::get<LiveReading>(reading).channelOffset;
   return true;
 }
 
@@ -546,7 +533,7 @@ void MotorTesterPage::StopMotorTester() {
   *Running = false;
   state_.Running = false;
   loop_->Stop();
-  if (stepping_) return;  // the step under way finishes first; the pump then comes back here
+  if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
   pump_.stop();
   releaseStart();
   MotorTestStart->setText("Запуск");
@@ -559,32 +546,6 @@ void MotorTesterPage::StopMotorTester() {
     voltmeterSuspended_ = false;
     if (ResumeVoltmeter) ResumeVoltmeter();
   }
-}
-
-void MotorTesterPage::pumpStep() {
-  if (!*Running || !loop_->Running()) {
-    StopMotorTester();
-    return;
-  }
-  syncSettings();
-  int wait = -1;
-  passEnded_ = false;
-  stepping_ = true;
-  try {
-    wait = loop_->Step();
-  } catch (...) {
-    status("Ошибка 00020");
-    wait = -1;
-  }
-  stepping_ = false;
-  if (wait < 0 || !*Running) {
-    StopMotorTester();
-    return;
-  }
-  if (passEnded_ && runningReplay_ && StepBtn->isChecked()) PauseBtn->setChecked(true);
-  // Paused after a pass: releasing PauseBtn starts the pump again.
-  if (passEnded_ && PauseBtn->isChecked()) return;
-  pump_.start(std::max(wait, kMinStepMs));
 }
 
 // --- What a pass shows beside the view ---

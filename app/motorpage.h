@@ -21,6 +21,7 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/motortester.h"
+#include "app/livepump.h"
 #include "app/motordisplay.h"
 
 class QCheckBox;
@@ -115,7 +116,6 @@ class MotorTesterPage : public QWidget {
   void buildSettingsGroup();
   void connectControls();
   void syncSettings();
-  void pumpStep();
   bool prepareReplay();
   bool prepareDevice();
   bool startSource();
@@ -131,8 +131,7 @@ class MotorTesterPage : public QWidget {
   std::unique_ptr<DrawWindowMotorDisplay> display_;
   std::unique_ptr<MotorTester> loop_;
   std::unique_ptr<MotorCharts> charts_;
-  QTimer pump_;
-  bool stepping_ = false;
+  LivePump pump_;
   bool passEnded_ = false;
   bool voltmeterSuspended_ = false;
   LiveSource source_;

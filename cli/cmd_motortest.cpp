@@ -90,15 +90,9 @@ int runMotorTest(const std::vector<std::string>& args) {
   std::string pngDir;
   bool timing = false;
   MotorTestOptions options = parseMotorTest(args, pngDir, timing);
-  if (!pngDir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(pngDir, error);
-    if (error) throw CliError(pngDir, error.message());
-  }
+  makePictureFolder(pngDir);
   const std::string file = options.file;
-  options.onmessage = [file](const std::string& text) {
-    std::fprintf(stderr, "korvid-cli: %s: %s\n", file.c_str(), text.c_str());
-  };
+  options.onmessage = replayMessages(file);
   ensureOffscreenApplication();
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
@@ -112,12 +106,7 @@ int runMotorTest(const std::vector<std::string>& args) {
       }
       std::printf("%s\n", passLine(pass).c_str());
       std::fflush(stdout);
-      if (!pngDir.empty()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "pass-%04lld.png", (long long)pass.number);
-        const std::string path = (std::filesystem::path(pngDir) / name).string();
-        if (!view.picture().save(QString::fromStdString(path), "PNG")) throw CliError(path, "cannot write the picture");
-      }
+      if (!pngDir.empty()) savePicture(view.picture(), pngDir, "pass", (long long)pass.number);
       last = Clock::now();
     });
   } catch (const CliError&) {

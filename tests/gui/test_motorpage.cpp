@@ -25,6 +25,7 @@
 #include "app/userprompt.h"
 #include "sim/recordingout.h"
 #include "sim/scenarios.h"
+#include "tests/support/mainform.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
 
@@ -132,20 +133,13 @@ class TestMotorPage : public QObject {
   QStringList messages;
 
   std::unique_ptr<TForm1> motorForm(const QString& file) {
-    auto form = std::make_unique<TForm1>();
-    form->resize(1280, 800);
-    form->PageControl1->setCurrentIndex(int(Page::MotorTester));
+    auto form = shownMainWindow(Page::MotorTester, QSize(1280, 800));
     form->MotorPage->ChooseReplayFile = [file] { return file; };
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) qWarning("the window was not exposed");
     return form;
   }
 
  private slots:
-  void init() {
-    messages.clear();
-    userprompt::setHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return false; });
-  }
+  void init() { collectMessages(messages); }
 
   // The demonstration's settings on g16a: sync channel 2 at 253, breakdown
   // 140, both polarity buttons down, four cylinders 1-3-4-2. Every cycle of

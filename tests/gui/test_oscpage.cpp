@@ -17,6 +17,7 @@
 #include "app/oscheadless.h"
 #include "app/oscpage.h"
 #include "app/userprompt.h"
+#include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
@@ -86,20 +87,13 @@ class TestOscPage : public QObject {
 
   // The main window on the oscilloscope page, replaying `file`.
   std::unique_ptr<TForm1> replayForm(const QString& file) {
-    auto form = std::make_unique<TForm1>();
-    form->resize(1200, 800);
-    form->PageControl1->setCurrentIndex(2);
+    auto form = shownMainWindow(Page::Oscilloscope, QSize(1200, 800));
     form->OscPage->ChooseReplayFile = [file] { return file; };
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) qWarning("the window was not exposed");
     return form;
   }
 
  private slots:
-  void init() {
-    messages.clear();
-    userprompt::setHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return false; });
-  }
+  void init() { collectMessages(messages); }
 
   // On Capa_ok.osd triggered on channel 2 every screen shows the edge in
   // the same pixel column, with and without centring.
