@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 
+#include "acquisition/device.h"
 #include "app/appfiles.h"
 #include "app/controls.h"
 #include "app/mainUnit.h"
@@ -25,6 +26,7 @@
 #include "app/userprompt.h"
 #include "sim/recordingout.h"
 #include "sim/scenarios.h"
+#include "tests/support/failinginstrument.h"
 #include "tests/support/mainform.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
@@ -363,6 +365,33 @@ class TestMotorPage : public QObject {
       QVERIFY(!form->Running);
       QVERIFY(!page.MotorTestStart->isChecked());
       QCOMPARE(form->Draw2->model.ChannelCount(), 0);
+    }
+  }
+
+  // From the instrument: the pickup on line 1 and the clamp on line 3
+  // stream until a read fails, which stops the tester; an exception is
+  // reported in the status bar.
+  void instrumentFailuresStopTheTester() {
+    for (bool throws : {true, false}) {
+      auto owned = std::make_unique<FailingInstrument>();
+      owned->throws = throws;
+      SetInstrument(std::move(owned));
+      ConnectDevice();
+      QVERIFY(DevicePresent);
+      auto form = shownMainWindow(Page::MotorTester, QSize(1280, 800));
+      MotorTesterPage& page = *form->MotorPage;
+      page.MtFromFile->setChecked(false);
+      page.OSCFromFileClick2();
+      QVERIFY(page.MotorTestStart->isEnabled());
+      page.MotorTestStartClick();
+      QVERIFY(form->Running);
+      QCOMPARE(form->Draw2->model.IdList(), std::string("1,3"));
+      QCOMPARE(page.SyncChannel, 3);
+      QTRY_VERIFY(!form->Running);
+      QCOMPARE(form->StatusPanel[2]->text(), throws ? QString("Ошибка 00020") : QString());
+      QVERIFY(!page.MotorTestStart->isChecked());
+      QVERIFY(messages.isEmpty());
+      SetInstrument(nullptr);
     }
   }
 

@@ -17,6 +17,7 @@
 #include "app/oscheadless.h"
 #include "app/oscpage.h"
 #include "app/userprompt.h"
+#include "tests/support/failinginstrument.h"
 #include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
@@ -57,26 +58,6 @@ bool columnHasTrace(ToscDrawWindow& view, int id, int x) {
   return false;
 }
 
-// Streams two enabled inputs and fails its third read: by an exception, or
-// by answering -1.
-class FailingInstrument final : public InstrumentDevice {
- public:
-  bool throws = true;
-  int reads = 0;
-  bool Connect() override { return true; }
-  int SetBlockSize(int) override { return 1; }
-  void SetMode(uint16_t) override {}
-  int Read(uint8_t* destination, int count, uint8_t, int) override {
-    if (++reads >= 3) {
-      if (throws) throw std::runtime_error("the instrument went away");
-      return -1;
-    }
-    std::memset(destination, 100, size_t(count));
-    return 1 + (count - 1) / 2 * 2;
-  }
-  void Halt() override {}
-  void CloseDevice() override {}
-};
 
 }  // namespace
 
