@@ -373,10 +373,7 @@ class TestMotorPage : public QObject {
   // reported in the status bar.
   void instrumentFailuresStopTheTester() {
     for (bool throws : {true, false}) {
-      auto owned = std::make_unique<FailingInstrument>();
-      owned->throws = throws;
-      SetInstrument(std::move(owned));
-      ConnectDevice();
+      connectFailingInstrument(throws);
       QVERIFY(DevicePresent);
       auto form = shownMainWindow(Page::MotorTester, QSize(1280, 800));
       MotorTesterPage& page = *form->MotorPage;

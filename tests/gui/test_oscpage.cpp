@@ -341,10 +341,7 @@ class TestOscPage : public QObject {
 
   void instrumentFailuresStopTheLoop() {
     for (bool throws : {true, false}) {
-      auto owned = std::make_unique<FailingInstrument>();
-      owned->throws = throws;
-      SetInstrument(std::move(owned));
-      ConnectDevice();
+      connectFailingInstrument(throws);
       QVERIFY(DevicePresent);
       auto form = std::make_unique<TForm1>();
       form->show();

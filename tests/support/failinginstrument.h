@@ -3,6 +3,7 @@
 // either way.
 #pragma once
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "acquisition/device.h"
@@ -25,3 +26,11 @@ class FailingInstrument final : public InstrumentDevice {
   void Halt() override {}
   void CloseDevice() override {}
 };
+
+// Installs one as the instrument in use and connects it.
+inline void connectFailingInstrument(bool throws) {
+  auto owned = std::make_unique<FailingInstrument>();
+  owned->throws = throws;
+  SetInstrument(std::move(owned));
+  ConnectDevice();
+}
