@@ -148,6 +148,10 @@ void ChannelFunctions::RedrawSelectedChannel() {
   model.Redraw();
 }
 
+void ChannelFunctions::ForgetLevelButton(const LevelButton* button) {
+  for (const auto& f : functions_) f->ForgetLevelButton(button);
+}
+
 // --- Meter mode for the level button ---
 
 void ChannelFunctions::StartMeter(const TChFunction* owner, MeterCallback callback) {

@@ -56,6 +56,9 @@ class ChannelFunctions {
   void RedrawSelectedChannel();
   const std::vector<std::unique_ptr<TChFunction>>& List() const { return functions_; }
 
+  // A level button that goes before the functions: none keeps it.
+  void ForgetLevelButton(const LevelButton* button);
+
   // Meter mode on behalf of a function: its readings go to `callback`.
   void StartMeter(const TChFunction* owner, MeterCallback callback);
   void StopMeter(const TChFunction* owner);

@@ -53,6 +53,10 @@ void TChFunction::BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCan
 
 void TChFunction::AttachLevelButton(LevelButton*) {}
 
+void TChFunction::ForgetLevelButton(const LevelButton* button) {
+  if (levelButton_ == button) levelButton_ = nullptr;
+}
+
 bool TChFunction::StepSample(uint8_t, int32_t&, uint8_t&, uint8_t, long double) { return false; }
 
 void TChFunction::DrawScreen() {}

@@ -121,6 +121,8 @@ class TChFunction {
   const TParamList& Params() const { return ParamList; }
   virtual void BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas, uint32_t further);
   virtual void AttachLevelButton(LevelButton* button);
+  // The button is going away before the function.
+  void ForgetLevelButton(const LevelButton* button);
   virtual bool StepSample(uint8_t phase, int32_t& height, uint8_t& flag, uint8_t sample, long double time);
   virtual void DrawScreen();
 

@@ -83,7 +83,12 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   };
 }
 
-ToscDrawWindow::~ToscDrawWindow() = default;
+// The functions go after the members they call back into: they must not.
+ToscDrawWindow::~ToscDrawWindow() {
+  functions.SetMetermode = nullptr;
+  functions.SetMetercallback = nullptr;
+  functions.Canvas = nullptr;
+}
 
 // --- Time base ---
 

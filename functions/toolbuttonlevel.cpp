@@ -1,0 +1,15 @@
+#include "functions/toolbuttonlevel.h"
+
+#include <QToolButton>
+
+ToolButtonLevel::ToolButtonLevel(QToolButton* button) : button_(button) {
+  button_->setCheckable(true);
+  clicked_ = QObject::connect(button_, &QToolButton::clicked, [this] {
+    button_->setChecked(true);
+    if (OnClick) OnClick();
+  });
+}
+
+ToolButtonLevel::~ToolButtonLevel() { QObject::disconnect(clicked_); }
+
+void ToolButtonLevel::SetDown(bool down) { button_->setChecked(down); }
