@@ -175,13 +175,15 @@ void TChFuctionForm::myGrid1ChangeCellData() {
   TChFuncParam* param = paramAt(row);
   if (!f || !param) return;
   myGrid1Click();
+  QString message;
   try {
     f->SetParamText(param, myGrid1->Text(1, row).toStdString());
   } catch (const ParamTextError& error) {
-    // The parameter keeps its value; the cell shows it again.
-    std::string text;
-    f->GetParamText(param, text);
-    myGrid1->SetText(1, row, QString::fromStdString(text));
-    if (ShowMessage) ShowMessage(QString::fromUtf8(error.what()));
+    message = QString::fromUtf8(error.what());
   }
+  // The cell shows the value in force: a refused one is not.
+  std::string text = myGrid1->Text(1, row).toStdString();
+  f->GetParamText(param, text);
+  myGrid1->SetText(1, row, QString::fromStdString(text));
+  if (!message.isEmpty() && ShowMessage) ShowMessage(message);
 }

@@ -47,7 +47,7 @@ bool TChFunctionRPMCrankShaft::StepSample(uint8_t phase, int32_t& height, uint8_
     startTime_ = t;
     OutValue = RoundEven(Working);
     height = OutUnits.HighValue != 0
-                 ? RoundEven((long double)(DrawRect.Bottom - DrawRect.Top) / OutUnits.HighValue * Working)
+                 ? RoundEven(double(DrawRect.Bottom - DrawRect.Top) / OutUnits.HighValue * double(Working))
                  : 0;
     counter_ = 0;
     previous_ = s;

@@ -119,7 +119,7 @@ void PulseTrainFunction::DrawScreen() {
   int32_t previous = 0;
   for (int64_t n = 0;; ++n) {
     const bool low = ((n % 2) != 0) != startsLow;
-    const int32_t x = g.XOf(int64_t(scan.LastCrossing()));
+    const auto x = [&] { return g.XOf(int64_t(scan.LastCrossing())); };
     if (interval > MaxInterval) {
       // A gap: the half period before it stands on its own as a level,
       // the gap as a steady value.
@@ -128,10 +128,10 @@ void PulseTrainFunction::DrawScreen() {
         points_.Add(pendingX, y);
         points_.Add(pendingX + RoundEven(previous * g.pixelsPerTens), y);
       }
-      plot(low ? 1 : 0, x, g, state);
+      plot(low ? 1 : 0, x(), g, state);
       pending = false;
     } else if (pending) {
-      plot(PeriodValue(interval, previous, low), x, g, state);
+      plot(PeriodValue(interval, previous, low), x(), g, state);
       pending = false;
     } else {
       pending = true;

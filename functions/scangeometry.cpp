@@ -7,9 +7,9 @@
 #include "functions/chfunction.h"
 #include "view/oscmodel.h"
 
-int32_t RoundEven(long double v) {
-  const long double r = std::nearbyint(v);  // the default rounding mode: ties to even
-  return int32_t(std::clamp<long double>(r, INT32_MIN, INT32_MAX));
+int32_t RoundEven(double v) {
+  const double r = std::nearbyint(v);  // the default rounding mode: ties to even
+  return int32_t(std::clamp<double>(r, INT32_MIN, INT32_MAX));
 }
 
 uint32_t LastDataFrame(const OscModel& model, uint32_t end) {
@@ -31,17 +31,17 @@ ScanGeometry MakeScanGeometry(TChFunction& f) {
   g.left = f.DrawRect.Left;
   g.right = f.DrawRect.Right;
   g.bottom = f.DrawRect.Bottom;
-  const long double bandWidth = g.right - g.left;
+  const double bandWidth = g.right - g.left;
   if (model.freq > 0 && model.ScreenLengthMS > 0) {
-    g.pixelsPerSample = (1000000.0L / model.freq) * (bandWidth / (model.ScreenLengthMS * 1000.0L));
-    g.pixelsPerTens = bandWidth / (model.ScreenLengthMS * 100.0L);
+    g.pixelsPerSample = (1000000.0 / model.freq) * (bandWidth / (model.ScreenLengthMS * 1000.0));
+    g.pixelsPerTens = bandWidth / (model.ScreenLengthMS * 100.0);
   }
   g.H = f.OutChannel ? f.OutChannel->TraceHeight : 0;
   return g;
 }
 
 int32_t ScanGeometry::XOf(int64_t k) const {
-  return left + RoundEven((long double)(k - int64_t(firstSample)) * pixelsPerSample);
+  return left + RoundEven(double(k - int64_t(firstSample)) * pixelsPerSample);
 }
 
 void WriteColumns(TChannelRecord& out, int32_t plotLeft, int32_t fromX, int32_t toX, int32_t value, int32_t y) {

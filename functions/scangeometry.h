@@ -16,8 +16,8 @@ class TChFunction;
 struct ScanGeometry {
   uint32_t firstSample = 0;
   uint32_t lastSample = 0;       // FirstSample + round(ScreenLengthMS / 1000 x freq)
-  long double pixelsPerSample = 0;
-  long double pixelsPerTens = 0;  // pixels per 10 us
+  double pixelsPerSample = 0;
+  double pixelsPerTens = 0;  // pixels per 10 us
   int32_t left = 0, right = 0, bottom = 0;
   int32_t H = 0;                  // the output's trace height
   int32_t freq = 0;
@@ -34,7 +34,7 @@ ScanGeometry MakeScanGeometry(TChFunction& function);
 uint32_t LastDataFrame(const OscModel& model, uint32_t end);
 
 // round(v), ties to the even neighbour, as the formulas round.
-int32_t RoundEven(long double v);
+int32_t RoundEven(double v);
 
 // Writes value and y into the output's columns fromX..toX (view x, either
 // order), as far as the columns reach.
