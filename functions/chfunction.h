@@ -130,6 +130,8 @@ class TChFunction {
   // The value a stored value column stands for, in the output's units (what
   // the pointer readout shows).
   virtual double ValueOfColumn(int32_t stored) const;
+  // The value at the bottom of the output's band (its top is ScaleText).
+  virtual double ScaleBottom() const { return OutUnits.LowValue; }
   // A function that reads the per-column tables the pass left (A+B, A*B)
   // must find them as the pass left them; the others get their output's
   // columns cleared before they draw.

@@ -634,7 +634,8 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   // A function's output is labelled with its own scale.
   const bool functionScale = ch.Func && units && !units->ScaleText.empty();
   const std::string topLabel = functionScale ? units->ScaleText : formatFloat("0.00", ch.MaxValue / 100.0);
-  const std::string bottomLabel = functionScale ? formatFloat("0.", units->LowValue) : formatFloat("0.00", ch.MinValue / 100.0);
+  const std::string bottomLabel =
+      functionScale ? formatFloat("0.", ch.Func->ScaleBottom()) : formatFloat("0.00", ch.MinValue / 100.0);
   painter.drawText(QPoint(4, bandTop + painter.fontMetrics().ascent()), QString::fromStdString(topLabel));
   painter.drawText(QPoint(4, bandBottom), QString::fromStdString(bottomLabel));
 }

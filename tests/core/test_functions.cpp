@@ -494,3 +494,31 @@ TEST(ChannelMath, SumAndProductOfValuesOnDifferentRanges) {
     EXPECT_NEAR(shown.valueAt(*f, shown.plotLeft() + 300), c.expected, c.tolerance) << c.entry;
   }
 }
+
+// A scroll forward continues the pass instead of starting it again; the
+// whole-screen functions still recompute the whole screen, as a full pass
+// would.
+TEST(FunctionChannels, ScrollingForwardGivesWhatAFullPassGives) {
+  std::vector<uint8_t> samples;
+  for (int k = 0; samples.size() < 200000; ++k) {
+    const int low = 5 + k % 31;
+    samples.insert(samples.end(), size_t(low), kLow);
+    samples.insert(samples.end(), size_t(40 - low), kHigh);
+  }
+  samples.resize(200000);
+  Shown shown({{1, 0, samples}}, 20000, 5000);
+  TChFunction* duty = shown.apply(3, 1, 1);
+  const int64_t to = 23456;
+  ASSERT_TRUE(shown.view.pass.canContinue(shown.view.geometry(), to));
+  const int passes = shown.view.pass.passCount();
+  shown.view.moveTo(to);
+  ASSERT_EQ(shown.view.pass.passCount(), passes + 1);
+  const TChannelRecord& out = *duty->OutChannel;
+  const std::vector<int32_t> values(out.ColMax.begin(), out.ColMax.end());
+  const std::vector<int16_t> ys(out.ColY.begin(), out.ColY.end());
+  shown.view.pass.forget();
+  shown.view.fullPass();
+  EXPECT_EQ(std::vector<int32_t>(out.ColMax.begin(), out.ColMax.end()), values);
+  EXPECT_EQ(std::vector<int16_t>(out.ColY.begin(), out.ColY.end()), ys);
+  EXPECT_GT(std::set<int32_t>(values.begin(), values.end()).size(), 10u);
+}

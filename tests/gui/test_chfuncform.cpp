@@ -16,6 +16,7 @@
 #include "functions/pulsetrain.h"
 #include "tests/support/typedrecording.h"
 #include "view/oscdraw.h"
+#include "view/qtpaint.h"
 
 namespace {
 
@@ -129,12 +130,24 @@ class TestChFuncForm : public QObject {
     QVERIFY(level->isEnabled());
     QVERIFY(w.form.Recorder->KillFunctionButton->isEnabled());
 
+    // The duty is drawn where its value column says, in the channel's
+    // colour, in place of the samples.
+    const TChannelRecord& ch = *w.view().model.ChannelById(1);
+    const QImage picture = w.view().picture();
+    const int left = w.view().plotLeft();
+    const int base = w.view().model.BaseY[0];
+    for (int x : {left + 100, left + 500, left + 900}) {
+      QCOMPARE(ch.ColMax[size_t(x - left)], 25);
+      QCOMPARE(ch.ColY[size_t(x - left)], base - int(std::nearbyint(ch.TraceHeight * 0.25)));
+      QCOMPARE(picture.pixelColor(x, ch.ColY[size_t(x - left)]), ToQColor(w.view().model.PositionColor(0)));
+      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), ToQColor(w.view().BackgroundColor));
+    }
+
     // The level button, then a drag on the channel's band: the level
     // follows the pointer, the release ends the picking.
     QTest::mouseClick(level, Qt::LeftButton);
     QVERIFY(level->isChecked());
     QVERIFY(w.view().metermode());
-    const TChannelRecord& ch = *w.view().model.ChannelById(1);
     const QPoint at(600, ch.BandTop + ch.BandHeight / 3);
     const int code = w.view().model.RawLevelAt(0, at.y());
     QVERIFY(code != 200);
