@@ -415,7 +415,7 @@ void RecorderPage::showSelection() {
   draw->model.NameOfId(ch->Id, name);
   statusText(q(name));
   SpeedButton8->setEnabled(function != nullptr);
-  if (function) function->AttachLevelButton(levelButton_.get());
+  draw->functions.HandLevelButton(*levelButton_, ch->Id);
   if (ChFuctionForm && ChFuctionForm->isVisible()) ChFuctionForm->FormShow();
   KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
 }

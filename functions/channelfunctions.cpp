@@ -148,6 +148,12 @@ void ChannelFunctions::RedrawSelectedChannel() {
   model.Redraw();
 }
 
+void ChannelFunctions::HandLevelButton(LevelButton& button, int id) {
+  button.OnClick = nullptr;
+  button.Owner = nullptr;
+  if (TChFunction* f = FindFunction(id)) f->AttachLevelButton(&button);
+}
+
 void ChannelFunctions::ForgetLevelButton(const LevelButton* button) {
   for (const auto& f : functions_) f->ForgetLevelButton(button);
 }

@@ -56,6 +56,9 @@ class ChannelFunctions {
   void RedrawSelectedChannel();
   const std::vector<std::unique_ptr<TChFunction>>& List() const { return functions_; }
 
+  // Hands the level button to the function of the channel with this id:
+  // only that function's level is picked with it from now on.
+  void HandLevelButton(LevelButton& button, int id);
   // A level button that goes before the functions: none keeps it.
   void ForgetLevelButton(const LevelButton* button);
 

@@ -120,6 +120,8 @@ class TChFunction {
   virtual void GetParamText(TChFuncParam* param, std::string& text);
   const TParamList& Params() const { return ParamList; }
   virtual void BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas, uint32_t further);
+  // Functions with a threshold take the button over; the others leave it
+  // without a handler (ChannelFunctions::HandLevelButton).
   virtual void AttachLevelButton(LevelButton* button);
   // The button is going away before the function.
   void ForgetLevelButton(const LevelButton* button);

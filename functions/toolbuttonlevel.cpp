@@ -5,7 +5,9 @@
 ToolButtonLevel::ToolButtonLevel(QToolButton* button) : button_(button) {
   button_->setCheckable(true);
   clicked_ = QObject::connect(button_, &QToolButton::clicked, [this] {
-    button_->setChecked(true);
+    // Down while a level is being picked; a function without a level
+    // leaves the button without a handler.
+    button_->setChecked(bool(OnClick));
     if (OnClick) OnClick();
   });
 }

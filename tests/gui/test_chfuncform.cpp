@@ -164,6 +164,28 @@ class TestChFuncForm : public QObject {
     QVERIFY(!w.form.Recorder->KillFunctionButton->isEnabled());
   }
 
+  // The level button picks the level of the selected channel's function
+  // only: a function without a level leaves it without effect.
+  void theLevelButtonServesTheSelectedChannelOnly() {
+    Window w;
+    w.openFor(1);
+    w.choose("DUTY%");
+    w.apply();
+    w.openFor(3);
+    w.choose("А+В");
+    w.apply();
+    QVERIFY(w.view().model.ChannelById(3)->Func);
+    QToolButton* level = w.form.Recorder->SpeedButton8;
+    QVERIFY(level->isEnabled());
+    QTest::mouseClick(level, Qt::LeftButton);
+    QVERIFY(!level->isChecked());
+    QVERIFY(!w.view().metermode());
+    w.view().SelectChannel(1);
+    QTest::mouseClick(level, Qt::LeftButton);
+    QVERIFY(level->isChecked());
+    QVERIFY(w.view().metermode());
+  }
+
   void parametersTakeEffectAsTheyAreTyped() {
     Window w;
     QString shown;
