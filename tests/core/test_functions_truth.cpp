@@ -83,19 +83,16 @@ struct Screens {
       }
     }
   }
-  int64_t columnOf(int64_t frame) const { return view.pass.ColumnOfFrame(frame); }
 };
 
-// Events (sorted frames) whose column is the first at or after column x,
-// and their neighbours: a value holds from one event to the next.
+// The event at or after a column's first frame and its neighbours (events
+// sorted by frame): a value holds from one event to the next.
 template <typename Event, typename FrameOf>
-std::vector<const Event*> eventsAround(const std::vector<Event>& events, FrameOf frameOf, const Screens& s,
-                                       int64_t firstFrame) {
+std::vector<const Event*> eventsAround(const std::vector<Event>& events, FrameOf frameOf, int64_t firstFrame) {
   auto at = std::lower_bound(events.begin(), events.end(), firstFrame,
                              [&](const Event& e, int64_t frame) { return frameOf(e) < frame; });
   std::vector<const Event*> near;
   for (auto it = at == events.begin() ? at : at - 1; it != events.end() && near.size() < 3; ++it) near.push_back(&*it);
-  (void)s;
   return near;
 }
 
@@ -189,8 +186,8 @@ TEST(FunctionsAgainstTruth, InjectorPulseWidths) {
   int compared = 0;
   s.eachColumn([&](int64_t x, double value, int64_t first, int64_t) {
     if (value == 0) return;  // past the screen's last pulse
-    const auto near = eventsAround(injections, [](const sim::InjectionTruth& i) { return i.injection.startFrame; }, s,
-                                   first);
+    const auto near =
+        eventsAround(injections, [](const sim::InjectionTruth& i) { return i.injection.startFrame; }, first);
     bool matches = false;
     for (const sim::InjectionTruth* i : near) {
       const double width = double(i->injection.endFrame - i->injection.startFrame) / rate * 1000;
@@ -213,7 +210,7 @@ TEST(FunctionsAgainstTruth, IgnitionAdvance) {
   int compared = 0;
   s.eachColumn([&](int64_t x, double value, int64_t first, int64_t) {
     if (value == 0) return;
-    const auto near = eventsAround(sparks, [](const sim::SparkTruth& t) { return t.spark.frame; }, s, first);
+    const auto near = eventsAround(sparks, [](const sim::SparkTruth& t) { return t.spark.frame; }, first);
     bool aliased = false, matches = false;
     for (const sim::SparkTruth* t : near) {
       aliased |= t->spark.rpm > kAliasingRpm;
