@@ -8,22 +8,11 @@
 #include <sstream>
 
 #include "app/calibrationmodel.h"
+#include "tests/support/rangetables.h"
 #include "tests/support/tempdir.h"
 #include "view/oscmodel.h"
 
 namespace {
-
-// 0..15 V on every line, 0..150 V on lines 1 and 2.
-RangeDescriptors twoRanges(uint16_t version = kCalibratedVersion) {
-  RangeDescriptors t;
-  t.version = version;
-  t.count = 2;
-  t.bottoms = {0, 0};
-  t.tops = {1500, 15000};
-  for (int line = 0; line < kInputLines; ++line) t.availability[0][size_t(line)] = 1;
-  t.availability[1][0] = t.availability[1][1] = 1;
-  return t;
-}
 
 struct Fixture {
   std::array<GridCells, kCalibrationGrids> cells{GridCells(1, 1), GridCells(1, 1), GridCells(1, 1), GridCells(1, 1)};
