@@ -86,6 +86,35 @@ void FillNominalConversion(const RangeDescriptors& table, CodeTableArray& codes,
       }
 }
 
+int RangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int32_t top) {
+  int best = -1, widest = -1;
+  auto span = [&](int range) { return int64_t(table.Top(range)) - table.Bottom(range); };
+  for (int range = 0; range < std::min<int>(table.count, kMaxRanges); ++range) {
+    if (!table.Available(range, line)) continue;
+    if (table.Bottom(range) == bottom && table.Top(range) == top) return range;
+    if (widest < 0 || span(range) > span(widest)) widest = range;
+    const bool holds = table.Bottom(range) <= bottom && table.Top(range) >= top;
+    if (holds && (best < 0 || span(range) < span(best))) best = range;
+  }
+  return best >= 0 ? best : widest;
+}
+
+std::vector<ScenarioLine> ScenarioLines(const std::string& scenario, const RangeDescriptors& table) {
+  std::vector<ScenarioLine> lines;
+  std::unique_ptr<sim::Synthesis> synthesis;
+  try {
+    synthesis = sim::synthesise(scenario, {0.01, 1});
+  } catch (const std::exception&) {
+    return lines;
+  }
+  for (const sim::ChannelSpec& spec : synthesis->channels()) {
+    if (spec.id < 1 || spec.id > kInputLines) continue;
+    const int range = RangeForSignal(table, spec.id, spec.range.bottomHundredths, spec.range.topHundredths);
+    lines.push_back({int(spec.id), spec.name, spec.typeCode, std::max(range, 0), spec.comment, spec.signal == "sync"});
+  }
+  return lines;
+}
+
 // --- What the inputs see ---
 
 // The voltages at the inputs, scan by scan, on the worker thread: the

@@ -67,6 +67,22 @@ RangeDescriptors SimulatedRangeTable();
 // calibration.
 void FillNominalConversion(const RangeDescriptors& table, CodeTableArray& codes, VoltageTableArray& volts);
 
+// The instrument's range for a signal of bottom..top (hundredths) on line
+// 1..8: the same bounds, else the narrowest range that holds them, else the
+// widest; -1 when the line has no range at all.
+int RangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int32_t top);
+
+// A scenario's channel as the channel table takes it.
+struct ScenarioLine {
+  int line;  // 1..8
+  std::string name;
+  int32_t type;
+  int range;
+  std::string comment;
+  bool sync;  // the motor tester's sync clamp
+};
+std::vector<ScenarioLine> ScenarioLines(const std::string& scenario, const RangeDescriptors& table);
+
 // The calibrator: the same steady voltage on every input unless a line is
 // given its own.
 constexpr const char* kCalibratorScenario = "";

@@ -244,3 +244,33 @@ TEST(Voltmeter, LineCodesFollowTheScanTable) {
   EXPECT_EQ(codes.code[1], 11);
   EXPECT_EQ(codes.code[4], 20);  // (9 + 20 + 21 + 30) / 4
 }
+
+// A scenario's channels in the channel table: each on the range of the
+// instrument that suits its signal on that line.
+TEST(SimulatedRanges, ScenarioChannelsTakeTheRangeThatSuitsThem) {
+  const RangeDescriptors table = SimulatedRangeTable();
+  struct Case {
+    int line;
+    int32_t bottom, top;
+    int range;
+  };
+  const Case cases[] = {
+      {1, -150, 150, 2},  // the same bounds
+      {5, -150, 150, 3},  // line 5 has no -1.5..1.5 V: the narrowest that holds it
+      {1, 0, 320, 0},     // 0..3.2 V in 0..15 V
+      {1, 0, 50000, 1},   // nothing holds 0..500 V: the widest
+  };
+  for (const Case& c : cases) EXPECT_EQ(RangeForSignal(table, c.line, c.bottom, c.top), c.range) << c.line;
+  EXPECT_EQ(RangeForSignal(RangeDescriptors{}, 1, 0, 1500), -1);
+
+  const std::vector<ScenarioLine> lines = ScenarioLines("capa-ok", table);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].line, 1);
+  EXPECT_EQ(lines[0].range, 2);  // the pickup: -1.5..1.5 V
+  EXPECT_EQ(lines[1].range, 0);  // the Hall sensor: 0..15 V
+  EXPECT_EQ(lines[2].range, 1);  // the injector: 0..150 V
+  EXPECT_EQ(lines[2].type, 2);
+  EXPECT_FALSE(lines[0].sync);
+  EXPECT_TRUE(ScenarioLines("g16a", table)[1].sync);  // the sync clamp on line 2
+  EXPECT_TRUE(ScenarioLines("no such scenario", table).empty());
+}
