@@ -546,9 +546,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat()) return false;
-    if (key->key() == Qt::Key_A && Recorder->SpeedButton1->isChecked()) {
+    if (key->key() == Qt::Key_A && amplitudeKeyHeld_) {
+      amplitudeKeyHeld_ = false;
       Recorder->holdAmplitudeTracking(false);
-    } else if (key->key() == Qt::Key_Z && Recorder->SpeedButton3->isChecked()) {
+    } else if (key->key() == Qt::Key_Z && zoomKeyHeld_) {
+      zoomKeyHeld_ = false;
       Recorder->holdZoom(false);
     } else if (key->key() == Qt::Key_Backspace && draw->hasFocus()) {
       Recorder->zoomBack();
@@ -567,8 +569,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (draw->hasFocus()) {
     if (key->key() == Qt::Key_A && Recorder->SpeedButton1->isEnabled()) {
+      amplitudeKeyHeld_ = true;
       Recorder->holdAmplitudeTracking(true);
     } else if (key->key() == Qt::Key_Z && Recorder->SpeedButton3->isEnabled()) {
+      zoomKeyHeld_ = true;
       Recorder->holdZoom(true);
     } else if (key->key() == Qt::Key_H) {
       Recorder->ScrollBar1->setFocus();

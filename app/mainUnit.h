@@ -150,5 +150,10 @@ class TForm1 : public QMainWindow {
   Page currentPage_ = Page::Channels;
   bool openedAFile_ = false;
   bool demoYellow_ = false;
+  // A or Z held down over the recorder view: only the release of a key that
+  // started a hold ends it, so typing the letter into a box elsewhere leaves
+  // a mode switched on by its button alone.
+  bool amplitudeKeyHeld_ = false;
+  bool zoomKeyHeld_ = false;
   TAboutBox* aboutBox_ = nullptr;
 };
