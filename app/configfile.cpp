@@ -169,6 +169,12 @@ std::string writeConfigFile(const std::string& path, const ConfigFile& config) {
 
 std::string configFilePath(const std::string& name) { return configFolder() + "/" + name + ".cfg"; }
 
+bool isConfigName(const std::string& name) {
+  if (name.find_first_not_of(" \t") == std::string::npos) return false;
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return false;
+  return name != "." && name != "..";
+}
+
 // --- The view's side ---
 
 std::vector<ConfigChannel> channelBlockOf(const OscModel& view) {

@@ -97,6 +97,9 @@ std::string writeConfigFile(const std::string& path, const ConfigFile& config);
 
 // "CONFIG/NAME.cfg", the name as typed.
 std::string configFilePath(const std::string& name);
+// A name that names a file of the CONFIG folder: not blank, no folder
+// separator, not "." or "..".
+bool isConfigName(const std::string& name);
 
 // --- The view's side ---
 // The view's channels in list order, heights as percentages of its height.
