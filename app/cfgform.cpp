@@ -232,6 +232,8 @@ void TCFGForm::BitBtn1Click() {
   PageControl->setCurrentWidget(TabSheet1);
   enableEntryPage(false);
   enableFolderPage(true);
+  Edit1->setFocus();
+  Edit1->selectAll();
 }
 
 void TCFGForm::BitBtn2Click() { fillFolders(deleteFolder(base_, FolderList->currentRow())); }
@@ -242,6 +244,10 @@ void TCFGForm::BitBtn5Click() {
   const int added = addEntry(*f);
   enableEntryPage(true);
   fillEntries(added);
+  // As a new folder shows its page, a new entry shows its own.
+  PageControl->setCurrentWidget(TabSheet2);
+  Edit2->setFocus();
+  Edit2->selectAll();
 }
 
 void TCFGForm::BitBtn6Click() {

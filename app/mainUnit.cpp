@@ -562,7 +562,7 @@ void TForm1::N16Click() {
     saveMotorTesterText();
     return;
   }
-  SaveOptionsForm->prepare(MarkerForm->isVisible() && MarkerForm->SelectedRange().has_value());
+  SaveOptionsForm->prepare(MarkerForm->SelectedRange().has_value());
   if (!Settings->offerPreviousFileName()) SaveDialog1FileName.clear();
   if (SaveOptionsForm->exec() != QDialog::Accepted) return;
   const SaveOptions options = SaveOptionsForm->options();
