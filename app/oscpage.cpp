@@ -648,7 +648,11 @@ void OscilloscopePage::ApplyConfigurationFields(const ConfigPage& p) {
   SetOSCScreenLength();
   ComboBox2->setCurrentText(q(p.gridText));
   ComboBox2Change();
-  allcenterClick();
+  // The overlay as the button sets it, but without fitting the heights: the
+  // configuration's own heights stand.
+  draw1->model.OverlayMode = allcenter->isChecked();
+  draw1->model.ComputeBaseY();
+  syncSettings();
 }
 
 void OscilloscopePage::addToToolbar(QWidget* control) { bar_->addWidget(control); }

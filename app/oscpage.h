@@ -118,7 +118,8 @@ class OscilloscopePage : public QWidget {
   ConfigPage ConfigurationFields() const;
   // Sets them and applies them as the controls' own handlers would: the
   // trigger buttons' rules, the level picker, the time base (a text not in
-  // its list selects nothing), the grid, the overlay.
+  // its list selects nothing), the grid, the overlay (keeping the channel
+  // heights the configuration brought).
   void ApplyConfigurationFields(const ConfigPage& page);
   // Adds a control at the end of the page's toolbar.
   void addToToolbar(QWidget* control);

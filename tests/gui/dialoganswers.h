@@ -10,6 +10,15 @@
 #include <functional>
 #include <memory>
 
+// Types text into a widget key by key, as a keyboard does; unlike
+// QTest::keyClicks it takes any letter, Cyrillic included.
+inline void typeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
 template <typename Window>
 class ModalAnswerer : public QObject {
  public:
