@@ -388,8 +388,10 @@ void TChannelForm::selectionChanged() {
 
 void TChannelForm::Watch25Click() {
   if (current_ < 0 || !view_) return;
+  // Lines without a channel count as visible in the view's table; only
+  // the channels shown count here.
   int visible = 0;
-  for (int id = 1; id <= 8; ++id) visible += view_->model.VisibleIds[size_t(id)] != 0;
+  for (int id = 1; id <= 8; ++id) visible += view_->model.ChannelById(id) && view_->model.IsVisible(id);
   if (visible < 2) {
     // The last visible line stays, and nothing else changes either.
     Watch25->setChecked(view_->model.VisibleIds[size_t(uint8_t(current_))] != 0);
