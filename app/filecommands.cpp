@@ -41,12 +41,12 @@ std::vector<ChannelDescriptor> channelSetOf(const ChannelTableModel& table, cons
   return set;
 }
 
-std::string motorTesterReport(const MotorTesterTexts& results) {
+std::string motorTesterReport(const MotorTexts& results) {
   std::string text = "count=" + std::to_string(results.count) + "\r\n";
   text += "цилиндр     макс_пр     мин_пр     пробой    горение   длит\r\n";
-  static const std::array<std::string, 5> kNoTexts{};
-  for (int k = 1; k <= results.count; ++k) {
-    const auto& t = size_t(k) <= results.cylinders.size() ? results.cylinders[size_t(k - 1)] : kNoTexts;
+  const int count = std::min(results.count, int(results.cylinder.size()));
+  for (int k = 1; k <= count; ++k) {
+    const auto& t = results.cylinder[size_t(k - 1)];
     text += std::to_string(k) + "          " + t[0] + "     " + t[1] + "      " + t[2] + "    " + t[3] + "    " + t[4] +
             " \r\n";
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/ranges.h"
+#include "app/motordisplay.h"
 #include "recording/recformat.h"
 
 class ChannelTableModel;
@@ -49,15 +50,9 @@ std::vector<ChannelDescriptor> channelSetOf(const ChannelTableModel& table,
 constexpr int32_t kChannelSetSamplesPerBlock = 100000;
 
 // --- Motor tester results as text ---
-// The per-cylinder texts of the last test, in firing order, each: highest
-// breakdown voltage, lowest breakdown voltage, breakdown voltage, burn
-// voltage, burn duration. `count` is -1 before any test has run.
-struct MotorTesterTexts {
-  int count = -1;
-  std::vector<std::array<std::string, 5>> cylinders;  // UTF-8
-};
-// "count=N", the heading, one line per cylinder; lines end in CR LF. UTF-8.
-std::string motorTesterReport(const MotorTesterTexts& results);
+// "count=N" (-1 before any test), the heading, then one line per cylinder
+// with its five texts in the heading's order; lines end in CR LF. UTF-8.
+std::string motorTesterReport(const MotorTexts& results);
 // The file name with its extension replaced (or added): "a/b.osd" -> "a/b.txt".
 std::string withExtension(const std::string& path, const std::string& extension);
 

@@ -39,6 +39,7 @@
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
 #include "app/numbertext.h"
+#include "app/motorpage.h"
 #include "app/oscpage.h"
 #include "app/pictureexport.h"
 #include "app/savecfgform.h"
@@ -142,12 +143,16 @@ void TForm1::restoreWindowPlace(QSettings& settings) {
 }
 
 // The settings pages' values: restored at start, stored at exit.
-void TForm1::restoreSettings(QSettings& settings) { Settings->restore(settings); }
+void TForm1::restoreSettings(QSettings& settings) {
+  Settings->restore(settings);
+  MotorPage->restoreSettings(settings);
+}
 
 void TForm1::storeSettings(QSettings& settings) const {
   settings.setValue("main/rect", normalGeometry());
   settings.setValue("main/maximized", isMaximized());
   Settings->store(settings);
+  MotorPage->storeSettings(settings);
 }
 
 void TForm1::buildMenus() {
@@ -231,21 +236,29 @@ QWidget* TForm1::buildChannelsPage() {
   return page;
 }
 
-QWidget* TForm1::buildOscilloscopePage() {
-  LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
-  OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
-  OscPage->ChannelTable = &ChannelTable->table();
-  OscPage->Running = &Running;
-  OscPage->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
-  OscPage->SuspendVoltmeter = [this] { suspendVoltmeter(); };
-  OscPage->ResumeVoltmeter = [this] { resumeVoltmeter(); };
-  OscPage->BufferSizeText = [this] { return USBBufferSize->text(); };
-  OscPage->DelayText = [this] { return USBDelayEdit->text(); };
-  OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
-  OscPage->OffsetText = [this]() -> std::optional<QString> {
+// What both live pages take from the main window: the channel table, the
+// shared Running flag, the status bar, the voltmeter and the settings
+// page's reading values.
+template <typename LivePage>
+void TForm1::connectLiveHooks(LivePage& page) {
+  page.ChannelTable = &ChannelTable->table();
+  page.Running = &Running;
+  page.SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
+  page.SuspendVoltmeter = [this] { suspendVoltmeter(); };
+  page.ResumeVoltmeter = [this] { resumeVoltmeter(); };
+  page.BufferSizeText = [this] { return USBBufferSize->text(); };
+  page.DelayText = [this] { return USBDelayEdit->text(); };
+  page.OffsetText = [this]() -> std::optional<QString> {
     if (!ChOffset->isChecked()) return std::nullopt;
     return OfstEdit->text();
   };
+}
+
+QWidget* TForm1::buildOscilloscopePage() {
+  LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
+  OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  connectLiveHooks(*OscPage);
+  OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
   OscPage->Capturing = [this] { return Capturing; };
   return OscPage;
 }
@@ -254,11 +267,11 @@ QWidget* TForm1::buildMotorTesterPage() {
   TabSheet4 = new QWidget;
   TabSheet4->setObjectName("TabSheet4");
   auto* layout = new QVBoxLayout(TabSheet4);
-  layout->setContentsMargins(2, 2, 2, 2);
-  auto* note = new QLabel("Мотортестер: синхронизация по 1-му цилиндру, емкостный датчик высокого напряжения");
-  note->setStyleSheet("color: gray");
-  layout->addWidget(note);
-  layout->addWidget(Draw2, 1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  MotorPage = new MotorTesterPage(Draw2, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  connectLiveHooks(*MotorPage);
+  MotorPage->SelectFullRate = [this] { ComboBox1->setCurrentIndex(0); };
+  layout->addWidget(MotorPage);
   return TabSheet4;
 }
 
@@ -269,6 +282,7 @@ QWidget* TForm1::buildSettingsPage() {
   USBDelayEdit = Settings->USBDelayEdit;
   ChOffset = Settings->ChOffset;
   OfstEdit = Settings->OfstEdit;
+  Settings->addForeignGroup(Settings->TabSheet9, MotorPage->SettingsGroup);
   return Settings;
 }
 
@@ -595,8 +609,7 @@ void TForm1::saveMotorTesterText() {
   if (chosen.isEmpty()) return;
   SaveDialog1FileName = chosen;
   const std::string path = withExtension(chosen.toStdString(), ".txt");
-  const MotorTesterTexts results = MotorTesterResults ? MotorTesterResults() : MotorTesterTexts{};
-  const std::string failure = writeFileSafely(path, cp1251::fromUtf8(motorTesterReport(results)));
+  const std::string failure = writeFileSafely(path, cp1251::fromUtf8(motorTesterReport(MotorPage->texts())));
   if (!failure.empty()) message(QString::fromStdString(path + ":\n" + failure));
 }
 
@@ -620,6 +633,7 @@ void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
 
 void TForm1::pageChanging(Page leaving) {
+  if (leaving == Page::MotorTester) MotorPage->LeavingPage();  // stops a running tester
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
@@ -629,6 +643,10 @@ void TForm1::pageChanged(Page entered) {
   if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
   if (entered != Page::Oscilloscope && entered != Page::MotorTester) ChannelForm->hide();
+  if (entered == Page::MotorTester) MotorPage->ActivatePage();
+  // On the motor tester page the save command writes the tester's results,
+  // which exist (if only as "count=-1") without a recording.
+  SaveAction->setEnabled(entered == Page::MotorTester || draw->model.ShowingFile());
   for (const QPointer<QWidget>& window : RecorderToolWindows)
     if (window) window->setVisible(entered == Page::Recorder);
   if (entered == Page::Recorder)
@@ -706,6 +724,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (key->key() == Qt::Key_F5 && currentPage() == Page::Oscilloscope) {
     if (OscPage->OscInitBtn->isEnabled()) OscPage->OscInitBtnClick();
+    return true;
+  }
+  if (key->key() == Qt::Key_F5 && currentPage() == Page::MotorTester) {
+    if (MotorPage->MotorTestStart->isEnabled()) MotorPage->MotorTestStartClick();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);

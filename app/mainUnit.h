@@ -41,6 +41,7 @@ class TMarkerForm;
 class TMarkerOptionForm;
 class TNameEditForm;
 class OscilloscopePage;
+class MotorTesterPage;
 class TNamelistfrom;
 class StatusGlyphPanel;
 class TAboutBox;
@@ -120,9 +121,6 @@ class TForm1 : public QMainWindow {
   // Writes the channel table's enabled lines; false (with the message said)
   // when none is enabled or the file could not be written.
   bool writeChannelSet(const QString& path);
-  // The motor tester's per-cylinder texts for the text export; the motor
-  // tester page connects it (count -1 until a test has run).
-  std::function<MotorTesterTexts()> MotorTesterResults;
 
   // --- Settings ---
   void RegAuto1AfterLoad();
@@ -140,6 +138,7 @@ class TForm1 : public QMainWindow {
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
   OscilloscopePage* OscPage = nullptr;
+  MotorTesterPage* MotorPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
   SettingsPages* Settings = nullptr;
   QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate (on the settings pages)
@@ -152,6 +151,8 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  template <typename LivePage>
+  void connectLiveHooks(LivePage& page);
   void buildMenus();
   QWidget* buildChannelsPage();
   QWidget* buildOscilloscopePage();

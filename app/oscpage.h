@@ -24,6 +24,7 @@
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
 #include "app/configfile.h"
+#include "app/livepump.h"
 #include "app/controls.h"
 
 class QComboBox;
@@ -129,7 +130,6 @@ class OscilloscopePage : public QWidget {
   void connectControls();
   void fillTriggerChannels();
   void syncSettings();
-  void pumpStep();
   bool prepareReplay();
   bool prepareDevice();
   bool startSource();
@@ -142,8 +142,7 @@ class OscilloscopePage : public QWidget {
   bool ownRunning_ = false;
   std::unique_ptr<DrawWindowDisplay> display_;
   std::unique_ptr<Oscilloscope> loop_;
-  QTimer pump_;
-  bool stepping_ = false;
+  LivePump pump_;
   bool voltmeterSuspended_ = false;
   LiveSource source_;
   ScanTable scanTable_;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kGroup = "settings";
 constexpr TColor clNavy = 0x800000;
-constexpr TColor clGreen = 0x008000;
 constexpr TColor clSilver = 0xC0C0C0;
 
 // A page whose controls stay reachable on a small screen.
@@ -44,8 +43,16 @@ QFormLayout* formOf(QWidget* page) {
   return form;
 }
 
-// Line edits of our own, not the ones Qt builds into spin boxes.
-bool ownControl(const QWidget* w) { return !w->objectName().isEmpty() && !w->objectName().startsWith("qt_"); }
+constexpr const char* kStoredElsewhere = "storedElsewhere";
+
+// Controls these pages store: named, not Qt's own parts (the line edit of a
+// spin box), not in a group another page stores.
+bool ownControl(const QWidget* w) {
+  if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) return false;
+  for (const QWidget* up = w; up; up = up->parentWidget())
+    if (up->property(kStoredElsewhere).toBool()) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -143,26 +150,21 @@ QWidget* SettingsPages::buildFrameColours() {
 
 QWidget* SettingsPages::buildMotorTester() {
   auto* page = new QWidget;
-  auto* form = formOf(page);
-  HotSparkColorBtn = new ColorButton("HotSparkColorBtn", clYellow, "Изменить...");
-  SynhroMTBtn = new ColorButton("SynhroMTBtn", clGreen, "Изменить...");
+  auto* layout = new QVBoxLayout(page);
+  auto* colours = new QWidget;
+  auto* form = formOf(colours);
+  form->setContentsMargins(0, 0, 0, 0);
   ColdSparkColorBtn = new ColorButton("ColdSparkColorBtn", clAqua, "Изменить...");
-  CLSYNCCHBOX = new QComboBox;
-  CLSYNCCHBOX->setObjectName("CLSYNCCHBOX");
-  DISSYNCCHBOX = new QComboBox;
-  DISSYNCCHBOX->setObjectName("DISSYNCCHBOX");
-  for (int line = 1; line <= 8; ++line) {
-    CLSYNCCHBOX->addItem(QString::number(line));
-    DISSYNCCHBOX->addItem(QString::number(line));
-  }
-  CLSYNCCHBOX->setCurrentText("2");
-  DISSYNCCHBOX->setCurrentText("3");
-  form->addRow("Высоковольтный канал (парад):", HotSparkColorBtn);
-  form->addRow("Канал синхронизации (парад):", SynhroMTBtn);
   form->addRow("Холодная искра:", ColdSparkColorBtn);
-  form->addRow("Канал синхронизации, классика:", CLSYNCCHBOX);
-  form->addRow("Канал синхронизации, DIS:", DISSYNCCHBOX);
+  layout->addWidget(colours);
+  layout->addStretch(1);
   return page;
+}
+
+void SettingsPages::addForeignGroup(QWidget* page, QWidget* group) {
+  group->setProperty(kStoredElsewhere, true);
+  auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+  layout->insertWidget(layout->count() - 1, group);  // before the closing stretch
 }
 
 QWidget* SettingsPages::buildInstrument() {
@@ -219,22 +221,20 @@ QWidget* SettingsPages::buildInstrument() {
 
 bool SettingsPages::offerPreviousFileName() const { return RadioGroup1->checkedId() != 1; }
 
-int SettingsPages::syncChannel(bool dis) const { return (dis ? DISSYNCCHBOX : CLSYNCCHBOX)->currentText().toInt(); }
-
 // Every control by its object name; a key missing from the store (a first
 // run, a control added since) keeps the control's default.
 void SettingsPages::restore(QSettings& settings) {
   settings.beginGroup(kGroup);
   for (ColorButton* b : findChildren<ColorButton*>())
-    if (settings.contains(b->objectName())) b->setColor(settings.value(b->objectName()).toUInt() & 0xFFFFFF);
+    if (ownControl(b) && settings.contains(b->objectName())) b->setColor(settings.value(b->objectName()).toUInt() & 0xFFFFFF);
   for (QComboBox* box : findChildren<QComboBox*>())
-    if (settings.contains(box->objectName()))
+    if (ownControl(box) && settings.contains(box->objectName()))
       box->setCurrentIndex(std::clamp(settings.value(box->objectName()).toInt(), 0, box->count() - 1));
   for (QLineEdit* edit : findChildren<QLineEdit*>())
     if (ownControl(edit) && settings.contains(edit->objectName()))
       edit->setText(settings.value(edit->objectName()).toString());
   for (QCheckBox* box : findChildren<QCheckBox*>())
-    if (settings.contains(box->objectName())) box->setChecked(settings.value(box->objectName()).toBool());
+    if (ownControl(box) && settings.contains(box->objectName())) box->setChecked(settings.value(box->objectName()).toBool());
   if (settings.contains(RzSpinEdit1->objectName()))
     RzSpinEdit1->setValue(settings.value(RzSpinEdit1->objectName()).toInt());
   if (QAbstractButton* b = RadioGroup1->button(settings.value(RadioGroup1->objectName(), 0).toInt()))
@@ -244,11 +244,14 @@ void SettingsPages::restore(QSettings& settings) {
 
 void SettingsPages::store(QSettings& settings) const {
   settings.beginGroup(kGroup);
-  for (const ColorButton* b : findChildren<ColorButton*>()) settings.setValue(b->objectName(), uint(b->color()));
-  for (const QComboBox* box : findChildren<QComboBox*>()) settings.setValue(box->objectName(), box->currentIndex());
+  for (const ColorButton* b : findChildren<ColorButton*>())
+    if (ownControl(b)) settings.setValue(b->objectName(), uint(b->color()));
+  for (const QComboBox* box : findChildren<QComboBox*>())
+    if (ownControl(box)) settings.setValue(box->objectName(), box->currentIndex());
   for (const QLineEdit* edit : findChildren<QLineEdit*>())
     if (ownControl(edit)) settings.setValue(edit->objectName(), edit->text());
-  for (const QCheckBox* box : findChildren<QCheckBox*>()) settings.setValue(box->objectName(), box->isChecked());
+  for (const QCheckBox* box : findChildren<QCheckBox*>())
+    if (ownControl(box)) settings.setValue(box->objectName(), box->isChecked());
   settings.setValue(RzSpinEdit1->objectName(), RzSpinEdit1->value());
   settings.setValue(RadioGroup1->objectName(), RadioGroup1->checkedId());
   settings.endGroup();

@@ -4,7 +4,8 @@
 // (the instrument's rate and reading loop, the motor tester's sync
 // channels, whether the save dialog offers the last name).
 //
-// Every control of the pages is stored by its object name with QSettings
+// Every control of the pages is stored by its object name (but those of
+// groups that another page shows here and stores itself) with QSettings
 // at exit and restored at start; the main window then pushes the colours
 // into the views (RegAuto1AfterLoad) and listens to each colour button's
 // afterAccept. The operating values are read when they are needed.
@@ -39,21 +40,21 @@ class SettingsPages : public QWidget {
   ColorButton *PanelColorButton, *PanelTextColorButton;      // toolbar panels
   ColorButton *RColor, *RFColor, *RTextColor, *RTickColor, *EXColor, *InputColor, *RamkiColor;  // measuring frame
   QSpinBox* RzSpinEdit1;                                     // the measuring frame's header height
-  ColorButton *HotSparkColorBtn, *SynhroMTBtn, *ColdSparkColorBtn;  // motor tester display
+  ColorButton* ColdSparkColorBtn;  // motor tester display (its other colours are the motor tester page's)
 
   // --- Operating values ---
   QComboBox* ComboBox1;  // the instrument's sampling rate: item index = rate divisor choice
   QLineEdit *USBBufferSize, *USBDelayEdit;
   QCheckBox* ChOffset;
   QLineEdit* OfstEdit;
-  QComboBox *CLSYNCCHBOX, *DISSYNCCHBOX;  // the motor tester's sync channel, classic and DIS
   QButtonGroup* RadioGroup1;              // 0: offer the last file name, 1: do not
   QCheckBox* UseSystemCache;
 
   // The save dialog offers the name used last (RadioGroup1's first item).
   bool offerPreviousFileName() const;
-  // The sync channel of the motor tester for classic or DIS ignition.
-  int syncChannel(bool dis) const;
+  // Shows on a settings page a group of controls that another page owns and
+  // stores itself (the motor tester's sync channels and colours).
+  void addForeignGroup(QWidget* page, QWidget* group);
 
   void restore(QSettings& settings);
   void store(QSettings& settings) const;

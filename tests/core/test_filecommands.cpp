@@ -107,10 +107,11 @@ TEST(MotorTesterText, BeforeAnyTestOnlyTheCountAndTheHeading) {
 }
 
 TEST(MotorTesterText, OneLinePerCylinderInTheHeadingsOrder) {
-  MotorTesterTexts results;
+  MotorTexts results;
   results.count = 2;
-  results.cylinders = {{" 9.5 kv", " 7.0 kv", "8.1 kv", "1.2 kv", "1.45 ms"},
-                       {" 9.9 kv", " 6.5 kv", ">=15.0 kv", "1.0 kv", "1.50 ms"}};
+  results.cylinder[0] = {" 9.5 kv", " 7.0 kv", "8.1 kv", "1.2 kv", "1.45 ms"};
+  results.cylinder[1] = {" 9.9 kv", " 6.5 kv", ">=15.0 kv", "1.0 kv", "1.50 ms"};
+  results.cylinder[2] = {"not", "shown", "", "", ""};  // beyond the count
   EXPECT_EQ(motorTesterReport(results),
             "count=2\r\nцилиндр     макс_пр     мин_пр     пробой    горение   длит\r\n"
             "1           9.5 kv      7.0 kv      8.1 kv    1.2 kv    1.45 ms \r\n"

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -13,6 +14,7 @@
 #include "app/MarkerFrm.h"
 #include "app/channeltablewidget.h"
 #include "app/mainUnit.h"
+#include "app/motorpage.h"
 #include "app/mygrid.h"
 #include "app/saveoptionsform.h"
 #include "app/settingspages.h"
@@ -65,7 +67,7 @@ class TestSaveCommands : public QObject {
   void initTestCase() {
     QVERIFY(installRussianTranslation(*qApp));
     files = std::make_unique<TempDir>();
-    setProgramFiles({files->path(), files->path() / "DEMO", {}});
+    setProgramFiles({files->path(), std::filesystem::path(executableFolder()) / "DEMO", {}});
   }
 
   void init() {
@@ -188,28 +190,41 @@ class TestSaveCommands : public QObject {
     QVERIFY(!dialogs.seen()[2].startFiles.value(0).endsWith("second.osd"));
   }
 
+  // Before any test only the count -1 and the heading; after a test one
+  // line per cylinder with the page's texts.
   void motorTesterResultsAsText() {
     TempDir dir;
     TForm1 form;
+    form.resize(1280, 800);
     form.setPage(Page::MotorTester);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.N16->isEnabled());
     FileDialogAnswerer dialogs({q(dir.file("before.osd")), q(dir.file("after"))});
-    form.N16Click();  // before any test
+    form.N16->trigger();
     QCOMPARE(dialogs.seen()[0].filter, QString("Текст (*.txt)"));
     const std::vector<uint8_t> before = readBytes(dir.file("before.txt"));
     QCOMPARE(cp1251::toUtf8(std::string(before.begin(), before.end())),
              std::string("count=-1\r\nцилиндр     макс_пр     мин_пр     пробой    горение   длит\r\n"));
     QVERIFY(!QFile::exists(q(dir.file("before.osd"))));
 
-    form.MotorTesterResults = [] {
-      MotorTesterTexts results;
-      results.count = 1;
-      results.cylinders = {{" 9.5 kv", " 7.0 kv", "8.1 kv", "1.2 kv", "1.45 ms"}};
-      return results;
-    };
-    form.N16Click();
+    MotorTesterPage& page = *form.MotorPage;
+    page.ChooseReplayFile = [] { return q(demoFile("g16a.osd")); };
+    page.MotorTestStart->click();
+    QTRY_VERIFY(page.texts().count == 4);
+    page.MotorTestStart->click();
+    QVERIFY(!form.Running);
+    form.N16->trigger();
     const std::vector<uint8_t> after = readBytes(dir.file("after.txt"));
-    QVERIFY(cp1251::toUtf8(std::string(after.begin(), after.end()))
-                .ends_with("\r\n1           9.5 kv      7.0 kv      8.1 kv    1.2 kv    1.45 ms \r\n"));
+    const QStringList lines = q(cp1251::toUtf8(std::string(after.begin(), after.end()))).split("\r\n");
+    QCOMPARE(lines.size(), 2 + 4 + 1);  // the last line ends too
+    QCOMPARE(lines[0], QString("count=4"));
+    for (int k = 1; k <= 4; ++k) {
+      const auto& t = page.texts().cylinder[size_t(k - 1)];
+      QVERIFY(!t[0].empty() && !t[4].empty());
+      QCOMPARE(lines[1 + k], QString("%1          %2     %3      %4    %5    %6 ")
+                                 .arg(k).arg(q(t[0]), q(t[1]), q(t[2]), q(t[3]), q(t[4])));
+    }
   }
 
   void channelSetsGoOutOfTheTableAndComeBackIntoIt() {

@@ -128,7 +128,7 @@ class TestSettings : public QObject {
       const std::pair<ColorButton*, TColor> colours[] = {
           {s.CB[0], 0x010203}, {s.CB[7], 0x0A0B0C}, {s.BackColor, 0x111111}, {s.ColorButton971, 0x222222},
           {s.ColorButton972, 0x333333}, {s.M1ColorButton, 0x444444}, {s.M2ColorButton, 0x555555},
-          {s.RColor, 0x666666}, {s.HotSparkColorBtn, 0x777777}};
+          {s.RColor, 0x666666}, {s.ColdSparkColorBtn, 0x777777}};
       for (auto [button, colour] : colours) {
         answerColour(colour);
         button->click();
@@ -137,7 +137,6 @@ class TestSettings : public QObject {
       s.USBBufferSize->setText("65536");
       s.USBDelayEdit->setText("25");
       s.ChOffset->setChecked(true);
-      s.DISSYNCCHBOX->setCurrentIndex(5);
       s.RzSpinEdit1->setValue(33);
       s.RadioGroup1->button(1)->click();
       first.show();
@@ -157,12 +156,11 @@ class TestSettings : public QObject {
     QCOMPARE(second.draw->m1color(), TColor(0x444444));
     QCOMPARE(second.Draw2->m2color(), TColor(0x555555));
     QCOMPARE(s.RColor->color(), TColor(0x666666));
-    QCOMPARE(s.HotSparkColorBtn->color(), TColor(0x777777));
+    QCOMPARE(s.ColdSparkColorBtn->color(), TColor(0x777777));
     QCOMPARE(s.ComboBox1->currentIndex(), 3);
     QCOMPARE(second.USBBufferSize->text(), QString("65536"));
     QCOMPARE(second.USBDelayEdit->text(), QString("25"));
     QVERIFY(second.ChOffset->isChecked());
-    QCOMPARE(s.syncChannel(true), 6);
     QCOMPARE(s.RzSpinEdit1->value(), 33);
     QVERIFY(!s.offerPreviousFileName());
     second.show();
@@ -175,13 +173,12 @@ class TestSettings : public QObject {
     {
       QSettings settings;
       settings.setValue("settings/ComboBox1", 99);
-      settings.setValue("settings/CLSYNCCHBOX", -4);
+      settings.setValue("settings/ComboBox1x", -4);  // a key no control has
       settings.setValue("settings/RzSpinEdit1", 100000);
       settings.setValue("settings/RadioGroup1", 7);
     }
     TForm1 form;
     QCOMPARE(form.ComboBox1->currentIndex(), form.ComboBox1->count() - 1);
-    QCOMPARE(form.Settings->CLSYNCCHBOX->currentIndex(), 0);
     QCOMPARE(form.Settings->RzSpinEdit1->value(), 100);
     QVERIFY(form.Settings->offerPreviousFileName());
   }
