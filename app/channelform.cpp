@@ -66,6 +66,8 @@ TChannelForm::TChannelForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TChannelForm");
   setWindowTitle("Параметры канала");
   setModal(false);
+  // The toggles are the channel's settings: a pressed one must show at a glance.
+  setStyleSheet("QToolButton:checked { background-color: palette(highlight); color: palette(highlighted-text); }");
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(4);
   RzPageControl1 = new QTabBar;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QFileInfo>
@@ -478,7 +479,7 @@ void TForm1::readChannelSet(const QString& path) {
 
 void TForm1::SaveChCfgActionExecute() {
   const QString path =
-      chooseFileToSave(this, "Сохранить набор каналов", SaveDialog1FileName, FileFilter::ChannelSets, "osc");
+      chooseFileToSave(this, "Сохранить набор каналов", saveDialogStart(), FileFilter::ChannelSets, "osc");
   if (path.isEmpty()) return;
   SaveDialog1FileName = path;
   writeChannelSet(path);
@@ -500,10 +501,17 @@ bool TForm1::writeChannelSet(const QString& path) {
   return true;
 }
 
+// Where SaveDialog1 starts: the name used last, else the folder recordings
+// were last opened from.
+QString TForm1::saveDialogStart() const {
+  if (!SaveDialog1FileName.isEmpty()) return SaveDialog1FileName;
+  return QSettings().value("main/lastFolder", QDir::homePath()).toString() + "/";
+}
+
 // --- Pictures ---
 
 void TForm1::SaveImageActionExecute() {
-  const QString path = choosePictureToSave(this, SaveDialog1FileName.isEmpty() ? QString() : QFileInfo(SaveDialog1FileName).absolutePath());
+  const QString path = choosePictureToSave(this, QFileInfo(saveDialogStart()).absolutePath());
   if (path.isEmpty()) return;
   const QString failure = savePicture(windowPicture(this, kProductAddress), path);
   if (!failure.isEmpty()) message(path + ":\n" + failure);
@@ -581,7 +589,7 @@ void TForm1::N16Click() {
   if (SaveOptionsForm->exec() != QDialog::Accepted) return;
   const SaveOptions options = SaveOptionsForm->options();
   const SaveDialogChoice choice = saveDialogChoiceOf(options);
-  const QString path = chooseFileToSave(this, "Сохранить", SaveDialog1FileName, FileFilter(choice.filterIndex),
+  const QString path = chooseFileToSave(this, "Сохранить", saveDialogStart(), FileFilter(choice.filterIndex),
                                         QString::fromStdString(choice.extension));
   if (path.isEmpty()) return;
   SaveDialog1FileName = path;
@@ -604,7 +612,7 @@ void TForm1::N16Click() {
 
 // The motor tester's results as text, under the chosen name with ".txt".
 void TForm1::saveMotorTesterText() {
-  const QString chosen = chooseFileToSave(this, "Сохранить результаты мотортестера", SaveDialog1FileName,
+  const QString chosen = chooseFileToSave(this, "Сохранить результаты мотортестера", saveDialogStart(),
                                           FileFilter::Text, "txt");
   if (chosen.isEmpty()) return;
   SaveDialog1FileName = chosen;

@@ -86,6 +86,7 @@ class TForm1 : public QMainWindow {
   QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr, *OpenChCfgAction = nullptr, *SaveImageAction = nullptr;
   // The file name SaveDialog1 offers; the settings can ask for none.
   QString SaveDialog1FileName;
+  QString saveDialogStart() const;
 
   // --- Status bar, timers ---
   QLabel* StatusPanel[4] = {};

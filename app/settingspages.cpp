@@ -164,7 +164,7 @@ QWidget* SettingsPages::buildMotorTester() {
 void SettingsPages::addForeignGroup(QWidget* page, QWidget* group) {
   group->setProperty(kStoredElsewhere, true);
   auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
-  layout->insertWidget(layout->count() - 1, group);  // before the closing stretch
+  layout->insertWidget(layout->count() - 1, group, 0, Qt::AlignLeft);  // before the closing stretch
 }
 
 QWidget* SettingsPages::buildInstrument() {
