@@ -213,6 +213,7 @@ std::vector<ConfigChannel> channelBlockOf(const OscModel& view) {
 void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels) {
   view.SuspendRedraw();
   while (!view.Markers.empty()) view.DeleteTimeMarker(view.Markers.front().get());
+  view.onDropChannels();  // the functions let go of the channels first
   view.Channels.clear();
   for (const ConfigChannel& c : channels) {
     const int position = view.ChannelCount();

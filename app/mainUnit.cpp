@@ -49,6 +49,7 @@
 #include "app/statuspanel.h"
 #include "app/controls.h"
 #include "app/userprompt.h"
+#include "functions/chFuncFRM.h"
 #include "recording/cp1251.h"
 #include "recording/recerror.h"
 #include "recording/recwriter.h"
@@ -98,6 +99,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   hookMarkerCommands();
   connectSettings();
   hookChannelForm();
+  buildFunctionWindow();
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -424,14 +426,30 @@ void TForm1::buildMarkerWindows() {
   };
   MarkerForm->ShowOptions = [this] { MarkerOptionForm->show(); };
   MarkerForm->OnShownChanged = [this](QWidget* window, bool shown) {
-    if (shown && std::find(RecorderToolWindows.begin(), RecorderToolWindows.end(), window) == RecorderToolWindows.end())
-      RecorderToolWindows.push_back(window);
-    if (!shown)
-      RecorderToolWindows.erase(std::remove(RecorderToolWindows.begin(), RecorderToolWindows.end(), window),
-                                RecorderToolWindows.end());
+    keepWithRecorderPage(window, shown);
     const QSignalBlocker block(N20);
     N20->setChecked(shown);
   };
+}
+
+void TForm1::keepWithRecorderPage(QWidget* window, bool shown) {
+  if (shown && std::find(RecorderToolWindows.begin(), RecorderToolWindows.end(), window) == RecorderToolWindows.end())
+    RecorderToolWindows.push_back(window);
+  if (!shown)
+    RecorderToolWindows.erase(std::remove(RecorderToolWindows.begin(), RecorderToolWindows.end(), window),
+                              RecorderToolWindows.end());
+}
+
+void TForm1::buildFunctionWindow() {
+  ChFuctionForm = new TChFuctionForm(draw, &FunctionList, this);
+  dockToolWindow(ChFuctionForm, false);
+  ChFuctionForm->hide();
+  ChFuctionForm->onsetselected = [this] { Recorder->showSelection(); };
+  ChFuctionForm->AutoSizeChannels = [this] { Recorder->autoSize(); };
+  ChFuctionForm->ShowMessage = [this](const QString& text) { message(text); };
+  ChFuctionForm->OnShownChanged = [this](QWidget* window, bool shown) { keepWithRecorderPage(window, shown); };
+  Recorder->ChFuctionForm = ChFuctionForm;
+  connect(N18, &QAction::triggered, Recorder, &RecorderPage::openFunctionWindow);
 }
 
 void TForm1::hookMarkerCommands() {
@@ -551,6 +569,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
       return;
     }
     Recorder->enableFileCommands();
+    N18->setEnabled(true);
     Recorder->releaseModes();
     draw->ReadRecording(path.toStdString(), kShowRecording, 0);
     step = 2;

@@ -14,6 +14,7 @@
 #include "app/filecommands.h"
 #include "app/recorderpage.h"
 #include "app/recorderrules.h"
+#include "functions/functionlist.h"
 #include "recording/channels.h"
 #include "view/oscmodel.h"
 
@@ -37,6 +38,7 @@ class TCFGForm;
 class TChannelForm;
 class TSaveOptionsForm;
 class TSaveSFGForm;
+class TChFuctionForm;
 class TMarkerForm;
 class TMarkerOptionForm;
 class TNameEditForm;
@@ -73,6 +75,7 @@ class TForm1 : public QMainWindow {
   TSaveSFGForm* SaveSFGForm = nullptr;
   TCFGForm* CFGForm = nullptr;
   ConfigMenu* Configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
+  TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 
@@ -102,6 +105,7 @@ class TForm1 : public QMainWindow {
   VoltmeterSuspension voltmeter;
   std::array<TColor, 9> Palette = kDefaultPalette;
   std::vector<QPointer<QWidget>> RecorderToolWindows;
+  const TFunctionList FunctionList = MakeFunctionList();
 
   // --- Commands ---
   void OpenRecording(const QString& path, bool inMemory);
@@ -165,6 +169,10 @@ class TForm1 : public QMainWindow {
   void connectSettings();
   void hookChannelForm();
   void saveMotorTesterText();
+  void buildFunctionWindow();
+  // A tool window shown (closed) is shown only on the recorder page (no
+  // longer).
+  void keepWithRecorderPage(QWidget* window, bool shown);
   void restoreWindowPlace(QSettings& settings);
   void restoreSettings(QSettings& settings);
   void storeSettings(QSettings& settings) const;

@@ -50,6 +50,13 @@ std::string CliArgs::value(const std::string& name, const std::string& fallback)
   return result;
 }
 
+std::vector<std::string> CliArgs::values(const std::string& name) const {
+  std::vector<std::string> all;
+  for (const auto& [key, value] : options_)
+    if (key == name) all.push_back(value);
+  return all;
+}
+
 long long CliArgs::integer(const std::string& name, long long fallback) const {
   if (!has(name)) return fallback;
   const std::string text = value(name);

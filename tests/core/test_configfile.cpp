@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/configfile.h"
+#include "functions/channelfunctions.h"
+#include "functions/functionlist.h"
 #include "recording/cp1251.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
@@ -265,6 +267,25 @@ TEST(ConfigFile, HeightsAreRoundedPercentagesOfTheView) {
     loadChannelBlock(loaded, block);
     EXPECT_EQ(loaded.ChannelAt(0)->BandHeight, c.loadedPixels) << c.savedHeight << " " << c.bandPixels;
   }
+}
+
+// The functions attached to the view's channels go with them.
+TEST(ConfigFile, LoadingLetsTheViewsFunctionsGo) {
+  OscModel view;
+  view.ResetForLoad(kStreamRecording);
+  view.Height = 400;
+  for (int id : {1, 2}) view.AddChannel(id, "ign", 0, 1500, 1, 1, "");
+  ChannelFunctions functions(view);
+  const TFunctionList list = MakeFunctionList();
+  view.SelectedId = 1;
+  const std::vector<const TChFunctionData*> offered = OfferedFunctions(view, list);
+  ASSERT_FALSE(offered.empty());
+  ASSERT_NE(ApplyFunction(functions, offered[0], PlacementFor(offered[0]).item), nullptr);
+  ASSERT_EQ(functions.List().size(), 1u);
+  loadChannelBlock(view, {sampleChannel()});
+  EXPECT_TRUE(functions.List().empty());
+  EXPECT_EQ(view.IdList(), "2");
+  EXPECT_EQ(view.ChannelAt(0)->Func, nullptr);
 }
 
 TEST(ConfigFile, SameChannelIdsMeansTheSameIdsInTheSameOrder) {
