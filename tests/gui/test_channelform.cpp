@@ -11,7 +11,12 @@
 #include <QtTest>
 
 #include "app/channelform.h"
+#include "app/channeltablewidget.h"
+#include "app/mainUnit.h"
+#include "app/userprompt.h"
 #include "tests/gui/dialoganswers.h"
+#include "tests/support/recbytes.h"
+#include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
 
 namespace {
@@ -233,6 +238,38 @@ class TestChannelForm : public QObject {
     QCOMPARE(int(channel(3).FilterThreshold), 0);
     form->ScrollBar3->setValue(30);  // the filter is off: the bars change nothing
     QCOMPARE(int(channel(3).FilterThreshold), 0);
+  }
+
+  // The recorder's double click and N13 show the window for the recorder;
+  // a name typed there reaches the channel table; the channel table's page
+  // hides the window.
+  void theMainWindowPointsTheWindowAtTheRecorder() {
+    userprompt::setHandlers([](const QString&) {}, [](const QString&) { return false; });
+    TempDir dir;
+    RecBytes b;
+    b.u8(242).descriptor(240, 1, "a", 1, 0, 1500, 9, "").descriptor(240, 2, "b", 1, 0, 1500, 9, "");
+    b.u8(0).i32(100000).i32(2000).i32(20000);
+    for (int f = 0; f < 2000; ++f) b.u8(uint8_t(f)).u8(uint8_t(f / 3));
+    writeBytes(dir.file("rec.osd"), b.bytes);
+    TForm1 main;
+    main.resize(1000, 700);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.openFromCommand(QString::fromStdString(dir.file("rec.osd")));
+    QVERIFY(!main.ChannelForm->isVisible());
+    const int y = main.draw->model.ChannelAt(1)->BandTop + 10;
+    QTest::mouseDClick(main.draw, Qt::LeftButton, Qt::NoModifier, QPoint(main.draw->width() / 2, y));
+    QVERIFY(main.ChannelForm->isVisible());
+    QCOMPARE(main.ChannelForm->view(), main.draw);
+    QCOMPARE(main.ChannelForm->currentChannel(), main.draw->model.SelectedId);
+    const int line = main.ChannelForm->currentChannel();
+    retype(main.ChannelForm->Edit2, "Лямбда");
+    QCOMPARE(main.ChannelTable->table().name(line), std::string("Лямбда"));
+    main.setPage(Page::Channels);
+    QVERIFY(!main.ChannelForm->isVisible());
+    main.N13->trigger();
+    QVERIFY(main.ChannelForm->isVisible());
+    userprompt::setHandlers(nullptr, nullptr);
   }
 
   void closingLeavesNoCurrentChannel() {
