@@ -599,10 +599,13 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
 }
 
 void TForm1::N16Click() {
-  if (currentPage() == Page::MotorTester) {
+  if (currentPage() == Page::MotorTester)
     saveMotorTesterText();
-    return;
-  }
+  else
+    saveRecordingCommand();
+}
+
+void TForm1::saveRecordingCommand() {
   SaveOptionsForm->prepare(MarkerForm->SelectedRange().has_value());
   if (!Settings->offerPreviousFileName()) SaveDialog1FileName.clear();
   if (SaveOptionsForm->exec() != QDialog::Accepted) return;
@@ -774,7 +777,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (!RecordingSaved) {
     if (userprompt::yesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) {
       SaveDialog1FileName.clear();
-      N16Click();
+      saveRecordingCommand();  // the recording, whichever page is shown
     }
     std::filesystem::remove(TempFileName().toStdString());
   }

@@ -111,7 +111,8 @@ class TForm1 : public QMainWindow {
   void OpenRecording(const QString& path, bool inMemory);
   void N2Click();                  // the open command with its dialog
   void openFromCommand(const QString& path);  // the open command after the dialog
-  void N16Click();                 // save
+  void N16Click();                 // save: the motor tester's results on its page, else the recording
+  void saveRecordingCommand();     // the recording through the options window
   void setPage(Page page);
   Page currentPage() const;
   void registerRecorderToolWindow(QWidget* window);

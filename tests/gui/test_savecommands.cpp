@@ -227,6 +227,24 @@ class TestSaveCommands : public QObject {
     }
   }
 
+  // Closing with an unsaved recording saves the recording, even from the
+  // motor tester's page, where the save command writes the tester's text.
+  void closingSavesTheRecordingFromAnyPage() {
+    TempDir dir;
+    TForm1 form;
+    form.openFromCommand(smallRecording(dir));
+    form.setPage(Page::MotorTester);
+    form.show();
+    form.RecordingSaved = false;
+    userprompt::setHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return true; });
+    ModalAnswerer<TSaveOptionsForm> options({optionsAnswer({})});
+    FileDialogAnswerer dialogs({q(dir.file("kept.osd"))});
+    form.close();
+    QCOMPARE(options.answered, 1);
+    QVERIFY(form.RecordingSaved);
+    QCOMPARE(readBytes(dir.file("kept.osd")).size(), readBytes(dir.file("rec.osd")).size());
+  }
+
   void channelSetsGoOutOfTheTableAndComeBackIntoIt() {
     TempDir dir;
     TForm1 form;
