@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/samplesource.h"
+#include "app/filecommands.h"
 #include "app/recorderpage.h"
 #include "app/recorderrules.h"
 #include "functions/functionlist.h"
@@ -30,6 +31,13 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class ChannelTableWidget;
+class ColorButton;
+class ConfigMenu;
+class SettingsPages;
+class TCFGForm;
+class TChannelForm;
+class TSaveOptionsForm;
+class TSaveSFGForm;
 class TChFuctionForm;
 class TMarkerForm;
 class TMarkerOptionForm;
@@ -62,6 +70,11 @@ class TForm1 : public QMainWindow {
   TNamelistfrom* Namelistfrom = nullptr;
   TMarkerForm* MarkerForm = nullptr;
   TMarkerOptionForm* MarkerOptionForm = nullptr;
+  TChannelForm* ChannelForm = nullptr;
+  TSaveOptionsForm* SaveOptionsForm = nullptr;
+  TSaveSFGForm* SaveSFGForm = nullptr;
+  TCFGForm* CFGForm = nullptr;
+  ConfigMenu* Configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
   TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
@@ -72,9 +85,11 @@ class TForm1 : public QMainWindow {
 
   // --- Menus and commands ---
   QAction *N2 = nullptr, *N16 = nullptr, *N5 = nullptr, *N4 = nullptr, *N6 = nullptr, *N13 = nullptr,
-          *N18 = nullptr, *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr,
-          *N27 = nullptr, *N28 = nullptr, *N30 = nullptr;
-  QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr;
+          *N18 = nullptr, *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr;
+  QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr, *OpenChCfgAction = nullptr, *SaveImageAction = nullptr;
+  // The file name SaveDialog1 offers; the settings can ask for none.
+  QString SaveDialog1FileName;
+  QString saveDialogStart() const;
 
   // --- Status bar, timers ---
   QLabel* StatusPanel[4] = {};
@@ -96,14 +111,29 @@ class TForm1 : public QMainWindow {
   void OpenRecording(const QString& path, bool inMemory);
   void N2Click();                  // the open command with its dialog
   void openFromCommand(const QString& path);  // the open command after the dialog
-  void N16Click();                 // save
+  void N16Click();                 // save: the motor tester's results on its page, else the recording
+  void saveRecordingCommand();     // the recording through the options window
   void setPage(Page page);
   Page currentPage() const;
   void registerRecorderToolWindow(QWidget* window);
   // Docks a tool window at the left or the bottom of the main window; the
   // channel heights are fitted again whenever the docking changes.
   void dockToolWindow(QDockWidget* window, bool bottom);
-  void openChannelSetCommand();  // F5 on the recorder page
+  void OpenChCfgActionExecute();  // also F5 on the recorder page
+  void SaveChCfgActionExecute();
+  void SaveImageActionExecute();
+  // Reads a channel-set file into the channel table; the recorder is untouched.
+  void readChannelSet(const QString& path);
+  // Writes the channel table's enabled lines; false (with the message said)
+  // when none is enabled or the file could not be written.
+  bool writeChannelSet(const QString& path);
+
+  // --- Settings ---
+  void RegAuto1AfterLoad();
+  void CB1AfterAccept(ColorButton* sender);
+  void BackColorAfterAccept();
+  void M1ColorButtonAfterAccept();
+  void PanelColorButtonClick();
   void suspendVoltmeter();
   void resumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
@@ -116,7 +146,8 @@ class TForm1 : public QMainWindow {
   OscilloscopePage* OscPage = nullptr;
   MotorTesterPage* MotorPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
-  QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate
+  SettingsPages* Settings = nullptr;
+  QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate (on the settings pages)
   QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
   QCheckBox* ChOffset = nullptr;
   DeviceHealthCheck DeviceCheck;  // the calibration window's health check of the instrument
@@ -135,6 +166,10 @@ class TForm1 : public QMainWindow {
   QWidget* buildSettingsPage();
   void buildStatusBar();
   void buildMarkerWindows();
+  void buildOptionWindows();
+  void connectSettings();
+  void hookChannelForm();
+  void saveMotorTesterText();
   void buildFunctionWindow();
   // A tool window shown (closed) is shown only on the recorder page (no
   // longer).

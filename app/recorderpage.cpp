@@ -44,8 +44,13 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   layout->setSpacing(2);
   // One row on a wide screen; on a narrow one the buttons wrap onto a
   // second row rather than hide.
-  auto* bar = new FlowLayout;
-  bar->addWidget(new QLabel("Развертка:"));
+  auto* panel = new QWidget;
+  panel->setObjectName("Panel2");  // the toolbar panel; the settings colour it
+  auto* bar = new FlowLayout(panel);
+  bar->setContentsMargins(0, 0, 0, 0);
+  auto* screenLabel = new QLabel("Развертка:");
+  screenLabel->setObjectName("Label19");
+  bar->addWidget(screenLabel);
   MySuperEdit1 = makeEntryBox("MySuperEdit1", kScreenLengths, 7);
   MySuperEdit1->setCurrentText("1 sec");
   bar->addWidget(MySuperEdit1);
@@ -55,7 +60,7 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   bar->addWidget(YAxisTic);
   bar->addSpacing(8);
   addButtons(*bar);
-  layout->addLayout(bar);
+  layout->addWidget(panel);
 
   auto* area = new QGridLayout;
   area->setSpacing(0);

@@ -66,7 +66,8 @@ class ToscDrawWindow : public QWidget {
   void setM1color(TColor color);
   void setM2color(TColor color);
   TColor BackgroundColor = clBlack;
-  TColor AxisLabelColor = clGray;
+  TColor AxisLabelColor = clGray;  // first text colour: the time labels, the band ends' values
+  TColor SecondTextColor = clWhite;  // the time axis and the zero lines with their label
 
   // --- Published events ---
   // The main window, the marker list and the zoom windows all follow the

@@ -386,12 +386,18 @@ class TestMainWindow : public QObject {
     for (int page = 0; page < form.PageControl1->count(); ++page) {
       form.PageControl1->setCurrentIndex(page);
       QWidget* shown = form.PageControl1->currentWidget();
-      QApplication::processEvents();
-      for (QToolButton* button : shown->findChildren<QToolButton*>()) {
-        if (button->objectName().isEmpty() || button->objectName().startsWith("qt_")) continue;
-        QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
-        const QRect onPage(button->mapTo(shown, QPoint(0, 0)), button->size());
-        QVERIFY2(shown->rect().contains(onPage), qPrintable(button->objectName()));
+      // A page with pages of its own (the settings) is looked at page by page.
+      QTabWidget* inner = shown->findChild<QTabWidget*>();
+      for (int sub = 0; sub < (inner ? inner->count() : 1); ++sub) {
+        if (inner) inner->setCurrentIndex(sub);
+        QApplication::processEvents();
+        QWidget* part = inner ? inner->currentWidget() : shown;
+        for (QToolButton* button : part->findChildren<QToolButton*>()) {
+          if (button->objectName().isEmpty() || button->objectName().startsWith("qt_")) continue;
+          QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+          const QRect onPage(button->mapTo(shown, QPoint(0, 0)), button->size());
+          QVERIFY2(shown->rect().contains(onPage), qPrintable(button->objectName()));
+        }
       }
     }
   }
