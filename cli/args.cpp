@@ -50,6 +50,13 @@ std::string CliArgs::value(const std::string& name, const std::string& fallback)
   return result;
 }
 
+std::vector<std::string> CliArgs::values(const std::string& name) const {
+  std::vector<std::string> result;
+  for (const auto& [key, value] : options_)
+    if (key == name) result.push_back(value);
+  return result;
+}
+
 long long CliArgs::integer(const std::string& name, long long fallback) const {
   if (!has(name)) return fallback;
   const std::string text = value(name);

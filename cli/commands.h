@@ -46,6 +46,8 @@ class CliArgs {
   const std::vector<std::string>& positional() const { return positional_; }
   bool has(const std::string& name) const;
   std::string value(const std::string& name, const std::string& fallback = "") const;
+  // Every value of an option that may be given more than once, in order.
+  std::vector<std::string> values(const std::string& name) const;
   long long integer(const std::string& name, long long fallback) const;
   double number(const std::string& name, double fallback) const;
   // Throws unless exactly `count` positional arguments were given.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "tests/support/clirun.h"
 #include "tools/Parser.h"
 
 namespace {
@@ -226,4 +227,33 @@ TEST(MathParser, KnownIdentifiersCallTheirHandlers) {
   EXPECT_EQ(double(parser.ParseValue), 9);
   parser.ParseString = "twice('a')";
   EXPECT_FALSE(parser.Parse());
+}
+
+TEST(CalcCli, PrintsValueStringOrError) {
+  TempDir dir;
+  const struct {
+    std::string args;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {"calc '2+3*4'", 0, "value 14\n"},
+      {"calc '(2+3)*4'", 0, "value 20\n"},
+      {"calc '2^0.5'", 0, "value 1.414213562373095\n"},
+      {"calc '1/3'", 0, "value 0.33333333333333333\n"},
+      {"calc '.5+1E+3'", 0, "value 1000.5\n"},
+      {"calc 'x*y' --var x=1.5 --var y=-4", 0, "value -6\n"},
+      {"calc \"a+' '+b\" --var \"a='ab'\" --var \"b='cd'\"", 0, "string ab cd\n"},
+      {"calc '(-2)^2'", 1, "error power out of range\n"},
+      {"calc '1/0'", 1, "error division by zero\n"},
+      {"calc 'z+1'", 1, "error unknown name z\n"},
+      {"calc '2+'", 1, "error unexpected end of the formula\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = runCli(dir, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args;
+  }
+  const CliRun bad = runCli(dir, "calc 'x' --var x=abc");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("--var x needs a number"), std::string::npos) << bad.err;
 }
