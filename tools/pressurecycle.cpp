@@ -10,7 +10,9 @@
 
 std::optional<TdcPeak> PeakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
                                        const std::function<uint8_t(uint32_t)>& sampleAt) {
-  for (size_t i = 0; i < count && i + 3 < pairs.size(); i += 2) {
+  // Entries come in pairs, one pair per crossing: every crossing the search
+  // counted and listed is examined, not only the first count / 2.
+  for (size_t i = 0; i / 2 < count && i + 3 < pairs.size(); i += 2) {
     const TdcPeak peak{uint32_t(pairs[i]), uint32_t(pairs[i + 2])};
     const int32_t widthTens = pairs[i + 3];
     if (sampleAt(peak.tdc()) < level && widthTens > kTdcMinPeakTens) return peak;

@@ -50,7 +50,7 @@ struct TdcPeak {
 
 // The first stretch above `level` longer than 0.5 ms among the pairs, whose
 // middle sample (read by sampleAt) lies above it. `count` is what the search
-// returned.
+// returned (crossings counted, minus one).
 std::optional<TdcPeak> PeakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
                                        const std::function<uint8_t(uint32_t frame)>& sampleAt);
 

@@ -3,12 +3,19 @@
 #include <algorithm>
 
 #include "recording/formatfloat.h"
+#include "view/drawpass.h"
 #include "view/oscmodel.h"
 
 std::pair<int32_t, int32_t> StatisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
                                               int32_t xofs, int32_t infoPanelWidth, int32_t width) {
   if (baseMarkersShown) return {std::min(marker1X, marker2X), std::max(marker1X, marker2X)};
   return {xofs + infoPanelWidth, width - xofs};
+}
+
+int32_t LastClosedColumn(const DrawPass& pass) {
+  const PassGeometry& g = pass.geometry();
+  if (pass.framesDrawn() == 0 || g.rate <= 0 || g.screenLengthMS <= 0) return g.plotLeft - 1;
+  return int32_t(g.columnOf(pass.lastDrawnFrame() - pass.screenStartFrame())) - 1;
 }
 
 std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, int32_t fromX, int32_t toX, int32_t plotLeft,

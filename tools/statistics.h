@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class DrawPass;
 class OscModel;
 
 struct ChannelExtremes {
@@ -20,6 +21,10 @@ struct ChannelExtremes {
 // width - xofs).
 std::pair<int32_t, int32_t> StatisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
                                               int32_t xofs, int32_t infoPanelWidth, int32_t width);
+
+// The last column the pass closed: the column of its last frame stays open
+// and holds no extremes yet.
+int32_t LastClosedColumn(const DrawPass& pass);
 
 // The extremes of every channel over the columns fromX..toX, clipped to the
 // columns the last pass drew (plotLeft..lastDrawnX). A channel with no

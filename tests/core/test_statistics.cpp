@@ -1,0 +1,88 @@
+// The statistics table from the draw pass's per-column extremes.
+#include <gtest/gtest.h>
+
+#include "tests/support/shownrecording.h"
+#include "tools/statistics.h"
+#include "view/drawpass.h"
+
+namespace {
+
+// 1000 frames at 10000 per second, a screen of 100 ms over 100 columns:
+// ten frames to a column.
+struct DrawnScreen {
+  explicit DrawnScreen(const std::vector<std::vector<uint8_t>>& channels) : rec(channels, 10000, 400) {
+    geometry = PassGeometry{kPlotLeft, 100, 100, 10000, 0};
+    pass.run(rec.view, geometry, 0, recordingFramesFrom(rec.view, 0));
+  }
+  int32_t lastDrawnX() const { return LastClosedColumn(pass); }
+  std::vector<ChannelExtremes> table(int32_t fromX, int32_t toX) const {
+    return ChannelStatistics(rec.view, fromX, toX, kPlotLeft, lastDrawnX());
+  }
+  static constexpr int32_t kPlotLeft = 60;
+  ShownRecording rec;
+  PassGeometry geometry;
+  DrawPass pass;
+};
+
+}  // namespace
+
+TEST(Statistics, LowestAndHighestValuePerChannel) {
+  std::vector<uint8_t> ramp(1000), flat(1000, 100);
+  for (size_t f = 0; f < ramp.size(); ++f) ramp[f] = uint8_t(50 + f / 10);  // 50 .. 149, a code per column
+  DrawnScreen screen({ramp, flat});
+  const OscModel& view = screen.rec.view;
+  const auto table = screen.table(60, 160);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].id, 1);
+  // The largest code is the lowest voltage.
+  EXPECT_EQ(table[0].minText, view.ValueTextOf(0, 149));
+  EXPECT_EQ(table[0].maxText, view.ValueTextOf(0, 50));
+  EXPECT_NE(table[0].minText, table[0].maxText);
+  // A flat trace shows the same text in both rows.
+  EXPECT_EQ(table[1].minText, view.ValueTextOf(1, 100));
+  EXPECT_EQ(table[1].maxText, table[1].minText);
+
+  // Between markers at x 70 and 80 (either order): plot columns 10..20, which
+  // hold frames 95..204 (a column's frames are those nearest to it), codes 59..70.
+  for (auto [a, b] : {std::pair{70, 80}, std::pair{80, 70}}) {
+    const auto [from, to] = StatisticsStretch(true, a, b, 10, 50, 170);
+    const auto between = screen.table(from, to);
+    EXPECT_EQ(between[0].maxText, view.ValueTextOf(0, 59));
+    EXPECT_EQ(between[0].minText, view.ValueTextOf(0, 70));
+  }
+}
+
+// Without the base markers the table covers the visible plot exactly: the
+// first and the last column count, the frames at the plot's right edge (the
+// pass's open column) do not.
+TEST(Statistics, HiddenMarkersCoverExactlyThePlot) {
+  std::vector<uint8_t> samples(1000, 128);
+  samples[0] = 20;     // column 60, the first of the plot
+  samples[990] = 230;  // column 159, the last
+  samples[999] = 250;  // column 160: the edge
+  DrawnScreen screen({samples});
+  EXPECT_EQ(screen.lastDrawnX(), 159);
+  const auto [from, to] = StatisticsStretch(false, 0, 0, 10, 50, 10 + 50 + 100 + 10);
+  EXPECT_EQ(from, 60);
+  EXPECT_EQ(to, 160);
+  const auto table = screen.table(from, to);
+  EXPECT_EQ(table[0].maxText, screen.rec.view.ValueTextOf(0, 20));
+  EXPECT_EQ(table[0].minText, screen.rec.view.ValueTextOf(0, 230));
+  // Columns the pass did not reach hold nothing of this screen.
+  const auto beyond = ChannelStatistics(screen.rec.view, 150, 400, 60, 155);
+  EXPECT_EQ(beyond[0].minText, screen.rec.view.ValueTextOf(0, 128));
+  EXPECT_TRUE(ChannelStatistics(screen.rec.view, 300, 400, 60, 160)[0].minText.empty());
+}
+
+// A channel shown inverted reads its codes the other way round: the rows
+// still hold the lower and the higher value.
+TEST(Statistics, InvertedChannelKeepsMinBelowMax) {
+  std::vector<uint8_t> ramp(1000);
+  for (size_t f = 0; f < ramp.size(); ++f) ramp[f] = uint8_t(50 + f / 10);
+  DrawnScreen screen({ramp});
+  screen.rec.view.SetInverted(1, true);
+  const auto table = screen.table(60, 160);
+  EXPECT_EQ(table[0].minText, screen.rec.view.ValueTextOf(0, 50));
+  EXPECT_EQ(table[0].maxText, screen.rec.view.ValueTextOf(0, 149));
+  EXPECT_LT(std::stod(table[0].minText), std::stod(table[0].maxText));
+}
