@@ -5,9 +5,8 @@
 
 #include <cmath>
 
-#include "sim/recordingout.h"
-#include "sim/scenarios.h"
 #include "tests/support/shownrecording.h"
+#include "tests/support/synthrecording.h"
 #include "tools/pressurecycle.h"
 #include "view/drawpass.h"
 
@@ -122,12 +121,9 @@ TEST(PressureOverlay, XOfFrameFollowsTheColumnMapping) {
 // crank degrees of the truth's TDC, and each cycle's speed within 2 % of the
 // truth's mean speed, through idle and the rev-up.
 TEST(PressureTdc, SynthesisedPressureGivesTheTruthsTdcAndSpeed) {
-  TempDir dir;
-  auto synthesis = sim::synthesise("sensors", {4.0, 1});
-  const sim::Truth truth = synthesis->truth();
-  sim::writeRecording(*synthesis, dir.file("p.osd"));
-  OscModel view;
-  view.ReadRecording(dir.file("p.osd"), kShowRecording);
+  SynthesisedRecording rec("sensors", 4.0);
+  const sim::Truth& truth = rec.truth;
+  OscModel& view = rec.view;
   const int channel = view.PositionOfId(3);
   ASSERT_EQ(view.ChannelAt(channel)->TypeCode, kPressureSensorType);
 

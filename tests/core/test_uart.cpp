@@ -6,10 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "sim/recordingout.h"
-#include "sim/scenarios.h"
 #include "tests/support/clirun.h"
 #include "tests/support/shownrecording.h"
+#include "tests/support/synthrecording.h"
 #include "tools/uartdecode.h"
 
 namespace {
@@ -190,12 +189,9 @@ TEST(UartExport, BytesPerLine) {
 // The synthesiser's K-line: every byte it sent after the wake-up decodes
 // back, at the line's own bit rate, in order and in time.
 TEST(UartDecode, SynthesisedKLineBytesDecodeBack) {
-  TempDir dir;
-  auto synthesis = sim::synthesise("sensors", {3.0, 1});
-  const sim::Truth truth = synthesis->truth();
-  sim::writeRecording(*synthesis, dir.file("k.osd"));
-  OscModel view;
-  view.ReadRecording(dir.file("k.osd"), kShowRecording);
+  SynthesisedRecording rec("sensors", 3.0);
+  const sim::Truth& truth = rec.truth;
+  OscModel& view = rec.view;
   const int channel = view.PositionOfId(4);
   ASSERT_GE(channel, 0);
   ASSERT_EQ(truth.wakeups.size(), 1u);
