@@ -5,7 +5,6 @@
 #include "recording/formatfloat.h"
 #include "recording/rounding.h"
 #include "view/crossing.h"
-#include "view/drawpass.h"
 #include "view/oscmodel.h"
 
 std::optional<TdcPeak> PeakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
@@ -75,11 +74,6 @@ std::string CrankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shif
   std::string text = std::to_string(CrankAngle(x, startX, endX)) + "°";
   if (shift != 0) text += " (" + std::to_string(CrankAngle(x + shift, startX, endX)) + "°)";
   return text;
-}
-
-int64_t XOfFrame(const PassGeometry& g, int64_t screenStart, int64_t frame) {
-  if (g.rate <= 0 || g.screenLengthMS <= 0) return g.plotLeft;
-  return g.columnOf(frame - screenStart);
 }
 
 std::optional<StrokeLayout> LayOutStrokes(int32_t startX, int32_t endX, int64_t samplesPerCycle, int32_t freq) {

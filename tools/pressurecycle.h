@@ -19,7 +19,6 @@
 #include <vector>
 
 class OscModel;
-struct PassGeometry;
 
 constexpr int32_t kPressureSensorType = 14;
 // Frames and intervals of both directions; the first rising code (a falling
@@ -83,10 +82,6 @@ std::string RpmText(double rpm);  // "60 об/мин"
 int64_t CrankAngle(int64_t x, int32_t startX, int32_t endX);
 // "123°", with " (130°)" after it when a delay shifts the marker.
 std::string CrankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shift);
-
-// The x of a frame on the screen a pass with geometry g drew from
-// screenStart; frames off the screen get x beyond the plot.
-int64_t XOfFrame(const PassGeometry& g, int64_t screenStart, int64_t frame);
 
 // What the overlay draws, computed from the two marks and the view.
 struct StrokeLayout {

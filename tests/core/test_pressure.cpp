@@ -8,6 +8,7 @@
 #include "tests/support/shownrecording.h"
 #include "tests/support/synthrecording.h"
 #include "tools/pressurecycle.h"
+#include "tools/viewmarkers.h"
 #include "view/drawpass.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(PressureOverlay, StrokesAnglesAndSpeed) {
   EXPECT_EQ(CrankAngle(105, 100, 900), 4);  // 4.5 rounds to the even 4
 }
 
-TEST(PressureOverlay, XOfFrameFollowsTheColumnMapping) {
+TEST(ViewMarkers, XOfFrameFollowsTheColumnMapping) {
   PassGeometry g;
   g.plotLeft = 60;
   g.plotWidth = 1000;
