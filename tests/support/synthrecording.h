@@ -8,12 +8,18 @@
 #include "tests/support/tempdir.h"
 #include "view/oscmodel.h"
 
+// Writes the scenario's recording to path and returns its truth.
+inline sim::Truth writeSynthesised(const std::string& scenario, double seconds, const std::string& path,
+                                   uint64_t seed = 1) {
+  auto synthesis = sim::synthesise(scenario, {seconds, seed});
+  sim::Truth truth = synthesis->truth();
+  sim::writeRecording(*synthesis, path);
+  return truth;
+}
+
 struct SynthesisedRecording {
-  SynthesisedRecording(const std::string& scenario, double seconds, uint64_t seed = 1) {
-    auto synthesis = sim::synthesise(scenario, {seconds, seed});
-    truth = synthesis->truth();
-    path = dir.file(scenario + ".osd");
-    sim::writeRecording(*synthesis, path);
+  SynthesisedRecording(const std::string& scenario, double seconds, uint64_t seed = 1)
+      : path(dir.file(scenario + ".osd")), truth(writeSynthesised(scenario, seconds, path, seed)) {
     view.ReadRecording(path, kShowRecording);
   }
   TempDir dir;
