@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "recording/formatfloat.h"
@@ -91,16 +93,36 @@ std::string GridIntervalText(int32_t screenMs) {
   return std::to_string(screenMs / 5);
 }
 
-int TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts) {
-  const double low = std::min(minValue, maxValue) / 100.0, high = std::max(minValue, maxValue) / 100.0;
-  return std::clamp(LevelCodeByBounds(minValue, maxValue, std::clamp(volts, low, high)), 0, 255);
+namespace {
+
+TriggerLevelCode clampedLevel(double volts, double low, double high) {
+  TriggerLevelCode level;
+  level.low = std::min(low, high);
+  level.high = std::max(low, high);
+  level.volts = std::clamp(volts, level.low, level.high);
+  level.clamped = level.volts != volts;
+  return level;
 }
 
-int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine, const RangeDescriptors& table) {
+}  // namespace
+
+TriggerLevelCode TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts) {
+  TriggerLevelCode level = clampedLevel(volts, minValue / 100.0, maxValue / 100.0);
+  level.code = std::clamp(LevelCodeByBounds(minValue, maxValue, level.volts), 0, 255);
+  return level;
+}
+
+TriggerLevelCode TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
+                                       const RangeDescriptors& table) {
   const int range = rangeOfLine ? rangeOfLine(line) : 0;
-  const double low = table.Bottom(range) / 100.0, high = table.Top(range) / 100.0;
-  return std::clamp(LevelCodeByLine(line, std::clamp(volts, std::min(low, high), std::max(low, high)), rangeOfLine, table),
-                    0, 255);
+  TriggerLevelCode level = clampedLevel(volts, table.Bottom(range) / 100.0, table.Top(range) / 100.0);
+  level.code = std::clamp(LevelCodeByLine(line, level.volts, rangeOfLine, table), 0, 255);
+  return level;
+}
+
+std::string LevelOutOfRangeText(double typed, const TriggerLevelCode& level) {
+  return "Уровень " + formatFloat("0.00", typed) + " В вне диапазона канала (" + formatFloat("0.00", level.low) +
+         "…" + formatFloat("0.00", level.high) + " В): синхронизация по " + formatFloat("0.00", level.volts) + " В";
 }
 
 // --- The loop ---
@@ -122,12 +144,18 @@ void Oscilloscope::Start(const OscStart& start) {
   writePos_ = screenStart_ = 0;
   triggerPos_ = 0;
   missCount_ = 0;
-  carried_ = skipRead_ = false;
-  centre_ = shift_ = 0;
+  skipRead_ = false;
+  centre_ = 0;
+  history_ = need_ = 0;
+  shiftFrames_ = 0;
+  emptyFrames_ = 0;
   screen_ = 0;
   screens_ = 0;
   rollActive_ = false;
   sinceRedraw_ = 0;
+  // Whatever the last run said about the trigger no longer holds.
+  noTriggerShown_ = true;
+  showNoTrigger(false);
   running_ = source_ != nullptr;
 }
 
@@ -199,24 +227,61 @@ void Oscilloscope::showNoTrigger(bool visible) {
   if (onNoTrigger) onNoTrigger(visible);
 }
 
-void Oscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, int64_t shift, bool roll) {
+void Oscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, bool roll, bool triggered) {
   ++screens_;
-  if (onScreen) onScreen(OscScreen{screens_, triggerScan, screenStart, shift, roll});
+  if (onScreen) onScreen(OscScreen{screens_, triggerScan, screenStart, triggered ? emptyFrames_ : 0, roll, triggered});
+}
+
+// --- Where a triggered screen puts its edge ---
+
+PassGeometry Oscilloscope::screenGeometry() const {
+  const OscModel& model = display_.Model();
+  return PassGeometry{0, display_.PlotWidth(), model.ScreenLengthMS, model.freq, 0};
+}
+
+long double Oscilloscope::edgeTarget(bool centred) const {
+  const PassGeometry g = screenGeometry();
+  if (g.plotWidth <= 0 || g.rate <= 0 || g.screenLengthMS <= 0) return 0;
+  if (centred) return g.framesTo(g.plotWidth / 2);
+  return std::max(1.0L, g.framesTo(kAxisClearance));
+}
+
+int64_t Oscilloscope::leadFrames(bool centred) const { return int64_t(std::ceil(edgeTarget(centred))); }
+
+int64_t Oscilloscope::framesToRightEdge(double shiftFrames) const {
+  PassGeometry g = screenGeometry();
+  if (g.plotWidth <= 0 || g.rate <= 0 || g.screenLengthMS <= 0) return std::max<int64_t>(screen_ / channels(), 1);
+  g.phase = g.phaseOfShift(shiftFrames);
+  return std::max<int64_t>(g.firstFrameOfColumn(g.plotWidth) + 1, 1);
+}
+
+// A screen whose crossing lies `crossing` frames after its first frame
+// (the lead frames and the fraction of a frame after the sample before the
+// level, with a full history).
+void Oscilloscope::placeEdge(bool centred, long double crossing) {
+  shiftFrames_ = double(edgeTarget(centred) - crossing);
+  emptyFrames_ = shiftFrames_ > 0 ? int64_t(std::ceil(shiftFrames_)) : 0;
+  need_ = framesToRightEdge(shiftFrames_) * channels();
 }
 
 int Oscilloscope::passStep() {
   SizeScreen();
   triggeredScreen_ = false;
-  shift_ = 0;
+  shiftFrames_ = 0;
+  emptyFrames_ = 0;
+  const int n = channels();
   if (roll_) {
     // A rolling strip has no trigger point: it rolls from the first read.
     phase_ = Phase::Fill;
     return fillStep();
   }
   if (!settings.triggered) {
-    carried_ = false;
+    // A free-running screen starts with a fresh read and waits for nothing.
+    showNoTrigger(false);
     writePos_ = screenStart_ = 0;
+    history_ = 0;
     skipRead_ = false;
+    need_ = framesToRightEdge(0) * n;
     phase_ = Phase::Fill;
     return fillStep();
   }
@@ -224,42 +289,48 @@ int Oscilloscope::passStep() {
     beginAlign();
     return AlignChannels();
   }
-  const int n = channels();
-  centre_ = settings.centre ? screen_ / 2 / n * n : 0;
-  if (centre_ == 0 && !carried_) writePos_ = 0;
+  // H scans before an edge: the lead frames, and the sample before the
+  // crossing itself.
+  const int64_t history = leadFrames(settings.centre) + 1;
+  if (history != history_) writePos_ = 0;  // kept for another target
+  history_ = history;
+  centre_ = settings.centre ? history_ * n : 0;
   const int added = readBlock(writePos_, uint8_t(n));
   if (added < 0) return -1;
   const int64_t dataEnd = writePos_ + added;
-  const uint32_t scans = uint32_t(dataEnd / n);
-  // With history or a carried scan in the buffer, its last scan is the
-  // first "previous" sample, so an edge between two blocks is found too.
-  const uint32_t start = uint32_t(std::max<int64_t>(1, writePos_ / n));
+  const int64_t scans = dataEnd / n;
+  // The search compares scan `start` with the next one: an edge needs the
+  // whole history before it, and an edge between two reads is found
+  // because the last kept scan opens the search.
+  const int64_t start = std::max(history_, writePos_ / n);
   const int k = std::clamp(settings.syncIndex, 0, n - 1);
   uint32_t found = 0;
-  if (added > 0 && FindTrigger(buffer_, dataEnd + offset_, start, scans, settings.level, uint8_t(offset_ + k),
-                               settings.edges, n, found))
+  if (added > 0 && scans > start && scans <= int64_t(UINT32_MAX) &&
+      FindTrigger(buffer_, dataEnd + offset_, uint32_t(start), uint32_t(scans), settings.level, uint8_t(offset_ + k),
+                  settings.edges, n, found))
     return triggered(found, dataEnd);
   return missed(dataEnd);
 }
 
-int Oscilloscope::missed(int64_t dataEnd) {
-  const int n = channels();
-  if (centre_ != 0) {
-    // Keep the last C bytes as the history before a later trigger.
-    carried_ = false;
-    if (centre_ < dataEnd) {
-      std::memmove(buffer_, buffer_ + dataEnd - centre_, size_t(centre_ + offset_));
-      writePos_ = centre_;
-    } else {
-      writePos_ = dataEnd;
-    }
-    return 0;
-  }
-  // The last scan opens the buffer for the next search.
-  carried_ = dataEnd >= n;
-  if (carried_) std::memmove(buffer_, buffer_ + dataEnd - n, size_t(n + offset_));
-  writePos_ = carried_ ? n : 0;
+// The last H scans of the data (and the channel offset's leading bytes
+// before them) move to the start of the buffer: the history before an edge
+// in the next read.
+void Oscilloscope::keepHistory(int64_t dataEnd) {
+  const int64_t keep = std::min(history_ * channels(), dataEnd / channels() * channels());
+  if (keep > 0 && dataEnd > keep) std::memmove(buffer_, buffer_ + dataEnd - keep, size_t(keep + offset_));
+  writePos_ = keep;
+}
+
+void Oscilloscope::countMiss() {
   if (++missCount_ > kMissesBeforeIndicator) showNoTrigger(true);
+}
+
+int Oscilloscope::missed(int64_t dataEnd) {
+  keepHistory(dataEnd);
+  countMiss();
+  // Centring reads on at once; otherwise the next read waits a quarter of
+  // the screen.
+  if (settings.centre) return 0;
   return std::max(1, display_.Model().ScreenLengthMS / 4);
 }
 
@@ -267,29 +338,16 @@ int Oscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
   const int n = channels();
   showNoTrigger(false);
   missCount_ = 0;
-  carried_ = false;
   triggerPos_ = scan;
-  shift_ = 0;
-  int64_t start = 0;
-  if (centre_ != 0) {
-    if (centre_ > int64_t(n) * scan) {
-      shift_ = centre_ - int64_t(n) * scan;  // too little history before the edge
-      start = 0;
-    } else {
-      start = int64_t(n) * scan - centre_;
-    }
-  } else {
-    // The screen opens with the last scan before the crossing, so that the
-    // edge itself is drawn at the left.
-    start = int64_t(n) * (int64_t(scan) - 2);
-  }
   const int k = std::clamp(settings.syncIndex, 0, n - 1);
   const uint8_t* sample = buffer_ + offset_ + k;
-  crossingScan_ = int64_t(scan) - 2;
-  crossingFraction_ = CrossingFraction(sample[crossingScan_ * n], sample[(crossingScan_ + 1) * n], settings.level);
+  const int64_t before = int64_t(scan) - 2;  // the sample before the crossing, from 0
+  const int64_t first = std::max<int64_t>(0, before - leadFrames(settings.centre));
+  placeEdge(settings.centre,
+            before - first + CrossingFraction(sample[before * n], sample[(before + 1) * n], settings.level));
+  screenStart_ = first * n;
   triggeredScreen_ = true;
-  skipRead_ = dataEnd - start >= screen_;
-  screenStart_ = start;
+  skipRead_ = dataEnd - screenStart_ >= need_;
   writePos_ = dataEnd;
   phase_ = Phase::Fill;
   return skipRead_ ? fillStep() : 0;
@@ -303,6 +361,7 @@ int Oscilloscope::fillStep() {
     rollActive_ = false;
     display_.SetRoll(false);
     writePos_ = 0;
+    history_ = 0;
     phase_ = Phase::Pass;
     return 0;
   }
@@ -312,6 +371,7 @@ int Oscilloscope::fillStep() {
   if (!skipRead_) {
     if (writePos_ + block_ + offset_ > capacity_) {
       writePos_ = 0;  // cannot happen with a screen the buffer holds
+      history_ = 0;
       phase_ = Phase::Pass;
       return 0;
     }
@@ -321,47 +381,13 @@ int Oscilloscope::fillStep() {
   }
   skipRead_ = false;
   const int wait = settings.extraDelay + settings.delayMs;
-  if (writePos_ - screenStart_ >= screen_) {
+  if (writePos_ - screenStart_ >= need_) {
     drawScreen();
     phase_ = Phase::Pass;
-    if (centre_ != 0) writePos_ = 0;
+    // The end of this screen's data is the history of the next edge.
+    if (triggeredScreen_) keepHistory(writePos_);
   }
   return wait;
-}
-
-// The plot column (from the plot's left) where a triggered screen shows its
-// crossing: the middle when centring, else just right of the time axis line,
-// which would hide an edge drawn on it.
-int64_t Oscilloscope::crossingColumn() const {
-  const OscModel& model = display_.Model();
-  const int64_t w = display_.PlotWidth();
-  const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
-  if (w <= 0 || den <= 0) return 0;
-  const int n = channels();
-  if (centre_ != 0) return DivRoundHalfEven(__int128(centre_ / n - 1) * 1000 * w, den);
-  return std::max<int64_t>(DivRoundHalfEven(__int128(1000) * w, den), kAxisClearance);
-}
-
-// The phase that puts the crossing, prevFrame + fraction frames into the
-// pass, exactly on `column`, whichever sample it fell between: every screen
-// shows its edge in the same pixel column.
-int64_t Oscilloscope::alignedPhase(int64_t prevFrame, double fraction, int64_t column) const {
-  const OscModel& model = display_.Model();
-  const int64_t w = display_.PlotWidth();
-  const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
-  if (w <= 0 || den <= 0) return 0;
-  const long double crossing = ((long double)prevFrame + fraction) * 1000 * w;
-  return int64_t(__int128(column) * den - __int128(std::llround(crossing)));
-}
-
-// Frames whose columns lie within the plot.
-int64_t Oscilloscope::framesInPlot(int64_t phase) const {
-  const OscModel& model = display_.Model();
-  const int64_t w = display_.PlotWidth();
-  const int64_t den = int64_t(model.freq) * model.ScreenLengthMS;
-  if (w <= 0 || den <= 0) return INT64_MAX;
-  const __int128 last = (__int128(w) * den - phase) / (__int128(1000) * w);
-  return last < 0 ? 1 : int64_t(last) + 1;
 }
 
 uint8_t* Oscilloscope::SetDisplayStart(int64_t position) { return buffer_ + position + offset_; }
@@ -370,13 +396,10 @@ void Oscilloscope::drawScreen() {
   const int n = channels();
   OscModel& model = display_.Model();
   uint8_t* first = SetDisplayStart(screenStart_);
-  const int64_t bytes = (writePos_ - screenStart_) / n * n;
-  applySpikeFilter(first, std::min(bytes, screen_ + n), n, model.store.spikeFilter());
-  int64_t phase = 0;
-  if (triggeredScreen_) phase = alignedPhase(crossingScan_ - screenStart_ / n, crossingFraction_, crossingColumn());
-  const int64_t frames = std::min(bytes / n, framesInPlot(phase));
-  display_.ShowScreen(first, frames, phase);
-  emitScreen(triggeredScreen_ ? triggerPos_ : 0, screenStart_, shift_, false);
+  const int64_t frames = std::min((writePos_ - screenStart_) / n, need_ / n);
+  applySpikeFilter(first, frames * n, n, model.store.spikeFilter());
+  display_.ShowScreen(first, frames, triggeredScreen_ ? shiftFrames_ : 0);
+  emitScreen(triggeredScreen_ ? triggerPos_ : 0, screenStart_, false, triggeredScreen_);
 }
 
 // --- Rolling strip ---
@@ -431,7 +454,7 @@ int Oscilloscope::revealPiece() {
   sinceRedraw_ = 0;
   const bool wrapped = ringFilled_ >= ringBytes_;
   display_.ShowRoll(buffer_, ringBytes_, ringPos_, wrapped ? ringPos_ + 1 : 0, wrapped);
-  emitScreen(0, wrapped ? ringPos_ : 0, 0, true);
+  emitScreen(0, wrapped ? ringPos_ : 0, true, false);
   return pieceWait_;
 }
 
@@ -457,14 +480,17 @@ int Oscilloscope::AlignChannels() {
   }
   const int n = channels();
   const int k = std::clamp(settings.syncIndex, 0, n - 1);
+  // The composed screen opens with the edges, as an uncentred one: every
+  // edge needs the lead frames and the sample before it.
+  const int64_t history = leadFrames(false) + 1;
   if (phase_ == Phase::AlignFirst) {
     writePos_ = 0;
     const int added = readBlock(0, 0);
     if (added < 0) return -1;
     uint32_t t1 = 0;
-    if (FindTrigger(buffer_, added + offset_, 1, uint32_t(added / n), settings.level, uint8_t(offset_ + k),
-                    settings.edges, n, t1) &&
-        t1 >= 2) {
+    if (added / n > history &&
+        FindTrigger(buffer_, added + offset_, uint32_t(history), uint32_t(added / n), settings.level,
+                    uint8_t(offset_ + k), settings.edges, n, t1)) {
       showNoTrigger(false);
       alignFirst_ = t1;
       writePos_ = added;
@@ -500,18 +526,22 @@ int Oscilloscope::alignSecondSearch() {
   if (scans > alignFrom_ && FindTrigger(buffer_, writePos_ + offset_, alignFrom_, scans, settings.level,
                                         uint8_t(offset_ + k), settings.edges, n, t2)) {
     alignSecond_ = t2;
-    // Every other channel starts at its own crossing between the two edges;
-    // one without a crossing there stays with the sync channel's.
+    // Every other channel starts at its own crossing between the two edges
+    // (all after the first, so with the history before them); one without
+    // a crossing there stays with the sync channel's.
     alignStarts_.assign(size_t(n), alignFirst_);
     for (int j = 0; j < n; ++j) {
       uint32_t t = 0;
       if (j != k && FindTrigger(buffer_, writePos_ + offset_, alignFirst_, alignSecond_, settings.level,
-                                uint8_t(offset_ + j), settings.edges, n, t) &&
-          t >= 2)
+                                uint8_t(offset_ + j), settings.edges, n, t))
         alignStarts_[size_t(j)] = t;
     }
+    const uint8_t* sync = SetDisplayStart(0) + k;
+    const int64_t before = int64_t(alignFirst_) - 2;
+    placeEdge(false, leadFrames(false) + CrossingFraction(sync[before * n], sync[(before + 1) * n], settings.level));
+    alignFrames_ = need_ / n;
     const uint32_t latest = *std::max_element(alignStarts_.begin(), alignStarts_.end());
-    alignNeed_ = int64_t(latest) - 2 + std::max<int64_t>(screen_ / n, 1);
+    alignNeed_ = int64_t(latest) - 2 - leadFrames(false) + alignFrames_;
     phase_ = Phase::AlignTail;
     return writePos_ / n >= alignNeed_ ? alignCompose() : 0;
   }
@@ -519,26 +549,23 @@ int Oscilloscope::alignSecondSearch() {
   return 0;
 }
 
-// One screen whose every channel begins with the scan before its crossing.
+// One screen whose every channel begins the lead frames before the sample
+// that precedes its own crossing.
 int Oscilloscope::alignCompose() {
   const int n = channels();
-  const int k = std::clamp(settings.syncIndex, 0, n - 1);
-  const int64_t frames = std::max<int64_t>(screen_ / n, 1);
+  const int64_t lead = leadFrames(false);
+  const int64_t frames = std::max<int64_t>(alignFrames_, 1);
   aligned_.resize(size_t(frames * n));
   for (int j = 0; j < n; ++j) {
-    const uint8_t* from = SetDisplayStart((int64_t(alignStarts_[size_t(j)]) - 2) * n) + j;
+    const uint8_t* from = SetDisplayStart((int64_t(alignStarts_[size_t(j)]) - 2 - lead) * n) + j;
     uint8_t* to = aligned_.data() + j;
     for (int64_t f = 0; f < frames; ++f) to[f * n] = from[f * n];
   }
   OscModel& model = display_.Model();
   model.OverlayMode = settings.overlay;
-  const uint8_t* sync = aligned_.data() + k;
-  const double fraction = CrossingFraction(sync[0], sync[n], settings.level);
-  centre_ = 0;  // the composed screen opens with the edges, as an uncentred one
-  const int64_t phase = alignedPhase(0, fraction, crossingColumn());
-  display_.ShowScreen(aligned_.data(), std::min(frames, framesInPlot(phase)), phase);
+  display_.ShowScreen(aligned_.data(), frames, shiftFrames_);
   triggerPos_ = alignFirst_;
-  emitScreen(alignFirst_, int64_t(alignFirst_ - 2) * n, 0, false);
+  emitScreen(alignFirst_, (int64_t(alignFirst_) - 2 - lead) * n, false, true);
   phase_ = Phase::AlignFirst;
   return settings.extraDelay;
 }

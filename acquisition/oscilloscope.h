@@ -13,11 +13,23 @@
 //
 //   0        O                                    WritePos
 //   |lead|scan 1|scan 2| ... |scan P|             |
-//        '-- ScreenStart + O: the screen's first frame, S bytes on
+//        '-- ScreenStart + O: the screen's first frame
 //
 // Instrument blocks begin with O leading bytes that repeat the end of the
 // previous block, so the next block is written O bytes before the end of
 // the data and the scans keep their grid.
+//
+// A triggered screen puts the crossing of the level at a set column: the
+// middle of the plot when centring, else just right of the time axis. The
+// screen opens enough whole frames before the crossing that its first
+// frame lies at or left of the plot's edge, and holds frames up to the
+// first one at or past the right edge, so the trace spans the whole plot:
+//
+//   history kept         screen                                  need
+//   |----- H scans -----|'-- lead frames --'x  (crossing at the target) ... |
+//
+// The loop keeps H scans of history between reads and only accepts an edge
+// with a full history before it, so no screen is drawn half empty.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -25,6 +37,7 @@
 #include <vector>
 
 #include "acquisition/samplesource.h"
+#include "view/drawpass.h"
 
 class OscModel;
 
@@ -71,10 +84,19 @@ int64_t ScreenCapacity(bool roll);
 std::string GridIntervalText(int32_t screenMs);
 // A trigger level in volts as a code: clamped into the channel's bounds
 // (hundredths), then converted by bounds (replay) or by the line's range
-// (instrument).
-int TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts);
-int TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
-                          const RangeDescriptors& table = RangeTable);
+// (instrument). A clamped level is not what the user typed: `clamped` says
+// so, `volts` is the level used and low..high the range.
+struct TriggerLevelCode {
+  int code = 0;
+  bool clamped = false;
+  double volts = 0;
+  double low = 0, high = 0;
+};
+TriggerLevelCode TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts);
+TriggerLevelCode TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
+                                       const RangeDescriptors& table = RangeTable);
+// The status text for a level outside its channel's range.
+std::string LevelOutOfRangeText(double typed, const TriggerLevelCode& level);
 
 // The view as far as the loop needs it. The page and the headless command
 // hand in the oscilloscope's waveform view; the tests a plain recorder.
@@ -82,12 +104,15 @@ class OscDisplay {
  public:
   virtual ~OscDisplay() = default;
   virtual OscModel& Model() = 0;
+  // Reads a recording's header into the view (its channels, no samples).
+  // Throws what reading the recording throws.
+  virtual void LoadRecordingHeader(const std::string& path) = 0;
   virtual int32_t ViewWidth() const = 0;
   virtual int32_t PlotWidth() const = 0;
   virtual void SetScreenLengthMS(int32_t milliseconds) = 0;
-  // Draws `frames` frames from `first`, moved right by `phase` in units of
-  // 1 / (rate x screen ms) pixels (the draw pass's phase).
-  virtual void ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) = 0;
+  // Draws `frames` frames from `first`, every frame moved right by
+  // `shiftFrames` frames (a fraction included; negative moves left).
+  virtual void ShowScreen(const uint8_t* first, int64_t frames, double shiftFrames) = 0;
   // The rolling strip: a ring of ringBytes at `ring`; the newest byte ends
   // at `end` (where the next goes); `start` is the oldest once `wrapped`.
   virtual void SetRoll(bool on) = 0;
@@ -114,8 +139,9 @@ struct OscScreen {
   int64_t number = 0;       // 1, 2, ...
   int64_t triggerScan = 0;  // scan of the crossing in the buffer, from 1; 0 = free-running or rolling
   int64_t screenStart = 0;  // buffer byte where the screen begins (before the offset); ring byte of the oldest sample when rolling
-  int64_t shift = 0;        // samples the trace is moved right when the history before the trigger is short
+  int64_t shift = 0;        // samples (per channel) of the plot's left left empty for want of history: 0 when full
   bool roll = false;
+  bool triggered = false;   // the screen starts at a crossing of the level
 };
 
 struct OscStart {
@@ -147,6 +173,7 @@ class Oscilloscope {
 
   // --- State, for the page and the tests ---
   int64_t ScreenSamples() const { return screen_; }
+  // Bytes of history kept before a trigger: half a screen when centring.
   int64_t CentreOffset() const { return centre_; }
   bool RollMode() const { return roll_; }
   int64_t RedrawStep() const { return redrawStep_; }
@@ -156,7 +183,6 @@ class Oscilloscope {
   int MissCount() const { return missCount_; }
   int64_t WritePos() const { return writePos_; }
   int64_t ScreenStart() const { return screenStart_; }
-  int64_t TraceShift() const { return shift_; }
   int64_t ScreensDrawn() const { return screens_; }
   // The first frame of a screen that begins at buffer byte `position` (the
   // channel offset skipped).
@@ -176,13 +202,27 @@ class Oscilloscope {
   int passStep();
   int triggered(uint32_t scan, int64_t dataEnd);
   int missed(int64_t dataEnd);
+  void countMiss();
+  void keepHistory(int64_t dataEnd);
   int fillStep();
   void drawScreen();
-  int64_t crossingColumn() const;
-  int64_t alignedPhase(int64_t prevFrame, double fraction, int64_t column) const;
-  int64_t framesInPlot(int64_t phase) const;
+  // The screen's columns as the view's pass maps them (phase 0).
+  PassGeometry screenGeometry() const;
+  // Where a triggered screen's crossing goes, in frames from its first
+  // frame: half the screen when centring, else one frame (at least the
+  // axis line's clearance).
+  long double edgeTarget(bool centred) const;
+  // Whole frames a triggered screen opens before the crossing's previous
+  // sample: its first frame then lies at or left of the plot's edge.
+  int64_t leadFrames(bool centred) const;
+  // Frames a screen moved right by `shiftFrames` needs to reach the plot's
+  // right edge.
+  int64_t framesToRightEdge(double shiftFrames) const;
+  // Sets the shift and the bytes a screen needs for a crossing `crossing`
+  // frames after its first frame.
+  void placeEdge(bool centred, long double crossing);
   void showNoTrigger(bool visible);
-  void emitScreen(int64_t triggerScan, int64_t screenStart, int64_t shift, bool roll);
+  void emitScreen(int64_t triggerScan, int64_t screenStart, bool roll, bool triggered);
   // Rolling strip.
   void enterRoll();
   int rollStep();
@@ -210,6 +250,8 @@ class Oscilloscope {
 
   // The screen.
   int64_t screen_ = 0;   // S
+  int64_t history_ = 0;  // H: scans kept before a trigger
+  int64_t need_ = 0;     // bytes the screen being filled needs
   bool roll_ = false;
   int64_t redrawStep_ = 0;
 
@@ -220,15 +262,13 @@ class Oscilloscope {
   int64_t screenStart_ = 0;
   uint32_t triggerPos_ = 0;
   int missCount_ = 0;
-  bool carried_ = false;  // the last scan of a missed block opens the buffer
   bool skipRead_ = false;
   bool noTriggerShown_ = false;
-  int64_t shift_ = 0;
-  // The crossing of a triggered screen: the scan before it (from 0) and how
-  // far past that scan the level lies.
+  // A triggered screen: frames it is moved right by, and how much of the
+  // plot's left stays empty (frames) for want of history.
   bool triggeredScreen_ = false;
-  int64_t crossingScan_ = 0;
-  double crossingFraction_ = 0;
+  double shiftFrames_ = 0;
+  int64_t emptyFrames_ = 0;
   int64_t screens_ = 0;
 
   // The rolling strip: a ring of whole scans at the buffer's start, the
@@ -249,6 +289,7 @@ class Oscilloscope {
   uint32_t alignSecond_ = 0;  // t2
   uint32_t alignFrom_ = 0;
   int64_t alignNeed_ = 0;     // scans the composed screen needs
+  int64_t alignFrames_ = 0;   // frames of the composed screen
   std::vector<uint32_t> alignStarts_;
   std::vector<uint8_t> aligned_;
 };

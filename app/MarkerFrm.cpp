@@ -75,7 +75,7 @@ void TMarkerForm::AddMarker(TMarkerInfo& marker) {
   myGrid1->SetRowCount(row + 1);
   // A new marker takes its colour from the colour box, one step further
   // for every row, so neighbouring markers differ.
-  marker.color = options_->ColorOfItem(row + 2);
+  marker.color = options_->ColorOfItem(row + 2, view_->BackgroundColor);
   fillRow(row);
   options_->PointAt(&marker);
   view_->update();
@@ -101,7 +101,6 @@ void TMarkerForm::myGrid1Click() {
   TMarkerInfo* marker = MarkerAt(myGrid1->Row());
   if (!marker) return;
   view_->setPosition(PositionForMarker(marker->position, view_->samplesPerScreen()));
-  if (view_->onhandmove) view_->onhandmove();
   options_->PointAt(marker);
 }
 

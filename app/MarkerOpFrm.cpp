@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/commatext.h"
 
@@ -60,9 +61,16 @@ TMarkerOptionForm::TMarkerOptionForm(QWidget* parent) : QDockWidget("Парам�
   connect(BitBtn1, &QPushButton::clicked, this, &TMarkerOptionForm::BitBtn1Click);
 }
 
-TColor TMarkerOptionForm::ColorOfItem(int index) const {
-  const int count = ColorBox1->count();
-  return TColor(ColorBox1->itemData(((index % count) + count) % count).toUInt());
+TColor TMarkerOptionForm::ColorOfItem(int index, TColor background) const {
+  std::vector<TColor> visible;
+  for (int i = 0; i < ColorBox1->count(); ++i) {
+    const TColor color = TColor(ColorBox1->itemData(i).toUInt());
+    if (color != background) visible.push_back(color);
+  }
+  if (visible.empty()) return ~background & 0xFFFFFF;
+  // With the background first in the box, item k is visible item k - 1.
+  const int count = int(visible.size());
+  return visible[size_t((((index - 1) % count) + count) % count)];
 }
 
 void TMarkerOptionForm::PointAt(TMarkerInfo* marker) {

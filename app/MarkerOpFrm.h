@@ -25,8 +25,10 @@ class TMarkerOptionForm : public QDockWidget {
   // Shows the marker: its colour chosen in the box, its text in the memo.
   void PointAt(TMarkerInfo* marker);
   TMarkerInfo* Marker() const { return marker_; }
-  // The colour of item `index` of the colour box (the list wraps around).
-  TColor ColorOfItem(int index) const;
+  // The colour of item `index` of the colour box, counted over the items
+  // that differ from `background` (the list wraps around them): a marker
+  // drawn in the view's own background colour could not be seen.
+  TColor ColorOfItem(int index, TColor background) const;
   void BitBtn1Click();
 
   // After an apply: the view redraws and the list repaints.

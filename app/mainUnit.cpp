@@ -448,12 +448,13 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::hookRecorderView() {
-  draw->onhandmove = [this] {
+  auto followView = [this] {
     scrollFromView_ = true;
     ScrollBar1->setValue(int(draw->position()));
     scrollFromView_ = false;
   };
-  draw->onChangePosition = draw->onhandmove;
+  draw->onhandmove.connect(followView);
+  draw->onChangePosition.connect(followView);
   draw->onWMWeel = [this](int delta) { wheelOverRecorder(delta); };
   draw->onmouseonmarker = [this](const TMarkerInfo* marker) {
     StatusPanel[2]->setText(marker ? QString::fromStdString(marker->text) : QString());
@@ -548,7 +549,6 @@ void TForm1::wheelOverRecorder(int delta) {
     draw->setPosition(draw->position() + step);
   else if (delta < 0 && draw->position() > 0)
     draw->setPosition(draw->position() - step);
-  if (draw->onhandmove) draw->onhandmove();
 }
 
 void TForm1::ShowChannelMenu(int channelId, const QPoint& globalPosition) {

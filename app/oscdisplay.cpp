@@ -3,22 +3,16 @@
 #include "view/oscdraw.h"
 
 OscModel& DrawWindowDisplay::Model() { return view_.model; }
+void DrawWindowDisplay::LoadRecordingHeader(const std::string& path) { view_.ReadRecording(path, kHeaderOnly); }
 int32_t DrawWindowDisplay::ViewWidth() const { return view_.width(); }
 int32_t DrawWindowDisplay::PlotWidth() const { return view_.plotWidth(); }
 void DrawWindowDisplay::SetScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
 
-void DrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) {
-  view_.RollMode = false;
-  view_.model.LiveBuffer = first;
-  view_.LiveFrames = frames;
-  view_.LivePhase = phase;
-  view_.Redraw();
+void DrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, double shiftFrames) {
+  view_.ShowLiveFrames(first, frames, shiftFrames);
 }
 
-void DrawWindowDisplay::SetRoll(bool on) {
-  view_.RollMode = on;
-  if (on) view_.LivePhase = 0;
-}
+void DrawWindowDisplay::SetRoll(bool on) { view_.RollMode = on; }
 
 void DrawWindowDisplay::ResetRoll() {
   view_.RollStart = view_.RollEnd = 0;
@@ -28,9 +22,7 @@ void DrawWindowDisplay::ResetRoll() {
 
 void DrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
   view_.RollMode = true;
-  view_.LivePhase = 0;
-  view_.model.LiveBuffer = ring;
-  view_.RollRingBytes = ringBytes;
+  view_.SetRollRing(ring, ringBytes);
   view_.RollEnd = end;
   view_.RollStart = start;
   view_.RollWrapped = wrapped;

@@ -1,7 +1,7 @@
 // The oscilloscope loop's view (OscDisplay) over a ToscDrawWindow: a
-// screen becomes the view's live data pointer, frame count and phase, the
-// rolling strip its ring positions. The page and the headless command use
-// the same adapter, so both draw exactly alike.
+// screen becomes the view's live frames and their shift, the rolling strip
+// its ring positions. The page and the headless command use the same
+// adapter, so both draw exactly alike.
 #pragma once
 #include "acquisition/oscilloscope.h"
 
@@ -12,10 +12,11 @@ class DrawWindowDisplay final : public OscDisplay {
   explicit DrawWindowDisplay(ToscDrawWindow& view) : view_(view) {}
 
   OscModel& Model() override;
+  void LoadRecordingHeader(const std::string& path) override;
   int32_t ViewWidth() const override;
   int32_t PlotWidth() const override;
   void SetScreenLengthMS(int32_t milliseconds) override;
-  void ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) override;
+  void ShowScreen(const uint8_t* first, int64_t frames, double shiftFrames) override;
   void SetRoll(bool on) override;
   void ResetRoll() override;
   void ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override;

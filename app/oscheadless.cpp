@@ -6,55 +6,42 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/livestart.h"
 #include "app/oscdisplay.h"
-#include "recording/recerror.h"
 #include "view/oscdraw.h"
-
-namespace {
-
-// The replay's own pacing delay, as the page sets it when it replays.
-constexpr int kReplayExtraDelayMs = 80;
-
-void loadHeader(ToscDrawWindow& view, const std::string& path) {
-  try {
-    view.ReadRecording(path, kHeaderOnly);
-  } catch (const RecordingError&) {
-    throw std::runtime_error("Тут открываются файлы только Korvid");
-  }
-  if (view.model.store.version() < 2) throw std::runtime_error("Тут открываются файлы только Korvid");
-  if (view.model.ChannelCount() == 0 || view.model.freq <= 0)
-    throw std::runtime_error("в записи нет каналов или частоты оцифровки");
-}
-
-}  // namespace
 
 ScopeResult RunScope(const ScopeOptions& options,
                       const std::function<void(const OscScreen&, ToscDrawWindow&)>& onScreen) {
   ToscDrawWindow view;
   view.resize(options.width, options.height);
-  loadHeader(view, options.file);
+  DrawWindowDisplay display(view);
+  const std::string problem = LoadReplayChannels(display, options.file);
+  if (!problem.empty()) throw std::runtime_error(problem);
   OscModel& model = view.model;
   const int position = model.PositionOfId(options.channelId);
   if (position < 0) throw std::runtime_error("в записи нет канала " + std::to_string(options.channelId));
   const TChannelRecord& sync = *model.ChannelAt(position);
   const int n = model.ChannelCount();
-  model.ResetChannels(model.freq * n);
-  view.setScreenLengthMS(std::max<int32_t>(options.screenMs, 1));
-  view.TicksTime = std::max<int32_t>(2, options.screenMs * 2);  // a fifth of the screen, in 0.1 ms
+  const int32_t screenMs = std::max<int32_t>(options.screenMs, 1);
+  view.setScreenLengthMS(screenMs);
+  view.TicksTime = GridTicksTime(screenMs);
   view.setShowHorAxis(true);
   view.AutoSizeChannels();
+  const TriggerLevelCode level = TriggerLevelForReplay(sync.MinValue, sync.MaxValue, options.levelVolts);
+  if (level.clamped && options.onmessage) options.onmessage(LevelOutOfRangeText(options.levelVolts, level));
+  view.SetTriggerLevelLine(options.channelId, level.code);
 
-  TAT89DriverLoader source;
+  LiveSource live;
+  TAT89DriverLoader& source = live.Take();
   source.onmessage = options.onmessage;
   if (!source.OpenRecording(options.file)) throw std::runtime_error("запись не открывается");
-  std::vector<uint8_t> live(static_cast<size_t>(kLiveBufferBytes));
-  DrawWindowDisplay display(view);
-  Oscilloscope loop(display, live.data(), int64_t(live.size()));
+  std::vector<uint8_t> buffer(static_cast<size_t>(kLiveBufferBytes));
+  Oscilloscope loop(display, buffer.data(), int64_t(buffer.size()));
   loop.settings.triggered = true;
   loop.settings.centre = options.centre;
   loop.settings.edges = options.rising ? kEdgeRising : kEdgeFalling;
   loop.settings.syncIndex = position;
-  loop.settings.level = uint8_t(TriggerLevelForReplay(sync.MinValue, sync.MaxValue, options.levelVolts));
+  loop.settings.level = uint8_t(level.code);
   loop.settings.extraDelay = kReplayExtraDelayMs;
   loop.settings.delayMs = std::clamp(options.delayMs, 0, 10000);
   loop.onScreen = [&](const OscScreen& screen) {
@@ -80,5 +67,6 @@ ScopeResult RunScope(const ScopeOptions& options,
   result.screens = loop.ScreensDrawn();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   result.replayedSeconds = double(frames) / model.freq;
+  live.Release(true);
   return result;
 }

@@ -79,12 +79,10 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
 OscilloscopePage::~OscilloscopePage() {
   pump_.stop();
   loop_->Stop();
-  if (source_ && !runningReplay_) {
-    source_->Halt();
-    source_->SetMode(kModeStop);
+  if (source_.Get() && !runningReplay_) {
+    source_.Get()->Halt();
+    source_.Get()->SetMode(kModeStop);
   }
-  if (source_) source_->onmessage = nullptr;
-  if (OwnsSource && CurrentSource == ownSource_.get()) CurrentSource = nullptr;
 }
 
 void OscilloscopePage::buildControls() {
@@ -210,12 +208,19 @@ void OscilloscopePage::syncSettings() {
   s.level = TriggerLevel;
   s.extraDelay = ExtraDelay;
   s.delayMs = DelayMs;
+  showTriggerLevel();
+}
+
+// The level line on the sync channel while the trigger is on, as the loop
+// searches it.
+void OscilloscopePage::showTriggerLevel() {
+  const bool on = TriggerArmed && SynxBtn->isChecked() && !OscChannles->currentText().isEmpty();
+  draw1->SetTriggerLevelLine(on ? OscChannles->currentText().toInt() : -1, TriggerLevel);
 }
 
 // --- Start and stop ---
 
 void OscilloscopePage::StartOscilloscope() {
-  draw1->LivePhase = 0;
   for (QToolButton* b : {SynxBtn, drCenter, allcenter, OscInitBtn}) {
     const QSignalBlocker block(b);
     b->setChecked(false);
@@ -241,9 +246,8 @@ void OscilloscopePage::StartOscilloscope() {
   draw1->AutoSizeChannels();
   syncSettings();
   const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
-  loop_->Start(OscStart{source_, runningReplay_, channelOffset_, divisor, &scanTable_});
-  draw1->model.LiveBuffer = loop_->SetDisplayStart(0);  // nothing to draw yet
-  draw1->LiveFrames = 0;
+  loop_->Start(OscStart{source_.Get(), runningReplay_, channelOffset_, divisor, &scanTable_});
+  draw1->ShowLiveFrames(loop_->SetDisplayStart(0), 0, 0);  // nothing to draw yet
   pump_.start(0);
 }
 
@@ -255,56 +259,48 @@ bool OscilloscopePage::PrepareOscilloscope() {
   // Nothing of the last run is drawn again: no strip, no frames.
   display_->SetRoll(false);
   display_->ResetRoll();
-  draw1->LiveFrames = 0;
-  draw1->LivePhase = 0;
   draw1->model.SuspendRedraw();  // nothing to draw before the channels arrive
+  draw1->ShowLiveFrames(nullptr, 0, 0);
   SetOSCScreenLength();
   draw1->model.ResumeRedraw();
-  if (CurrentSource) {
-    source_ = CurrentSource;
-    OwnsSource = false;
-  } else {
-    ownSource_ = std::make_unique<TAT89DriverLoader>();
-    source_ = CurrentSource = ownSource_.get();
-    OwnsSource = true;
-    ExtraDelay = 50;
-  }
-  source_->onmessage = [this](const std::string& text) { message(q(text)); };
+  source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
+  if (source_.Owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
   OscModel& model = draw1->model;
   if (model.ChannelCount() == 0) return false;
   OscInitBtn->setChecked(true);
-  model.ResetChannels(replay ? model.freq * model.ChannelCount() : TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+  // A replay's channels have the recording's rate already.
+  if (!replay) model.ResetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
   return true;
 }
 
 // The channels of the recording the user picks: its header only.
 bool OscilloscopePage::prepareReplay() {
   OscModel& model = draw1->model;
-  ExtraDelay = 80;
+  ExtraDelay = kReplayExtraDelayMs;
   replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
   if (replayFile_.isEmpty()) {
     model.ResetChannels(100000);
     return false;
   }
-  bool recording = true;
-  try {
-    draw1->ReadRecording(replayFile_.toStdString(), kHeaderOnly);
-  } catch (const std::exception&) {
-    recording = false;
-  }
-  if (!recording || model.store.version() < 2) {
-    message("Тут открываются файлы только Korvid");
+  const std::string problem = LoadReplayChannels(*display_, replayFile_.toStdString());
+  if (!problem.empty()) {
+    message(q(problem));
     model.ResetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
     draw1->CloseRecording();
     StopOscilloscope();
     return false;
   }
-  const QSignalBlocker block(OscChannles);
-  OscChannles->clear();
-  for (const auto& line : model.Channels) OscChannles->addItem(QString::number(line.rec->Id));
-  OscChannles->setCurrentIndex(0);
+  {
+    const QSignalBlocker block(OscChannles);
+    OscChannles->clear();
+    for (const auto& line : model.Channels) OscChannles->addItem(QString::number(line.rec->Id));
+    OscChannles->setCurrentIndex(0);
+  }
+  // The list was filled without its change signal: a level typed before
+  // the start is applied to its first channel here.
+  ApplyTriggerLevel();
   return true;
 }
 
@@ -324,7 +320,7 @@ bool OscilloscopePage::prepareDevice() {
 // Opens the replay or tells the instrument the enabled inputs.
 bool OscilloscopePage::startSource() {
   if (runningReplay_) {
-    if (!source_->OpenRecording(replayFile_.toStdString())) return false;
+    if (!source_.Get()->OpenRecording(replayFile_.toStdString())) return false;
     ScrollBar13->setRange(0, int(std::min<uint32_t>(draw1->filelen(), INT_MAX)));
     ScrollBar13->setValue(0);
     ScrollBar13->setVisible(true);
@@ -336,7 +332,7 @@ bool OscilloscopePage::startSource() {
       enabled[size_t(line - 1)] = ChannelTable->Enabled(line);
       ranges[size_t(line - 1)] = ChannelTable->Range(line);
     }
-    if (!BuildScanTable(*source_, enabled, ranges, scanTable_)) return false;
+    if (!BuildScanTable(*source_.Get(), enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
   }
   if (SuspendVoltmeter) SuspendVoltmeter();
@@ -386,20 +382,7 @@ void OscilloscopePage::StopOscilloscope() {
     OscInitBtn->setChecked(false);
   }
   OscInitBtn->setText("Запуск");
-  if (source_) {
-    if (!runningReplay_) {
-      source_->Halt();
-      source_->SetMode(kModeStop);
-    }
-    source_->Close();
-    source_->onmessage = nullptr;
-  }
-  source_ = nullptr;
-  if (OwnsSource) {
-    if (CurrentSource == ownSource_.get()) CurrentSource = nullptr;
-    ownSource_.reset();
-    OwnsSource = false;
-  }
+  source_.Release(runningReplay_);
   if (voltmeterSuspended_) {
     voltmeterSuspended_ = false;
     if (ResumeVoltmeter) ResumeVoltmeter();
@@ -440,16 +423,18 @@ void OscilloscopePage::ApplyTriggerLevel() {
     return;
   }
   const int line = channelText.toInt();
-  int code = 0;
+  TriggerLevelCode level;
   if (Replaying()) {
     const TChannelRecord* ch = draw1->model.ChannelById(line);
     if (!ch) return;
-    code = TriggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
+    level = TriggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
   } else {
     if (!ChannelTable) return;
-    code = TriggerLevelForDevice(line, *volts, ChannelTable->RangeSource());
+    level = TriggerLevelForDevice(line, *volts, ChannelTable->RangeSource());
   }
-  TriggerLevel = uint8_t(code);
+  // A level outside the range triggers at its edge, on noise at best: say so.
+  status(level.clamped ? q(LevelOutOfRangeText(*volts, level)) : QString());
+  TriggerLevel = uint8_t(level.code);
   TriggerArmed = true;
   syncSettings();
 }
@@ -500,6 +485,7 @@ void OscilloscopePage::SetOSCScreenLength() {
   else
     message("Ошибка при задании развертки");
   draw1->setScreenLengthMS(std::max<int32_t>(ms, 1));
+  // The grid box shows the interval whose TicksTime is GridTicksTime.
   ComboBox2->setCurrentText(q(GridIntervalText(std::max<int32_t>(ms, 1))));
   ComboBox2Change();
 }
@@ -534,7 +520,6 @@ void OscilloscopePage::SynhBoxClick() {
   const bool on = SynxBtn->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{drCenter, CentreSinx, DownRise, UPRise, OscChannles})
     w->setEnabled(on);
-  if (!on) draw1->LivePhase = 0;
   if (!drCenter->isEnabled() && drCenter->isChecked()) {
     const QSignalBlocker block(drCenter);
     drCenter->setChecked(false);

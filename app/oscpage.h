@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
 
 class QComboBox;
@@ -68,7 +69,9 @@ class OscilloscopePage : public QWidget {
   bool TriggerArmed = false;
   int ExtraDelay = 0;  // ms
   int DelayMs = 0;     // ms, from USBDelayEdit at the start
-  bool OwnsSource = false;
+  // The source was made for this run (no instrument connection existed);
+  // the stop frees it.
+  bool OwnsSource() const { return source_.Owns(); }
   bool Replaying() const;
   Oscilloscope& Loop() { return *loop_; }
   const QString& ReplayFile() const { return replayFile_; }
@@ -116,6 +119,7 @@ class OscilloscopePage : public QWidget {
   bool readStartSettings();
   void status(const QString& text);
   void message(const QString& text);
+  void showTriggerLevel();
 
   bool ownRunning_ = false;
   std::unique_ptr<DrawWindowDisplay> display_;
@@ -123,8 +127,7 @@ class OscilloscopePage : public QWidget {
   QTimer pump_;
   bool stepping_ = false;
   bool voltmeterSuspended_ = false;
-  TAT89DriverLoader* source_ = nullptr;
-  std::unique_ptr<TAT89DriverLoader> ownSource_;
+  LiveSource source_;
   ScanTable scanTable_;
   bool runningReplay_ = false;
   int channelOffset_ = 0;

@@ -44,6 +44,12 @@ std::optional<int32_t> TicksTimeOfTick(const std::string& text) {
   return int32_t(std::nearbyint(*value * 10));
 }
 
+int32_t TicksTimeOnOpening(int32_t screenMs) {
+  constexpr double kOpeningTickMs = 100;
+  const std::string tick = TickForScreen(screenMs, kOpeningTickMs).value_or("100");
+  return std::max<int32_t>(1, TicksTimeOfTick(tick).value_or(1000));
+}
+
 bool IsChannelSetFile(const std::string& path) {
   const size_t dot = path.find('.');
   if (dot == std::string::npos) return false;

@@ -24,6 +24,10 @@ std::optional<std::string> TickForScreen(int32_t screenMs, double tickMs);
 // milliseconds: nothing when unreadable, 0 means the text must become "2".
 std::optional<int32_t> TicksTimeOfTick(const std::string& text);
 
+// The TicksTime a recording just opened gets at a time per screen: the
+// tick box starts at 100 ms and TickForScreen moves it.
+int32_t TicksTimeOnOpening(int32_t screenMs);
+
 // A channel-set file by its name: the text after the first full stop of the
 // whole path (up to 100 characters, upper-cased) is "OSC". A full stop in a
 // folder name therefore makes it a recording.

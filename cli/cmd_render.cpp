@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/recorderrules.h"
 #include "cli/offscreen.h"
 #include "cli/recordingcmds.h"
 #include "view/oscdraw.h"
@@ -17,13 +18,14 @@ int runRender(const std::vector<std::string>& args) {
   const std::string& out = parsed.positional()[1];
   const long long position = parsed.integer("--position", 0);
   const long long screenMs = parsed.integer("--screen-ms", 1000);
-  const long long traceMode = parsed.integer("--trace-mode", -1);
+  const bool setTraceMode = parsed.has("--trace-mode");
+  const long long traceMode = parsed.integer("--trace-mode", 0);
   int width = 1280, height = 800;
   if (parsed.has("--size") && !parseViewSize(parsed.value("--size"), width, height))
     throw CliError(path, "--size must be WIDTHxHEIGHT, each 100..16384");
   if (position < 0) throw CliError(path, "--position must not be negative");
   if (screenMs < 1 || screenMs > 100000000) throw CliError(path, "--screen-ms must lie in 1..100000000");
-  if (traceMode > 2) throw CliError(path, "--trace-mode must be 0, 1 or 2");
+  if (setTraceMode && (traceMode < 0 || traceMode > 2)) throw CliError(path, "--trace-mode must be 0, 1 or 2");
 
   ensureOffscreenApplication();
   ToscDrawWindow view;
@@ -33,8 +35,10 @@ int runRender(const std::vector<std::string>& args) {
   };
   view.model.SuspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
+  // The ticks the main window shows at this time per screen.
+  view.TicksTime = TicksTimeOnOpening(int32_t(screenMs));
   reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
-  if (traceMode >= 0)
+  if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);
   view.model.ResumeRedraw();
   view.AutoSizeChannels();
@@ -48,7 +52,8 @@ CliCommandRegistration reg{{"render", "draw a recording into a PNG picture",
                             "                  [--size WxH] [--trace-mode K]\n\n"
                             "Draws the recording FILE as the program's view shows it, from frame P\n"
                             "(default 0) over MS milliseconds (default 1000), into a picture of\n"
-                            "W x H pixels (default 1280x800). The channels share the height.\n"
+                            "W x H pixels (default 1280x800). The channels share the height; the\n"
+                            "time axis has the ticks the program gives that time per screen.\n"
                             "--trace-mode sets every channel's trace mode (0 envelope, 1 average,\n"
                             "2 smoothed average).\n",
                             &runRender}};

@@ -71,6 +71,7 @@ int runScope(const std::vector<std::string>& args) {
           .key("trigger_scan").value((long long)screen.triggerScan)
           .key("screen_start").value((long long)screen.screenStart)
           .key("shift").value((long long)screen.shift)
+          .key("triggered").value(screen.triggered)
           .endObject();
       std::printf("%s\n", json.str().c_str());
       std::fflush(stdout);
@@ -102,11 +103,16 @@ CliCommandRegistration reg{
      "falling, --centre putting the edge in the middle of the screen. MS is the time\n"
      "per screen (default 20; from 1000 on the strip rolls and each redraw counts as\n"
      "a screen). Prints one line per screen drawn, until N (default 10):\n\n"
-     "  {\"screen\": k, \"trigger_scan\": t, \"screen_start\": s, \"shift\": d}\n\n"
+     "  {\"screen\": k, \"trigger_scan\": t, \"screen_start\": s, \"shift\": d,\n"
+     "   \"triggered\": true|false}\n\n"
      "t is the scan (from 1, in the live buffer) just after the crossing, 0 when\n"
-     "rolling; s the buffer byte where the screen begins (the oldest ring byte when\n"
-     "rolling); d the samples the trace moves right when too little came before the\n"
-     "edge. --png-dir writes each screen as DIR/screen-NNNN.png (W x H, default\n"
+     "rolling; s the buffer byte (of all channels) where the screen begins, the\n"
+     "oldest ring byte when rolling; d the samples (per channel) of the plot's left\n"
+     "left empty for want of history before the edge, 0 when the screen is full;\n"
+     "triggered whether the screen starts at a crossing of the level (false for a\n"
+     "rolling strip). A level outside the channel's range is reported on stderr\n"
+     "and used at the range's edge. --png-dir writes each screen as\n"
+     "DIR/screen-NNNN.png (W x H, default\n"
      "1280x800). --paced waits between steps as the program does (its replay\n"
      "delay of 80 ms and a reading delay of MS, default 10, as USBDelayEdit) and\n"
      "reports on stderr how fast the replay ran against the recording's own time.\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <utility>
 
 #include "view/oscmodel.h"
@@ -149,14 +150,34 @@ void walkStore(SampleStore& store, Search& search, uint64_t first, uint64_t last
   }
 }
 
+// The live frames first..last as the view holds them: in order, or around
+// the rolling strip's ring. Frames it does not hold read 0, as frames past
+// a recording's data do, and nothing outside the held frames is touched.
+void walkLive(const OscModel& view, Search& search, uint64_t first, uint64_t last, uint8_t channel) {
+  if (channel >= view.StoredChannelCount) return search.walkConstant(0, last - first + 1, first);
+  const size_t frameBytes = size_t(view.StoredChannelCount);
+  for (uint64_t i = first; i <= last;) {
+    int64_t run = 0;
+    const uint8_t* bytes = i <= uint64_t(INT64_MAX) ? view.LiveRun(int64_t(i), run) : nullptr;
+    if (!bytes) {
+      // Up to the first held frame, or to the end.
+      const uint64_t heldFrom = view.LiveCount > 0 ? uint64_t(std::max<int64_t>(view.LiveFirst, 0)) : last + 1;
+      const uint64_t gapEnd = i < heldFrom ? std::min(last, heldFrom - 1) : last;
+      search.walkConstant(0, gapEnd - i + 1, i);
+      i = gapEnd + 1;
+      continue;
+    }
+    const uint64_t n = std::min<uint64_t>(uint64_t(run), last - i + 1);
+    search.walk(bytes + channel, frameBytes, n, i);
+    i += n;
+  }
+}
+
 void walkFrames(OscModel& view, Search& search, uint64_t first, uint64_t last, uint8_t channel,
                 bool filtered) {
   if (first > last) return;
-  if (!(view.ShowingLive() && view.LiveBuffer)) return walkStore(view.store, search, first, last, channel, filtered);
-  if (channel >= view.StoredChannelCount) return search.walkConstant(0, last - first + 1, first);
-  // Live frame p lies in frame p - 1 of the buffer; here first >= 1.
-  const size_t frameBytes = size_t(view.StoredChannelCount);
-  search.walk(view.LiveBuffer + (first - 1) * frameBytes + channel, frameBytes, last - first + 1, first);
+  if (view.ShowingLive() && view.LiveBuffer) return walkLive(view, search, first, last, channel);
+  walkStore(view.store, search, first, last, channel, filtered);
 }
 
 // The level is meant as the user sees the trace; on a channel shown inverted
@@ -178,6 +199,10 @@ bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32
 }
 
 }  // namespace
+
+uint8_t LevelForCode(const OscModel& view, uint8_t channel, uint8_t code) {
+  return searchLevel(view, channel, code);  // mirroring twice gives the code back
+}
 
 bool CrossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
                     std::vector<int32_t>* list, uint8_t channel, uint8_t level) {

@@ -37,6 +37,13 @@ constexpr uint8_t kCrossPulseMode = kCrossFalling | kCrossRising | kCrossPulse;
 bool CrossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
                     std::vector<int32_t>* list, uint8_t channel, uint8_t level);
 
+// The level argument under which the search compares with raw code `code`
+// on the channel at list position `channel`. The search mirrors the level
+// of a channel shown inverted; a level picked as a raw code (a line drawn at
+// the code's height) must be mirrored first, or the search looks at the
+// mirror image of the line.
+uint8_t LevelForCode(const OscModel& view, uint8_t channel, uint8_t code);
+
 // The same search, with each interval listed as the bit pattern of a
 // single-precision float, not rounded: the serial decoder needs the
 // fractions of a bit time. Frames and pulse starts stay integers.

@@ -1,6 +1,7 @@
 #include "view/drawpass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -120,6 +121,41 @@ int64_t PassGeometry::firstFrameOfColumn(int64_t x) const {
 
 int64_t PassGeometry::lastFrame() const { return int64_t(screenLengthMS) * rate / 1000 + 1; }
 
+long double PassGeometry::framesTo(long double x) const {
+  if (plotWidth <= 0) return 0;
+  return (x - plotLeft) * (long double)rate * screenLengthMS / (1000.0L * plotWidth);
+}
+
+int64_t PassGeometry::phaseOfShift(long double frames) const { return std::llround(frames * 1000 * plotWidth); }
+
+// --- The frame tables ---
+
+int64_t DrawPass::firstColumn() const {
+  return std::max<int64_t>(geometry_.plotLeft, geometry_.columnOf(0) - columnOffset_);
+}
+
+int64_t DrawPass::lastColumn() const {
+  return std::min<int64_t>({openColumn_, int64_t(geometry_.plotLeft) + geometry_.plotWidth, kFrameTableColumns - 1});
+}
+
+int64_t DrawPass::FrameAtColumn(int64_t x) const {
+  if (!hasPass_ || lastColumn() < firstColumn()) return -1;
+  return FirstFrame[size_t(std::clamp(x, firstColumn(), lastColumn()))];
+}
+
+int64_t DrawPass::LastFrameAtColumn(int64_t x) const {
+  if (!hasPass_ || lastColumn() < firstColumn()) return -1;
+  return LastFrame[size_t(std::clamp(x, firstColumn(), lastColumn()))];
+}
+
+int64_t DrawPass::ColumnOfFrame(int64_t frame) const {
+  if (!hasPass_ || lastColumn() < firstColumn()) return -1;
+  if (frame < FirstFrame[size_t(firstColumn())] || frame > LastFrame[size_t(lastColumn())]) return -1;
+  // After a scroll the left column still holds the frames of its whole old
+  // column, some of them before the mapping's column of the plot's left.
+  return std::clamp(geometry_.columnOf(frame - origin_) - columnOffset_, firstColumn(), lastColumn());
+}
+
 // --- The pass ---
 
 void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
@@ -134,6 +170,9 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   lastK_ = -1;
   endK_ = geometry.lastFrame();
   frameBytes_ = model.StoredChannelCount;
+  // Columns no frame of this pass reaches must not keep an earlier pass's.
+  FirstFrame.fill(-1);
+  LastFrame.fill(-1);
   // A live view whose rate rounds to 0 per channel (the slowest instrument
   // rates) has no columns to map frames to.
   if (geometry.plotWidth <= 0 || geometry.rate <= 0 || geometry.screenLengthMS <= 0) return;
@@ -278,56 +317,94 @@ void DrawPass::askPerSampleFunction(OscModel& model, int position, int64_t first
   }
 }
 
+// The heights of a column from its extreme bytes: y is monotonic in the raw
+// byte (either way round), so the extreme heights lie at the extreme bytes.
+DrawPass::ColumnHeights DrawPass::heightsOf(const TChannelRecord& ch, const ChannelState& st, int32_t base) const {
+  const int32_t yOfMin = base - ch.YLookup[st.rawMin];
+  const int32_t yOfMax = base - ch.YLookup[st.rawMax];
+  const bool maxIsLow = yOfMax >= yOfMin;
+  return {maxIsLow ? yOfMax : yOfMin, maxIsLow ? yOfMin : yOfMax, maxIsLow};
+}
+
+// The points a column adds by the trace mode: its extremes (mode 0), or its
+// average height, mode 2 smoothing it with the previous point.
+int DrawPass::columnPoints(const TChannelRecord& ch, const ChannelState& st, const ColumnHeights& h,
+                           int32_t column, PolylinePoint out[2]) const {
+  if (ch.TraceMode == 0) {
+    out[0] = {column, h.yLow};
+    out[1] = {column, h.yHigh};
+    return h.yHigh != h.yLow ? 2 : 1;
+  }
+  int32_t y = int32_t(DivRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
+  if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(DivRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
+  out[0] = {column, y};
+  return 1;
+}
+
+// The values of columns from..column in the channel's tables.
+void DrawPass::storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t yHigh, int64_t from,
+                            int64_t column) const {
+  for (int64_t c = from; c <= column; ++c) {
+    const int64_t rel = c - geometry_.plotLeft;
+    if (rel < 0 || rel >= kMaxPlotColumns) continue;
+    ch.ColY[size_t(rel)] = int16_t(yHigh);
+    ch.ColMax[size_t(rel)] = st.rawMax;
+    ch.ColMin[size_t(rel)] = st.rawMin;
+    ch.ColPoint[size_t(rel)] = ch.PointCount;
+  }
+}
+
 void DrawPass::closeColumn(OscModel& model, int64_t column) {
   for (size_t i = 0; i < state_.size(); ++i) {
     ChannelState& st = state_[i];
     if (!st.active || st.byteIndex < 0 || model.Channels[i].rec->FuncState == 1) continue;
     TChannelRecord& ch = *model.Channels[i].rec;
-    const int32_t base = model.BaseY[i];
-    // y is monotonic in the raw byte (either way round), so the column's
-    // extreme heights lie at its extreme bytes.
-    const int32_t yOfMin = base - ch.YLookup[st.rawMin];
-    const int32_t yOfMax = base - ch.YLookup[st.rawMax];
-    const bool maxIsLow = yOfMax >= yOfMin;
-    const int32_t yHigh = maxIsLow ? yOfMax : yOfMin;
-    const int32_t yLow = maxIsLow ? yOfMin : yOfMax;
-    ch.ColYHigh = yHigh;
-    ch.ColYLow = yLow;
+    const ColumnHeights h = heightsOf(ch, st, model.BaseY[i]);
+    ch.ColYHigh = h.yHigh;
+    ch.ColYLow = h.yLow;
     ch.ColRawMin = st.rawMin;
     ch.ColRawMax = st.rawMax;
 
-    if (ch.TraceMode == 0) {
-      addPoint(model, int(i), int32_t(column), yLow);
-      if (yHigh != yLow) addPoint(model, int(i), int32_t(column), yHigh);
-    } else {
-      int32_t y = int32_t(DivRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
-      if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(DivRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
-      addPoint(model, int(i), int32_t(column), y);
+    PolylinePoint points[2];
+    const int count = columnPoints(ch, st, h, int32_t(column), points);
+    for (int p = 0; p < count; ++p) addPoint(model, int(i), points[p].x, points[p].y);
+    if (h.yHigh > ch.Points[0].x) {
+      ch.Points[0].x = h.yHigh;
+      ch.RawAtMaxY = h.maxIsLow ? st.rawMax : st.rawMin;
     }
-    if (yHigh > ch.Points[0].x) {
-      ch.Points[0].x = yHigh;
-      ch.RawAtMaxY = maxIsLow ? st.rawMax : st.rawMin;
-    }
-    if (yLow < ch.Points[0].y) {
-      ch.Points[0].y = yLow;
-      ch.RawAtMinY = maxIsLow ? st.rawMin : st.rawMax;
+    if (h.yLow < ch.Points[0].y) {
+      ch.Points[0].y = h.yLow;
+      ch.RawAtMinY = h.maxIsLow ? st.rawMin : st.rawMax;
     }
     // The closed column's values, and the same for the columns no frame fell
     // into since the last closed one.
-    for (int64_t c = std::min(st.lastClosed + 1, column); c <= column; ++c) {
-      const int64_t rel = c - geometry_.plotLeft;
-      if (rel < 0 || rel >= kMaxPlotColumns) continue;
-      ch.ColY[size_t(rel)] = int16_t(yHigh);
-      ch.ColMax[size_t(rel)] = st.rawMax;
-      ch.ColMin[size_t(rel)] = st.rawMin;
-      ch.ColPoint[size_t(rel)] = ch.PointCount;
-    }
+    storeColumns(ch, st, h.yHigh, std::min(st.lastClosed + 1, column), column);
     st.lastClosed = column;
     st.rawMin = 255;
     st.rawMax = 0;
     st.ySum = 0;
     st.yCount = 0;
   }
+}
+
+// The open column stays open for a scroll to continue, but its frames are on
+// the screen: its values go into the tables and its points are drawn after
+// the polyline, without joining the points a continuation extends. The
+// trace then reaches the column of the last frame passed (the plot's right
+// edge, on a full screen).
+void DrawPass::drawOpenColumn(OscModel& model, int position) {
+  if (size_t(position) >= state_.size()) return;
+  ChannelState& st = state_[size_t(position)];
+  TChannelRecord& ch = *model.Channels[size_t(position)].rec;
+  if (!st.active || st.byteIndex < 0 || ch.FuncState != 0 || st.rawMin > st.rawMax || lastK_ < 0) return;
+  if (openColumn_ <= st.lastClosed) return;
+  const ColumnHeights h = heightsOf(ch, st, model.BaseY[size_t(position)]);
+  storeColumns(ch, st, h.yHigh, st.lastClosed + 1, openColumn_);
+  if (!onPolyline || ch.PointCount < 1) return;
+  PolylinePoint tail[3];
+  tail[0] = ch.Points[size_t(ch.PointCount)];
+  const int count = columnPoints(ch, st, h, int32_t(openColumn_), tail + 1);
+  onPolyline(position, tail, 1 + count, ch.Color);
 }
 
 void DrawPass::addPoint(OscModel& model, int position, int32_t x, int32_t y) {
@@ -351,6 +428,7 @@ void DrawPass::finish(OscModel& model) {
       continue;
     }
     if (ch.PointCount > 1 && onPolyline) onPolyline(int(i), &ch.Points[1], ch.PointCount, ch.Color);
+    drawOpenColumn(model, int(i));
   }
 }
 
@@ -390,6 +468,7 @@ void DrawPass::shiftPicture(OscModel& model, int64_t shift) {
     FirstFrame[x] = FirstFrame[x + shift];
     LastFrame[x] = LastFrame[x + shift];
   }
+  for (int64_t x = std::max(left, right - shift + 1); x <= right; ++x) FirstFrame[x] = LastFrame[x] = -1;
   openColumn_ -= shift;
   for (size_t i = 0; i < state_.size(); ++i) {
     ChannelState& st = state_[i];

@@ -48,6 +48,12 @@ struct PassGeometry {
   int64_t firstFrameOfColumn(int64_t x) const;
   // The last pass frame: the first whose time exceeds the span.
   int64_t lastFrame() const;
+  // Where view x lies in frames from pass frame 0, unrounded, without the
+  // phase: the plot's middle is half a screen of frames whatever its width.
+  long double framesTo(long double x) const;
+  // The phase that moves every frame right by `frames` frames (a fraction
+  // of a frame included). A shift kept in frames survives a resize.
+  int64_t phaseOfShift(long double frames) const;
   bool operator==(const PassGeometry&) const = default;
 };
 
@@ -84,9 +90,23 @@ class DrawPass {
   DrawPassHooks hooks;
 
   // Per-column frame tables, indexed by view x: the first and last frame
-  // drawn in each column (absolute frame numbers).
+  // drawn in each column (absolute frame numbers), -1 in columns no frame
+  // of the last pass reached. Read them through the lookups below.
   std::array<int64_t, kFrameTableColumns> FirstFrame{};
   std::array<int64_t, kFrameTableColumns> LastFrame{};
+
+  // The plot columns that hold frames: firstColumn()..lastColumn(). A
+  // recording shorter than the screen ends before the plot's right edge, a
+  // live screen moved right by its phase starts after its left edge.
+  int64_t firstColumn() const;
+  int64_t lastColumn() const;
+  // The first (last) frame of column x, x taken into the columns that hold
+  // frames: a point past the end of the data means its last frame. -1 when
+  // nothing was drawn.
+  int64_t FrameAtColumn(int64_t x) const;
+  int64_t LastFrameAtColumn(int64_t x) const;
+  // The column whose frames hold `frame`, or -1 when it was not drawn.
+  int64_t ColumnOfFrame(int64_t frame) const;
 
   // A full pass from `startFrame` (the absolute number of pass frame 0).
   // Fills every laid-out channel's points and tables, or only the channel
@@ -132,7 +152,16 @@ class DrawPass {
   void widen(OscModel& model, int64_t firstFrame, const uint8_t* frames, int64_t count);
   void askPerSampleFunction(OscModel& model, int position, int64_t firstFrame, const uint8_t* frames,
                             int64_t count);
+  struct ColumnHeights {
+    int32_t yHigh, yLow;
+    bool maxIsLow;  // the largest byte is drawn lowest
+  };
+  ColumnHeights heightsOf(const TChannelRecord& ch, const ChannelState& st, int32_t base) const;
+  int columnPoints(const TChannelRecord& ch, const ChannelState& st, const ColumnHeights& h, int32_t column,
+                   PolylinePoint out[2]) const;
+  void storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t yHigh, int64_t from, int64_t column) const;
   void closeColumn(OscModel& model, int64_t column);
+  void drawOpenColumn(OscModel& model, int position);
   void addPoint(OscModel& model, int position, int32_t x, int32_t y);
   void finish(OscModel& model);
   void shiftPicture(OscModel& model, int64_t shift);

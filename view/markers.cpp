@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "view/drawpass.h"
 
 std::string MarkerTimeText(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
@@ -24,15 +23,4 @@ std::optional<int32_t> TimeMarkerX(uint32_t frame, int64_t position, int64_t sam
 int64_t PositionForMarker(uint32_t frame, int64_t samplesPerScreen) {
   const int64_t half = samplesPerScreen / 2;
   return int64_t(frame) > half ? int64_t(frame) - half : 0;
-}
-
-int64_t FrameAtColumn(const DrawPass& pass, int32_t x, int32_t infoPanelWidth, int32_t width) {
-  if (x <= infoPanelWidth || x >= width || x >= kFrameTableColumns) return 0;
-  return pass.FirstFrame[size_t(x)];
-}
-
-int32_t ColumnOfFrame(const DrawPass& pass, int64_t frame, int32_t plotLeft, int32_t plotRight) {
-  for (int32_t x = plotLeft; x <= plotRight && x < kFrameTableColumns; ++x)
-    if (pass.FirstFrame[size_t(x)] <= frame && frame <= pass.LastFrame[size_t(x)]) return x;
-  return -1;
 }

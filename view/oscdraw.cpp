@@ -36,6 +36,9 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   pass.onPolyline = [this](int position, const PolylinePoint* points, int count, TColor color) {
     (void)position;
     QPainter painter(&traceImage_);
+    // A live screen may begin with a frame left of the plot and end with one
+    // right of it, so that its line reaches both edges; it stops at them.
+    painter.setClipRect(QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()));
     painter.setPen(ToQColor(color));
     std::vector<QPoint> line(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
@@ -81,7 +84,8 @@ void ToscDrawWindow::updateBeginTime() {
   SampleStore& store = model.store;
   const int64_t spb = store.samplesPerBlock();
   if (!layoutOf(store.version()).hasRatePrefix) {
-    BeginTimeMS = model.freq > 0 ? int32_t(roundHalfEven((long double)position_ / model.freq * 1000)) : 0;
+    beginSeconds_ = model.freq > 0 ? (long double)position_ / model.freq : 0;
+    BeginTimeMS = int32_t(roundHalfEven(beginSeconds_ * 1000));
     return;
   }
   // Versions whose blocks carry their own rate: the time of a frame is the
@@ -100,6 +104,7 @@ void ToscDrawWindow::updateBeginTime() {
   }
   const int32_t rate = model.BlockRates[size_t(block)] > 0 ? model.BlockRates[size_t(block)] : model.BlockRates[0];
   ms += (long double)(position_ % spb) * 1000 / rate;
+  beginSeconds_ = ms / 1000;
   BeginTimeMS = int32_t(roundHalfEven(ms));
 }
 
@@ -111,20 +116,30 @@ void ToscDrawWindow::setPosition(int64_t p) {
   position_ = std::clamp<int64_t>(p, 0, scrollMaximum());
   updateBeginTime();
   if (!scrollPass()) fullPass();
-  if (onChangePosition) onChangePosition();
+  onChangePosition();
 }
 
 // --- Frame sources ---
 
-FrameChunkSource ToscDrawWindow::liveFrames() {
-  bool delivered = false;
-  return [this, delivered](const uint8_t*& frames, int64_t& count) mutable {
-    if (delivered || !model.LiveBuffer || LiveFrames <= 0) return false;
-    delivered = true;
-    frames = model.LiveBuffer;
-    count = LiveFrames;
+// Frames [frame, endFrame) of the live data as the model holds them, in
+// order or around the rolling strip's ring.
+FrameChunkSource ToscDrawWindow::liveFramesFrom(int64_t frame, int64_t endFrame) {
+  return [this, frame, endFrame](const uint8_t*& frames, int64_t& count) mutable {
+    if (frame >= endFrame) return false;
+    int64_t run = 0;
+    frames = model.LiveRun(frame, run);
+    if (!frames) return false;
+    count = std::min(endFrame - frame, run);
+    frame += count;
     return true;
   };
+}
+
+void ToscDrawWindow::ShowLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames) {
+  RollMode = false;
+  liveShiftFrames_ = shiftFrames;
+  model.SetLiveFrames(first, 0, frames);
+  Redraw();
 }
 
 PassGeometry ToscDrawWindow::currentGeometry() const {
@@ -133,7 +148,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
   g.plotWidth = plotWidth();
   g.screenLengthMS = model.ScreenLengthMS;
   g.rate = model.freq;
-  g.phase = model.ShowingLive() ? LivePhase : 0;
+  if (model.ShowingLive() && !RollMode) g.phase = g.phaseOfShift(liveShiftFrames_);
   return g;
 }
 
@@ -161,19 +176,10 @@ void ToscDrawWindow::applyScaleWithWindow() {
   }
 }
 
-// Frames [frame, endFrame) of the roll, read from the ring: frame f lies at
-// ring frame f mod (frames in the ring).
-FrameChunkSource ToscDrawWindow::ringFramesFrom(int64_t frame, int64_t endFrame) {
-  const int n = std::max(1, model.StoredChannelCount);
-  const int64_t ringFrames = RollRingBytes / n;
-  return [this, frame, endFrame, n, ringFrames](const uint8_t*& frames, int64_t& count) mutable {
-    if (frame >= endFrame || ringFrames <= 0 || !model.LiveBuffer) return false;
-    const int64_t at = frame % ringFrames;
-    count = std::min(endFrame - frame, ringFrames - at);
-    frames = model.LiveBuffer + at * n;
-    frame += count;
-    return true;
-  };
+void ToscDrawWindow::SetRollRing(const uint8_t* ring, int64_t ringBytes) {
+  if (ring == model.LiveBuffer && ringBytes == RollRingBytes && model.LiveRingFrames > 0) return;
+  RollRingBytes = ringBytes;
+  model.SetLiveFrames(ring, 0, 0, ringBytes / std::max(1, model.StoredChannelCount));
 }
 
 void ToscDrawWindow::RollReset() {
@@ -182,12 +188,15 @@ void ToscDrawWindow::RollReset() {
   rollFramesEnd_ = 0;
 }
 
+// Frames of the strip are counted from the start of the roll; frame f lies
+// at ring frame f mod (frames in the ring).
 void ToscDrawWindow::rollFullPass() {
   const int n = std::max(1, model.StoredChannelCount);
   const int64_t ringFrames = RollRingBytes / n;
   const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
   const int64_t oldest = rollFramesEnd_ - inRing;
-  pass.run(model, currentGeometry(), oldest, ringFramesFrom(oldest, rollFramesEnd_), model.RebuildChannel);
+  model.SetLiveFrames(model.LiveBuffer, oldest, inRing, ringFrames);
+  pass.run(model, currentGeometry(), oldest, liveFramesFrom(oldest, rollFramesEnd_), model.RebuildChannel);
   rollDrawn_ = true;
 }
 
@@ -195,16 +204,25 @@ void ToscDrawWindow::RollRedraw() {
   if (RollStart == 0 && RollEnd == 0) return;
   if (model.RedrawSuspended() || !model.LiveBuffer || RollRingBytes <= 0) return;
   const int n = std::max(1, model.StoredChannelCount);
+  const int64_t ringFrames = RollRingBytes / n;
+  if (ringFrames <= 0) return;
   // Frames that arrived since the last drawing (the ring may have wrapped).
   const int64_t arrived = ((RollEnd - rollLastEnd_) % RollRingBytes + RollRingBytes) % RollRingBytes / n;
-  if (!rollDrawn_ || !haveImages_ || imageSize_ != size()) {
+  // The count restarts a whole number of rings back long before it leaves
+  // the crossing search's 32-bit frames; the ring positions stay the same.
+  constexpr int64_t kRebaseAt = int64_t(1) << 30;
+  bool rebased = false;
+  if (rollFramesEnd_ + arrived > kRebaseAt) {
+    rollFramesEnd_ -= (rollFramesEnd_ / ringFrames - 1) * ringFrames;
+    rebased = true;
+  }
+  if (rebased || !rollDrawn_ || !haveImages_ || imageSize_ != size()) {
     rollFramesEnd_ += arrived;
     rollLastEnd_ = RollEnd;
     fullPass();
     return;
   }
   if (arrived == 0) return;
-  const int64_t ringFrames = RollRingBytes / n;
   const int64_t newEnd = rollFramesEnd_ + arrived;
   const int64_t newStart = RollWrapped ? newEnd - ringFrames : pass.screenStartFrame();
   const int64_t shift = pass.shiftFor(newStart);
@@ -216,9 +234,12 @@ void ToscDrawWindow::RollRedraw() {
     return;
   }
   if (shift == 0 && !RollWrapped && drawnTo >= newEnd) return;
+  const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
+  model.SetLiveFrames(model.LiveBuffer, newEnd - inRing, inRing, ringFrames);
   traceImage_.fill(ToQColor(BackgroundColor));
   model.ComputeBaseY();
-  pass.continueFrom(model, newStart, ringFramesFrom(drawnTo, newEnd));
+  pass.continueFrom(model, newStart, liveFramesFrom(drawnTo, newEnd));
+  afterPass();
   update();
 }
 
@@ -237,13 +258,21 @@ void ToscDrawWindow::fullPass() {
   else if (RollMode)
     rollFullPass();
   else
-    pass.run(model, g, 0, liveFrames(), model.RebuildChannel);
+    pass.run(model, g, 0, liveFramesFrom(0, model.LiveCount), model.RebuildChannel);
   model.store.setCursor(cursor);
   referenceHeight_ = height();
   model.RebuildChannel = -1;
   spanChanged_ = false;
+  afterPass();
   if (onUpdateAxis) onUpdateAxis();
   update();
+}
+
+// What follows from a pass: where the time markers stand and what the pulse
+// readouts measure over the frames now shown.
+void ToscDrawWindow::afterPass() {
+  model.SetShownSpan({model.ShowingFile(), position_, samplesPerScreen(), plotLeft(), plotWidth()});
+  MeasurePulseReadouts();
 }
 
 // Scrolling forward by less than a screen keeps the columns already drawn.
@@ -261,6 +290,7 @@ bool ToscDrawWindow::scrollPass() {
   pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
   model.store.setCursor(cursor);
   model.ReadoutColumn = -1;
+  afterPass();
   update();
   return true;
 }
@@ -292,11 +322,13 @@ void ToscDrawWindow::SelectPreviousChannel() {
 
 void ToscDrawWindow::SetLayoutTop(int32_t top) {
   model.LayoutTop = top;
+  model.ComputeBaseY();
   model.Redraw();
 }
 
 void ToscDrawWindow::setOverlayMode(bool on) {
   model.OverlayMode = on;
+  model.ComputeBaseY();
   model.Redraw();
 }
 
@@ -337,18 +369,9 @@ void ToscDrawWindow::FitChannel(int id, double factor) {
   model.Redraw();
 }
 
-int32_t ToscDrawWindow::LayoutHeight() const {
-  int32_t h = 2 * model.yofs + model.spacebetween;
-  for (const auto& line : model.Channels) h += line.rec->BandHeight + model.spacebetween;
-  return h;
-}
-
 int ToscDrawWindow::HitChannel(int y) const {
-  for (const auto& line : model.Channels) {
-    const TChannelRecord& ch = *line.rec;
-    if (model.IsLaidOut(ch) && ch.BandTop <= y && y <= ch.BandBottom) return ch.Id;
-  }
-  return -1;
+  const TChannelRecord* ch = model.ChannelAt(model.ChannelPositionAt(y));
+  return ch ? ch->Id : -1;
 }
 
 // --- Properties that redraw ---
@@ -389,23 +412,27 @@ void ToscDrawWindow::CloseRecording() {
   pass.forget();
   haveImages_ = false;
   position_ = 0;
+  pulseReadouts_.clear();
+  pulseMeasured_.clear();
+  meterReading_ = {};
   update();
 }
 
 // --- Painting ---
 
+// A new size is a new layout: the pass runs here, never while painting.
 void ToscDrawWindow::resizeEvent(QResizeEvent*) {
   model.Width = width();
   model.Height = height();
+  if ((model.ShowingFile() || model.ShowingLive()) && (!haveImages_ || imageSize_ != size())) {
+    resizeImages();
+    fullPass();
+  }
 }
 
 void ToscDrawWindow::paintEvent(QPaintEvent*) {
   if (!model.PaintingOn) return;
   QPainter painter(this);
-  if ((model.ShowingFile() || model.ShowingLive()) && (!haveImages_ || imageSize_ != size())) {
-    resizeImages();
-    fullPass();
-  }
   if (!haveImages_) {
     painter.fillRect(rect(), ToQColor(BackgroundColor));
     drawDecorations(painter);
@@ -447,36 +474,83 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
   drawTimeMarkers(painter);
   if (ondrawaxis) ondrawaxis(painter);
   if (baseMarkersVisible_) drawAmpMarkers(painter, model.BaseMarkers, -1, model.yofs, height() - model.yofs);
-  int32_t y = model.yofs + model.LayoutTop;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
-    TChannelRecord& ch = *model.Channels[i].rec;
+    const TChannelRecord& ch = *model.Channels[i].rec;
     if (!model.IsLaidOut(ch)) continue;
-    ch.BandTop = y;
-    drawChannelBand(painter, int(i), y, tickXs);
-    ch.BandBottom = y + ch.BandHeight;
+    drawChannelBand(painter, int(i), ch.BandTop, tickXs);
     if (ch.PulseMeasure) drawPulseReadout(painter, int(i));
-    if (!model.OverlayMode) y += ch.BandHeight + model.spacebetween;
   }
+  drawTriggerLine(painter);
   if (model.OverlayMode) drawOverlayLegend(painter);
+}
+
+void ToscDrawWindow::SetTriggerLevelLine(int channelId, int code) {
+  code = std::clamp(code, 0, 255);
+  if (channelId == triggerLineId_ && code == triggerLineCode_) return;
+  triggerLineId_ = channelId;
+  triggerLineCode_ = code;
+  update();
+}
+
+int ToscDrawWindow::TriggerLineY() const {
+  const int position = model.PositionOfId(triggerLineId_);
+  const TChannelRecord* ch = model.ChannelAt(position);
+  if (triggerLineId_ < 0 || !ch || !model.IsLaidOut(*ch)) return -1;
+  return model.BaseY[size_t(position)] - ch->YLookup[uint8_t(triggerLineCode_)];
+}
+
+void ToscDrawWindow::drawTriggerLine(QPainter& painter) {
+  const int y = TriggerLineY();
+  if (y < 0) return;
+  const TChannelRecord& ch = *model.ChannelById(triggerLineId_);
+  const int32_t left = plotLeft(), right = left + plotWidth();
+  const QColor color = ToQColor(ch.Color);
+  painter.save();
+  painter.setPen(QPen(color, 1, Qt::DashLine));
+  painter.drawLine(left, y, right, y);
+  // The marker points at the line from the right margin, clear of the
+  // amplitude markers' triangles on the left.
+  const QPoint triangle[3] = {{right + 1, y}, {right + 9, y - 5}, {right + 9, y + 5}};
+  painter.setPen(color);
+  painter.setBrush(color);
+  painter.drawPolygon(triangle, 3);
+  painter.restore();
+}
+
+TimeAxisInput ToscDrawWindow::timeAxisInput() const {
+  TimeAxisInput axis;
+  axis.plotLeft = plotLeft();
+  axis.W = plotWidth();
+  axis.ScreenLengthMS = model.ScreenLengthMS;
+  axis.TicksTime = TicksTime;
+  axis.BeginSeconds = model.ShowingFile() ? beginSeconds_ : 0;
+  return axis;
+}
+
+std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::TimeAxisLabels() const {
+  const QFontMetrics metrics(arial7());
+  std::vector<AxisLabel> labels;
+  for (const TimeAxisTick& tick : TimeAxisTicks(timeAxisInput())) {
+    const int textWidth = metrics.horizontalAdvance(QString::fromStdString(tick.label));
+    int x = tick.x + 2;
+    // A label that would leave the view stands left of its tick instead.
+    if (x + textWidth >= width()) x = tick.x - 2 - textWidth;
+    labels.push_back({tick, QRect(x, 2, textWidth, metrics.height())});
+  }
+  return labels;
 }
 
 void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickXs) {
   const int32_t left = plotLeft();
   painter.setPen(Qt::white);
   painter.drawLine(left, model.yofs + model.LayoutTop, left, height() - model.yofs);
-  TimeAxisInput axis;
-  axis.xofs = model.xofs;
-  axis.InfoPanelWidth = model.InfoPanelWidth;
-  axis.W = plotWidth();
-  axis.ScreenLengthMS = model.ScreenLengthMS;
-  axis.TicksTime = TicksTime;
-  axis.BeginTimeMS = BeginTimeMS;
-  for (const TimeAxisTick& tick : TimeAxisTicks(axis)) {
-    tickXs.push_back(tick.x);
+  for (const AxisLabel& label : TimeAxisLabels()) {
+    tickXs.push_back(label.tick.x);
     painter.setPen(Qt::white);
-    painter.drawLine(tick.x, model.yofs + model.LayoutTop - 4, tick.x, model.yofs + model.LayoutTop);
+    painter.drawLine(label.tick.x, model.yofs + model.LayoutTop - 4, label.tick.x, model.yofs + model.LayoutTop);
     painter.setPen(ToQColor(AxisLabelColor));
-    painter.drawText(QPoint(tick.x + 2, 2 + painter.fontMetrics().ascent()), QString::fromStdString(tick.label));
+    painter.drawText(QPoint(label.rect.left(), label.rect.top() + painter.fontMetrics().ascent()),
+                     QString::fromStdString(label.tick.label));
   }
 }
 
@@ -549,8 +623,41 @@ void ToscDrawWindow::drawOverlayLegend(QPainter& painter) {
   }
 }
 
+// --- Pulse readouts ---
+
+void ToscDrawWindow::MeasurePulseReadouts() {
+  const size_t count = model.Channels.size();
+  pulseReadouts_.assign(count, PulseReadout{});
+  pulseMeasured_.assign(count, false);
+  // The frames shown: from the plot's left to its right edge, as far as
+  // the pass drew frames.
+  const int64_t first = pass.FrameAtColumn(plotLeft());
+  const int64_t last = pass.LastFrameAtColumn(plotLeft() + plotWidth());
+  if (first < 0 || last < 0) return;
+  for (size_t i = 0; i < count; ++i) {
+    const TChannelRecord& ch = *model.Channels[i].rec;
+    if (!ch.PulseMeasure || !model.IsLaidOut(ch)) continue;
+    pulseReadouts_[i] = RunPulseReadout(model, int(i), uint32_t(first), uint32_t(last));
+    pulseMeasured_[i] = true;
+  }
+}
+
+const PulseReadout* ToscDrawWindow::PulseReadoutOf(int position) const {
+  if (position < 0 || size_t(position) >= pulseMeasured_.size() || !pulseMeasured_[size_t(position)]) return nullptr;
+  return &pulseReadouts_[size_t(position)];
+}
+
+QFont ToscDrawWindow::PulseReadoutFont(int lineHeight) {
+  QFont font = arial7();
+  // Pixel size is the letters' height; a line also needs the leading.
+  int size = std::max(1, lineHeight);
+  font.setPixelSize(size);
+  while (size > 1 && QFontMetrics(font).height() > lineHeight) font.setPixelSize(--size);
+  return font;
+}
+
 void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
-  TChannelRecord& ch = *model.Channels[size_t(position)].rec;
+  const TChannelRecord& ch = *model.Channels[size_t(position)].rec;
   const int32_t left = plotLeft(), right = left + plotWidth();
   const int32_t levelY = model.BaseY[size_t(position)] - ch.YLookup[ch.PulseLevel];
   painter.setPen(Qt::yellow);
@@ -560,29 +667,22 @@ void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
   painter.drawPolygon(triangle, 3);
   painter.setBrush(Qt::NoBrush);
 
-  const int64_t firstFrame = pass.FirstFrame[size_t(left)];
-  const int64_t lastColumn = std::min<int64_t>(left + plotWidth(), kFrameTableColumns - 1);
-  const int64_t lastFrame = pass.LastFrame[size_t(lastColumn)];
-  const PulseReadout readout =
-      RunPulseReadout(model, position, uint32_t(std::max<int64_t>(0, firstFrame)), uint32_t(std::max<int64_t>(0, lastFrame)));
-  for (int64_t frame : readout.strokeFrames) {
-    // The column of the frame: the first whose range holds it.
-    for (int32_t x = left; x <= lastColumn; ++x)
-      if (pass.FirstFrame[size_t(x)] <= frame && frame <= pass.LastFrame[size_t(x)]) {
-        painter.drawLine(x + 7, levelY - 7, x - 7, levelY + 7);
-        break;
-      }
+  const PulseReadout* readout = PulseReadoutOf(position);
+  if (!readout) return;
+  for (uint32_t frame : readout->strokeFrames) {
+    const int64_t x = pass.ColumnOfFrame(frame);
+    if (x >= 0) painter.drawLine(int(x) + 7, levelY - 7, int(x) - 7, levelY + 7);
   }
-  if (readout.lines.empty()) return;
-  const int lineCount = int(readout.lines.size());
-  QFont font = ArialFont(7);
-  font.setPixelSize(std::max(1, PulseReadoutFontHeight(ch.BandHeight, lineCount)));
+  if (readout->lines.empty()) return;
+  const int lineCount = int(readout->lines.size());
+  const int slot = ch.BandHeight / lineCount;
+  const QFont font = PulseReadoutFont(PulseReadoutFontHeight(ch.BandHeight, lineCount));
   painter.setFont(font);
   painter.setPen(Qt::yellow);
-  const int lineHeight = QFontMetrics(font).height();
+  const int ascent = QFontMetrics(font).ascent();
   for (int i = 0; i < lineCount; ++i)
-    painter.drawText(QPoint(left + 60, ch.BandTop + (i + 1) * lineHeight - 2),
-                     QString::fromStdString(readout.lines[size_t(i)]));
+    painter.drawText(QPoint(left + 60, ch.BandTop + i * slot + 1 + ascent),
+                     QString::fromStdString(readout->lines[size_t(i)]));
   painter.setFont(arial7());
 }
 
@@ -593,8 +693,10 @@ void ToscDrawWindow::MoveReadout(int x) {
 
 void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
   if (!TrackMVoltage || model.ReadoutColumn < plotLeft() || model.ReadoutColumn > plotLeft() + plotWidth()) return;
+  if (pass.FrameAtColumn(model.ReadoutColumn) < 0) return;
   const int x = model.ReadoutColumn;
-  const size_t column = size_t(x - plotLeft());
+  // Past the end of the data the values are those of the last column drawn.
+  const size_t column = size_t(std::clamp<int64_t>(x, pass.firstColumn(), pass.lastColumn()) - plotLeft());
   painter.setFont(arial7());
   painter.setPen(ToQColor(clAqua));
   painter.drawLine(x, 0, x, height());
@@ -607,9 +709,8 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
       const int32_t value = ch.Inverted ? 255 - ch.ColMax[column] : ch.ColMax[column];
       text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", value);
     } else {
-      const uint8_t raw = uint8_t(ch.Inverted ? 255 - ch.ColMax[column] : ch.ColMax[column]);
       const std::string format = ch.UnitsRec ? ch.UnitsRec->ValueFormat : (ch.MaxValue < 1000 ? "0.000" : "0.00");
-      text = formatFloat(format, double(ValueOfRaw(raw, ch.MinValue, ch.MaxValue)));
+      text = formatFloat(format, double(model.ValueAt(int(i), uint8_t(ch.ColMax[column]))));
     }
     painter.setPen(ToQColor(clAqua));
     painter.drawLine(x - 3, y, x + 3, y);

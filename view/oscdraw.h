@@ -10,8 +10,12 @@
 #include <functional>
 #include <vector>
 
-#include "view/oscmodel.h"
 #include "view/drawpass.h"
+#include "view/meter.h"
+#include "view/multicast.h"
+#include "view/oscmodel.h"
+#include "view/pulsereadout.h"
+#include "view/timeaxis.h"
 
 class QPainter;
 
@@ -36,6 +40,7 @@ class ToscDrawWindow : public QWidget {
   void setScreenLengthMS(int32_t milliseconds);
   int32_t PreviousScreenLengthMS() const { return previousScreenLengthMS_; }
   int32_t BeginTimeMS = 0;
+  long double BeginSeconds() const { return beginSeconds_; }  // exact time of position
   int32_t TicksTime = 1000;
   bool ShowHorAxis() const { return showHorAxis_; }
   void setShowHorAxis(bool on);
@@ -60,8 +65,10 @@ class ToscDrawWindow : public QWidget {
   TColor AxisLabelColor = clGray;
 
   // --- Published events ---
-  std::function<void()> onChangePosition, onHmarkerMoved, onVmarkerMoved, onhandmove, onUpdateAxis, onnchheight,
-      onsetselected;
+  // The main window, the marker list and the zoom windows all follow the
+  // position: these two take any number of listeners.
+  Multicast<> onChangePosition, onhandmove;
+  std::function<void()> onHmarkerMoved, onVmarkerMoved, onUpdateAxis, onnchheight, onsetselected;
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
   std::function<void(int delta)> onWMWeel;
@@ -74,7 +81,10 @@ class ToscDrawWindow : public QWidget {
   std::function<void(const QRect& zrect, int64_t bpos, int32_t rlen, uint8_t channle, int32_t cheigth, int keys)>
       onzoom;
   // Meter mode's readings: mode, channel position, raw level and its value.
+  // Called as the pointer moves while measuring (mode 1) and when the
+  // button is released (mode 0).
   std::function<void(uint8_t mode, int32_t channle, uint8_t val, double vale)> metercallback;
+  // The right button released.
   std::function<void(QMouseEvent* event)> onmouseup;
   std::function<void()> OnDblClick;
   // The channel drawing hook: canvas, list position, band bottom, band top.
@@ -98,7 +108,7 @@ class ToscDrawWindow : public QWidget {
   void AutoSizeChannels();
   void FitChannel(int id, double factor);
   void AcceptHeight() { referenceHeight_ = height(); }
-  int32_t LayoutHeight() const;
+  int32_t LayoutHeight() const { return model.LayoutHeight(); }
   int HitChannel(int y) const;
   bool OverlayMode() const { return model.OverlayMode; }
   void setOverlayMode(bool on);
@@ -107,10 +117,12 @@ class ToscDrawWindow : public QWidget {
   // Reads a recording (modes as OscModel::ReadRecording). Throws RecordingError.
   void ReadRecording(const std::string& path, int mode, int64_t startPosition = 0);
   void CloseRecording();
-  // Live data: frames in LiveBuffer that a pass may draw.
-  int64_t LiveFrames = 0;
-  // Sub-frame phase of the live modes (see PassGeometry::phase).
-  int64_t LivePhase = 0;
+  // Live data: `frames` frames from `first`, every frame moved right by
+  // `shiftFrames` frames (a fraction included), so that a triggered screen
+  // shows its edge where the loop wants it. The shift is kept in frames: a
+  // resize keeps the edge at the same time on the screen.
+  void ShowLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames);
+  double LiveShiftFrames() const { return liveShiftFrames_; }
 
   // --- Rolling display (live data) ---
   // The loop writes frames into a ring of RollRingBytes at the start of
@@ -122,14 +134,46 @@ class ToscDrawWindow : public QWidget {
   int64_t RollEnd = 0;
   bool RollWrapped = false;
   int64_t RollRingBytes = 0;
+  // The ring the strip is read from. A new ring holds no frames until the
+  // strip is drawn from it.
+  void SetRollRing(const uint8_t* ring, int64_t ringBytes);
   // Draws what arrived since the last roll drawing: the picture moves left by
   // the columns the new frames fill and only they are drawn.
   void RollRedraw();
   void RollReset();
 
+  // The oscilloscope's trigger level: a dashed line at the code's height
+  // across the band of the channel with this id, with a marker at its right
+  // end. -1: none.
+  void SetTriggerLevelLine(int channelId, int code);
+  int TriggerLineChannel() const { return triggerLineId_; }
+  int TriggerLineCode() const { return triggerLineCode_; }
+  // The y of the trigger line, or -1 when none is shown.
+  int TriggerLineY() const;
+
   // --- Readout at the pointer ---
   void MoveReadout(int x);
   int ReadoutColumn() const { return model.ReadoutColumn; }
+
+  // --- What the last pass measured (painting draws it) ---
+  // The pulse readout of the channel at a list position, or nullptr when
+  // its readout is off.
+  const PulseReadout* PulseReadoutOf(int position) const;
+  // Measures every pulse readout over the frames shown; runs after every
+  // pass and when a readout is switched on.
+  void MeasurePulseReadouts();
+  // The reading of meter mode at the pointer (channel -1 when none).
+  const MeterReading& MeterReadingNow() const { return meterReading_; }
+  // The time axis's ticks and where their labels go: right of the tick,
+  // or left of it where the text would leave the view.
+  struct AxisLabel {
+    TimeAxisTick tick;
+    QRect rect;
+  };
+  std::vector<AxisLabel> TimeAxisLabels() const;
+  // The font of a pulse readout whose lines are `lineHeight` pixels high:
+  // its whole line height, leading included, fits.
+  static QFont PulseReadoutFont(int lineHeight);
 
   // The composed picture as the screen shows it (for pictures and tests).
   QImage picture();
@@ -146,11 +190,11 @@ class ToscDrawWindow : public QWidget {
 
  private:
   PassGeometry currentGeometry() const;
-  FrameChunkSource liveFrames();
-  FrameChunkSource ringFramesFrom(int64_t frame, int64_t endFrame);
+  FrameChunkSource liveFramesFrom(int64_t frame, int64_t endFrame);
   void rollFullPass();
   void fullPass();
   bool scrollPass();
+  void afterPass();
   void resizeImages();
   void applyScaleWithWindow();
   void updateBeginTime();
@@ -158,10 +202,12 @@ class ToscDrawWindow : public QWidget {
   void compose(QPainter& painter);
   void drawDecorations(QPainter& painter);
   void drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickXs);
+  TimeAxisInput timeAxisInput() const;
   void drawChannelBand(QPainter& painter, int position, int32_t bandTop, const std::vector<int32_t>& tickXs);
   void drawHorizontalGrid(QPainter& painter, const TChannelRecord& ch, int position, int32_t bandTop);
   void drawOverlayLegend(QPainter& painter);
   void drawPulseReadout(QPainter& painter, int position);
+  void drawTriggerLine(QPainter& painter);
   void drawPointerReadout(QPainter& painter);
   void drawSelectionFrame(QPainter& painter);
   // Markers.
@@ -170,8 +216,6 @@ class ToscDrawWindow : public QWidget {
   TMarkerAInfo* markerAt(QPoint point, QPoint& anchor);
   TMarkerInfo* timeMarkerAt(QPoint point, bool circleOnly) const;
   // Pointer.
-  int rawLevelAt(int position, int y) const;
-  int channelPositionAt(int y) const;
   void leftPress(QMouseEvent* event);
   void leftRelease(QMouseEvent* event);
   void handMoveTo(QPoint point, Qt::KeyboardModifiers keys);
@@ -179,13 +223,18 @@ class ToscDrawWindow : public QWidget {
   void dragAxis(int y);
   void dragMarker(QPoint point);
   void finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
-  void finishMeter(Qt::KeyboardModifiers keys);
+  void measureAt(QPoint point);
+  void finishMeter(QPoint point, Qt::KeyboardModifiers keys);
   void drawInteraction(QPainter& painter);
   void drawMeter(QPainter& painter);
   void updateCursor(QPoint point);
 
   int64_t position_ = 0;
+  long double beginSeconds_ = 0;
+  int triggerLineId_ = -1;
+  int triggerLineCode_ = 0;
   int32_t previousScreenLengthMS_ = 1000;
+  double liveShiftFrames_ = 0;
   bool spanChanged_ = true;
   bool showHorAxis_ = false;
   bool baseMarkersVisible_ = false;
@@ -196,6 +245,8 @@ class ToscDrawWindow : public QWidget {
   QSize imageSize_;
   QImage traceImage_;
   bool haveImages_ = false;
+  std::vector<PulseReadout> pulseReadouts_;  // by list position; empty lines: readout off
+  std::vector<bool> pulseMeasured_;
 
   // Pointer state.
   enum MeterState { MeterOff, MeterArmed, MeterMeasuring };
@@ -210,8 +261,7 @@ class ToscDrawWindow : public QWidget {
   int zoomState_ = 0;   // 0 none, 1 started, 2 dragged
   QPoint zoomFirst_, zoomSecond_;
   QPoint meterStart_, meterPoint_;
-  int meterLevel_ = 0;
-  int meterChannel_ = -1;
+  MeterReading meterReading_;
   TMarkerAInfo* draggedMarker_ = nullptr;
   int draggedMarkerChannel_ = -1;  // list position, -1 for a base marker
   QPoint grabOffset_;

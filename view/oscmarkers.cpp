@@ -8,24 +8,22 @@
 #include "view/qtpaint.h"
 
 
+// Each marker's x and on-screen flag were set when the screen moved
+// (OscModel::PlaceTimeMarkers).
 void ToscDrawWindow::drawTimeMarkers(QPainter& painter) {
-  const int64_t screen = samplesPerScreen();
   const int32_t top = model.yofs;
   painter.save();
   painter.setFont(ArialFont(7));
   for (const auto& m : model.Markers) {
-    const std::optional<int32_t> x =
-        model.ShowingFile() ? TimeMarkerX(m->position, position_, screen, plotWidth(), plotLeft()) : std::nullopt;
-    m->onScreen = x ? 1 : 0;
-    if (!x) continue;
-    m->x = *x;
+    if (!m->onScreen) continue;
+    const int x = m->x;
     painter.setPen(ToQColor(m->color));
-    painter.drawLine(*x, top + 2, *x, height() - top);
+    painter.drawLine(x, top + 2, x, height() - top);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QRect(QPoint(*x - 7, top - 5), QPoint(*x + 7, top + 9)));
+    painter.drawEllipse(QRect(QPoint(x - 7, top - 5), QPoint(x + 7, top + 9)));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(m->color == 0 ? Qt::white : Qt::black);
-    const int textX = m->number < 10 ? *x - 3 : *x - 5;
+    const int textX = m->number < 10 ? x - 3 : x - 5;
     painter.drawText(QPoint(textX, top - 4 + painter.fontMetrics().ascent()), QString::number(m->number));
   }
   painter.restore();

@@ -1,6 +1,8 @@
 #include "view/oscmodel.h"
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 #include "recording/cp1251.h"
 #include "recording/formatfloat.h"
@@ -100,6 +102,7 @@ std::string OscModel::IdList() const {
 
 void OscModel::SetBandHeight(int id, int pixels) {
   if (TChannelRecord* ch = ChannelById(id)) ch->BandHeight = pixels;
+  ComputeBaseY();
   Redraw();
 }
 
@@ -122,22 +125,57 @@ bool OscModel::IsLaidOut(const TChannelRecord& ch) const {
   return !isInputLine(ch.Id) || VisibleIds[size_t(ch.Id)] != 0;
 }
 
-void OscModel::ComputeBaseY() {
-  ensureLayoutTables();
-  int32_t y = yofs + LayoutTop;
+// The stacking rule, in one place: bands go down from yofs + LayoutTop,
+// spacebetween apart, each BandHeight high; in overlay mode every channel
+// shares the first band. visit(position, bandTop) sees each laid-out
+// channel; the result is where the next band would begin.
+template <typename Visit>
+int32_t OscModel::stackBands(Visit visit) const {
+  const int32_t top = yofs + LayoutTop;
+  int32_t y = top;
+  int32_t overlayBottom = top;
   for (size_t i = 0; i < Channels.size(); ++i) {
     const TChannelRecord& ch = *Channels[i].rec;
     if (!IsLaidOut(ch)) continue;
-    // In overlay mode every channel shares the first band: its base line is
-    // that band's bottom, and the running y stays at the band's top.
-    if (OverlayMode) {
-      BaseY[i] = y + ch.BandHeight + OffsetA[i] + OffsetB[i];
-      continue;
-    }
-    y += ch.BandHeight;
-    BaseY[i] = y + OffsetA[i] + OffsetB[i];
-    y += spacebetween;
+    visit(i, y);
+    if (OverlayMode)
+      overlayBottom = std::max(overlayBottom, top + ch.BandHeight + spacebetween);
+    else
+      y += ch.BandHeight + spacebetween;
   }
+  return OverlayMode ? overlayBottom : y;
+}
+
+void OscModel::ComputeBaseY() {
+  ensureLayoutTables();
+  for (auto& line : Channels) line.rec->BandTop = line.rec->BandBottom = -1;
+  stackBands([this](size_t i, int32_t bandTop) {
+    TChannelRecord& ch = *Channels[i].rec;
+    ch.BandTop = bandTop;
+    ch.BandBottom = bandTop + ch.BandHeight;
+    BaseY[i] = ch.BandBottom + OffsetA[i] + OffsetB[i];
+  });
+}
+
+int32_t OscModel::LayoutHeight() const {
+  const int32_t stacked = stackBands([](size_t, int32_t) {}) - (yofs + LayoutTop);
+  return 2 * yofs + spacebetween + stacked;
+}
+
+int OscModel::ChannelPositionAt(int y) const {
+  for (size_t i = 0; i < Channels.size(); ++i) {
+    const TChannelRecord& ch = *Channels[i].rec;
+    if (IsLaidOut(ch) && ch.BandTop <= y && y <= ch.BandBottom) return int(i);
+  }
+  return -1;
+}
+
+int OscModel::RawLevelAt(int position, int y) const {
+  const TChannelRecord* ch = ChannelAt(position);
+  if (!ch || ch->TraceHeight == 0) return 0;
+  const int v = std::clamp((BaseY[size_t(position)] - y) * 255 / ch->TraceHeight, 0, 255);
+  // Height v shows code 255 - v, or v on a channel drawn inverted.
+  return ch->Inverted ? v : 255 - v;
 }
 
 void OscModel::SetInverted(int id, bool inverted) {
@@ -184,11 +222,13 @@ void OscModel::SetVisibleIds(const std::vector<int>& ids) {
   for (int id = 1; id <= 8; ++id) VisibleIds[size_t(id)] = 0;
   for (int id : ids)
     if (isInputLine(id)) VisibleIds[size_t(id)] = 1;
+  ComputeBaseY();
   Redraw();
 }
 
 void OscModel::SetVisible(int id, bool visible) {
   if (isInputLine(id)) VisibleIds[size_t(id)] = visible ? 1 : 0;
+  ComputeBaseY();
 }
 
 bool OscModel::IsVisible(int id) const {
@@ -229,6 +269,7 @@ void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int
   StoredChannelCount = ChannelCount();
   ensureLayoutTables();
   updateSpikeFilter();
+  ComputeBaseY();
 }
 
 // An input line has its own colour; any other id takes the colour of the
@@ -242,6 +283,7 @@ void OscModel::DeleteChannel(int position) {
   Channels.erase(Channels.begin() + position);
   StoredChannelCount = ChannelCount();
   updateSpikeFilter();
+  ComputeBaseY();
 }
 
 int32_t OscModel::ResetChannels(int32_t totalRate) {
@@ -266,11 +308,15 @@ long double OscModel::ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue) {
   return ValueOfRaw(raw, minValue, maxValue);
 }
 
-std::string OscModel::ValueTextOf(int position, uint8_t raw) const {
+long double OscModel::ValueAt(int position, uint8_t raw) const {
   const TChannelRecord* ch = ChannelAt(position);
-  if (!ch) return "";
-  if (ch->Inverted) raw = uint8_t(255 - raw);
-  return formatFloat("0.00", double(ValueOfRaw(raw, ch->MinValue, ch->MaxValue)));
+  if (!ch) return 0;
+  return ValueOfRaw(ch->Inverted ? uint8_t(255 - raw) : raw, ch->MinValue, ch->MaxValue);
+}
+
+std::string OscModel::ValueTextOf(int position, uint8_t raw) const {
+  if (!ChannelAt(position)) return "";
+  return formatFloat("0.00", double(ValueAt(position, raw)));
 }
 
 long double OscModel::RecordingDuration() const {
@@ -303,8 +349,25 @@ TMarkerInfo& OscModel::AddTimeMarker(uint32_t frame, TColor color) {
   marker->color = color;
   Markers.push_back(std::move(marker));
   TMarkerInfo& added = *Markers.back();
+  PlaceTimeMarkers();
   if (onaddmarker) onaddmarker(added);
   return added;
+}
+
+void OscModel::SetShownSpan(const ShownSpan& span) {
+  shown_ = span;
+  PlaceTimeMarkers();
+}
+
+void OscModel::PlaceTimeMarkers() {
+  for (const auto& m : Markers) {
+    const std::optional<int32_t> x =
+        shown_.shown && showingFile_
+            ? TimeMarkerX(m->position, shown_.position, shown_.samplesPerScreen, shown_.plotWidth, shown_.plotLeft)
+            : std::nullopt;
+    m->onScreen = x ? 1 : 0;
+    if (x) m->x = *x;
+  }
 }
 
 namespace {
@@ -382,6 +445,8 @@ void OscModel::Close() {
   filename_.clear();
   showingFile_ = false;
   showingLive_ = false;
+  shown_ = {};
+  SetLiveFrames(nullptr, 0, 0);
   Channels.clear();
   StoredChannelCount = 0;
   filelen = 0;
@@ -393,6 +458,8 @@ void OscModel::Close() {
 void OscModel::ResetForLoad(int mode) {
   showingFile_ = false;
   showingLive_ = mode != kShowRecording;
+  shown_ = {};
+  SetLiveFrames(nullptr, 0, 0);
   PaintingOn = true;
   TimeAxisOn = true;
   SelectedId = -1;
@@ -502,11 +569,35 @@ int64_t OscModel::SeekToFrame(uint64_t frame) {
 
 uint8_t OscModel::RawSample(uint64_t frame, int channel, bool filtered) {
   if (showingLive_ && LiveBuffer) {
-    if (channel < 0 || channel >= StoredChannelCount) return 0;
-    uint64_t liveFrame = frame > 0 ? frame - 1 : 0;
-    return LiveBuffer[liveFrame * uint64_t(StoredChannelCount) + uint64_t(channel)];
+    if (channel < 0 || channel >= StoredChannelCount || frame > uint64_t(INT64_MAX)) return 0;
+    int64_t run = 0;
+    const uint8_t* bytes = LiveRun(int64_t(frame), run);
+    return bytes ? bytes[channel] : 0;
   }
   return store.rawSample(frame, channel, filtered);
+}
+
+void OscModel::SetLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames) {
+  LiveBuffer = buffer;
+  LiveFirst = first;
+  LiveCount = buffer ? std::max<int64_t>(count, 0) : 0;
+  LiveRingFrames = std::max<int64_t>(ringFrames, 0);
+  // A ring holds at most itself.
+  if (LiveRingFrames > 0) LiveCount = std::min(LiveCount, LiveRingFrames);
+}
+
+const uint8_t* OscModel::LiveRun(int64_t frame, int64_t& run) const {
+  run = 0;
+  if (!LiveBuffer || frame < 0 || frame < LiveFirst || frame - LiveFirst >= LiveCount) return nullptr;
+  const int64_t n = std::max(1, StoredChannelCount);
+  const int64_t held = LiveFirst + LiveCount - frame;  // frames from this one to the newest
+  if (LiveRingFrames <= 0) {
+    run = held;
+    return LiveBuffer + (frame - LiveFirst) * n;
+  }
+  const int64_t at = frame % LiveRingFrames;
+  run = std::min(held, LiveRingFrames - at);
+  return LiveBuffer + at * n;
 }
 
 // --- Writing ---

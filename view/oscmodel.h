@@ -12,6 +12,7 @@
 #include "recording/channels.h"
 #include "recording/recformat.h"
 #include "recording/samplestore.h"
+#include "view/markers.h"
 
 struct RecordingSource;
 
@@ -45,8 +46,8 @@ class OscModel {
   int32_t ScreenLengthMS = 1000;
   int32_t Width = 0;   // client size of the view, kept up to date by the widget
   int32_t Height = 0;
-  TColor m1color = 0;
-  TColor m2color = 0;
+  TColor m1color = kDefaultBaseMarkerColorA;
+  TColor m2color = kDefaultBaseMarkerColorB;
   bool OverlayMode = false;  // all channels share one band
 
   // --- Layout state ---
@@ -92,10 +93,25 @@ class OscModel {
   void DeleteChannel(int position);
   int32_t ResetChannels(int32_t totalRate);
   static long double ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue);
+  // The value of a raw code on the channel at a list position, Inverted
+  // applied as for every value the view shows.
+  long double ValueAt(int position, uint8_t raw) const;
   std::string ValueTextOf(int position, uint8_t raw) const;
   long double RecordingDuration() const;
-  // Stacked layout of the bands, after every trace-height change.
+
+  // --- Layout of the bands ---
+  // The layout step: every laid-out channel's BandTop, BandBottom and BaseY
+  // from the band heights, offsets, visibility, LayoutTop and OverlayMode.
+  // Runs whenever one of them changes and before every pass; painting only
+  // reads the result.
   void ComputeBaseY();
+  // 2 yofs + spacebetween + the stacked bands with their gaps.
+  int32_t LayoutHeight() const;
+  // The list position of the first laid-out channel whose band holds y, or -1.
+  int ChannelPositionAt(int y) const;
+  // The raw code under y on the channel at a list position:
+  // v = (BaseY - y) x 255 div TraceHeight, the code drawn at that height.
+  int RawLevelAt(int position, int y) const;
 
   // --- Redraw suspension ---
   void SuspendRedraw() { ++suspendCount_; }
@@ -114,6 +130,19 @@ class OscModel {
   TMarkerAInfo* AddChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position, TColor color,
                                  const std::string& name, int32_t value);
   void DeleteChannelMarker(TMarkerAInfo* marker);
+  // Where time markers are drawn: the screen the last pass showed. Every
+  // marker's x and onScreen follow it (PlaceTimeMarkers), so painting and
+  // the pointer read them without computing.
+  struct ShownSpan {
+    bool shown = false;  // a recording's screen was drawn
+    int64_t position = 0;
+    int64_t samplesPerScreen = 0;
+    int32_t plotLeft = 0;
+    int32_t plotWidth = 0;
+  };
+  void SetShownSpan(const ShownSpan& span);
+  const ShownSpan& Shown() const { return shown_; }
+  void PlaceTimeMarkers();
   TMarkerAInfo* AddBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name);
   TMarkerAInfo* AddBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color, const std::string& name);
   void RemoveBaseMarker(TMarkerAInfo* marker);  // out of the list, not freed
@@ -128,7 +157,20 @@ class OscModel {
   int32_t freq = 0;
   int32_t freqDiv = 0;
   int StoredChannelCount = 0;           // N, bytes per frame
-  const uint8_t* LiveBuffer = nullptr;  // live modes: frames of the live data
+
+  // --- Live data: the frames a live view may draw and measure ---
+  // Frames are numbered as the pass numbers them. In order, frame f lies at
+  // LiveBuffer + (f - LiveFirst) x N; in a ring of LiveRingFrames frames
+  // (the rolling strip) at ring frame f mod LiveRingFrames. Only the
+  // LiveCount frames from LiveFirst are held; nothing outside is read.
+  const uint8_t* LiveBuffer = nullptr;
+  int64_t LiveFirst = 0;
+  int64_t LiveCount = 0;
+  int64_t LiveRingFrames = 0;
+  void SetLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames = 0);
+  // The bytes of live frame f and how many frames follow it in memory
+  // (run >= 1), or nullptr when the frame is not held.
+  const uint8_t* LiveRun(int64_t frame, int64_t& run) const;
 
   // Reads a recording (see ReadMode). Throws RecordingError; the view is then
   // left empty.
@@ -137,7 +179,8 @@ class OscModel {
   void Close();
   // Resets the view for a load in the given mode.
   void ResetForLoad(int mode);
-  // Raw byte of stored channel k in frame p (live data: frame p - 1).
+  // Raw byte of stored channel k in frame p; 0 for a frame that is not
+  // held (past a recording's data, outside the live frames).
   uint8_t RawSample(uint64_t frame, int channel, bool filtered = false);
   // Positions the sequential reads at the block holding frame p; returns the
   // byte offset of the frame inside that block.
@@ -178,12 +221,15 @@ class OscModel {
   void createBaseMarkers();
   RecordingSource sourceForWriting();
   void reportBadBlock(int64_t block);
+  template <typename Visit>
+  int32_t stackBands(Visit visit) const;
 
   int suspendCount_ = 0;
   bool showingFile_ = false;
   bool showingLive_ = false;
   std::string filename_;
   std::vector<std::unique_ptr<TMarkerAInfo>> baseMarkerStore_;
+  ShownSpan shown_;
 };
 
 // The message shown once for a block that failed to decompress.

@@ -9,9 +9,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "recording/formatfloat.h"
-#include "view/crossing.h"
 #include "view/markers.h"
+#include "view/meter.h"
 #include "view/oscdraw.h"
 #include "view/qtpaint.h"
 
@@ -28,13 +27,6 @@ int keyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
   if (buttons & Qt::MiddleButton) state |= 16;
   return state;
 }
-
-// Seconds as the meter and the readouts write them.
-std::string durationText(double seconds) {
-  return seconds <= 0.1 ? formatFloat("0.000 ms", seconds * 1000) : formatFloat("0.00000 s", seconds);
-}
-
-constexpr int kMeterCrossings = 30;
 
 }  // namespace
 
@@ -63,20 +55,6 @@ void ToscDrawWindow::setMetermode(bool on) {
 }
 
 // --- Helpers ---
-
-int ToscDrawWindow::channelPositionAt(int y) const {
-  const int id = HitChannel(y);
-  return id < 0 ? -1 : model.PositionOfId(id);
-}
-
-// The raw level under y on a channel: v = (BaseY - y) * 255 div TraceHeight,
-// reported as 255 - v, or as v on an inverted channel.
-int ToscDrawWindow::rawLevelAt(int position, int y) const {
-  const TChannelRecord& ch = *model.Channels[size_t(position)].rec;
-  if (ch.TraceHeight == 0) return 0;
-  const int v = std::clamp((model.BaseY[size_t(position)] - y) * 255 / ch.TraceHeight, 0, 255);
-  return ch.Inverted ? v : 255 - v;
-}
 
 void ToscDrawWindow::updateCursor(QPoint point) {
   QPoint anchor;
@@ -153,6 +131,7 @@ void ToscDrawWindow::leftPress(QMouseEvent* event) {
   } else if (meterState_ != MeterOff) {
     meterState_ = MeterMeasuring;
     meterStart_ = meterPoint_ = point;
+    meterReading_ = {};
   } else {
     handMoving_ = true;
     pressPoint_ = point;
@@ -183,9 +162,7 @@ void ToscDrawWindow::mouseMoveEvent(QMouseEvent* event) {
       } else if (handMoving_ && leftHeld) {
         handMoveTo(point, event->modifiers());
       } else if (meterState_ == MeterMeasuring && leftHeld) {
-        meterPoint_ = point;
-        setCursor(point.y() < model.yofs ? Qt::ArrowCursor : Qt::CrossCursor);
-        update();
+        measureAt(point);
       }
       if (onmouseonmarker) onmouseonmarker(timeMarkerAt(point, false));
     }
@@ -201,7 +178,7 @@ void ToscDrawWindow::dragMarker(QPoint point) {
   } else if (draggedMarkerChannel_ >= 0) {
     const TChannelRecord& ch = *model.Channels[size_t(draggedMarkerChannel_)].rec;
     const int y = point.y() - grabOffset_.y();
-    if (y >= ch.BandTop && y <= ch.BandBottom) m.position = rawLevelAt(draggedMarkerChannel_, y);
+    if (y >= ch.BandTop && y <= ch.BandBottom) m.position = model.RawLevelAt(draggedMarkerChannel_, y);
     if (onHmarkerMoved) onHmarkerMoved();
   }
   update();
@@ -211,7 +188,7 @@ void ToscDrawWindow::dragMarker(QPoint point) {
 // the level of value 0.
 void ToscDrawWindow::dragAxis(int y) {
   TChannelRecord& ch = *model.Channels[size_t(axisDrag_)].rec;
-  const int level = rawLevelAt(axisDrag_, y);
+  const int level = model.RawLevelAt(axisDrag_, y);
   const int64_t d = int64_t(ch.MaxValue) - ch.MinValue;
   ch.MaxValue = int32_t(std::nearbyint(double(d) * level / 255));
   ch.MinValue = int32_t(ch.MaxValue - d);
@@ -232,7 +209,7 @@ void ToscDrawWindow::dragEdge(int y, Qt::KeyboardModifiers keys) {
       line.rec->BandHeight = trace;
       model.SetTraceHeight(line.rec->Id, trace);
     }
-  ch.BandBottom = ch.BandTop + ch.BandHeight;
+  model.ComputeBaseY();
   spanChanged_ = true;
   if (onnchheight) onnchheight();
   model.Redraw();
@@ -257,15 +234,16 @@ void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
     model.Redraw();
     return;
   }
-  const int pressColumn = std::clamp(pressPoint_.x(), plotLeft(), plotLeft() + plotWidth());
-  const int pointerColumn = std::clamp(point.x(), plotLeft(), plotLeft() + plotWidth());
-  const int64_t dx = pass.FirstFrame[size_t(pressColumn)] - pass.FirstFrame[size_t(pointerColumn)];
+  const int64_t pressFrame = pass.FrameAtColumn(pressPoint_.x());
+  const int64_t pointerFrame = pass.FrameAtColumn(point.x());
+  if (pressFrame < 0 || pointerFrame < 0) return;
+  const int64_t dx = pressFrame - pointerFrame;
   if (onMoveDXCapture) onMoveDXCapture(dx);
   if (position_ + dx < 0) return;
   pressPoint_ = point;
   if (dx == 0 || (dx > 0 && position_ >= scrollMaximum())) return;
   setPosition(position_ + dx);
-  if (onhandmove) onhandmove();
+  onhandmove();
 }
 
 void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
@@ -278,8 +256,8 @@ void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
       readoutActive_ = false;
       model.Redraw();
     }
+    if (onmouseup) onmouseup(event);
   }
-  if (onmouseup) onmouseup(event);
 }
 
 void ToscDrawWindow::leftRelease(QMouseEvent* event) {
@@ -289,21 +267,38 @@ void ToscDrawWindow::leftRelease(QMouseEvent* event) {
     handMoving_ = false;
     updateCursor(event->position().toPoint());
   }
-  if (meterState_ == MeterMeasuring) finishMeter(event->modifiers());
+  if (meterState_ == MeterMeasuring) finishMeter(event->position().toPoint(), event->modifiers());
   if (zoomState_ == 2) finishZoom(event->buttons() | Qt::LeftButton, event->modifiers());
   zoomState_ = 0;
   update();
 }
 
-void ToscDrawWindow::finishMeter(Qt::KeyboardModifiers keys) {
+// The meter's reading at the pointer: the figure follows it and the level
+// under it goes to metercallback. Above yofs the figure goes away.
+void ToscDrawWindow::measureAt(QPoint point) {
+  meterPoint_ = point;
+  const bool inside = point.y() >= model.yofs;
+  setCursor(inside ? Qt::CrossCursor : Qt::ArrowCursor);
+  meterReading_ = inside ? ReadMeter(model, pass, meterStart_.x(), point.x(), point.y()) : MeterReading{};
+  if (meterReading_.channel >= 0 && metercallback)
+    metercallback(1, meterReading_.channel, meterReading_.level, meterReading_.value);
+  update();
+}
+
+// The release reads the meter where the pointer is: a release without a
+// drag has no earlier reading, and the channels may have changed since.
+void ToscDrawWindow::finishMeter(QPoint point, Qt::KeyboardModifiers keys) {
   meterState_ = MeterArmed;
-  if (metercallback) metercallback(0, meterChannel_, uint8_t(meterLevel_), 0);
-  if ((keys & Qt::ControlModifier) && meterChannel_ >= 0) {
-    TChannelRecord& ch = *model.Channels[size_t(meterChannel_)].rec;
-    ch.PulseMeasure = 1;
-    ch.PulseLevel = uint8_t(meterLevel_);
-    ch.PulseLevelMode = 2;
-    ch.PulseEdges = 0x8C;
+  const MeterReading reading = ReadMeter(model, pass, meterStart_.x(), point.x(), point.y());
+  meterReading_ = {};
+  if (metercallback) metercallback(0, reading.channel, reading.level, 0);
+  TChannelRecord* ch = model.ChannelAt(reading.channel);
+  if ((keys & Qt::ControlModifier) && ch) {
+    ch->PulseMeasure = 1;
+    ch->PulseLevel = reading.level;
+    ch->PulseLevelMode = 2;
+    ch->PulseEdges = 0x8C;
+    MeasurePulseReadouts();
     if (onsetselected) onsetselected();
   }
   update();
@@ -317,8 +312,10 @@ void ToscDrawWindow::finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers 
   const int w = plotWidth();
   int32_t rlen = w > 0 ? int32_t(std::nearbyint(double(r.right() - r.left()) * model.ScreenLengthMS / w)) : 0;
   if (rlen == 0) rlen = 5;
-  const int left = std::clamp(r.left(), 0, kFrameTableColumns - 1);
-  const int64_t bpos = pass.LastFrame[size_t(left)];
+  // A rectangle reaching into the info panel starts at the first frame
+  // shown, one past the data at the last.
+  const int64_t bpos = pass.LastFrameAtColumn(r.left());
+  if (bpos < 0) return;
   for (const auto& line : model.Channels) {
     const TChannelRecord& ch = *line.rec;
     if (!ch.isStored() || !model.IsLaidOut(ch)) continue;
@@ -335,13 +332,18 @@ void ToscDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   const QPoint point = event->position().toPoint();
-  if (TMarkerInfo* hit = timeMarkerAt(point, true)) {
-    model.DeleteTimeMarker(hit);
-    update();
-  } else if (addMarkerMode_ && point.x() > model.InfoPanelWidth && model.ShowingFile()) {
-    const int x = std::clamp(point.x(), plotLeft(), std::min(plotLeft() + plotWidth(), kFrameTableColumns - 1));
-    model.AddTimeMarker(uint32_t(std::max<int64_t>(0, pass.LastFrame[size_t(x)])));
-    update();
+  // Deleting is the other half of adding: outside that mode a stray double
+  // click must not lose a marker.
+  if (addMarkerMode_ && model.ShowingFile()) {
+    if (TMarkerInfo* hit = timeMarkerAt(point, true)) {
+      model.DeleteTimeMarker(hit);
+      update();
+    } else if (point.x() > model.InfoPanelWidth) {
+      // Past the end of a short recording: its last frame.
+      const int64_t frame = pass.LastFrameAtColumn(point.x());
+      if (frame >= 0) model.AddTimeMarker(uint32_t(frame));
+      update();
+    }
   }
   if (OnDblClick) OnDblClick();
 }
@@ -381,50 +383,18 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.drawLine(a.x(), model.yofs, a.x(), height() - model.yofs);
   painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
 
-  meterChannel_ = channelPositionAt(b.y());
-  if (meterChannel_ < 0) return;
-  const TChannelRecord& ch = *model.Channels[size_t(meterChannel_)].rec;
-  meterLevel_ = rawLevelAt(meterChannel_, b.y());
-  const double value = double(ValueOfRaw(uint8_t(meterLevel_), ch.MinValue, ch.MaxValue));
-  if (metercallback) metercallback(1, meterChannel_, uint8_t(meterLevel_), value);
-  if (!ch.isStored() || model.freq <= 0) return;
-
-  const int left = std::clamp(std::min(a.x(), b.x()), plotLeft(), plotLeft() + plotWidth());
-  const int right = std::clamp(std::max(a.x(), b.x()), plotLeft(), plotLeft() + plotWidth());
-  const int64_t fromFrame = pass.FirstFrame[size_t(left)];
-  const int64_t toFrame = pass.LastFrame[size_t(right)];
-  // The search inverts the level of an inverted channel itself.
-  const uint8_t searchLevel = uint8_t(ch.Inverted ? 255 - meterLevel_ : meterLevel_);
-  uint32_t count = kMeterCrossings;
-  std::vector<int32_t> found;
-  CrossingSearch(model, uint32_t(std::max<int64_t>(0, fromFrame)), uint32_t(std::max<int64_t>(0, toFrame)),
-                 kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising, count, &found,
-                 uint8_t(meterChannel_), searchLevel);
-  const int crossings = int(found.size() / 2);
-  if (crossings == 0) return;
-
-  std::vector<std::pair<QString, QColor>> lines;
-  const double span = double(std::abs(pass.FirstFrame[size_t(right)] - pass.FirstFrame[size_t(left)])) / model.freq;
-  lines.push_back({QString::fromStdString(durationText(span)), Qt::yellow});
-  lines.push_back({QString::number(crossings), QColor(0, 255, 255)});
-  lines.push_back({QString::fromStdString(formatFloat("0.00 V", value)), Qt::white});
-  // Two crossings make a period: a frequency needs three.
-  if (crossings >= 3) {
-    const double seconds = double(found[size_t(2 * (crossings - 1))] - found[0]) / model.freq;
-    const double hz = seconds > 0 ? (crossings - 1) / 2.0 / seconds : 0;
-    if (hz > 0)
-      lines.push_back({QString::fromStdString(hz >= 1000 ? formatFloat("0.000 кГц", hz / 1000) : formatFloat("0.0 Гц", hz)),
-                       QColor(166, 202, 240)});
-    else
-      lines.push_back({"Х.ХХ Гц", Qt::red});
-  } else {
-    lines.push_back({"Х.ХХ Гц", Qt::red});
-  }
-  const size_t fixedLines = lines.size();
-  for (int i = 1; i < crossings; ++i)
-    lines.push_back({QString::fromStdString(durationText(double(found[size_t(2 * i)] - found[size_t(2 * i - 2)]) / model.freq)),
-                     Qt::white});
-
+  std::vector<MeterLine> lines = MeterLines(meterReading_, model.freq);
+  if (lines.empty()) return;
+  auto colorOf = [](MeterLine::Kind kind) -> QColor {
+    switch (kind) {
+      case MeterLine::Time: return Qt::yellow;
+      case MeterLine::Count: return QColor(0, 255, 255);
+      case MeterLine::Frequency: return QColor(166, 202, 240);
+      case MeterLine::NoFrequency: return Qt::red;
+      default: return Qt::white;
+    }
+  };
+  const size_t fixedLines = 4;  // time, count, level, frequency
   painter.setFont(ArialFont(8));
   const int lineHeight = 15;
   const int boxWidth = 100;
@@ -440,8 +410,8 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.setPen(Qt::white);
   painter.drawRect(box);
   for (size_t i = 0; i < lines.size(); ++i) {
-    painter.setPen(lines[i].second);
-    painter.drawText(QPoint(x + 4, y + 3 + lineHeight * int(i + 1) - 3), lines[i].first);
+    painter.setPen(colorOf(lines[i].kind));
+    painter.drawText(QPoint(x + 4, y + 3 + lineHeight * int(i + 1) - 3), QString::fromStdString(lines[i].text));
   }
   if (cut) {
     painter.setPen(Qt::white);

@@ -94,8 +94,9 @@ PulseReadout RunPulseReadout(OscModel& view, int position, uint32_t from, uint32
   if (!ch || position < 0 || position > 255) return {};
   std::vector<int32_t> list;
   uint32_t count = kPulseReadoutCrossings;
-  CrossingSearch(view, from, to, uint8_t(ch->PulseEdges + kPulseReadoutFlags), count, &list,
-                 uint8_t(position), ch->PulseLevel);
+  // PulseLevel is the code the yellow line is drawn at.
+  CrossingSearch(view, from, to, uint8_t(ch->PulseEdges + kPulseReadoutFlags), count, &list, uint8_t(position),
+                 LevelForCode(view, uint8_t(position), ch->PulseLevel));
   PulseReadout r = MeasurePulses(*ch, list);
   ApplyPulseReadout(r, *ch);
   return r;
@@ -106,7 +107,9 @@ int32_t PulseReadoutFontHeight(int32_t bandHeight, int lineCount) {
   return std::min(bandHeight / lineCount - 2, kLargestFont);
 }
 
-std::string PulseDurationText(int32_t tens) {
-  if (tens <= kLongestMsDuration) return formatFloat("0.000 ms", tens / 100.0);
-  return formatFloat("0.00000 s", double(tens / kTensPerSecond));
+std::string PulseDurationText(int32_t tens) { return DurationText(double(tens / kTensPerSecond)); }
+
+std::string DurationText(double seconds) {
+  if (seconds <= kLongestMsDuration / double(kTensPerSecond)) return formatFloat("0.000 ms", seconds * 1000);
+  return formatFloat("0.00000 s", seconds);
 }

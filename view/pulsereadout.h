@@ -47,8 +47,13 @@ void ApplyPulseReadout(const PulseReadout& readout, TChannelRecord& ch);
 // no such channel.
 PulseReadout RunPulseReadout(OscModel& view, int position, uint32_t from, uint32_t to);
 
-// Font height of the readout's text in a band: the band shared by the lines.
+// The height of the readout's text in a band: the band shared by the lines,
+// less 2 pixels between them. It is the height of a whole line, leading
+// included, so the font is chosen to fit it (its pixel size is smaller).
 int32_t PulseReadoutFontHeight(int32_t bandHeight, int lineCount);
 
 // A half-period in 10 us as the readout writes it.
 std::string PulseDurationText(int32_t tens);
+// A duration as the readout and the meter write it: milliseconds up to
+// 0.1 s, seconds beyond.
+std::string DurationText(double seconds);

@@ -1,52 +1,53 @@
 #include "view/timeaxis.h"
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
 #include "recording/formatfloat.h"
 
 namespace {
 
-constexpr int32_t kSmallestTickSpacing = 4;  // closer ticks would merge into a bar
+constexpr long double kSmallestTickSpacing = 4;  // closer ticks would merge into a bar
 constexpr int64_t kTenthsPerMs = 10;
 constexpr int64_t kTenthsPerSecond = 10000;
-// Steps of a millisecond or more (10 tenths) label whole milliseconds; finer
-// steps need the tenth.
-constexpr int32_t kFinestWholeMsStep = 10;
-
-int32_t clampToPixel(int64_t x) {
-  return int32_t(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+// A start within this many tenths of a tick time counts as on it: the
+// start comes from a division and may miss a whole multiple by a rounding.
+constexpr long double kOnTick = 1e-6L;
 
 }  // namespace
 
-int32_t TimeAxisTickSpacing(const TimeAxisInput& axis) {
+long double TimeAxisTickSpacing(const TimeAxisInput& axis) {
   // TicksTime is in tenths of a millisecond and the screen in milliseconds,
   // so the screen holds ScreenLengthMS x 10 tenths over W pixels.
-  const int64_t screenTenths = int64_t(axis.ScreenLengthMS) * kTenthsPerMs;
-  if (screenTenths <= 0) return 0;
-  return clampToPixel(int64_t(axis.TicksTime) * axis.W / screenTenths);
+  const long double screenTenths = (long double)axis.ScreenLengthMS * kTenthsPerMs;
+  if (screenTenths <= 0 || axis.W <= 0 || axis.TicksTime <= 0) return 0;
+  return (long double)axis.TicksTime * axis.W / screenTenths;
 }
 
 std::vector<TimeAxisTick> TimeAxisTicks(const TimeAxisInput& axis) {
   std::vector<TimeAxisTick> ticks;
-  const int64_t spacing = TimeAxisTickSpacing(axis);
-  if (spacing < kSmallestTickSpacing) return ticks;
-  const int64_t plotLeft = int64_t(axis.xofs) + axis.InfoPanelWidth;
-  // The row's end is tested without the margin, so the last tick may lie up
-  // to one spacing past it.
-  const int64_t rowEnd = int64_t(axis.InfoPanelWidth) + axis.W;
-  for (int64_t k = 1;; ++k) {
-    const int64_t x = plotLeft + k * spacing;
-    const int64_t tenthsMs = int64_t(axis.BeginTimeMS) * kTenthsPerMs + k * int64_t(axis.TicksTime);
-    ticks.push_back({clampToPixel(x), tenthsMs, TimeAxisLabel(tenthsMs, axis.TicksTime)});
-    if (x > rowEnd) break;
+  if (TimeAxisTickSpacing(axis) < kSmallestTickSpacing) return ticks;
+  const long double step = axis.TicksTime;
+  const long double startTenths = std::max(0.0L, axis.BeginSeconds) * kTenthsPerSecond;
+  const long double endTenths = startTenths + (long double)axis.ScreenLengthMS * kTenthsPerMs;
+  const long double pixelsPerTenth = (long double)axis.W / ((long double)axis.ScreenLengthMS * kTenthsPerMs);
+  // The first multiple after the start: a tick on the start would lie on the
+  // axis line itself.
+  for (int64_t j = int64_t(std::floor(startTenths / step + kOnTick)) + 1;; ++j) {
+    const int64_t tenths = j * int64_t(axis.TicksTime);
+    if (tenths > endTenths + kOnTick * step) break;
+    const int64_t x = axis.plotLeft + std::llround((tenths - startTenths) * pixelsPerTenth);
+    if (x > int64_t(axis.plotLeft) + axis.W) break;
+    ticks.push_back({int32_t(x), tenths, TimeAxisLabel(tenths, axis.TicksTime)});
   }
   return ticks;
 }
 
 std::string TimeAxisLabel(int64_t tenthsMs, int32_t TicksTime) {
-  if (TicksTime < kFinestWholeMsStep) return formatFloat("0.0 ms", double(tenthsMs) / kTenthsPerMs);
-  if (tenthsMs >= kTenthsPerSecond) return formatFloat("0.000", double(tenthsMs) / kTenthsPerSecond);
+  // A step in whole milliseconds needs no tenth.
+  const bool tenths = TicksTime % kTenthsPerMs != 0;
+  if (tenthsMs >= kTenthsPerSecond)
+    return formatFloat(tenths ? "0.0000 s" : "0.000 s", double(tenthsMs) / kTenthsPerSecond);
+  if (tenths) return formatFloat("0.0 ms", double(tenthsMs) / kTenthsPerMs);
   return std::to_string(tenthsMs / kTenthsPerMs) + " ms";
 }

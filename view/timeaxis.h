@@ -1,18 +1,25 @@
 // The time axis above the traces: where its ticks go and what they say.
 // Pure functions of the view's geometry and time base, so the grid, the
 // widget and the tests agree on every tick without a window.
+//
+// Ticks stand at the whole multiples of the step that fall on the screen,
+// each at the exact column of its time measured from the exact time of the
+// screen's first frame, so every label is the time under it:
+//
+//   start 0.7 ms, step 0.2 ms:   |    '     '     '     '   ...
+//                              0.7  0.8   1.0   1.2   1.4
+//                              (axis) ^ the first tick after the start
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct TimeAxisInput {
-  int32_t xofs = 10;            // left margin, pixels
-  int32_t InfoPanelWidth = 50;  // channel panel left of the plot, pixels
-  int32_t W = 0;                // plot width, pixels
+  int32_t plotLeft = 60;          // view x of the plot's left edge
+  int32_t W = 0;                  // plot width, pixels
   int32_t ScreenLengthMS = 1000;
-  int32_t TicksTime = 1000;     // tick step, tenths of a millisecond
-  int32_t BeginTimeMS = 0;      // time of the first frame shown
+  int32_t TicksTime = 1000;       // tick step, tenths of a millisecond
+  long double BeginSeconds = 0;   // exact time of the first frame shown
 };
 
 struct TimeAxisTick {
@@ -21,12 +28,13 @@ struct TimeAxisTick {
   std::string label;
 };
 
-// Pixels between ticks; below 4 the axis has no ticks.
-int32_t TimeAxisTickSpacing(const TimeAxisInput& axis);
+// Pixels between ticks, unrounded; below 4 the axis has no ticks.
+long double TimeAxisTickSpacing(const TimeAxisInput& axis);
 
-// Ticks 1, 2, ... from the plot's left edge. The row stops after the first
-// tick past InfoPanelWidth + W, which is still drawn.
+// The ticks after the screen's start up to its end (the plot's right edge).
 std::vector<TimeAxisTick> TimeAxisTicks(const TimeAxisInput& axis);
 
-// The label of a tick at `tenthsMs` on an axis with the given step.
+// The label of a tick at `tenthsMs` on an axis with the given step: as many
+// digits as the step needs, milliseconds below a second ("1.5 ms",
+// "200 ms"), seconds from one second on ("1.000 s", "1.0005 s").
 std::string TimeAxisLabel(int64_t tenthsMs, int32_t TicksTime);

@@ -91,6 +91,8 @@ TEST(Cli, FailuresGiveOneLineAndExitCode1) {
       {"info", "korvid-cli: info: usage"},
       {"frobnicate", "korvid-cli: frobnicate: "},
       {"info --bogus x", "korvid-cli: info: unknown option --bogus"},
+      {"render " + smallRecording(dir) + " " + dir.file("o.png") + " --trace-mode -1",
+       "korvid-cli: " + smallRecording(dir) + ": --trace-mode must be 0, 1 or 2"},
   };
   for (const auto& c : cases) {
     CliRun run = runCli(dir, c.args);

@@ -123,7 +123,8 @@ std::vector<uint8_t> variedSignal(size_t frames, uint32_t seed) {
 // Compares the program's search with the reference over every flag byte and
 // random spans, levels, limits and channels; returns how many searches
 // listed something, so a comparison of empty lists cannot pass for one.
-int compareWithReference(OscModel& view, uint32_t lastFrame, int channelCount, uint32_t seed) {
+int compareWithReference(OscModel& view, uint32_t lastFrame, int channelCount, uint32_t seed,
+                         uint32_t firstFrame = 0) {
   std::mt19937 random(seed);
   const uint8_t levels[] = {128, 127, 0, 255, 55, 200};
   const uint32_t limits[] = {0, 1, 2, 5, 64, 0xFFFFFFFF};
@@ -131,8 +132,9 @@ int compareWithReference(OscModel& view, uint32_t lastFrame, int channelCount, u
   for (int flags = 0; flags < 256; ++flags) {
     for (bool floatIntervals : {false, true}) {
       for (int draw = 0; draw < 4; ++draw) {
-        uint32_t from = random() % (lastFrame + 1), to = random() % (lastFrame + 1);
-        if (draw == 0) from = 0, to = lastFrame;
+        const uint32_t span = lastFrame - firstFrame + 1;
+        uint32_t from = firstFrame + random() % span, to = firstFrame + random() % span;
+        if (draw == 0) from = firstFrame, to = lastFrame;
         const uint8_t channel = uint8_t(random() % uint32_t(channelCount + 1));  // one past the stored ones
         const uint8_t level = levels[random() % std::size(levels)];
         const uint32_t limit = limits[random() % std::size(limits)];
@@ -226,9 +228,10 @@ TEST(CrossingSearch, InversionIsLookedUpThroughTheId) {
   view.AddChannel(1, "b", 0, 1500, 1, 9, "");
   view.ChannelAt(1)->Inverted = 1;
   const std::vector<uint8_t> live = {50, 50, 50, 50, 60, 60};
-  view.LiveBuffer = live.data();
+  view.SetLiveFrames(live.data(), 0, 3);
   view.freq = 10000;
-  EXPECT_EQ(search(CrossingSearch, view, 0, 3, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{3}));
+  // Live frame 2 is the third frame held, as the pass numbers it.
+  EXPECT_EQ(search(CrossingSearch, view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{2}));
 }
 
 TEST(CrossingSearch, IntervalsRoundHalfToEven) {
@@ -284,10 +287,24 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
   const std::vector<uint8_t> a = variedSignal(frames, 4), b = variedSignal(frames, 5);
   std::vector<uint8_t> live;
   for (uint32_t f = 0; f < frames; ++f) live.insert(live.end(), {a[f], b[f]});
-  view.LiveBuffer = live.data();
-  // Live frame p reads buffer frame p - 1, so the last frame is `frames`.
-  const int listed = compareWithReference(view, frames, 2, 8);
-  EXPECT_GT(listed, 50);
+  view.SetLiveFrames(live.data(), 0, frames);
+  // Spans run past the frames held, which read 0 as past a recording's end.
+  EXPECT_GT(compareWithReference(view, frames + 40, 2, 8), 50);
+
+  // The rolling strip: a ring of 700 frames holding frames 100000..100699
+  // (ring frame = frame mod 700), read around the ring's end.
+  const uint32_t ringFrames = 700, oldest = 100000;
+  std::vector<uint8_t> ring(size_t(2 * ringFrames));
+  for (uint32_t f = oldest; f < oldest + ringFrames; ++f) {
+    ring[size_t(2 * (f % ringFrames))] = a[f - oldest];
+    ring[size_t(2 * (f % ringFrames) + 1)] = b[f - oldest];
+  }
+  view.SetLiveFrames(ring.data(), oldest, ringFrames, ringFrames);
+  EXPECT_EQ(view.RawSample(oldest, 0), a[0]);
+  EXPECT_EQ(view.RawSample(oldest + ringFrames - 1, 1), b[ringFrames - 1]);
+  EXPECT_EQ(view.RawSample(oldest + ringFrames, 0), 0);  // not held yet
+  EXPECT_EQ(view.RawSample(oldest - 1, 0), 0);           // overwritten already
+  EXPECT_GT(compareWithReference(view, oldest + ringFrames + 20, 2, 9, oldest - 20), 50);
 }
 
 // --- Pulse readout -----------------------------------------------------------------

@@ -161,6 +161,9 @@ TEST(DrawPass, MatchesTheFrameByFrameReference) {
       {6, 10000, 1000, 3000, 12000, 5000},   // ends before the span
   };
   std::mt19937 random(7);
+  // One pass object for all: a pass must not keep what an earlier, longer
+  // one left in its tables.
+  DrawPass pass;
   for (const auto& s : scenarios) {
     OscModel model;
     buildModel(model, s.channels, random);
@@ -170,7 +173,6 @@ TEST(DrawPass, MatchesTheFrameByFrameReference) {
     g.plotWidth = s.plotWidth;
     g.screenLengthMS = s.screenMs;
     g.rate = s.rate;
-    DrawPass pass;
     pass.run(model, g, 0, chunksOf(data, s.channels, s.piece));
     std::vector<int64_t> first, last;
     const auto reference = referencePass(model, g, data, first, last);
@@ -197,11 +199,23 @@ TEST(DrawPass, MatchesTheFrameByFrameReference) {
         ASSERT_EQ(ch.ColPoint[c], ref.colPoint[c]) << where << " column " << c;
       }
     }
+    // Columns no frame reached hold -1; a lookup takes a column into those
+    // that hold frames.
+    int64_t lastDrawn = -1;
     for (size_t x = 0; x < first.size(); ++x) {
-      if (first[x] < 0) continue;
       ASSERT_EQ(pass.FirstFrame[x], first[x]) << where << " x " << x;
       ASSERT_EQ(pass.LastFrame[x], last[x]) << where << " x " << x;
+      if (first[x] >= 0 && int64_t(x) <= g.plotLeft + g.plotWidth) lastDrawn = int64_t(x);
     }
+    ASSERT_EQ(pass.lastColumn(), lastDrawn) << where;
+    for (int64_t x : {int64_t(0), int64_t(g.plotLeft), lastDrawn, lastDrawn + 1, int64_t(g.plotLeft + g.plotWidth),
+                      int64_t(kFrameTableColumns)}) {
+      const size_t at = size_t(std::clamp<int64_t>(x, g.plotLeft, lastDrawn));
+      EXPECT_EQ(pass.FrameAtColumn(x), first[at]) << where << " x " << x;
+      EXPECT_EQ(pass.LastFrameAtColumn(x), last[at]) << where << " x " << x;
+    }
+    EXPECT_EQ(pass.ColumnOfFrame(last[size_t(lastDrawn)]), lastDrawn) << where;
+    EXPECT_EQ(pass.ColumnOfFrame(last[size_t(lastDrawn)] + 1), -1) << where;
   }
 }
 

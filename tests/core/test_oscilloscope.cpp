@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "acquisition/device.h"
+#include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
 #include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
@@ -26,7 +27,7 @@ class RecordingDisplay final : public OscDisplay {
   struct Screen {
     std::vector<uint8_t> bytes;
     int64_t frames;
-    int64_t phase;
+    double shift;  // frames
   };
   struct Roll {
     std::vector<uint8_t> ring;
@@ -49,12 +50,13 @@ class RecordingDisplay final : public OscDisplay {
     model.ScreenLengthMS = screenMs;
   }
   OscModel& Model() override { return model; }
+  void LoadRecordingHeader(const std::string& path) override { model.ReadRecording(path, kHeaderOnly); }
   int32_t ViewWidth() const override { return viewWidth; }
   int32_t PlotWidth() const override { return plotWidth; }
   void SetScreenLengthMS(int32_t ms) override { model.ScreenLengthMS = ms; }
-  void ShowScreen(const uint8_t* first, int64_t frames, int64_t phase) override {
+  void ShowScreen(const uint8_t* first, int64_t frames, double shift) override {
     const size_t n = size_t(model.ChannelCount());
-    screens.push_back({std::vector<uint8_t>(first, first + size_t(frames) * n), frames, phase});
+    screens.push_back({std::vector<uint8_t>(first, first + size_t(frames) * n), frames, shift});
   }
   void SetRoll(bool) override {}
   void ResetRoll() override { ++rollResets; }
@@ -67,7 +69,7 @@ class RecordingDisplay final : public OscDisplay {
   // the last screen is drawn.
   double columnOf(double frames) const {
     const Screen& s = screens.back();
-    return (frames * 1000 * plotWidth + double(s.phase)) / (double(model.freq) * model.ScreenLengthMS);
+    return (frames + s.shift) * 1000 * plotWidth / (double(model.freq) * model.ScreenLengthMS);
   }
 };
 
@@ -199,21 +201,88 @@ TEST(ScreenSize, AScreenLongerThanTheBufferIsShortenedWithAMessage) {
 }
 
 TEST(Levels, ClampedIntoTheRange) {
-  EXPECT_EQ(TriggerLevelForReplay(0, 1500, 7.5), 128);
-  EXPECT_EQ(TriggerLevelForReplay(0, 1500, 40), 0);
-  EXPECT_EQ(TriggerLevelForReplay(0, 1500, -3), 255);
-  EXPECT_EQ(TriggerLevelForReplay(-500, 500, 0), 128);
+  EXPECT_EQ(TriggerLevelForReplay(0, 1500, 7.5).code, 128);
+  EXPECT_EQ(TriggerLevelForReplay(0, 1500, 40).code, 0);
+  EXPECT_EQ(TriggerLevelForReplay(0, 1500, -3).code, 255);
+  EXPECT_EQ(TriggerLevelForReplay(-500, 500, 0).code, 128);
   RangeDescriptors table;
   table.count = 2;
   table.bottoms = {0, -150};
   table.tops = {1500, 150};
   auto rangeOf = [](int line) { return line == 2 ? 1 : 0; };
-  EXPECT_EQ(TriggerLevelForDevice(1, 15, rangeOf, table), 0);
-  EXPECT_EQ(TriggerLevelForDevice(2, 15, rangeOf, table), 0);  // clamped to 1.5 V
-  EXPECT_EQ(TriggerLevelForDevice(2, -9, rangeOf, table), 255);
+  EXPECT_EQ(TriggerLevelForDevice(1, 15, rangeOf, table).code, 0);
+  EXPECT_EQ(TriggerLevelForDevice(2, 15, rangeOf, table).code, 0);  // clamped to 1.5 V
+  EXPECT_EQ(TriggerLevelForDevice(2, -9, rangeOf, table).code, 255);
   EXPECT_EQ(GridIntervalText(20), "4");
   EXPECT_EQ(GridIntervalText(7), "1.4");
   EXPECT_EQ(GridIntervalText(1), "0.2");
+  EXPECT_EQ(GridTicksTime(20), 40);
+  EXPECT_EQ(GridTicksTime(7), 14);
+  EXPECT_EQ(GridTicksTime(1), 2);
+}
+
+// A level outside the channel's range is used at the range's edge, and the
+// loop's caller learns that it was.
+TEST(Levels, AClampedLevelSaysSo) {
+  const TriggerLevelCode inside = TriggerLevelForReplay(0, 1500, 7.5);
+  EXPECT_FALSE(inside.clamped);
+  const TriggerLevelCode above = TriggerLevelForReplay(0, 1500, 20);
+  EXPECT_TRUE(above.clamped);
+  EXPECT_EQ(above.volts, 15);
+  EXPECT_EQ(LevelOutOfRangeText(20, above), "Уровень 20.00 В вне диапазона канала (0.00…15.00 В): синхронизация по 15.00 В");
+  const TriggerLevelCode below = TriggerLevelForReplay(0, 1500, -5);
+  EXPECT_TRUE(below.clamped);
+  EXPECT_EQ(below.code, 255);
+  EXPECT_FALSE(TriggerLevelForReplay(0, 1500, 0).clamped);  // the edge itself is inside
+}
+
+// --- How a replay starts ---
+
+TEST(ReplayStart, OnlyRecordingsOfThisProgramWithChannels) {
+  TempDir dir;
+  RecBytes old;
+  old.u8(1).descriptor(0, 1, "old", 1, 0, 0, 0, "").i32(1000).i32(10).i32(1000).fill(10, 7);
+  writeBytes(dir.file("old.osd"), old.bytes);
+  writeBytes(dir.file("notes.txt"), std::vector<uint8_t>(200, 'x'));
+  RecBytes good;
+  good.u8(242).descriptor(240, 3, "a", 1, 0, 1500, 9, "").descriptor(240, 5, "b", 1, 0, 1500, 9, "");
+  good.u8(0).i32(1000).i32(100).i32(20000).fill(200, 9);
+  writeBytes(dir.file("good.osd"), good.bytes);
+
+  RecordingDisplay display(1, 1000, 20);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("old.osd")), kOnlyKorvidRecordings);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("notes.txt")), kOnlyKorvidRecordings);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("missing.osd")), kOnlyKorvidRecordings);
+  EXPECT_EQ(LoadReplayChannels(display, dir.file("good.osd")), "");
+  EXPECT_EQ(display.model.IdList(), "3,5");
+  EXPECT_EQ(display.model.freq, 10000);  // the recording's rate per channel
+}
+
+TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {
+  ASSERT_EQ(CurrentSource, nullptr);
+  {
+    LiveSource own;
+    TAT89DriverLoader& made = own.Take();
+    EXPECT_TRUE(own.Owns());
+    EXPECT_EQ(CurrentSource, &made);
+    own.Release(true);
+    EXPECT_EQ(CurrentSource, nullptr);
+  }
+  TAT89DriverLoader connection;
+  CurrentSource = &connection;
+  {
+    LiveSource borrowed;
+    EXPECT_EQ(&borrowed.Take(), &connection);
+    EXPECT_FALSE(borrowed.Owns());
+    borrowed.Release(true);
+  }
+  EXPECT_EQ(CurrentSource, &connection);
+  CurrentSource = nullptr;
+  {
+    LiveSource dropped;
+    dropped.Take();
+  }
+  EXPECT_EQ(CurrentSource, nullptr);  // not left pointing at a freed source
 }
 
 // --- Where a triggered screen starts ---
@@ -227,20 +296,30 @@ std::vector<uint8_t> edgeAt(size_t edge, size_t length = 40000) {
   return samples;
 }
 
-TEST(TriggeredScreen, CentringWithShortHistoryShiftsTheTrace) {
+// An edge without half a screen of history before it would draw a screen
+// half empty: the loop waits for one with its whole history.
+TEST(TriggeredScreen, CentringTakesOnlyAnEdgeWithAFullHistory) {
   Loop loop(1, 100000, 10);
-  Replay replay(edgeAt(10));
+  std::vector<uint8_t> samples = edgeAt(10);
+  std::fill(samples.begin() + 1499, samples.begin() + 1999, 200);  // up again, and down at scan 2000
+  Replay replay(samples);
   loop.trigger(100, kEdgeRising, true);
   loop.startReplay(replay.source);
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
-  EXPECT_EQ(loop.drawn[0].triggerScan, 10);
-  EXPECT_EQ(loop.drawn[0].shift, 490);
-  EXPECT_EQ(loop.drawn[0].screenStart, 0);
-  EXPECT_EQ(loop.display.screens[0].bytes[0], 200);
-  // The crossing (between scans 9 and 10, frames 8 and 9 from the start)
-  // lies in the middle of the plot.
-  EXPECT_NEAR(loop.display.columnOf(8 + CrossingFraction(200, 50, 100)), 499, 1e-3);
+  EXPECT_EQ(loop.drawn[0].triggerScan, 2000);
+  EXPECT_EQ(loop.drawn[0].shift, 0);
+  EXPECT_TRUE(loop.drawn[0].triggered);
+  // Half a screen (500 frames) before the sample ahead of the crossing.
+  EXPECT_EQ(loop.drawn[0].screenStart, 2000 - 2 - 500);
+  const auto& screen = loop.display.screens[0];
+  EXPECT_EQ(screen.bytes[500], 200);  // scan 1999
+  EXPECT_EQ(screen.bytes[501], 50);   // scan 2000
+  // The crossing lies in the plot's middle column; the trace begins at
+  // the left edge and reaches the right one.
+  EXPECT_NEAR(loop.display.columnOf(500 + CrossingFraction(200, 50, 100)), 500, 1e-3);
+  EXPECT_LE(loop.display.columnOf(0), 0.5);
+  EXPECT_GE(loop.display.columnOf(double(screen.frames - 1)), 999.5);
 }
 
 TEST(TriggeredScreen, CentredEdgeWithHistory) {
@@ -250,15 +329,15 @@ TEST(TriggeredScreen, CentredEdgeWithHistory) {
   loop.startReplay(replay.source);
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
-  EXPECT_EQ(loop.drawn[0].screenStart, 2000 - 500);
+  EXPECT_EQ(loop.drawn[0].screenStart, 2000 - 2 - 500);
   EXPECT_EQ(loop.drawn[0].shift, 0);
   const auto& frames = loop.display.screens[0].bytes;
-  EXPECT_EQ(frames[498], 200);  // scan 1999
-  EXPECT_EQ(frames[499], 50);   // scan 2000
-  EXPECT_NEAR(loop.display.columnOf(498 + CrossingFraction(200, 50, 100)), 499, 1e-3);
+  EXPECT_EQ(frames[500], 200);  // scan 1999
+  EXPECT_EQ(frames[501], 50);   // scan 2000
+  EXPECT_NEAR(loop.display.columnOf(500 + CrossingFraction(200, 50, 100)), 500, 1e-3);
 }
 
-TEST(TriggeredScreen, WithoutCentringTheScanBeforeTheEdgeOpensTheScreen) {
+TEST(TriggeredScreen, WithoutCentringTheEdgeStandsRightOfTheAxis) {
   Loop loop(1, 100000, 10);
   Replay replay(edgeAt(700));
   loop.trigger(100);
@@ -266,28 +345,57 @@ TEST(TriggeredScreen, WithoutCentringTheScanBeforeTheEdgeOpensTheScreen) {
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
   EXPECT_EQ(loop.drawn[0].triggerScan, 700);
-  EXPECT_EQ(loop.drawn[0].screenStart, 698);
-  EXPECT_EQ(loop.display.screens[0].bytes[0], 200);
-  EXPECT_EQ(loop.display.screens[0].bytes[1], 50);
-  // Just right of the time axis: 1 column a frame would put it on the line.
-  EXPECT_NEAR(loop.display.columnOf(CrossingFraction(200, 50, 100)), 2, 1e-3);
+  // One column a frame: the edge goes 2 columns right of the axis line, so
+  // the screen opens 2 frames before the sample ahead of the crossing.
+  EXPECT_EQ(loop.drawn[0].screenStart, 700 - 2 - 2);
+  const auto& frames = loop.display.screens[0].bytes;
+  EXPECT_EQ(frames[2], 200);
+  EXPECT_EQ(frames[3], 50);
+  EXPECT_NEAR(loop.display.columnOf(2 + CrossingFraction(200, 50, 100)), 2, 1e-3);
+  EXPECT_LE(loop.display.columnOf(0), 0.5);
 }
 
 // The sub-sample position of the crossing moves the picture so that the
-// edge lands in the same column whatever the samples around it.
+// edge lands in the same column whatever the samples around it, and the
+// trace spans the whole plot.
 TEST(TriggeredScreen, TheEdgeKeepsItsColumnWhateverItsSamples) {
-  for (uint8_t after : {uint8_t(99), uint8_t(60), uint8_t(0)}) {
-    for (uint8_t before : {uint8_t(100), uint8_t(140), uint8_t(255)}) {
-      Loop loop(1, 100000, 2);  // 200 frames over 1000 columns: 5 columns a frame
-      std::vector<uint8_t> samples(40000, before);
-      std::fill(samples.begin() + 299, samples.end(), after);
-      Replay replay(samples);
-      loop.trigger(100, kEdgeRising, true);
-      loop.startReplay(replay.source);
-      loop.runTo(1);
-      ASSERT_EQ(loop.drawn.size(), 1u);
-      const int64_t prevFrame = 299 - 1 - loop.drawn[0].screenStart;
-      EXPECT_NEAR(loop.display.columnOf(double(prevFrame) + CrossingFraction(before, after, 100)), 495, 1e-3);
+  for (bool centre : {true, false}) {
+    for (uint8_t after : {uint8_t(99), uint8_t(60), uint8_t(0)}) {
+      for (uint8_t before : {uint8_t(100), uint8_t(140), uint8_t(255)}) {
+        Loop loop(1, 100000, 2);  // 200 frames over 1000 columns: 5 columns a frame
+        std::vector<uint8_t> samples(40000, before);
+        std::fill(samples.begin() + 299, samples.end(), after);
+        Replay replay(samples);
+        loop.trigger(100, kEdgeRising, centre);
+        loop.startReplay(replay.source);
+        loop.runTo(1);
+        ASSERT_EQ(loop.drawn.size(), 1u);
+        const int64_t prevFrame = 299 - 1 - loop.drawn[0].screenStart;
+        EXPECT_NEAR(loop.display.columnOf(double(prevFrame) + CrossingFraction(before, after, 100)), centre ? 500 : 5,
+                    1e-3);
+        const auto& screen = loop.display.screens[0];
+        EXPECT_LE(loop.display.columnOf(0), 2.5);  // the first frame rounds to the edge column
+        EXPECT_GE(loop.display.columnOf(double(screen.frames - 1)), 999.5);
+      }
+    }
+  }
+}
+
+// Short time bases: the last frame passed reaches the plot's right edge.
+TEST(TriggeredScreen, TheTraceReachesTheRightEdge) {
+  for (int32_t ms : {1, 2, 3, 7}) {
+    Loop loop(3, 20000, ms);  // 20 frames a millisecond over 1000 columns
+    std::vector<uint8_t> samples(3 * 40000, 200);
+    for (size_t f = 0; f < 40000; ++f) samples[3 * f + 1] = (f / 150) % 2 ? 50 : 200;
+    Replay replay(samples);
+    loop.trigger(100);
+    loop.scope.settings.syncIndex = 1;
+    loop.startReplay(replay.source);
+    loop.runTo(3);
+    ASSERT_EQ(loop.drawn.size(), 3u) << ms;
+    for (const auto& screen : loop.display.screens) {
+      EXPECT_GE(loop.display.columnOf(double(screen.frames - 1)), 999.5) << ms;
+      EXPECT_LE(loop.display.columnOf(0), 0.5) << ms;
     }
   }
 }
@@ -304,24 +412,48 @@ TEST(TriggeredScreen, AnEdgeBetweenTwoReadsIsFound) {
   EXPECT_EQ(loop.scope.Step(), 10 / 4);  // a miss waits a quarter of the screen
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
-  EXPECT_EQ(loop.drawn[0].triggerScan, 2);  // the carried scan is scan 1
-  EXPECT_EQ(loop.display.screens[0].bytes[0], 200);
-  EXPECT_EQ(loop.display.screens[0].bytes[1], 50);
+  // The last 3 scans of the miss are kept: the screen's 2 lead frames and
+  // the sample before the crossing.
+  EXPECT_EQ(loop.drawn[0].triggerScan, 4);
+  const auto& frames = loop.display.screens[0].bytes;
+  EXPECT_EQ(frames[2], 200);
+  EXPECT_EQ(frames[3], 50);
 }
 
 TEST(TriggeredScreen, ManyMissesShowTheIndicatorUntilAHit) {
+  for (bool centre : {false, true}) {
+    Loop loop(1, 100000, 10);
+    std::vector<uint8_t> samples(30 * 32768, 200);
+    std::fill(samples.begin() + 25 * 32768 + 100, samples.end(), 50);
+    Replay replay(samples);
+    loop.trigger(100, kEdgeRising, centre);
+    loop.startReplay(replay.source);
+    EXPECT_EQ(loop.indicator, (std::vector<bool>{false})) << centre;  // the start clears it
+    for (int i = 0; i < 20; ++i) loop.scope.Step();
+    EXPECT_EQ(loop.indicator.size(), 1u) << centre;
+    loop.scope.Step();
+    EXPECT_EQ(loop.indicator, (std::vector<bool>{false, true})) << centre;
+    loop.runTo(1);
+    EXPECT_EQ(loop.indicator, (std::vector<bool>{false, true, false})) << centre;
+  }
+}
+
+// A level the signal never reaches shows the indicator; a stop and a
+// free-running start clear it.
+TEST(TriggeredScreen, TheIndicatorDoesNotOutliveItsRun) {
   Loop loop(1, 100000, 10);
-  std::vector<uint8_t> samples(30 * 32768, 200);
-  std::fill(samples.begin() + 25 * 32768 + 100, samples.end(), 50);
-  Replay replay(samples);
-  loop.trigger(100);
+  Replay replay(constant(4 * 32768, 200));
+  loop.trigger(20, kEdgeRising, true);
   loop.startReplay(replay.source);
-  for (int i = 0; i < 20; ++i) loop.scope.Step();
-  EXPECT_TRUE(loop.indicator.empty());
-  loop.scope.Step();
-  EXPECT_EQ(loop.indicator, (std::vector<bool>{true}));
-  loop.runTo(1);
-  EXPECT_EQ(loop.indicator, (std::vector<bool>{true, false}));
+  for (int i = 0; i < 25; ++i) loop.scope.Step();
+  EXPECT_EQ(loop.indicator.back(), true);
+  loop.scope.Stop();
+  loop.scope.settings.triggered = false;
+  loop.startReplay(replay.source);
+  EXPECT_EQ(loop.indicator.back(), false);
+  loop.runTo(2);
+  EXPECT_EQ(loop.indicator.back(), false);
+  EXPECT_FALSE(loop.drawn.back().triggered);
 }
 
 TEST(FreeRunning, EachScreenStartsWithAFreshRead) {
@@ -335,7 +467,7 @@ TEST(FreeRunning, EachScreenStartsWithAFreshRead) {
   EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + 1000, loop.display.screens[0].bytes.begin()));
   EXPECT_TRUE(std::equal(samples.begin() + 32768, samples.begin() + 32768 + 1000,
                          loop.display.screens[1].bytes.begin()));
-  EXPECT_EQ(loop.display.screens[0].phase, 0);
+  EXPECT_EQ(loop.display.screens[0].shift, 0);
 }
 
 TEST(TriggeredScreen, ReplayPaceWaits) {
@@ -420,17 +552,20 @@ TEST(Align, EveryChannelStartsAtItsOwnCrossing) {
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
   EXPECT_EQ(loop.drawn[0].triggerScan, 100);
+  // Every channel opens 2 frames (2 columns) before the sample ahead of its
+  // own crossing.
   const auto& frames = loop.display.screens[0].bytes;
-  EXPECT_EQ(frames[0], 200);  // sync, scan 99
-  EXPECT_EQ(frames[2], 50);   // sync, scan 100
-  EXPECT_EQ(frames[1], 200);  // channel 2, scan 159
-  EXPECT_EQ(frames[3], 50);   // channel 2, scan 160
+  EXPECT_EQ(frames[4], 200);  // sync, scan 99
+  EXPECT_EQ(frames[6], 50);   // sync, scan 100
+  EXPECT_EQ(frames[5], 200);  // channel 2, scan 159
+  EXPECT_EQ(frames[7], 50);   // channel 2, scan 160
+  EXPECT_NEAR(loop.display.columnOf(2 + CrossingFraction(200, 50, 100)), 2, 1e-3);
   // Released, the loop draws ordinary triggered screens again.
   loop.scope.settings.align = false;
   loop.runTo(2);
   ASSERT_EQ(loop.drawn.size(), 2u);
-  EXPECT_EQ(loop.display.screens[1].bytes[0], 200);
-  EXPECT_EQ(loop.display.screens[1].bytes[2], 50);
+  EXPECT_EQ(loop.display.screens[1].bytes[4], 200);
+  EXPECT_EQ(loop.display.screens[1].bytes[6], 50);
 }
 
 // --- From the instrument ---
@@ -492,11 +627,14 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
   const auto& frames = loop.display.screens[0].bytes;
-  // Nearly a whole screen of frames (the edge sits two columns into the plot).
+  // A whole screen of frames: 20 a column from the plot's left edge to the
+  // column the right edge rounds to.
   const int64_t shown = int64_t(frames.size()) / 2;
-  ASSERT_GT(shown, 19900);
-  // Frame f is scan edge - 2 + f (counted from 0), both inputs converted.
-  const int64_t first = instrument.edge - 2;
+  ASSERT_GE(shown, 19990);
+  // 20,000 frames over 1000 columns: the edge goes 2 columns (40 frames)
+  // right of the axis. Frame f is scan edge - 2 - 40 + f (counted from 0),
+  // both inputs converted.
+  const int64_t first = instrument.edge - 2 - 40;
   for (int64_t f = 0; f < shown; f += 997) {
     ASSERT_EQ(frames[size_t(2 * f)], 255 - instrument.sample(first + f, 0)) << f;
     ASSERT_EQ(frames[size_t(2 * f + 1)], instrument.sample(first + f, 1)) << f;
@@ -548,27 +686,56 @@ CliRun runCli(const TempDir& dir, const std::string& args) {
   return run;
 }
 
-}  // namespace
-
-TEST(ScopeCommand, OneLinePerScreen) {
-  TempDir dir;
-  // One channel at 10,000 frames a second; the voltage rises through 7.5 V
-  // every 1000 frames, at frames 500, 1500, ...
+// One channel at 10,000 frames a second; the voltage rises through 7.5 V
+// every 1000 frames, at frames 500, 1500, ...
+std::string edgesRecording(const TempDir& dir) {
   RecBytes b;
   b.u8(241).descriptor(240, 1, "sync", 1, 0, 1500, 9, "");
   b.u8(0).i32(100000).i32(40000).i32(10000);
   for (int f = 0; f < 40000; ++f) b.u8((f + 500) % 1000 < 500 ? 10 : 240);
   writeBytes(dir.file("edges.osd"), b.bytes);
-  const CliRun run = runCli(dir, "scope " + dir.file("edges.osd") + " --channel 1 --level 7.5 --edge rise --screens 3" +
+  return dir.file("edges.osd");
+}
+
+}  // namespace
+
+TEST(ScopeCommand, OneLinePerScreen) {
+  TempDir dir;
+  const CliRun run = runCli(dir, "scope " + edgesRecording(dir) + " --channel 1 --level 7.5 --edge rise --screens 3" +
                                      " --png-dir " + dir.file("png"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  // A read per pass: the first edge of frames 0..32767, of the 7232 frames
-  // left (33500 is the 733rd), then of the recording from its start again.
+  // A read per pass: the first edge of frames 0..32767; then, after the two
+  // scans kept as history (the frame before the edge's previous sample and
+  // that sample), of the 7232 frames left (33500 is the 733rd), then of the
+  // recording from its start again. Each screen opens one frame before the
+  // sample ahead of its edge.
   EXPECT_EQ(run.out,
-            "{\"screen\": 1, \"trigger_scan\": 501, \"screen_start\": 499, \"shift\": 0}\n"
-            "{\"screen\": 2, \"trigger_scan\": 733, \"screen_start\": 731, \"shift\": 0}\n"
-            "{\"screen\": 3, \"trigger_scan\": 501, \"screen_start\": 499, \"shift\": 0}\n");
+            "{\"screen\": 1, \"trigger_scan\": 501, \"screen_start\": 498, \"shift\": 0, \"triggered\": true}\n"
+            "{\"screen\": 2, \"trigger_scan\": 735, \"screen_start\": 732, \"shift\": 0, \"triggered\": true}\n"
+            "{\"screen\": 3, \"trigger_scan\": 503, \"screen_start\": 500, \"shift\": 0, \"triggered\": true}\n");
   EXPECT_FALSE(readBytes(dir.file("png/screen-0003.png")).empty());
+}
+
+// Centred screens are full (no samples of the plot left empty); a rolling
+// strip is no triggered screen; a level outside the range is reported.
+TEST(ScopeCommand, CentredRollingAndOutOfRange) {
+  TempDir dir;
+  const std::string file = edgesRecording(dir);
+
+  CliRun run = runCli(dir, "scope " + file + " --channel 1 --level 7.5 --edge rise --centre --screens 6");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6);
+  size_t lines = 0;
+  for (size_t at = 0; (at = run.out.find("\"shift\": 0, \"triggered\": true}", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 6u) << run.out;
+
+  run = runCli(dir, "scope " + file + " --channel 1 --level 7.5 --edge rise --screen-ms 1000 --screens 2");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"triggered\": false"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\"triggered\": true"), std::string::npos) << run.out;
+
+  run = runCli(dir, "scope " + file + " --channel 1 --level 20 --edge rise --screens 1");
+  EXPECT_NE(run.err.find("вне диапазона"), std::string::npos) << run.err;
 }
 
 TEST(ScopeCommand, BadInputIsOneLine) {

@@ -30,6 +30,12 @@ TEST(RecorderRules, TickFollowsTheScreen) {
   EXPECT_EQ(TicksTimeOfTick("0,25"), 2);  // 2.5 tenths, ties to even
   EXPECT_EQ(TicksTimeOfTick("0"), 0);
   EXPECT_EQ(TicksTimeOfTick("x"), std::nullopt);
+  // A recording just opened: a tenth of the screen unless 100 ms gives 5..20 ticks.
+  EXPECT_EQ(TicksTimeOnOpening(1000), 1000);
+  EXPECT_EQ(TicksTimeOnOpening(2000), 1000);
+  EXPECT_EQ(TicksTimeOnOpening(40), 40);      // 4 ms: ticks below 40 ms screens too
+  EXPECT_EQ(TicksTimeOnOpening(5000), 5000);  // 500 ms, not 50 ticks in a smear
+  EXPECT_EQ(TicksTimeOnOpening(5), 5);        // "0.50"
 }
 
 TEST(RecorderRules, ChannelSetFilesByName) {

@@ -1,4 +1,5 @@
-// Tick positions and labels of the time axis.
+// Tick positions and labels of the time axis: every label is the time
+// under its tick.
 #include <gtest/gtest.h>
 
 #include "view/timeaxis.h"
@@ -20,45 +21,70 @@ std::vector<std::string> labels(const std::vector<TimeAxisTick>& ticks) {
 }  // namespace
 
 TEST(TimeAxis, OneSecondInTenthSteps) {
-  // A 500-pixel plot right of a 50-pixel panel and a 10-pixel margin.
-  const auto ticks = TimeAxisTicks({.xofs = 10, .InfoPanelWidth = 50, .W = 500, .ScreenLengthMS = 1000,
-                                    .TicksTime = 1000, .BeginTimeMS = 0});
+  // A 500-pixel plot from x = 60.
+  const auto ticks =
+      TimeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 1000, .BeginSeconds = 0});
   EXPECT_EQ(xs(ticks), (std::vector<int32_t>{110, 160, 210, 260, 310, 360, 410, 460, 510, 560}));
   EXPECT_EQ(labels(ticks), (std::vector<std::string>{"100 ms", "200 ms", "300 ms", "400 ms", "500 ms", "600 ms",
-                                                     "700 ms", "800 ms", "900 ms", "1.000"}));
+                                                     "700 ms", "800 ms", "900 ms", "1.000 s"}));
 }
 
-TEST(TimeAxis, RowEndsAfterTheFirstTickPastPanelAndPlot) {
+// Each tick stands at the column of its own time, measured from the exact
+// time of the screen's first frame.
+TEST(TimeAxis, TicksAreTheTimesUnderThem) {
+  // A 1 ms screen that starts at 0.7 ms: ticks on the whole 0.2 ms.
+  auto ticks = TimeAxisTicks({.plotLeft = 60, .W = 1000, .ScreenLengthMS = 1, .TicksTime = 2, .BeginSeconds = 0.0007L});
+  EXPECT_EQ(labels(ticks), (std::vector<std::string>{"0.8 ms", "1.0 ms", "1.2 ms", "1.4 ms", "1.6 ms"}));
+  EXPECT_EQ(xs(ticks), (std::vector<int32_t>{160, 360, 560, 760, 960}));
+
+  // A step with a fraction keeps it.
+  ticks = TimeAxisTicks({.plotLeft = 60, .W = 1000, .ScreenLengthMS = 10, .TicksTime = 15, .BeginSeconds = 0});
+  EXPECT_EQ(labels(ticks),
+            (std::vector<std::string>{"1.5 ms", "3.0 ms", "4.5 ms", "6.0 ms", "7.5 ms", "9.0 ms"}));
+
+  // 60.5 pixels a tick: the twentieth lies on the right edge, not 10 px short.
+  ticks = TimeAxisTicks({.plotLeft = 60, .W = 1210, .ScreenLengthMS = 1000, .TicksTime = 500, .BeginSeconds = 0});
+  ASSERT_EQ(ticks.size(), 20u);
+  EXPECT_EQ(ticks[9].x, 60 + 605);
+  EXPECT_EQ(ticks.back().x, 60 + 1210);
+
+  // A start on a whole multiple puts no tick on the axis line.
+  ticks = TimeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 2500, .BeginSeconds = 0.75L});
+  EXPECT_EQ(labels(ticks), (std::vector<std::string>{"1.000 s", "1.250 s", "1.500 s", "1.750 s"}));
+  EXPECT_EQ(ticks.front().tenthsMs, 10000);
+  EXPECT_EQ(ticks.front().x, 60 + 125);
+  EXPECT_EQ(ticks.back().x, 60 + 500);
+
+  // A start between multiples, as position / freq gives it.
+  ticks = TimeAxisTicks(
+      {.plotLeft = 0, .W = 1000, .ScreenLengthMS = 100, .TicksTime = 100, .BeginSeconds = 12345.0L / 10000});
+  EXPECT_EQ(ticks.front().label, "1.240 s");
+  EXPECT_EQ(ticks.front().x, 55);  // 5.5 ms after the start
+}
+
+TEST(TimeAxis, NoTickPastThePlotAndNoneTooClose) {
   struct Case {
     int32_t W, TicksTime;
-    int32_t spacing;
     size_t count;
     int32_t lastX;
   } cases[] = {
-      {500, 900, 45, 11, 555},  // 510 is not past 550, 555 is
-      {520, 1000, 52, 10, 580},
-      {500, 80, 4, 123, 552},   // the closest spacing still drawn
-      {500, 79, 3, 0, 0},       // too close: no ticks
-      {500, 20000, 1000, 1, 1060},
+      {500, 900, 11, 555},   // 45 px apart; 100 ms is 0.99 of the plot
+      {520, 1000, 10, 580},  // the last on the right edge
+      {500, 80, 125, 560},   // 4 px apart: the closest spacing still drawn
+      {500, 79, 0, 0},       // closer: no ticks
+      {500, 20000, 0, 0},    // one step is longer than the screen
   };
   for (const auto& c : cases) {
-    const TimeAxisInput axis{.xofs = 10, .InfoPanelWidth = 50, .W = c.W, .ScreenLengthMS = 1000,
-                             .TicksTime = c.TicksTime, .BeginTimeMS = 0};
-    EXPECT_EQ(TimeAxisTickSpacing(axis), c.spacing) << c.TicksTime;
-    const auto ticks = TimeAxisTicks(axis);
+    const auto ticks = TimeAxisTicks(
+        {.plotLeft = 60, .W = c.W, .ScreenLengthMS = 1000, .TicksTime = c.TicksTime, .BeginSeconds = 0});
     ASSERT_EQ(ticks.size(), c.count) << c.TicksTime;
     if (c.count > 0) {
       EXPECT_EQ(ticks.back().x, c.lastX) << c.TicksTime;
     }
+    for (const auto& t : ticks) EXPECT_LE(t.x, 60 + c.W);
   }
   EXPECT_TRUE(TimeAxisTicks({.W = 500, .ScreenLengthMS = 0}).empty());
-}
-
-TEST(TimeAxis, LabelsCountFromTheScreenStart) {
-  const auto ticks = TimeAxisTicks({.xofs = 10, .InfoPanelWidth = 50, .W = 500, .ScreenLengthMS = 1000,
-                                    .TicksTime = 2500, .BeginTimeMS = 750});
-  EXPECT_EQ(labels(ticks), (std::vector<std::string>{"1.000", "1.250", "1.500", "1.750"}));
-  EXPECT_EQ(ticks.front().tenthsMs, 10000);
+  EXPECT_TRUE(TimeAxisTicks({.W = 500, .ScreenLengthMS = 1000, .TicksTime = 0}).empty());
 }
 
 TEST(TimeAxis, LabelTexts) {
@@ -67,12 +93,13 @@ TEST(TimeAxis, LabelTexts) {
     int32_t TicksTime;
     const char* label;
   } cases[] = {
-      {9999, 1000, "999 ms"},  // whole milliseconds below a second
-      {10000, 1000, "1.000"},  // seconds from one second on
-      {123450, 10, "12.345"},
-      {15, 10, "1 ms"},        // a millisecond step shows no tenths
-      {5, 9, "0.5 ms"},        // finer steps do, at any size
-      {15000, 5, "1500.0 ms"},
+      {9990, 1000, "999 ms"},     // whole milliseconds below a second
+      {10000, 1000, "1.000 s"},   // seconds from one second on, with their unit
+      {123450, 10, "12.345 s"},
+      {20, 10, "2 ms"},           // a millisecond step shows no tenths
+      {15, 15, "1.5 ms"},         // a step with a tenth does
+      {5, 5, "0.5 ms"},
+      {15005, 5, "1.5005 s"},
   };
   for (const auto& c : cases) EXPECT_EQ(TimeAxisLabel(c.tenthsMs, c.TicksTime), c.label) << c.tenthsMs;
 }

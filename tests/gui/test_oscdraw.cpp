@@ -3,8 +3,10 @@
 #include <QtTest>
 
 #include "view/oscmodel.h"
+#include "tests/support/guardedbuffer.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
+#include "view/meter.h"
 #include "view/oscdraw.h"
 
 namespace {
@@ -39,11 +41,18 @@ class TestOscDraw : public QObject {
     QCOMPARE(view.samplesPerScreen(), int64_t(10000));
     QCOMPARE(view.scrollMaximum(), int64_t(15000));
     int changes = 0;
-    view.onChangePosition = [&] { ++changes; };
+    view.onChangePosition.connect([&] { ++changes; });
     view.setPosition(20000);
     QCOMPARE(view.position(), int64_t(15000));
     QCOMPARE(view.BeginTimeMS, 1500);
     QCOMPARE(changes, 1);
+    // Every listener hears of a change, whoever connected first.
+    int others = 0;
+    view.onChangePosition.connect([&] { ++others; });
+    view.setPosition(100);
+    QCOMPARE(changes, 2);
+    QCOMPARE(others, 1);
+    view.setPosition(20000);
     // The pass starts at the position: its first column holds frame 15000.
     QCOMPARE(view.pass.FirstFrame[size_t(view.plotLeft())], int64_t(15000));
     view.setPosition(-5);
@@ -83,11 +92,216 @@ class TestOscDraw : public QObject {
       QCOMPARE(line.rec->TraceHeight, 56);
     }
     QCOMPARE(view.LayoutHeight(), 2 * 10 + 5 + 8 * (56 + 5));
-    view.picture();  // lays out the bands
+    // The bands are laid out without painting.
     const TChannelRecord& third = *view.model.ChannelAt(2);
+    QCOMPARE(third.BandTop, 10 + 2 * (56 + 5));
+    QCOMPARE(third.BandBottom, third.BandTop + 56);
     QCOMPARE(view.HitChannel(third.BandTop + 3), 3);
     QCOMPARE(view.HitChannel(2), -1);
+
+    // A hidden channel takes no band, here and in the layout height.
+    view.model.SetVisible(2, false);
+    QCOMPARE(third.BandTop, 10 + 56 + 5);
+    QCOMPARE(view.LayoutHeight(), 2 * 10 + 5 + 7 * (56 + 5));
+    QCOMPARE(view.HitChannel(third.BandTop + 3), 3);
+    // Overlay mode: one band for all.
+    view.setOverlayMode(true);
+    QCOMPARE(third.BandTop, 10);
+    QCOMPARE(view.LayoutHeight(), 2 * 10 + 5 + 56 + 5);
   }
+
+  // Painting draws what the model holds and changes none of it.
+  void paintingChangesNothing() {
+    TempDir dir;
+    ToscDrawWindow view;
+    view.resize(800, 400);
+    view.setScreenLengthMS(100);
+    view.ReadRecording(recording(dir, "p.osd", 3, 10000, 20000,
+                                 [](int32_t f, int k) { return uint8_t(f % (100 + 10 * k) < 40 ? 20 : 230); }),
+                       kShowRecording);
+    view.AutoSizeChannels();
+    view.model.AddTimeMarker(500);
+    TChannelRecord& ch = *view.model.ChannelAt(1);
+    ch.PulseMeasure = 1;
+    ch.PulseLevel = 128;
+    ch.PulseEdges = 0x4C;
+    ch.ShowFreq = 1;
+    view.setPosition(300);
+    view.TrackMVoltage = true;
+    view.MoveReadout(400);
+    auto snapshot = [&] {
+      QStringList state;
+      for (size_t i = 0; i < view.model.Channels.size(); ++i) {
+        const TChannelRecord& c = *view.model.Channels[i].rec;
+        state << QString("%1 %2 %3 %4 %5").arg(c.BandTop).arg(c.BandBottom).arg(view.model.BaseY[i])
+                     .arg(double(c.Period)).arg(double(c.Frequency));
+      }
+      for (const auto& m : view.model.Markers) state << QString("%1 %2").arg(m->x).arg(m->onScreen);
+      state << QString::number(view.pass.passCount()) << QString::number(view.ReadoutColumn());
+      return state;
+    };
+    const QStringList before = snapshot();
+    QVERIFY(view.model.Markers[0]->onScreen);
+    QVERIFY(view.PulseReadoutOf(1) && view.PulseReadoutOf(1)->valid);
+    view.picture();
+    view.picture();
+    QCOMPARE(snapshot(), before);
+  }
+
+  // The time axis's labels stand inside the view: the last one, at the
+  // plot's right edge, left of its tick.
+  void timeAxisLabelsStayInTheView() {
+    TempDir dir;
+    ToscDrawWindow view;
+    view.resize(800, 300);
+    view.setScreenLengthMS(1000);
+    view.TicksTime = 1000;
+    view.ReadRecording(recording(dir, "t.osd", 1, 1000, 5000, [](int32_t f, int) { return uint8_t(f); }),
+                       kShowRecording);
+    view.setPosition(1000);
+    const auto labels = view.TimeAxisLabels();
+    QCOMPARE(int(labels.size()), 10);
+    QCOMPARE(QString::fromStdString(labels.front().tick.label), QString("1.100 s"));
+    QCOMPARE(labels.back().tick.x, view.plotLeft() + view.plotWidth());
+    for (const auto& label : labels) QVERIFY(view.rect().contains(label.rect));
+  }
+
+  // The readout's lines fit its band whatever the font's leading.
+  void pulseReadoutTextFitsItsBand() {
+    for (int band : {30, 50, 56, 90, 200, 600})
+      for (int lines : {1, 2, 3}) {
+        const int height = PulseReadoutFontHeight(band, lines);
+        if (height <= 0) continue;
+        const QFontMetrics metrics(ToscDrawWindow::PulseReadoutFont(height));
+        QVERIFY2(metrics.height() * lines <= band, qPrintable(QString("%1 / %2").arg(band).arg(lines)));
+        QVERIFY(metrics.height() >= height - 4 || height < 6);  // and not much smaller than it may be
+      }
+  }
+
+  // The base markers A and B stand out on the black view.
+  void baseMarkersAreVisible() {
+    TempDir dir;
+    ToscDrawWindow view;
+    view.resize(800, 300);
+    view.ReadRecording(recording(dir, "m.osd", 1, 1000, 5000, [](int32_t, int) { return uint8_t(9); }),
+                       kShowRecording);
+    view.setBaseMarkersVisible(true);
+    QCOMPARE(view.model.BaseMarkers.size(), size_t(2));
+    const QImage picture = view.picture();
+    for (const TMarkerAInfo* m : view.model.BaseMarkers) {
+      QVERIFY(m->color != view.BackgroundColor);
+      QCOMPARE(picture.pixelColor(m->position, 150), QColor(int(m->color & 0xFF), int((m->color >> 8) & 0xFF),
+                                                             int((m->color >> 16) & 0xFF)));
+    }
+    QVERIFY(view.model.BaseMarkers[0]->color != view.model.BaseMarkers[1]->color);
+  }
+
+  // Columns no frame reaches hold none: everything that turns a column into
+  // a frame stops at the data's end, even after a longer recording was shown.
+  void aShortRecordingEndsItsColumns() {
+    TempDir dir;
+    ToscDrawWindow view;
+    view.resize(1070, 300);  // 1000 columns
+    view.setScreenLengthMS(1000);
+    view.ReadRecording(recording(dir, "long.osd", 1, 10000, 25000, [](int32_t f, int) { return uint8_t(f); }),
+                       kShowRecording);
+    view.setPosition(15000);
+    // 3000 frames of a 100 Hz square wave at 10 kHz: 300 columns of data.
+    view.ReadRecording(recording(dir, "short.osd", 1, 10000, 3000,
+                                 [](int32_t f, int) { return uint8_t(f % 100 < 40 ? 20 : 230); }),
+                       kShowRecording);
+    const int right = view.plotLeft() + view.plotWidth();
+    QCOMPARE(view.pass.lastColumn(), int64_t(view.plotLeft() + 300));
+    QCOMPARE(view.pass.FirstFrame[size_t(right)], int64_t(-1));
+    QCOMPARE(view.pass.LastFrameAtColumn(right), int64_t(2999));
+    QCOMPARE(view.pass.FrameAtColumn(0), int64_t(0));
+    QCOMPARE(view.pass.ColumnOfFrame(2999), int64_t(view.plotLeft() + 300));
+    QCOMPARE(view.pass.ColumnOfFrame(3000), int64_t(-1));
+
+    // The pulse readout measures the 3000 frames.
+    TChannelRecord& ch = *view.model.ChannelAt(0);
+    ch.PulseMeasure = 1;
+    ch.PulseLevel = 128;
+    ch.PulseEdges = 0x4C;
+    ch.ShowFreq = 1;
+    view.Redraw();
+    QVERIFY(view.PulseReadoutOf(0) && view.PulseReadoutOf(0)->valid);
+    QCOMPARE(double(ch.Frequency), 100.0);
+
+    // The meter across the end: the time and the crossings of this recording.
+    const int y = view.model.BaseY[0] - ch.YLookup[128];
+    const MeterReading reading = ReadMeter(view.model, view.pass, view.plotLeft() + 100, right, y);
+    QCOMPARE(reading.channel, 0);
+    QVERIFY(std::abs(reading.seconds - 0.2) < 1e-9);
+    QVERIFY(!reading.crossingFrames.empty());
+    for (int32_t frame : reading.crossingFrames) QVERIFY(frame >= 1000 && frame < 3000);
+    QVERIFY(std::abs(reading.hertz - 100) < 1);
+  }
+
+  // The rolling strip is a ring: the pulse readout and the meter read its
+  // frames around the ring, never past it (the guard pages would stop the
+  // test), and measure what the ring holds.
+  void rollingReadoutsReadTheRing() {
+    ToscDrawWindow view;
+    view.resize(1070, 200);
+    view.model.ResetForLoad(kStreamRecording);
+    view.model.AddChannel(1, "roll", 0, 1500, 1, 9, "");
+    view.model.ResetChannels(8192);
+    view.setScreenLengthMS(1000);
+    view.AutoSizeChannels();
+    GuardedBuffer ring(8192);  // two pages: one screen of frames
+    const int64_t ringFrames = int64_t(ring.size());
+    TChannelRecord& ch = *view.model.ChannelAt(0);
+    ch.PulseMeasure = 1;
+    ch.PulseLevel = 128;
+    ch.PulseEdges = 0x4C;
+    ch.ShowFreq = 1;
+    view.model.LiveBuffer = ring.data();
+    view.RollMode = true;
+    view.RollRingBytes = ringFrames;
+    int64_t written = 0;
+    for (int step = 0; step < 40; ++step) {
+      // A square wave of 100 frames: 40 above the level, 60 below.
+      for (int i = 0; i < 1700; ++i, ++written) ring.data()[written % ringFrames] = written % 100 < 40 ? 20 : 230;
+      view.RollEnd = written % ringFrames;
+      view.RollWrapped = written >= ringFrames;
+      view.RollStart = view.RollWrapped ? view.RollEnd + 1 : 0;
+      view.RollRedraw();
+      const PulseReadout* readout = view.PulseReadoutOf(0);
+      QVERIFY(readout && readout->valid);
+      // 40 and 60 frames at 8192 Hz, each rounded to 10 us: 488 + 732.
+      QVERIFY2(std::abs(double(ch.Frequency) - 100000.0 / 1220) < 1e-9, qPrintable(QString::number(double(ch.Frequency))));
+      const int y = view.model.BaseY[0] - ch.YLookup[128];
+      const MeterReading reading =
+          ReadMeter(view.model, view.pass, view.plotLeft(), view.plotLeft() + view.plotWidth(), y);
+      QVERIFY(reading.crossingFrames.size() >= 20);
+      for (int32_t frame : reading.crossingFrames)
+        QVERIFY(frame >= view.model.LiveFirst && frame < view.model.LiveFirst + view.model.LiveCount);
+    }
+    QVERIFY(view.model.LiveFirst > 4 * ringFrames);  // frames count on past many turns of the ring
+  }
+
+  // A live screen's edge stays where the loop put it, at the same time on
+  // the screen, whatever redraws it later.
+  void aLiveScreenKeepsItsEdge() {
+    ToscDrawWindow view;
+    view.resize(1070, 300);
+    view.model.ResetForLoad(kStreamRecording);
+    view.model.AddChannel(1, "edge", 0, 1500, 1, 9, "");
+    view.model.ResetChannels(20000);
+    view.setScreenLengthMS(10);  // 200 frames over 1000 columns: 5 a frame
+    std::vector<uint8_t> frames(210, 200);
+    std::fill(frames.begin() + 101, frames.end(), 50);
+    view.ShowLiveFrames(frames.data(), int64_t(frames.size()), -0.4);
+    // Frame 101, the first below, is drawn at (101 - 0.4) x 5 columns.
+    QCOMPARE(view.pass.ColumnOfFrame(101), int64_t(view.plotLeft() + 503));
+    view.AutoSizeChannels();
+    QCOMPARE(view.pass.ColumnOfFrame(101), int64_t(view.plotLeft() + 503));
+    view.resize(2070, 300);  // 2000 columns: twice as far from the left
+    view.Redraw();
+    QCOMPARE(view.pass.ColumnOfFrame(101), int64_t(view.plotLeft() + 1006));
+  }
+
 
   void fitUsesTheScreenExtremes() {
     TempDir dir;
@@ -171,10 +385,11 @@ class TestOscDraw : public QObject {
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     ch.ShowDuty = 1;
-    const QImage picture = view.picture();
+    view.Redraw();  // a readout switched on is measured by the next pass
     QCOMPARE(double(ch.Frequency), 100.0);
     QVERIFY(std::abs(double(ch.Duty) - 60.0) < 1e-9 || std::abs(double(ch.Duty) - 40.0) < 1e-9);
     // The yellow level line crosses the plot at the level's height.
+    const QImage picture = view.picture();
     const int levelY = view.model.BaseY[0] - ch.YLookup[128];
     QCOMPARE(picture.pixelColor(view.plotLeft() + 300, levelY), QColor(255, 255, 0));
   }

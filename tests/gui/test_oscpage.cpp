@@ -28,15 +28,32 @@ QString demo(const char* name) { return QString::fromStdString(demoFile(name)); 
 QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The first plot column where channel `id` is drawn at the height of raw
-// code `level`: where its trace crosses the trigger level.
+// code `level`: where its trace crosses the trigger level (the level's own
+// dashed line, in the channel's colour, is left out).
 int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
+  const int lineChannel = view.TriggerLineChannel(), lineCode = view.TriggerLineCode();
+  view.SetTriggerLevelLine(-1, 0);
   const QImage picture = view.picture();
+  view.SetTriggerLevelLine(lineChannel, lineCode);
   const int position = view.model.PositionOfId(id);
   const TChannelRecord& ch = *view.model.ChannelById(id);
   const int y = view.model.BaseY[size_t(position)] - ch.YLookup[level];
   for (int x = view.plotLeft() + 1; x <= view.plotLeft() + view.plotWidth(); ++x)
     if (picture.pixelColor(x, y) == qcolor(ch.Color)) return x;
   return -1;
+}
+
+// Whether the trace of channel `id` is drawn in column x (the trigger line
+// left out).
+bool columnHasTrace(ToscDrawWindow& view, int id, int x) {
+  const int lineChannel = view.TriggerLineChannel(), lineCode = view.TriggerLineCode();
+  view.SetTriggerLevelLine(-1, 0);
+  const QImage picture = view.picture();
+  view.SetTriggerLevelLine(lineChannel, lineCode);
+  const TChannelRecord& ch = *view.model.ChannelById(id);
+  for (int y = ch.BandTop; y <= ch.BandBottom; ++y)
+    if (picture.pixelColor(x, y) == qcolor(ch.Color)) return true;
+  return false;
 }
 
 // Streams two enabled inputs and fails its third read: by an exception, or
@@ -96,7 +113,7 @@ class TestOscPage : public QObject {
       options.screens = 12;
       options.width = 1070;  // 1000 plot columns
       options.height = 600;
-      const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts));
+      const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts).code);
       QList<int> columns;
       int plotLeft = 0;
       RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
@@ -105,9 +122,39 @@ class TestOscPage : public QObject {
       });
       QCOMPARE(columns.size(), 12);
       for (int column : columns) QCOMPARE(column, columns[0]);
-      // The edge opens the screen, or lies in its middle.
-      const int expected = plotLeft + (centre ? 499 : 1);
-      QVERIFY2(columns[0] >= expected && columns[0] <= expected + 2, qPrintable(QString::number(columns[0])));
+      // The edge opens the screen (2 columns clear of the axis line), or lies
+      // in its middle; the drawn line passes the level within a column of
+      // the crossing.
+      const int expected = plotLeft + (centre ? 500 : 2);
+      QVERIFY2(std::abs(columns[0] - expected) <= 1, qPrintable(QString::number(columns[0])));
+    }
+  }
+
+  // At the shortest time bases (a frame every 12 columns) the trace still
+  // spans the plot from its left to its right edge.
+  void shortTimeBasesFillThePlot() {
+    for (int32_t ms : {1, 2}) {
+      for (bool centre : {false, true}) {
+        ScopeOptions options;
+        options.file = demo("Capa_ok.osd").toStdString();
+        options.channelId = 2;
+        options.levelVolts = 2.5;
+        options.centre = centre;
+        options.screenMs = ms;
+        options.screens = 3;
+        options.width = 1270;
+        options.height = 500;
+        int screens = 0;
+        RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
+          ++screens;
+          const int left = view.plotLeft(), right = left + view.plotWidth();
+          QVERIFY2(columnHasTrace(view, 2, left + 1), qPrintable(QString("%1 ms, left").arg(ms)));
+          // (the edge column itself carries the last tick's grid line)
+          QVERIFY2(columnHasTrace(view, 2, right - 1), qPrintable(QString("%1 ms, right").arg(ms)));
+          QVERIFY(!columnHasTrace(view, 2, right + 2));  // and stops there
+        });
+        QCOMPARE(screens, 3);
+      }
     }
   }
 
@@ -151,11 +198,85 @@ class TestOscPage : public QObject {
     QVERIFY(messages.isEmpty());
   }
 
+  // A level typed before the start arms the trigger as soon as the list of
+  // channels is filled; the trigger channel shows the level line.
+  void aLevelTypedBeforeTheStartArmsTheTrigger() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    OscilloscopePage& page = *form->OscPage;
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    page.UPEdit->setText("0,5");
+    QVERIFY(!page.TriggerArmed);  // no channels yet
+    page.OscInitBtnClick();
+    QVERIFY(form->Running);
+    page.SynxBtn->setChecked(true);
+    page.SynhBoxClick();
+    QVERIFY(page.TriggerArmed);
+    QCOMPARE(page.OscChannles->currentText(), QString("1"));  // range -1.50..1.50 V
+    QCOMPARE(int(page.TriggerLevel), TriggerLevelForReplay(-150, 150, 0.5).code);
+    QVERIFY(page.Loop().settings.triggered);
+    QCOMPARE(form->draw1->TriggerLineChannel(), 1);
+    QVERIFY(form->draw1->TriggerLineY() > 0);
+    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 2);
+    QVERIFY(page.Loop().TriggerPos() > 0);
+    page.StopOscilloscope();
+  }
+
+  // A level outside the channel's range is used at its edge, and the status
+  // bar says so.
+  void aLevelOutsideTheRangeIsReported() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    OscilloscopePage& page = *form->OscPage;
+    page.OscInitBtnClick();
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    page.OscChannles->setCurrentIndex(1);  // 0..15 V
+    page.UPEdit->setText("20");
+    QVERIFY(page.TriggerArmed);
+    QCOMPARE(int(page.TriggerLevel), 0);
+    QVERIFY(form->StatusPanel[2]->text().contains("вне диапазона"));
+    QCOMPARE(form->draw1->TriggerLineChannel(), 2);
+    page.UPEdit->setText("2,5");
+    QCOMPARE(form->StatusPanel[2]->text(), QString());
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);  // trigger off: no line
+    QCOMPARE(form->draw1->TriggerLineChannel(), -1);
+    page.StopOscilloscope();
+  }
+
+  // After Stop the picture stays where it was, whatever redraws it.
+  void aStoppedScreenStays() {
+    auto form = replayForm(demo("Capa_ok.osd"));
+    OscilloscopePage& page = *form->OscPage;
+    page.OscInitBtnClick();
+    QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
+    page.OscChannles->setCurrentIndex(1);
+    page.UPEdit->setText("2,5");
+    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 3);
+    QTest::mouseClick(page.OscInitBtn, Qt::LeftButton);
+    QVERIFY(!form->Running);
+    ToscDrawWindow& view = *form->draw1;
+    const double shift = view.LiveShiftFrames();
+    const int64_t frame = view.pass.FrameAtColumn(view.plotLeft() + view.plotWidth() / 2);
+    const int64_t column = view.pass.ColumnOfFrame(frame);
+    view.AutoSizeChannels();
+    QCOMPARE(view.LiveShiftFrames(), shift);
+    QCOMPARE(view.pass.ColumnOfFrame(frame), column);
+    // The same time on the screen after a resize: the same share of the plot.
+    const double before = double(column - view.plotLeft()) / view.plotWidth();
+    const int width = view.width();
+    form->resize(1000, 700);
+    QTRY_VERIFY(view.width() < width);
+    const double after = double(view.pass.ColumnOfFrame(frame) - view.plotLeft()) / view.plotWidth();
+    QVERIFY2(std::abs(before - after) < 0.01, qPrintable(QString("%1 %2").arg(before).arg(after)));
+  }
+
   void rollsFromOneSecond() {
     auto form = replayForm(demo("Capa_ok.osd"));
     OscilloscopePage& page = *form->OscPage;
-    page.ComboBox5->setCurrentText("2 sec");
-    page.SetOSCScreenLength();
+    for (const char* text : {"7 ms", "20 ms", "2 sec"}) {
+      page.ComboBox5->setCurrentText(text);
+      page.SetOSCScreenLength();
+      // The grid the headless command gives the same screen.
+      QCOMPARE(form->draw1->TicksTime, GridTicksTime(form->draw1->ScreenLengthMS()));
+    }
     QCOMPARE(page.ComboBox2->currentText(), QString("400"));
     QCOMPARE(form->draw1->TicksTime, 4000);
     page.OscInitBtnClick();

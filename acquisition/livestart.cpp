@@ -1,0 +1,63 @@
+#include "acquisition/livestart.h"
+
+#include <exception>
+
+#include "acquisition/device.h"
+#include "acquisition/oscilloscope.h"
+#include "view/oscmodel.h"
+
+const char* const kOnlyKorvidRecordings = "Тут открываются файлы только Korvid";
+
+namespace {
+// Recordings of versions 0 and 1 come from other programs.
+constexpr int kFirstReplayableVersion = 2;
+}  // namespace
+
+LiveSource::~LiveSource() {
+  if (source_) source_->onmessage = nullptr;
+  if (own_ && CurrentSource == own_.get()) CurrentSource = nullptr;
+}
+
+TAT89DriverLoader& LiveSource::Take() {
+  if (source_) return *source_;
+  if (CurrentSource) {
+    source_ = CurrentSource;
+  } else {
+    own_ = std::make_unique<TAT89DriverLoader>();
+    source_ = CurrentSource = own_.get();
+  }
+  return *source_;
+}
+
+void LiveSource::Release(bool replayed) {
+  if (!source_) return;
+  if (!replayed) {
+    source_->Halt();
+    source_->SetMode(kModeStop);
+  }
+  source_->Close();
+  source_->onmessage = nullptr;
+  source_ = nullptr;
+  if (own_) {
+    if (CurrentSource == own_.get()) CurrentSource = nullptr;
+    own_.reset();
+  }
+}
+
+std::string LoadReplayChannels(OscDisplay& display, const std::string& path) {
+  try {
+    display.LoadRecordingHeader(path);
+  } catch (const std::exception&) {  // not a recording, or a damaged one
+    return kOnlyKorvidRecordings;
+  }
+  OscModel& model = display.Model();
+  if (model.store.version() < kFirstReplayableVersion) return kOnlyKorvidRecordings;
+  if (model.ChannelCount() == 0 || model.freq <= 0) return "В записи нет каналов";
+  model.ResetChannels(model.freq * model.ChannelCount());
+  return "";
+}
+
+int32_t GridTicksTime(int32_t screenMs) {
+  // A fifth of the screen in tenths of a millisecond: screenMs / 5 x 10.
+  return 2 * screenMs;
+}
