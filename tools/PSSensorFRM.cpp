@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "app/numbertext.h"
-#include "tools/statistics.h"
 #include "tools/viewmarkers.h"
 #include "view/oscdraw.h"
 #include "view/qtpaint.h"
@@ -198,9 +197,13 @@ bool TPSSensorForm::choosePressureChannel(int tag) {
 // codes over the plot, as the last drawing left them.
 uint8_t TPSSensorForm::smallestCodeOnScreen() const {
   const TChannelRecord* ch = view_->model.ChannelAt(PressureChannelPosition);
-  const int32_t columns = std::min({view_->plotWidth(), kMaxPlotColumns, LastClosedColumn(view_->pass) - view_->plotLeft() + 1});
+  const DrawPass& pass = view_->pass;
+  if (pass.framesDrawn() == 0) return 255;
   int32_t smallest = 255;
-  for (int32_t c = 0; c < columns; ++c) smallest = std::min(smallest, ch->ColMin[size_t(c)]);
+  for (int64_t x = pass.firstColumn(); x <= pass.lastColumn(); ++x) {
+    const int64_t c = x - pass.geometry().plotLeft;
+    if (c >= 0 && c < kMaxPlotColumns) smallest = std::min(smallest, ch->ColMin[size_t(c)]);
+  }
   return uint8_t(smallest);
 }
 

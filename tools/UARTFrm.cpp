@@ -257,7 +257,7 @@ bool TUARTFOrm::span(uint32_t& from, uint32_t& to) const {
   if (!m.ShowingFile() || m.filelen == 0) return false;
   auto markerFrame = [&](size_t k) {
     return k < m.BaseMarkers.size()
-               ? uint32_t(FrameAtColumn(view_->pass, m.BaseMarkers[k]->position, m.InfoPanelWidth, view_->width()))
+               ? uint32_t(std::max<int64_t>(0, view_->pass.FrameAtColumn(m.BaseMarkers[k]->position)))
                : 0u;
   };
   from = RadioGroup1Item1->isChecked() ? markerFrame(0) : 0;

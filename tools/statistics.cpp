@@ -12,16 +12,14 @@ std::pair<int32_t, int32_t> StatisticsStretch(bool baseMarkersShown, int32_t mar
   return {xofs + infoPanelWidth, width - xofs};
 }
 
-int32_t LastClosedColumn(const DrawPass& pass) {
-  const PassGeometry& g = pass.geometry();
-  if (pass.framesDrawn() == 0 || g.rate <= 0 || g.screenLengthMS <= 0) return g.plotLeft - 1;
-  return int32_t(g.columnOf(pass.lastDrawnFrame() - pass.screenStartFrame())) - 1;
-}
-
-std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, int32_t fromX, int32_t toX, int32_t plotLeft,
-                                               int32_t lastDrawnX) {
-  const int32_t first = std::max(fromX, plotLeft) - plotLeft;
-  const int32_t last = std::min({toX, lastDrawnX, plotLeft + kMaxPlotColumns - 1}) - plotLeft;
+std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, const DrawPass& pass, int32_t fromX,
+                                               int32_t toX) {
+  // The per-column tables are indexed from the plot's left edge.
+  const int64_t plotLeft = pass.geometry().plotLeft;
+  const int64_t drawnFirst = pass.framesDrawn() > 0 ? pass.firstColumn() : plotLeft;
+  const int64_t drawnLast = pass.framesDrawn() > 0 ? pass.lastColumn() : plotLeft - 1;
+  const int32_t first = int32_t(std::max<int64_t>(fromX, drawnFirst) - plotLeft);
+  const int32_t last = int32_t(std::min<int64_t>({toX, drawnLast, plotLeft + kMaxPlotColumns - 1}) - plotLeft);
   std::vector<ChannelExtremes> table;
   for (int position = 0; position < view.ChannelCount(); ++position) {
     const TChannelRecord& ch = *view.ChannelAt(position);

@@ -22,12 +22,8 @@ struct ChannelExtremes {
 std::pair<int32_t, int32_t> StatisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
                                               int32_t xofs, int32_t infoPanelWidth, int32_t width);
 
-// The last column the pass closed: the column of its last frame stays open
-// and holds no extremes yet.
-int32_t LastClosedColumn(const DrawPass& pass);
-
 // The extremes of every channel over the columns fromX..toX, clipped to the
-// columns the last pass drew (plotLeft..lastDrawnX). A channel with no
-// column in the stretch gets empty texts.
-std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, int32_t fromX, int32_t toX, int32_t plotLeft,
-                                               int32_t lastDrawnX);
+// columns the last pass drew. A channel with no column in the stretch gets
+// empty texts.
+std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, const DrawPass& pass, int32_t fromX,
+                                               int32_t toX);

@@ -14,9 +14,8 @@ struct DrawnScreen {
     geometry = PassGeometry{kPlotLeft, 100, 100, 10000, 0};
     pass.run(rec.view, geometry, 0, recordingFramesFrom(rec.view, 0));
   }
-  int32_t lastDrawnX() const { return LastClosedColumn(pass); }
   std::vector<ChannelExtremes> table(int32_t fromX, int32_t toX) const {
-    return ChannelStatistics(rec.view, fromX, toX, kPlotLeft, lastDrawnX());
+    return ChannelStatistics(rec.view, pass, fromX, toX);
   }
   static constexpr int32_t kPlotLeft = 60;
   ShownRecording rec;
@@ -53,15 +52,14 @@ TEST(Statistics, LowestAndHighestValuePerChannel) {
 }
 
 // Without the base markers the table covers the visible plot exactly: the
-// first and the last column count, the frames at the plot's right edge (the
-// pass's open column) do not.
+// first column and the one at its right edge count, the frames after the
+// screen do not.
 TEST(Statistics, HiddenMarkersCoverExactlyThePlot) {
-  std::vector<uint8_t> samples(1000, 128);
-  samples[0] = 20;     // column 60, the first of the plot
-  samples[990] = 230;  // column 159, the last
-  samples[999] = 250;  // column 160: the edge
+  std::vector<uint8_t> samples(1500, 128);
+  samples[0] = 20;      // column 60, the first of the plot
+  samples[999] = 230;   // column 160, the right edge
+  samples[1200] = 250;  // after the screen
   DrawnScreen screen({samples});
-  EXPECT_EQ(screen.lastDrawnX(), 159);
   const auto [from, to] = StatisticsStretch(false, 0, 0, 10, 50, 10 + 50 + 100 + 10);
   EXPECT_EQ(from, 60);
   EXPECT_EQ(to, 160);
@@ -69,9 +67,8 @@ TEST(Statistics, HiddenMarkersCoverExactlyThePlot) {
   EXPECT_EQ(table[0].maxText, screen.rec.view.ValueTextOf(0, 20));
   EXPECT_EQ(table[0].minText, screen.rec.view.ValueTextOf(0, 230));
   // Columns the pass did not reach hold nothing of this screen.
-  const auto beyond = ChannelStatistics(screen.rec.view, 150, 400, 60, 155);
-  EXPECT_EQ(beyond[0].minText, screen.rec.view.ValueTextOf(0, 128));
-  EXPECT_TRUE(ChannelStatistics(screen.rec.view, 300, 400, 60, 160)[0].minText.empty());
+  EXPECT_EQ(screen.table(150, 400)[0].minText, screen.rec.view.ValueTextOf(0, 230));
+  EXPECT_TRUE(screen.table(300, 400)[0].minText.empty());
 }
 
 // A channel shown inverted reads its codes the other way round: the rows
