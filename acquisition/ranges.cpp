@@ -1,7 +1,10 @@
 #include "acquisition/ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "recording/channels.h"
 
 RangeDescriptors RangeTable;
 CodeTableArray CodeTable{};
@@ -32,7 +35,7 @@ bool RangeDescriptors::Available(int range, int line) const {
 }
 
 double VoltageOfCode(int32_t bottom, int32_t top, int code) {
-  return double(top) / 100.0 - double(code) * (double(top) - double(bottom)) / 25500.0;
+  return double(ValueOfRaw(uint8_t(std::clamp(code, 0, 255)), bottom, top));
 }
 
 int CodeOfVoltage(int32_t bottom, int32_t top, double volts) {

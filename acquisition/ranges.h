@@ -43,7 +43,8 @@ extern RangeDescriptors RangeTable;
 extern CodeTableArray CodeTable;        // corrected code of every raw code
 extern VoltageTableArray VoltageTable;  // reference volts of every raw code
 
-// Nominal voltage of code k in a range with bounds B, T (hundredths).
+// Nominal voltage of code k (0..255) in a range with bounds B, T
+// (hundredths): the value of a raw sample, as every channel computes it.
 double VoltageOfCode(int32_t bottom, int32_t top, int code);
 // Nominal code of a voltage, rounded to the nearest integer with ties to the
 // even neighbour, not clamped: 7.5 V in 0..15 V is 127.5 and gives 128. A

@@ -90,7 +90,7 @@ void TMarkerOptionForm::PointAt(TMarkerInfo* marker) {
   }
   ColorBox1->setCurrentIndex(index);
   QStringList lines;
-  for (const std::string& line : FromCommaText(marker->text)) lines << QString::fromStdString(line);
+  for (const std::string& line : fromCommaText(marker->text)) lines << QString::fromStdString(line);
   Memo1->setPlainText(lines.join('\n'));
 }
 
@@ -101,6 +101,6 @@ void TMarkerOptionForm::BitBtn1Click() {
   const QString text = Memo1->toPlainText();
   if (!text.isEmpty())
     for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
-  marker_->text = ToCommaText(lines);
+  marker_->text = toCommaText(lines);
   if (OnApplied) OnApplied();
 }

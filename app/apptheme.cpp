@@ -4,8 +4,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
-void ApplyDarkTheme(QApplication& app) {
-  app.setStyle(QStyleFactory::create("Fusion"));
+QPalette darkPalette() {
   QPalette p;
   const QColor window(38, 41, 46), base(24, 26, 30), text(220, 224, 228), dim(120, 126, 134);
   const QColor accent(46, 160, 67);
@@ -26,5 +25,10 @@ void ApplyDarkTheme(QApplication& app) {
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, dim);
   p.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 47, 52));
-  app.setPalette(p);
+  return p;
+}
+
+void applyDarkTheme(QApplication& app) {
+  app.setStyle(QStyleFactory::create("Fusion"));
+  app.setPalette(darkPalette());
 }

@@ -1,7 +1,9 @@
 // The program's look: Qt's Fusion style with a dark palette, so the panels
 // around the black trace views do not glare.
 #pragma once
+#include <QPalette>
 
 class QApplication;
 
-void ApplyDarkTheme(QApplication& app);
+QPalette darkPalette();
+void applyDarkTheme(QApplication& app);

@@ -1,6 +1,7 @@
 #include "app/channeltable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "view/oscmodel.h"
@@ -13,18 +14,22 @@ std::string twoDecimals(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
 }  // namespace
 
-std::string RangeCaption(int32_t bottom, int32_t top) {
+std::string rangeCaption(int32_t bottom, int32_t top) {
   if (bottom % 100 == 0 && top % 100 == 0)
     return std::to_string(bottom / 100) + ".." + std::to_string(top / 100);
   return twoDecimals(bottom / 100.0) + ".." + twoDecimals(top / 100.0);
 }
 
-std::array<std::string, kMaxRanges> BuildRangeCaptions(const RangeDescriptors& table) {
+std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& table) {
   std::array<std::string, kMaxRanges> captions;
   const int count = std::min<int>(table.count, kMaxRanges);
-  for (int i = 0; i < count; ++i) captions[size_t(i)] = RangeCaption(table.Bottom(i), table.Top(i));
+  for (int i = 0; i < count; ++i) captions[size_t(i)] = rangeCaption(table.Bottom(i), table.Top(i));
   return captions;
 }
 
@@ -33,27 +38,28 @@ ChannelTableModel::ChannelTableModel(GridCells& cells, const RangeDescriptors& r
   if (cells_.RowCount() < kChannelTableRows) cells_.SetRowCount(kChannelTableRows);
 }
 
-void ChannelTableModel::Init() {
+void ChannelTableModel::init() {
   for (int row = 1; row < cells_.RowCount(); ++row)
     for (int col = 0; col < cells_.ColCount(); ++col) cells_.SetValue(col, row, 0);
   for (int n = 1; n <= kInputLines; ++n) {
     cells_.SetValue(kColEnable, n, 0);
     cells_.SetValue(kColRange, n, 0);
   }
+  updateAllOnOffTag();
 }
 
-bool ChannelTableModel::AnyEnabled() const {
+bool ChannelTableModel::anyEnabled() const {
   for (int n = 1; n <= kInputLines; ++n)
-    if (Enabled(n)) return true;
+    if (enabled(n)) return true;
   return false;
 }
 
-std::string ChannelTableModel::RangeCaptionOf(int n) const {
-  const int range = Range(n);
-  return range >= 0 && range < kMaxRanges ? RangeCaptions[size_t(range)] : std::string();
+std::string ChannelTableModel::rangeCaptionOf(int n) const {
+  const int index = range(n);
+  return index >= 0 && index < kMaxRanges ? RangeCaptions[size_t(index)] : std::string();
 }
 
-void ChannelTableModel::DblClick(int col, int row) {
+void ChannelTableModel::dblClick(int col, int row) {
   if (col == kColEnable && isLine(row)) {
     toggleLine(row);
   } else if (col == kColRange && isLine(row)) {
@@ -66,8 +72,12 @@ void ChannelTableModel::DblClick(int col, int row) {
 
 void ChannelTableModel::toggleLine(int row) {
   cells_.SetValue(kColEnable, row, cells_.Value(kColEnable, row) == 0 ? 1 : 0);
+  updateSaveChCfg();
+}
+
+void ChannelTableModel::updateSaveChCfg() const {
   // A channel set without channels cannot be saved.
-  if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(AnyEnabled());
+  if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(anyEnabled());
 }
 
 bool ChannelTableModel::stepRange(int row) {
@@ -76,7 +86,7 @@ bool ChannelTableModel::stepRange(int row) {
   // The next range the line may use, wrapping once round the table; the
   // current range itself is the last candidate, so a line with one usable
   // range stays on it.
-  int candidate = Range(row) + 1;
+  int candidate = range(row) + 1;
   for (int tried = 0; tried < count; ++tried, ++candidate) {
     if (candidate >= count || candidate < 0) candidate = 0;
     if (ranges_.Available(candidate, row)) {
@@ -87,25 +97,33 @@ bool ChannelTableModel::stepRange(int row) {
   return true;
 }
 
-void ChannelTableModel::updateRecordCommands() const {
-  if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(AnyEnabled());
+void ChannelTableModel::updateRecordCommands() {
+  if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(anyEnabled());
+  updateAllOnOffTag();
 }
 
-bool ChannelTableModel::KeyDown(int key, int col, int row) {
+void ChannelTableModel::updateAllOnOffTag() {
+  bool allOn = true;
+  for (int n = 1; n <= kInputLines; ++n) allOn = allOn && enabled(n);
+  Tag = allOn ? 0 : 1;
+  if (ShowAllOnOffTag) ShowAllOnOffTag(Tag);
+}
+
+bool ChannelTableModel::keyDown(int key, int col, int row) {
   constexpr int kSpace = 32;
   if (key != kSpace || (col != kColEnable && col != kColRange)) return false;
-  DblClick(col, row);
+  dblClick(col, row);
   return true;
 }
 
-void ChannelTableModel::Click(int row) {
+void ChannelTableModel::click(int row) {
   std::array<TColor, kInputLines> colors;
   colors.fill(clLime);
   if (isLine(row)) colors[size_t(row - 1)] = clFuchsia;
   if (SetChannelLabelColors) SetChannelLabelColors(colors);
 }
 
-void ChannelTableModel::EditButtonClick(int row) {
+void ChannelTableModel::editButtonClick(int row) {
   if (!ShowNamesList || !isLine(row)) return;
   const std::optional<NameEntry> chosen = ShowNamesList();
   if (!chosen) return;
@@ -113,17 +131,20 @@ void ChannelTableModel::EditButtonClick(int row) {
   cells_.SetValue(kColName, row, chosen->Type);
 }
 
-void ChannelTableModel::AllOnOff() {
+void ChannelTableModel::allOnOff() {
+  updateAllOnOffTag();  // the lines may have changed since the caption was set
   for (int n = 1; n <= kInputLines; ++n) cells_.SetValue(kColEnable, n, Tag);
-  Tag = Tag == 0 ? 1 : 0;
+  updateSaveChCfg();
+  updateRecordCommands();
 }
 
-void ChannelTableModel::Apply(OscModel& recorder) const {
+void ChannelTableModel::apply(OscModel& recorder) const {
   for (int n = 1; n <= kInputLines; ++n) {
-    if (!recorder.ChannelById(n)) continue;
-    recorder.RenameId(n, Name(n));
+    // An empty row is no order to wipe the name the recording carries.
+    if (!recorder.ChannelById(n) || isBlank(name(n))) continue;
+    recorder.RenameId(n, name(n));
     for (auto& line : recorder.Channels)
-      if (line.rec->Id == n) line.rec->TypeCode = Type(n);
+      if (line.rec->Id == n) line.rec->TypeCode = type(n);
   }
   recorder.Redraw();
 }

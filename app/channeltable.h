@@ -36,9 +36,9 @@ constexpr int kChannelTableRows = 1 + kInputLines;
 
 // Caption of a range from its bounds in hundredths: "0..15" for whole volts,
 // "-1.50..1.50" otherwise (always a full stop, whatever the locale).
-std::string RangeCaption(int32_t bottom, int32_t top);
+std::string rangeCaption(int32_t bottom, int32_t top);
 // Captions of the filled ranges; the rest stay empty.
-std::array<std::string, kMaxRanges> BuildRangeCaptions(const RangeDescriptors& table);
+std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& table);
 
 class ChannelTableModel {
  public:
@@ -46,45 +46,50 @@ class ChannelTableModel {
 
   // What the main window does when it is created: every value below the
   // header 0, no line enabled, every line on range 0.
-  void Init();
+  void init();
 
   // --- What other parts read, for input line n = 1..8 ---
-  bool Enabled(int n) const { return cells_.Value(kColEnable, n) == 1; }
-  const std::string& Name(int n) const { return cells_.Text(kColName, n); }
-  int32_t Type(int n) const { return cells_.Value(kColName, n); }
-  int Range(int n) const { return cells_.Value(kColRange, n); }
-  const std::string& Comment(int n) const { return cells_.Text(kColComment, n); }
-  bool AnyEnabled() const;
-  // Range(n) as the level conversion by line asks for it.
-  RangeOfLine RangeSource() const {
-    return [this](int line) { return Range(line); };
+  bool enabled(int n) const { return cells_.Value(kColEnable, n) == 1; }
+  const std::string& name(int n) const { return cells_.Text(kColName, n); }
+  int32_t type(int n) const { return cells_.Value(kColName, n); }
+  int range(int n) const { return cells_.Value(kColRange, n); }
+  const std::string& comment(int n) const { return cells_.Text(kColComment, n); }
+  bool anyEnabled() const;
+  // range(n) as the level conversion by line asks for it.
+  RangeOfLine rangeSource() const {
+    return [this](int line) { return range(line); };
   }
   // "" for a range value beyond the filled captions.
-  std::string RangeCaptionOf(int n) const;
+  std::string rangeCaptionOf(int n) const;
 
   // --- Edits from other windows ---
-  void SetName(int n, const std::string& name) { cells_.SetText(kColName, n, name); }
+  void setName(int n, const std::string& name) { cells_.SetText(kColName, n, name); }
 
   // --- The page's commands ---
   // Double click on (col, row): toggles the line (column 0) or steps to the
   // next range the line may use (column 2), then updates the record commands.
-  void DblClick(int col, int row);
+  void dblClick(int col, int row);
   // Space in columns 0 and 2 acts as a double click; true when it was used.
-  bool KeyDown(int key, int col, int row);
+  bool keyDown(int key, int col, int row);
   // The current row changed: the channel labels follow it.
-  void Click(int row);
+  void click(int row);
   // The edit button of a name cell: pick from the names list.
-  void EditButtonClick(int row);
-  // All on / all off (BitBtn3): every line gets Tag, then Tag flips.
-  void AllOnOff();
-  // Apply (ApplyChanges): names and types go to the recorder's channels.
-  void Apply(OscModel& recorder) const;
+  void editButtonClick(int row);
+  // All on / all off (BitBtn3): every line gets Tag, then the commands are
+  // updated as a double click updates them.
+  void allOnOff();
+  // Apply (ApplyChanges): names and types go to the recorder's channels. A
+  // line without a name leaves its channel as it is.
+  void apply(OscModel& recorder) const;
 
   // Rebuilds RangeCaptions from the range table (after it was filled).
-  void UpdateRangeCaptions() { RangeCaptions = BuildRangeCaptions(ranges_); }
+  void updateRangeCaptions() { RangeCaptions = buildRangeCaptions(ranges_); }
 
   std::array<std::string, kMaxRanges> RangeCaptions;
-  int Tag = 0;  // what AllOnOff sets next; starts with "all off"
+  // What allOnOff sets next: 0 (all off) while every line is on, else 1
+  // (all on), so that the first press on a table with lines off switches
+  // them on.
+  int Tag = 1;
 
   // --- Hooks to the main window ---
   // SaveChCfgAction: enabled while any line is enabled.
@@ -95,12 +100,16 @@ class ChannelTableModel {
   std::function<void(const std::array<TColor, kInputLines>& colors)> SetChannelLabelColors;
   // Shows the names list modally; the chosen entry, or nothing on Cancel.
   std::function<std::optional<NameEntry>()> ShowNamesList;
+  // BitBtn3's caption follows Tag: what the next press does.
+  std::function<void(int tag)> ShowAllOnOffTag;
 
  private:
   static bool isLine(int row) { return row >= 1 && row <= kInputLines; }
   void toggleLine(int row);
   bool stepRange(int row);  // false when the table has no ranges
-  void updateRecordCommands() const;
+  void updateRecordCommands();
+  void updateSaveChCfg() const;
+  void updateAllOnOffTag();
 
   GridCells& cells_;
   const RangeDescriptors& ranges_;

@@ -20,10 +20,7 @@ constexpr int kRowHeight = 24;
 constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 
-TColor defaultLineColor(int line) {
-  static const TColor colors[] = {clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
-  return line >= 1 && line <= kInputLines ? colors[line - 1] : clWhite;
-}
+TColor defaultLineColor(int line) { return kDefaultPalette[size_t(std::clamp(line, 1, kInputLines))]; }
 
 // A tick that reads on dark and light rows alike.
 QPixmap defaultCheckImage() {
@@ -57,7 +54,7 @@ QColor textColor(const QStyleOptionViewItem& option) {
 ChannelTableWidget::ChannelTableWidget(QWidget* parent)
     : QWidget(parent),
       myGrid1(new TmyGrid(kChannelTableCols, kChannelTableRows, this)),
-      BitBtn3(new QPushButton(QStringLiteral("Все вкл/выкл"), this)),
+      BitBtn3(new QPushButton(this)),
       ApplyChanges(new QPushButton(QStringLiteral("Применить"), this)),
       table_(myGrid1->Cells()),
       colorOfLine_(defaultLineColor),
@@ -65,7 +62,6 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
   myGrid1->setObjectName("myGrid1");
   BitBtn3->setObjectName("BitBtn3");
   ApplyChanges->setObjectName("ApplyChanges");
-  BitBtn3->setToolTip(QStringLiteral("Включить или выключить все каналы"));
   ApplyChanges->setToolTip(QStringLiteral("Передать наименования и типы каналов в открытую запись"));
 
   myGrid1->SetText(kColEnable, 0, QStringLiteral("Канал"));
@@ -95,6 +91,10 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
                                const QStyleOptionViewItem& option, bool& defaultDrawing) {
     myGrid1DrawCell(canvas, col, row, rect, option, defaultDrawing);
   };
+  table_.ShowAllOnOffTag = [this](int tag) {
+    BitBtn3->setText(tag == 1 ? QStringLiteral("Все вкл") : QStringLiteral("Все выкл"));
+    BitBtn3->setToolTip(tag == 1 ? QStringLiteral("Включить все каналы") : QStringLiteral("Выключить все каналы"));
+  };
   myGrid1->OnDblClick = [this] { myGrid1DblClick(); };
   myGrid1->OnKeyDown = [this](int key, Qt::KeyboardModifiers) { return myGrid1KeyDown(key); };
   myGrid1->OnClick = [this] { myGrid1Click(); };
@@ -120,7 +120,7 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
   layout->addLayout(buttons);
   layout->addStretch(1);
 
-  table_.Init();
+  table_.init();
   myGrid1->SetCurrentCell(kColEnable, 1);
 }
 
@@ -128,18 +128,18 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
 // into the model.
 ChannelTableWidget::~ChannelTableWidget() { delete myGrid1; }
 
-void ChannelTableWidget::SetPaletteSource(std::function<TColor(int line)> colorOfLine) {
+void ChannelTableWidget::setPaletteSource(std::function<TColor(int line)> colorOfLine) {
   colorOfLine_ = colorOfLine ? std::move(colorOfLine) : defaultLineColor;
   myGrid1->viewport()->update();
 }
 
-void ChannelTableWidget::SetCheckImage(const QPixmap& image) {
+void ChannelTableWidget::setCheckImage(const QPixmap& image) {
   checkImage_ = image.isNull() ? defaultCheckImage() : image;
   myGrid1->viewport()->update();
 }
 
-void ChannelTableWidget::UpdateRangeCaptions() {
-  table_.UpdateRangeCaptions();
+void ChannelTableWidget::updateRangeCaptions() {
+  table_.updateRangeCaptions();
   myGrid1->viewport()->update();
 }
 
@@ -165,7 +165,7 @@ void ChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& 
   canvas.setPen(textColor(option));
   canvas.drawText(QRect(rect.left() + 50, rect.top(), std::max(rect.width() - 50, 0), rect.height()),
                   kTextAlignment, QString::number(row));
-  if (table_.Enabled(row)) canvas.drawPixmap(rect.left() + 32, rect.top() + 2, checkImage_);
+  if (table_.enabled(row)) canvas.drawPixmap(rect.left() + 32, rect.top() + 2, checkImage_);
   // The swatch spans x = left .. left + 24 and the whole height: with a
   // one-pixel pen drawRect covers width + 1 and height + 1 pixels.
   canvas.setPen(Qt::black);
@@ -179,19 +179,19 @@ void ChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& r
   canvas.setFont(option.font);
   canvas.setPen(textColor(option));
   canvas.drawText(QRect(rect.left() + 5, rect.top(), std::max(rect.width() - 5, 0), rect.height()),
-                  kTextAlignment, QString::fromStdString(table_.RangeCaptionOf(row)));
+                  kTextAlignment, QString::fromStdString(table_.rangeCaptionOf(row)));
 }
 
-void ChannelTableWidget::myGrid1DblClick() { table_.DblClick(myGrid1->Col(), myGrid1->Row()); }
+void ChannelTableWidget::myGrid1DblClick() { table_.dblClick(myGrid1->Col(), myGrid1->Row()); }
 
-bool ChannelTableWidget::myGrid1KeyDown(int key) { return table_.KeyDown(key, myGrid1->Col(), myGrid1->Row()); }
+bool ChannelTableWidget::myGrid1KeyDown(int key) { return table_.keyDown(key, myGrid1->Col(), myGrid1->Row()); }
 
-void ChannelTableWidget::myGrid1Click() { table_.Click(myGrid1->Row()); }
+void ChannelTableWidget::myGrid1Click() { table_.click(myGrid1->Row()); }
 
-void ChannelTableWidget::myGrid1EditButtonClick() { table_.EditButtonClick(myGrid1->Row()); }
+void ChannelTableWidget::myGrid1EditButtonClick() { table_.editButtonClick(myGrid1->Row()); }
 
-void ChannelTableWidget::BitBtn3Click() { table_.AllOnOff(); }
+void ChannelTableWidget::BitBtn3Click() { table_.allOnOff(); }
 
 void ChannelTableWidget::ApplyChangesExecute() {
-  if (recorder_) table_.Apply(*recorder_);
+  if (recorder_) table_.apply(*recorder_);
 }

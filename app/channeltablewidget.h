@@ -6,17 +6,17 @@
 // The main window owns what the table only uses and connects it:
 //
 //   auto* channels = new ChannelTableWidget(page);
-//   channels->SetPaletteSource([this](int line) { return Palette[line]; });
-//   channels->SetCheckImage(ImageList1Image0);              // optional
-//   channels->SetRecorderModel(&draw->model);
-//   ChannelTableModel& t = channels->Table();
+//   channels->setPaletteSource([this](int line) { return Palette[line]; });
+//   channels->setCheckImage(ImageList1Image0);              // optional
+//   channels->setRecorderModel(&draw->model);
+//   ChannelTableModel& t = channels->table();
 //   t.SetSaveChCfgEnabled = [this](bool on) { SaveChCfgAction->setEnabled(on); };
 //   t.SetRecordCommandsEnabled = [this](bool on) { BitBtn1->setEnabled(on); SpeedButton20->setEnabled(on); };
 //   t.SetChannelLabelColors = [this](const auto& colors) { ... Label11..Label18 ... };
-//   t.ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
+//   t.ShowNamesList = [this] { return chooseName(*Namelistfrom); };
 //
 // After the range table was filled (instrument, demonstration), call
-// UpdateRangeCaptions().
+// updateRangeCaptions().
 #pragma once
 #include <QPixmap>
 #include <QWidget>
@@ -38,17 +38,17 @@ class ChannelTableWidget : public QWidget {
   QPushButton* BitBtn3;       // all on / all off
   QPushButton* ApplyChanges;  // names and types to the recorder's channels
 
-  ChannelTableModel& Table() { return table_; }
+  ChannelTableModel& table() { return table_; }
 
   // Colour of input line 1..8 (the main window's Palette); the default is
   // the program's default line colours.
-  void SetPaletteSource(std::function<TColor(int line)> colorOfLine);
+  void setPaletteSource(std::function<TColor(int line)> colorOfLine);
   // The check mark drawn on enabled lines.
-  void SetCheckImage(const QPixmap& image);
+  void setCheckImage(const QPixmap& image);
   // The recorder view's model that ApplyChanges renames; none = apply does nothing.
-  void SetRecorderModel(OscModel* recorder) { recorder_ = recorder; }
+  void setRecorderModel(OscModel* recorder) { recorder_ = recorder; }
   // Rebuilds RangeCaptions from the range table and repaints.
-  void UpdateRangeCaptions();
+  void updateRangeCaptions();
 
   // The handlers, public so the main window and the demonstration can run them.
   void myGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect, const QStyleOptionViewItem& option,

@@ -9,7 +9,7 @@ bool needsQuotes(const std::string& item) {
 }
 }  // namespace
 
-std::string ToCommaText(const std::vector<std::string>& lines) {
+std::string toCommaText(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) text += ',';
@@ -24,7 +24,7 @@ std::string ToCommaText(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> FromCommaText(const std::string& text) {
+std::vector<std::string> fromCommaText(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
   const size_t n = text.size();

@@ -5,6 +5,6 @@
 #include <string>
 #include <vector>
 
-std::string ToCommaText(const std::vector<std::string>& lines);
+std::string toCommaText(const std::vector<std::string>& lines);
 // Reads such a text; unquoted items also end at a blank.
-std::vector<std::string> FromCommaText(const std::string& text);
+std::vector<std::string> fromCommaText(const std::string& text);

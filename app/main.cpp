@@ -2,24 +2,18 @@
 // recording given on the command line, and runs the program.
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
+#include "app/aboutbox.h"
 #include "app/appfiles.h"
-#include "app/apptheme.h"
 #include "app/mainUnit.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setOrganizationName("Korvid");
-  QApplication::setApplicationName("Korvid");
-  // Ties the windows to korvid.desktop and its icon once installed.
-  QGuiApplication::setDesktopFileName("korvid");
-  QApplication::setWindowIcon(QIcon::fromTheme("korvid"));
-  ApplyDarkTheme(app);
+  prepareApplication(app);
 
   // Decided before any window reads a file: the names list loads at creation.
   const std::string seeding =
@@ -31,7 +25,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
 
   TForm1 main;
-  QApplication::setApplicationDisplayName(kProductName);
+  main.setAboutBox(splash);  // the about command shows the same box again
   main.show();
   splash->raise();  // the splash stays in front until it closes
   QApplication::processEvents();
@@ -39,11 +33,8 @@ int main(int argc, char** argv) {
   // "Open with": a recording named on the command line opens as the open
   // command would open it.
   const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) main.OpenFromCommand(QFileInfo(arguments[1]).absoluteFilePath());
+  if (arguments.size() > 1) main.openFromCommand(QFileInfo(arguments[1]).absoluteFilePath());
 
-  QTimer::singleShot(1000, splash, [splash] {
-    splash->close();
-    splash->deleteLater();
-  });
+  QTimer::singleShot(1000, splash, &QWidget::close);
   return QApplication::exec();
 }

@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
-#include <QMouseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,18 +19,18 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <filesystem>
 
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
 #include "app/MarkerFrm.h"
 #include "app/MarkerOpFrm.h"
+#include "app/aboutbox.h"
 #include "app/appfiles.h"
 #include "app/channeltablewidget.h"
+#include "app/filedialogs.h"
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
 #include "app/numbertext.h"
@@ -45,53 +43,15 @@
 
 namespace {
 
-// The time-per-screen choices of the recorder, shortest first.
-const char* const kScreenLengths[] = {"1 ms",  "2 ms",  "5 ms",   "10 ms",  "20 ms",  "50 ms",
-                                      "100 ms", "200 ms", "500 ms", "1 sec",  "2 sec",  "5 sec",
-                                      "10 sec", "20 sec", "50 sec", "100 sec", "200 sec"};
-const char* const kTicks[] = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"};
-constexpr int kPlaybackIntervalMs = 40;
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
-
-// --- The about box ---
-
-TAboutBox::TAboutBox(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::WindowStaysOnTopHint) {
-  setObjectName("TAboutBox");
-  auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("<h1 style='color:#7CFC00'>Korvid</h1>");
-  auto* text = new QLabel(QString("Осциллограф-мотортестер для диагностики двигателей<br>%1<br><br>"
-                                  "Нажмите любую клавишу")
-                              .arg(kProductAddress));
-  text->setAlignment(Qt::AlignCenter);
-  title->setAlignment(Qt::AlignCenter);
-  layout->addWidget(title);
-  layout->addWidget(text);
-  setStyleSheet("TAboutBox { background: #101418; } QLabel { color: #d0d8e0; }");
-  setAttribute(Qt::WA_StyledBackground);
-  resize(420, 220);
-}
-
-void TAboutBox::ShowModal() {
-  setWindowModality(Qt::ApplicationModal);
-  show();
-}
-
-void TAboutBox::showEvent(QShowEvent* event) {
-  // In the middle of the screen: without a window manager nobody else places it.
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
-  QWidget::showEvent(event);
-}
 
 // --- Construction ---
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setObjectName("TForm1");
   setWindowTitle(kProductName);
-  Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
 
   draw = new ToscDrawWindow;
   draw->setObjectName("draw");
@@ -107,7 +67,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   PageControl1 = new QTabWidget;
   PageControl1->setObjectName("PageControl1");
   PageControl1->addTab(buildChannelsPage(), "Каналы");
-  PageControl1->addTab(buildRecorderPage(), "самописец");
+  Recorder = new RecorderPage(draw);
+  Recorder->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
+  Recorder->ShowMarkerWindow = [this] { MarkerForm->show(); };
+  PageControl1->addTab(Recorder, "самописец");
   PageControl1->addTab(buildOscilloscopePage(), "Осциллограф");
   PageControl1->addTab(buildMotorTesterPage(), "Мотортестер");
   PageControl1->addTab(buildSettingsPage(), "Настройки");
@@ -116,9 +79,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   buildMenus();
   buildStatusBar();
-  hookRecorderView();
   buildMarkerWindows();
-  hookRecorderButtons();
+  hookMarkerCommands();
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -128,15 +90,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
     pageChanging(currentPage_);
-    currentPage_ = index;
-    pageChanged(index);
+    currentPage_ = Page(index);
+    pageChanged(currentPage_);
   });
-  connect(&Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
-  Timer5.setInterval(kPlaybackIntervalMs);
   connect(&DemoTimer, &QTimer::timeout, this, [this] {
-    static bool yellow = false;
-    yellow = !yellow;
-    DemoLabel->setStyleSheet(yellow ? "color: yellow" : "color: aqua");
+    demoYellow_ = !demoYellow_;
+    DemoLabel->setStyleSheet(demoYellow_ ? "color: yellow" : "color: aqua");
   });
   DemoTimer.setInterval(500);
   DemoLabel->setVisible(true);
@@ -144,9 +103,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
 
   QSettings settings;
-  if (!restoreGeometry(settings.value("main/geometry").toByteArray()))
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  restoreWindowPlace(settings);
   restoreSettings(settings);
+}
+
+TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
+  delete aboutBox_;  // a window of its own, without an owner
+}
+
+// The window's place from the last run, when it still fits the screen the
+// window would be on (a screen may have gone, or become smaller); otherwise
+// the whole available screen.
+void TForm1::restoreWindowPlace(QSettings& settings) {
+  const QRect saved = settings.value("main/rect").toRect();
+  const QScreen* screen = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  setGeometry(saved.isValid() && available.contains(saved) ? saved : available);
+  if (settings.value("main/maximized", false).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // The settings page's values: restored at start, stored at exit.
@@ -159,15 +135,14 @@ void TForm1::restoreSettings(QSettings& settings) {
 }
 
 void TForm1::storeSettings(QSettings& settings) const {
-  settings.setValue("main/geometry", saveGeometry());
+  settings.setValue("main/rect", normalGeometry());
+  settings.setValue("main/maximized", isMaximized());
   settings.setValue("device/rate", ComboBox1->currentIndex());
   settings.setValue("device/bufferSize", USBBufferSize->text());
   settings.setValue("device/delayMs", USBDelayEdit->text());
   settings.setValue("device/channelOffsetOn", ChOffset->isChecked());
   settings.setValue("device/channelOffset", OfstEdit->text());
 }
-
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
 
 void TForm1::buildMenus() {
   QMenu* file = menuBar()->addMenu("Файл");
@@ -214,7 +189,7 @@ void TForm1::buildMenus() {
   N12 = help->addAction("Демонстрация");
   N12->setObjectName("N12");
   N12->setEnabled(false);
-  N4 = help->addAction("О программе...", this, [this] { (new TAboutBox(this))->ShowModal(); });
+  N4 = help->addAction("О программе...", this, [this] { aboutBox()->showModal(); });
   N4->setObjectName("N4");
 }
 
@@ -223,24 +198,23 @@ QWidget* TForm1::buildChannelsPage() {
   auto* layout = new QVBoxLayout(page);
   ChannelTable = new ChannelTableWidget;
   myGrid1 = ChannelTable->myGrid1;
-  ChannelTable->SetPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
-  ChannelTable->SetRecorderModel(&draw->model);
-  ChannelTable->Table().SetRecordCommandsEnabled = [this](bool anyEnabled) {
+  ChannelTable->setPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
+  ChannelTable->setRecorderModel(&draw->model);
+  ChannelTable->table().SetRecordCommandsEnabled = [this](bool anyEnabled) {
     BitBtn1->setEnabled(anyEnabled);
     SpeedButton20->setEnabled(anyEnabled);
   };
-  ChannelTable->Table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
+  ChannelTable->table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
   NameEditForm = new TNameEditForm(this);
   Namelistfrom = new TNamelistfrom(NameEditForm, this);
-  ChannelTable->Table().ShowNamesList = [this] { return ChooseName(*Namelistfrom); };
+  ChannelTable->table().ShowNamesList = [this] { return chooseName(*Namelistfrom); };
   layout->addWidget(ChannelTable, 1);
   auto* commands = new QHBoxLayout;
-  BitBtn1 = MakeToolButton("BitBtn1", "Запись", "Записать новую запись с прибора", false);
-  SpeedButton20 = MakeToolButton("SpeedButton20", "Запись в память", "Запись с прибора в память", false);
-  SpeedButton21 = MakeToolButton("SpeedButton21", "Стоп", "Остановить запись", false);
+  BitBtn1 = makeTextButton("BitBtn1", "Запись", "Записать новую запись с прибора");
+  SpeedButton20 = makeTextButton("SpeedButton20", "Запись в память", "Запись с прибора в память");
+  SpeedButton21 = makeTextButton("SpeedButton21", "Стоп", "Остановить запись");
   for (QToolButton* b : {BitBtn1, SpeedButton20, SpeedButton21}) {
     b->setEnabled(false);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     commands->addWidget(b);
   }
   commands->addStretch(1);
@@ -251,119 +225,14 @@ QWidget* TForm1::buildChannelsPage() {
   return page;
 }
 
-QWidget* TForm1::buildRecorderPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->setSpacing(2);
-  auto* bar = new QHBoxLayout;
-  bar->setSpacing(2);
-  // The buttons sit in a tool bar, which folds what does not fit behind its
-  // extension arrow on narrow screens; the time base boxes stay in view.
-  auto* buttons = new QToolBar;
-  buttons->setObjectName("RecorderToolBar");
-  buttons->setIconSize(QSize(16, 16));
-
-  HandMove = MakeToolButton("HandMove", "↔", "Перемещение записи мышью", true);
-  SpeedButton1 = MakeToolButton("SpeedButton1", "A", "Слежение за амплитудой (A)", true);
-  SpeedButton3 = MakeToolButton("SpeedButton3", "Z", "Увеличение выделенного участка (Z)", true);
-  SpeedButton6 = MakeToolButton("SpeedButton6", "⊢⊣", "Измерение времени", true);
-  SpeedButton17 = MakeToolButton("SpeedButton17", "M+", "Добавление маркеров двойным щелчком", true);
-  SCMarkerBtn = MakeToolButton("SCMarkerBtn", "AB", "Базовые маркеры A и B", true);
-  SpeedButton2 = MakeToolButton("SpeedButton2", "≡", "Горизонтальная сетка", true);
-  SpeedButton4 = MakeToolButton("SpeedButton4", "↑", "Сдвинуть выбранный канал", false);
-  SpeedButton9 = MakeToolButton("SpeedButton9", "⊞", "Все каналы в одной полосе", true);
-  SpeedButton12 = MakeToolButton("SpeedButton12", "±", "Инвертировать выбранный канал", true);
-  SpeedButton2022 = MakeToolButton("SpeedButton2022", "~", "Сглаживание выбранного канала", true);
-  AutoSizeBtn = MakeToolButton("AutoSizeBtn", "⇕", "Уместить каналы по высоте", false);
-  SpeedButton5 = MakeToolButton("SpeedButton5", "▶", "Воспроизведение", true);
-  SpeedButton7 = MakeToolButton("SpeedButton7", "▶▶", "Синхронное воспроизведение", true);
-  AddFuncBtn = MakeToolButton("AddFuncBtn", "f+", "Добавить функцию канала", false);
-  KillFunctionButton = MakeToolButton("KillFunctionButton", "f−", "Удалить функцию канала", false);
-  SpeedButton8 = MakeToolButton("SpeedButton8", "f…", "Параметры функции канала", false);
-  FilterOptButton = MakeToolButton("FilterOptButton", "⌇", "Фильтр выбросов", false);
-  SpeedButton18 = MakeToolButton("SpeedButton18", "=", "Калькулятор", false);
-  SpeedButton10 = MakeToolButton("SpeedButton10", "?", "Справка", false);
-  Button1 = MakeToolButton("Button1", "□", "Измерительная рамка", false);
-  for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
-                         SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
-                         SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
-                         SpeedButton10, Button1})
-    buttons->addWidget(b);
-  // Features that arrive with their own windows stay disabled until then.
-  for (QToolButton* b : {SpeedButton7, AddFuncBtn,
-                         KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18, Button1})
-    b->setEnabled(false);
-  HandMove->setChecked(true);
-
-  bar->addWidget(new QLabel("Развертка:"));
-  MySuperEdit1 = MakeEditableCombo("MySuperEdit1", kScreenLengths, 7);
-  MySuperEdit1->setCurrentText("1 sec");
-  bar->addWidget(MySuperEdit1);
-  bar->addWidget(new QLabel("Сетка, мс:"));
-  YAxisTic = MakeEditableCombo("YAxisTic", kTicks, 5);
-  YAxisTic->setCurrentText("100");
-  bar->addWidget(YAxisTic);
-  bar->addSpacing(8);
-  bar->addWidget(buttons, 1);
-  layout->addLayout(bar);
-
-  auto* area = new QGridLayout;
-  area->setSpacing(0);
-  area->addWidget(draw, 0, 0);
-  ScrollBar2 = new QScrollBar(Qt::Vertical);
-  ScrollBar2->setObjectName("ScrollBar2");
-  ScrollBar2->setVisible(false);
-  area->addWidget(ScrollBar2, 0, 1);
-  ScrollBar1 = new QScrollBar(Qt::Horizontal);
-  ScrollBar1->setObjectName("ScrollBar1");
-  area->addWidget(ScrollBar1, 1, 0);
-  layout->addLayout(area, 1);
-
-  connect(MySuperEdit1->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::MySuperEdit1Change);
-  connect(MySuperEdit1, &QComboBox::activated, this, [this] { MySuperEdit1Change(); });
-  connect(YAxisTic->lineEdit(), &QLineEdit::editingFinished, this, &TForm1::YAxisTicChange);
-  connect(YAxisTic, &QComboBox::activated, this, [this] { YAxisTicChange(); });
-  connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
-    if (!scrollFromView_) draw->setPosition(value);
-  });
-  connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->SetLayoutTop(-value); });
-  connect(SpeedButton2, &QToolButton::toggled, this, [this](bool on) { draw->setShowHorAxis(on); });
-  connect(SpeedButton4, &QToolButton::clicked, this, [this] {
-    const int at = draw->model.PositionOfId(draw->model.SelectedId);
-    if (at < 0) return;
-    draw->model.OffsetA[size_t(at)] += 5;
-    draw->Redraw();
-  });
-  connect(SpeedButton9, &QToolButton::toggled, this, [this](bool on) {
-    draw->setOverlayMode(on);
-    draw->AutoSizeChannels();
-  });
-  connect(SpeedButton12, &QToolButton::toggled, this, [this](bool on) {
-    if (draw->model.SelectedId < 0) return;
-    draw->model.SetInverted(draw->model.SelectedId, on);
-    draw->Redraw();
-  });
-  connect(SpeedButton2022, &QToolButton::toggled, this, [this](bool on) {
-    if (TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId)) {
-      ch->TraceMode = on ? 1 : 0;
-      draw->Redraw();
-    }
-  });
-  connect(AutoSizeBtn, &QToolButton::clicked, this, [this] { draw->AutoSizeChannels(); });
-  connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
-  connect(SpeedButton10, &QToolButton::clicked, this, [this] { message("Пока нету"); });
-  return page;
-}
-
 QWidget* TForm1::buildOscilloscopePage() {
   LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
   OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
-  OscPage->ChannelTable = &ChannelTable->Table();
+  OscPage->ChannelTable = &ChannelTable->table();
   OscPage->Running = &Running;
   OscPage->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
-  OscPage->SuspendVoltmeter = [this] { SuspendVoltmeter(); };
-  OscPage->ResumeVoltmeter = [this] { ResumeVoltmeter(); };
+  OscPage->SuspendVoltmeter = [this] { suspendVoltmeter(); };
+  OscPage->ResumeVoltmeter = [this] { resumeVoltmeter(); };
   OscPage->BufferSizeText = [this] { return USBBufferSize->text(); };
   OscPage->DelayText = [this] { return USBDelayEdit->text(); };
   OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
@@ -447,54 +316,11 @@ void TForm1::buildStatusBar() {
   bar->addWidget(StatusPanel[3]);
 }
 
-void TForm1::hookRecorderView() {
-  auto followView = [this] {
-    scrollFromView_ = true;
-    ScrollBar1->setValue(int(draw->position()));
-    scrollFromView_ = false;
-  };
-  draw->onhandmove.connect(followView);
-  draw->onChangePosition.connect(followView);
-  draw->onWMWeel = [this](int delta) { wheelOverRecorder(delta); };
-  draw->onmouseonmarker = [this](const TMarkerInfo* marker) {
-    StatusPanel[2]->setText(marker ? QString::fromStdString(marker->text) : QString());
-  };
-  draw->onsetselected = [this] { selectionChanged(); };
-  draw->onnchheight = [this] { UpdateScrollBars(); };
-  draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
-    OnZoom(bpos, rlen, keys);
-  };
-  draw->model.onmessage = [this](const std::string& text) { message(q(text)); };
-  draw->onmouseup = [this](QMouseEvent* event) {
-    const int x = int(event->position().x()), y = int(event->position().y());
-    if (x >= draw->model.InfoPanelWidth) return;
-    const int id = draw->HitChannel(y);
-    if (id >= 0) ShowChannelMenu(id, event->globalPosition().toPoint());
-  };
-
-  // Filter levels of the channel menu, in raw steps (0 = off).
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  N9 = PopupMenu1->addMenu("Фильтр выбросов");
-  N9->setObjectName("N9");
-  for (int level : {0, 5, 10, 20, 30, 50, 80}) {
-    QAction* item = N9->addAction(level == 0 ? QString("Выключен") : QString("%1").arg(level));
-    item->setCheckable(true);
-    item->setData(level);
-    connect(item, &QAction::triggered, this, [this, level] {
-      const int id = PopupMenu1->property("channel").toInt();
-      draw->model.SetFilter(id, uint8_t(level));
-      selectionChanged();
-      draw->Redraw();
-    });
-  }
-}
-
 void TForm1::buildMarkerWindows() {
   MarkerOptionForm = new TMarkerOptionForm(this);
   MarkerForm = new TMarkerForm(draw, MarkerOptionForm, this);
-  DockToolWindow(MarkerForm, false);
-  DockToolWindow(MarkerOptionForm, false);
+  dockToolWindow(MarkerForm, false);
+  dockToolWindow(MarkerOptionForm, false);
   MarkerForm->hide();
   MarkerOptionForm->hide();
   draw->model.onaddmarker = [this](TMarkerInfo& marker) { MarkerForm->AddMarker(marker); };
@@ -515,50 +341,17 @@ void TForm1::buildMarkerWindows() {
   };
 }
 
-void TForm1::hookRecorderButtons() {
-  for (QToolButton* b : {SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn}) b->setEnabled(true);
+void TForm1::hookMarkerCommands() {
+  for (QToolButton* b : {Recorder->SpeedButton1, Recorder->SpeedButton3, Recorder->SpeedButton6,
+                         Recorder->SpeedButton17, Recorder->SCMarkerBtn})
+    b->setEnabled(true);
   N20->setEnabled(true);
   N23->setEnabled(true);
-  connect(SpeedButton1, &QToolButton::toggled, this, [this](bool on) {
-    draw->TrackMVoltage = on;
-    draw->update();
-  });
-  connect(SpeedButton3, &QToolButton::toggled, this, [this](bool on) { draw->setZoomMode(on); });
-  connect(SpeedButton6, &QToolButton::toggled, this, [this](bool on) { draw->setMetermode(on); });
-  connect(SpeedButton17, &QToolButton::toggled, this, [this](bool on) {
-    draw->setAddMarkerMode(on);
-    if (on) MarkerForm->show();
-  });
-  connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
   connect(N20, &QAction::triggered, this, [this](bool checked) { MarkerForm->setVisible(checked); });
   connect(N23, &QAction::triggered, this, [this] { MarkerOptionForm->show(); });
-  // Modes exclude each other in the view; the buttons follow.
-  auto follow = [this] {
-    for (auto [button, on] : {std::pair{SpeedButton3, draw->ZoomMode()}, std::pair{SpeedButton6, draw->metermode()},
-                              std::pair{SpeedButton17, draw->AddMarkerMode()}}) {
-      const QSignalBlocker block(button);
-      button->setChecked(on);
-    }
-  };
-  for (QToolButton* b : {SpeedButton3, SpeedButton6, SpeedButton17}) connect(b, &QToolButton::toggled, this, follow);
 }
 
-void TForm1::wheelOverRecorder(int delta) {
-  const int64_t step = std::max<int64_t>(1, std::llround(double(draw->ScreenLengthMS()) * draw->freq() / 1000 / 100));
-  if (delta > 0 && draw->position() < draw->scrollMaximum())
-    draw->setPosition(draw->position() + step);
-  else if (delta < 0 && draw->position() > 0)
-    draw->setPosition(draw->position() - step);
-}
-
-void TForm1::ShowChannelMenu(int channelId, const QPoint& globalPosition) {
-  PopupMenu1->setProperty("channel", channelId);
-  const int threshold = draw->model.FilterOf(channelId);
-  for (QAction* item : N9->actions()) item->setChecked(item->data().toInt() == threshold);
-  PopupMenu1->popup(globalPosition);
-}
-
-void TForm1::DockToolWindow(QDockWidget* window, bool bottom) {
+void TForm1::dockToolWindow(QDockWidget* window, bool bottom) {
   window->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::BottomDockWidgetArea);
   addDockWidget(bottom ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea, window);
   auto refit = [this] {
@@ -569,17 +362,13 @@ void TForm1::DockToolWindow(QDockWidget* window, bool bottom) {
   connect(window, &QDockWidget::topLevelChanged, this, refit);
 }
 
-void TForm1::OpenChannelSetCommand() {
-  QFileDialog dialog(this, "Открыть набор каналов");
-  dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
-  dialog.selectNameFilter("Наборы каналов (*.osc)");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    OpenRecording(dialog.selectedFiles().first(), false);
+void TForm1::openChannelSetCommand() {
+  const QString path = chooseFileToOpen(this, "Открыть набор каналов", QString(), FileFilter::ChannelSets);
+  if (!path.isEmpty()) OpenRecording(path, false);
 }
 
 void TForm1::message(const QString& text) {
-  userprompt::Message(this, text);
+  userprompt::message(this, text);
 }
 
 // --- Opening ---
@@ -587,34 +376,19 @@ void TForm1::message(const QString& text) {
 void TForm1::N2Click() {
   QSettings settings;
   const QString folder = settings.value("main/lastFolder", q(demoFolder())).toString();
-  QFileDialog dialog(this, "Открыть запись", folder);
-  dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
-  dialog.selectNameFilter("Записи (*.osd)");  // index 3 of the original's filters
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString path = dialog.selectedFiles().first();
+  const QString path = chooseFileToOpen(this, "Открыть запись", folder, FileFilter::Recordings);
+  if (path.isEmpty()) return;
   settings.setValue("main/lastFolder", QFileInfo(path).absolutePath());
-  OpenFromCommand(path);
+  openFromCommand(path);
 }
 
-void TForm1::OpenFromCommand(const QString& path) {
-  zoomHistory.Clear();
+void TForm1::openFromCommand(const QString& path) {
+  Recorder->zoomHistory.clear();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
-  if (ChannelTable->Table().AnyEnabled()) SaveChCfgAction->setEnabled(true);
+  if (ChannelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
   if (!IsChannelSetFile(path.toStdString()) && openedAFile_)
-    StatusPanel[3]->setText(q(LengthPanelText(draw->model.RecordingDuration())));
-}
-
-void TForm1::releaseRecorderButtons() {
-  for (QToolButton* b : {SpeedButton6, SpeedButton9, SpeedButton5, SpeedButton3, SpeedButton7, SpeedButton1}) {
-    const QSignalBlocker block(b);
-    b->setChecked(false);
-  }
-  Timer5.stop();
-  draw->setMetermode(false);
-  draw->TrackMVoltage = false;
-  draw->model.OverlayMode = false;
+    StatusPanel[3]->setText(q(lengthPanelText(draw->model.RecordingDuration())));
 }
 
 void TForm1::OpenRecording(const QString& path, bool inMemory) {
@@ -628,30 +402,28 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
       scratch.ReadRecording(path.toStdString(), kHeaderOnly);
       return;
     }
-    SpeedButton5->setEnabled(true);
-    releaseRecorderButtons();
+    Recorder->enableFileCommands();
+    Recorder->releaseModes();
     draw->ReadRecording(path.toStdString(), kShowRecording, 0);
     step = 2;
-    HandMove->setChecked(true);
-    draw->setZoomMode(false);
-    draw->setMetermode(false);
-    StatusPanel[0]->setText(q(FrequencyPanelText(draw->freq(), draw->freqDiv())));
-    ScrollBar1->setValue(0);
+    Recorder->takeHandTool();
+    Recorder->showSelection();  // the new recording's channel, not the last one's
+    StatusPanel[0]->setText(q(frequencyPanelText(draw->freq(), draw->freqDiv())));
+    Recorder->ScrollBar1->setValue(0);
     step = 3;
-    applyScreenText("1 sec");
+    Recorder->applyScreenText("1 sec");
     step = 4;
-    YAxisTic->setCurrentText("100");
-    YAxisTicChange();
+    Recorder->applyTickText("100");
     step = 5;
-    UpdateScrollBars();
+    Recorder->UpdateScrollBars();
     step = 6;
-    PageControl1->setCurrentIndex(1);
+    setPage(Page::Recorder);
     step = 7;
-    setWindowTitle(q(MainCaption(path.toStdString())));
+    setWindowTitle(q(mainCaption(path.toStdString())));
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
-    draw->AutoSizeChannels();
-    UpdateScrollBars();
+    Recorder->autoSize();
+    Recorder->UpdateScrollBars();
     openedAFile_ = true;
   } catch (const std::exception& e) {
     // The step says how far the opening got; the reader's reason says why.
@@ -661,8 +433,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
 
 void TForm1::N16Click() {
   if (!draw->model.ShowingFile()) return;
-  const QString path = QFileDialog::getSaveFileName(this, "Сохранить запись", QString(),
-                                                    "Все файлы (*);;Наборы каналов (*.osc);;Записи (*.osd);;Текст (*.txt)");
+  const QString path = chooseFileToSave(this, "Сохранить запись", QString());
   if (path.isEmpty()) return;
   // Rows selected in the marker list offer the stretch between their markers.
   uint64_t first = 0, second = 0;
@@ -676,168 +447,55 @@ void TForm1::N16Click() {
   }
 }
 
-// --- Time base ---
+// --- The about box ---
 
-void TForm1::applyScreenText(const QString& text) {
-  MySuperEdit1->setCurrentText(text);
-  MySuperEdit1Change();
+void TForm1::setAboutBox(TAboutBox* box) {
+  if (box == aboutBox_) return;
+  delete aboutBox_;
+  aboutBox_ = box;
 }
 
-void TForm1::MySuperEdit1Change() {
-  const std::optional<int32_t> parsed = ParseScreenLength(MySuperEdit1->currentText().toStdString());
-  int32_t milliseconds = 1;
-  if (!parsed)
-    message("Ошибка при задании развертки");
-  else
-    milliseconds = *parsed;
-  if (milliseconds == 0) {
-    MySuperEdit1->setCurrentText("1 ms");
-    return;
-  }
-  draw->setScreenLengthMS(milliseconds);
-  const std::optional<double> tick = ParseNumberText(YAxisTic->currentText().toStdString());
-  if (!tick) {
-    message("Введите шкалу разверки правильно");
-    return;
-  }
-  if (const std::optional<std::string> newTick = TickForScreen(milliseconds, *tick)) {
-    YAxisTic->setCurrentText(q(*newTick));
-    YAxisTicChange();
-  }
-  draw->setPosition(draw->position());
-  draw->Redraw();
-  UpdateScrollBars();
-}
-
-void TForm1::YAxisTicChange() {
-  const std::optional<int32_t> ticks = TicksTimeOfTick(YAxisTic->currentText().toStdString());
-  if (!ticks) {
-    message("Введите длину разверки правильно");
-    return;
-  }
-  if (*ticks == 0) {
-    YAxisTic->setCurrentText("2");
-    return;
-  }
-  draw->TicksTime = *ticks;
-  draw->update();
-}
-
-void TForm1::UpdateScrollBars() {
-  const int64_t maximum = draw->scrollMaximum();
-  int64_t step = draw->samplesPerPixel();
-  if (step == 0) step = 5;
-  PlaybackStep = step;
-  {
-    const QSignalBlocker block(ScrollBar1);
-    ScrollBar1->setRange(0, int(std::min<int64_t>(maximum, INT32_MAX)));
-    ScrollBar1->setSingleStep(int(std::min<int64_t>(step, INT32_MAX)));
-    ScrollBar1->setPageStep(int(std::min<int64_t>(std::max<int64_t>(draw->samplesPerScreen(), 1), INT32_MAX)));
-    ScrollBar1->setValue(int(draw->position()));
-  }
-  const int excess = draw->LayoutHeight() - draw->height();
-  ScrollBar2->setVisible(excess > 0);
-  if (excess > 0) {
-    ScrollBar2->setRange(0, excess);
-    ScrollBar2->setSingleStep(1);
-  }
-}
-
-// --- Playback ---
-
-void TForm1::SpeedButton5Click() {
-  if (!draw->model.ShowingFile()) {
-    const QSignalBlocker block(SpeedButton5);
-    SpeedButton5->setChecked(false);
-    return;
-  }
-  if (SpeedButton5->isChecked()) {
-    int64_t step = draw->samplesPerPixel();
-    PlaybackStep = step > 0 ? step : 5;
-    Timer5.start();
-  } else {
-    Timer5.stop();
-  }
-}
-
-void TForm1::Timer5Timer() {
-  if (ScrollBar1->value() < ScrollBar1->maximum())
-    ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + PlaybackStep, ScrollBar1->maximum())));
-}
-
-// --- Zoom history ---
-
-void TForm1::OnZoom(int64_t bpos, int32_t rlen, int keys) {
-  if (keys & 8) return;  // Ctrl: the zoom window opens the stretch (its own issue)
-  zoomHistory.Push(MySuperEdit1->currentText().toStdString(), draw->position());
-  draw->setPosition(bpos);
-  applyScreenText(QString("%1 ms").arg(rlen));
-  draw->setPosition(bpos);
-}
-
-void TForm1::ZoomBack() {
-  const std::optional<ZoomHistory::Entry> entry = zoomHistory.Pop();
-  if (!entry) return;
-  MySuperEdit1->setCurrentText(q(entry->screenText));
-  MySuperEdit1Change();
-  draw->setPosition(entry->position);
-  UpdateScrollBars();
-}
-
-// --- Selection ---
-
-void TForm1::selectionChanged() {
-  const TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId);
-  if (!ch) {
-    SpeedButton8->setEnabled(false);
-    KillFunctionButton->setEnabled(false);
-    return;
-  }
-  {
-    const QSignalBlocker block(SpeedButton2022);
-    SpeedButton2022->setChecked(ch->TraceMode != 0);
-  }
-  std::string name;
-  draw->model.NameOfId(ch->Id, name);
-  StatusPanel[2]->setText(q(name));
-  SpeedButton8->setEnabled(ch->Func != nullptr);
-  KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
+TAboutBox* TForm1::aboutBox() {
+  if (!aboutBox_) aboutBox_ = new TAboutBox;
+  return aboutBox_;
 }
 
 // --- Pages ---
 
-void TForm1::SetPage(int index) { PageControl1->setCurrentIndex(index); }
+void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 
-void TForm1::pageChanging(int leaving) {
-  if (leaving != 2 && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
-  if (leaving == 2) OscPage->LeavingPage();
-  if (leaving == 1) Timer5.stop();
+Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
+
+void TForm1::pageChanging(Page leaving) {
+  if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
+  if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
+  if (leaving == Page::Recorder) Recorder->stopPlayback();
 }
 
-void TForm1::pageChanged(int entered) {
-  if (entered != 2 && Running) OscPage->StopOscilloscope();
-  if (entered == 2) OscPage->ActivateLivePage();
+void TForm1::pageChanged(Page entered) {
+  if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
+  if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
   for (const QPointer<QWidget>& window : RecorderToolWindows)
-    if (window) window->setVisible(entered == 1);
-  if (entered == 1)
-    SuspendVoltmeter();
+    if (window) window->setVisible(entered == Page::Recorder);
+  if (entered == Page::Recorder)
+    suspendVoltmeter();
   else
-    ResumeVoltmeter();
+    resumeVoltmeter();
 }
 
-void TForm1::RegisterRecorderToolWindow(QWidget* window) {
+void TForm1::registerRecorderToolWindow(QWidget* window) {
   RecorderToolWindows.push_back(window);
-  window->setVisible(PageControl1->currentIndex() == 1);
+  window->setVisible(currentPage() == Page::Recorder);
 }
 
-void TForm1::SuspendVoltmeter() {
-  voltmeter.Suspend();
+void TForm1::suspendVoltmeter() {
+  voltmeter.suspend();
   VoltMetrTimerUSB.stop();
   DeviceCheck.ClearEmptyAnswers();
 }
 
-void TForm1::ResumeVoltmeter(bool resetDevice) {
-  if (!voltmeter.Resume(Capturing)) return;
+void TForm1::resumeVoltmeter(bool resetDevice) {
+  if (!voltmeter.resume(Capturing)) return;
   VoltMetrTimerUSB.start(500);
   if (resetDevice && DevicePresent) {
     TAT89DriverLoader instrument;  // forwards to the connected instrument
@@ -849,29 +507,18 @@ QString TForm1::TempFileName() const { return q(programFile("tempfile.tmp")); }
 
 // --- Keyboard and wheel ---
 
-void TForm1::stepTimeBox(int direction) {
-  QComboBox* box = MySuperEdit1;
-  const int next = box->findText(box->currentText()) + direction;
-  if (box->findText(box->currentText()) < 0 || next < 0 || next >= box->count()) return;
-  box->setCurrentIndex(next);
-  MySuperEdit1Change();
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
   if (event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat()) return false;
-    if (key->key() == Qt::Key_A && SpeedButton1->isChecked()) {
-      SpeedButton1->setChecked(false);
-      draw->TrackMVoltage = false;
-      draw->update();
-    } else if (key->key() == Qt::Key_Z && SpeedButton3->isChecked()) {
-      SpeedButton3->setChecked(false);
-      draw->setZoomMode(false);
+    if (key->key() == Qt::Key_A && Recorder->SpeedButton1->isChecked()) {
+      Recorder->holdAmplitudeTracking(false);
+    } else if (key->key() == Qt::Key_Z && Recorder->SpeedButton3->isChecked()) {
+      Recorder->holdZoom(false);
     } else if (key->key() == Qt::Key_Backspace && draw->hasFocus()) {
-      ZoomBack();
+      Recorder->zoomBack();
       return true;
     }
     return false;
@@ -880,31 +527,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const auto* key = static_cast<QKeyEvent*>(event);
   const bool keypad = key->modifiers() & Qt::KeypadModifier;
   if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
-    if (PageControl1->currentIndex() == 1) stepTimeBox(key->key() == Qt::Key_Plus ? 1 : -1);
-    if (PageControl1->currentIndex() == 2) OscPage->StepScreenLength(key->key() == Qt::Key_Plus ? 1 : -1);
+    const int direction = key->key() == Qt::Key_Plus ? 1 : -1;
+    if (currentPage() == Page::Recorder) Recorder->stepScreenLength(direction);
+    if (currentPage() == Page::Oscilloscope) OscPage->StepScreenLength(direction);
     return true;
   }
   if (draw->hasFocus()) {
-    if (key->key() == Qt::Key_A && SpeedButton1->isEnabled()) {
-      SpeedButton1->setChecked(true);
-      draw->TrackMVoltage = true;
-    } else if (key->key() == Qt::Key_Z && SpeedButton3->isEnabled()) {
-      SpeedButton3->setChecked(true);
-      draw->setZoomMode(true);
+    if (key->key() == Qt::Key_A && Recorder->SpeedButton1->isEnabled()) {
+      Recorder->holdAmplitudeTracking(true);
+    } else if (key->key() == Qt::Key_Z && Recorder->SpeedButton3->isEnabled()) {
+      Recorder->holdZoom(true);
     } else if (key->key() == Qt::Key_H) {
-      ScrollBar1->setFocus();
+      Recorder->ScrollBar1->setFocus();
     }
     return key->key() == Qt::Key_A || key->key() == Qt::Key_Z || key->key() == Qt::Key_H;
   }
   if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F4) {
-    SetPage(key->key() - Qt::Key_F1);
+    setPage(Page(key->key() - Qt::Key_F1));
     return true;
   }
-  if (key->key() == Qt::Key_F5 && PageControl1->currentIndex() == 1) {
-    OpenChannelSetCommand();
+  if (key->key() == Qt::Key_F5 && currentPage() == Page::Recorder) {
+    openChannelSetCommand();
     return true;
   }
-  if (key->key() == Qt::Key_F5 && PageControl1->currentIndex() == 2) {
+  if (key->key() == Qt::Key_F5 && currentPage() == Page::Oscilloscope) {
     if (OscPage->OscInitBtn->isEnabled()) OscPage->OscInitBtnClick();
     return true;
   }
@@ -914,10 +560,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Closing ---
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Unsaved names come first: Отмена there keeps the program open, before
+  // anything is stopped.
+  if (!Namelistfrom->closeQuery()) {
+    event->ignore();
+    return;
+  }
   Capturing = false;
-  SuspendVoltmeter();
+  suspendVoltmeter();
   if (!RecordingSaved) {
-    if (userprompt::YesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) N16Click();
+    if (userprompt::yesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) N16Click();
     std::filesystem::remove(TempFileName().toStdString());
   }
   QSettings settings;

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "acquisition/samplesource.h"
+#include "app/recorderpage.h"
 #include "app/recorderrules.h"
 #include "recording/channels.h"
+#include "view/oscmodel.h"
 
 class QAction;
 class QCheckBox;
@@ -33,8 +35,12 @@ class TNameEditForm;
 class OscilloscopePage;
 class TNamelistfrom;
 class StatusGlyphPanel;
+class TAboutBox;
 class TmyGrid;
 class ToscDrawWindow;
+
+// The pages of PageControl1, in their order; F1 to F4 reach the first four.
+enum class Page : int { Channels = 0, Recorder = 1, Oscilloscope = 2, MotorTester = 3, Settings = 4 };
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -57,17 +63,7 @@ class TForm1 : public QMainWindow {
   QWidget* TabSheet4 = nullptr;
 
   // --- Recorder page ---
-  QScrollBar* ScrollBar1 = nullptr;
-  QScrollBar* ScrollBar2 = nullptr;
-  QComboBox* MySuperEdit1 = nullptr;  // time per screen
-  QComboBox* YAxisTic = nullptr;      // grid tick, ms
-  QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
-              *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr,
-              *SpeedButton7 = nullptr, *SpeedButton8 = nullptr, *SpeedButton9 = nullptr,
-              *SpeedButton10 = nullptr, *SpeedButton12 = nullptr, *SpeedButton17 = nullptr,
-              *SpeedButton18 = nullptr, *SpeedButton2022 = nullptr, *SCMarkerBtn = nullptr,
-              *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr,
-              *KillFunctionButton = nullptr, *HandMove = nullptr, *Button1 = nullptr;
+  RecorderPage* Recorder = nullptr;
   QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
 
   // --- Menus and commands ---
@@ -80,44 +76,36 @@ class TForm1 : public QMainWindow {
   QLabel* StatusPanel[4] = {};
   StatusGlyphPanel* StatusPanel1 = nullptr;
   int StatusBarTag = 0;  // 100 = the device version is shown in panel 1
-  QTimer Timer1, Timer5, DemoTimer, VoltMetrTimerUSB;
+  QTimer Timer1, DemoTimer, VoltMetrTimerUSB;
   QLabel* DemoLabel = nullptr;
 
   // --- State ---
-  ZoomHistory zoomHistory;
   bool RecordingSaved = true;
   bool Capturing = false;  // the instrument side records a new recording
   bool Running = false;    // a live mode runs
   VoltmeterSuspension voltmeter;
-  std::array<TColor, 9> Palette{};
+  std::array<TColor, 9> Palette = kDefaultPalette;
   std::vector<QPointer<QWidget>> RecorderToolWindows;
-  int64_t PlaybackStep = 5;
 
   // --- Commands ---
   void OpenRecording(const QString& path, bool inMemory);
   void N2Click();                  // the open command with its dialog
-  void OpenFromCommand(const QString& path);  // the open command after the dialog
+  void openFromCommand(const QString& path);  // the open command after the dialog
   void N16Click();                 // save
-  void MySuperEdit1Change();
-  void YAxisTicChange();
-  void UpdateScrollBars();
-  void SpeedButton5Click();
-  void Timer5Timer();
-  void OnZoom(int64_t bpos, int32_t rlen, int keys);
-  void ZoomBack();
-  void SetPage(int index);
-  void RegisterRecorderToolWindow(QWidget* window);
+  void setPage(Page page);
+  Page currentPage() const;
+  void registerRecorderToolWindow(QWidget* window);
   // Docks a tool window at the left or the bottom of the main window; the
   // channel heights are fitted again whenever the docking changes.
-  void DockToolWindow(QDockWidget* window, bool bottom);
-  void OpenChannelSetCommand();  // F5 on the recorder page
-  // The channel menu of the recorder view's info panel (filter levels).
-  QMenu* PopupMenu1 = nullptr;
-  QMenu* N9 = nullptr;
-  void ShowChannelMenu(int channelId, const QPoint& globalPosition);
-  void SuspendVoltmeter();
-  void ResumeVoltmeter(bool resetDevice = false);
+  void dockToolWindow(QDockWidget* window, bool bottom);
+  void openChannelSetCommand();  // F5 on the recorder page
+  void suspendVoltmeter();
+  void resumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
+  // The about box, created once: the splash hands it over at start, the
+  // about command shows it; the main window frees it.
+  void setAboutBox(TAboutBox* box);
+  TAboutBox* aboutBox();
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
   OscilloscopePage* OscPage = nullptr;
@@ -134,41 +122,21 @@ class TForm1 : public QMainWindow {
  private:
   void buildMenus();
   QWidget* buildChannelsPage();
-  QWidget* buildRecorderPage();
   QWidget* buildOscilloscopePage();
   QWidget* buildMotorTesterPage();
   QWidget* buildSettingsPage();
   void buildStatusBar();
-  void hookRecorderView();
   void buildMarkerWindows();
+  void restoreWindowPlace(QSettings& settings);
   void restoreSettings(QSettings& settings);
   void storeSettings(QSettings& settings) const;
-  void hookRecorderButtons();
-  void wheelOverRecorder(int delta);
+  void hookMarkerCommands();
   void message(const QString& text);
-  void applyScreenText(const QString& text);
-  void releaseRecorderButtons();
-  void selectionChanged();
-  void pageChanging(int leaving);
-  void pageChanged(int entered);
-  void stepTimeBox(int direction);
-  void updateRecordCommands();
+  void pageChanging(Page leaving);
+  void pageChanged(Page entered);
 
-  int currentPage_ = 0;
-  bool scrollFromView_ = false;
+  Page currentPage_ = Page::Channels;
   bool openedAFile_ = false;
-};
-
-// The about box: the splash at start, modal from the about command; any key
-// or mouse press closes it.
-class TAboutBox : public QWidget {
-  Q_OBJECT
- public:
-  explicit TAboutBox(QWidget* parent = nullptr);
-  void ShowModal();
-
- protected:
-  void keyPressEvent(QKeyEvent*) override { close(); }
-  void mousePressEvent(QMouseEvent*) override { close(); }
-  void showEvent(QShowEvent* event) override;
+  bool demoYellow_ = false;
+  TAboutBox* aboutBox_ = nullptr;
 };

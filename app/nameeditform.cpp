@@ -44,8 +44,8 @@ QLineEdit* numberEdit(const QString& objectName, QWidget* parent) {
 
 QString hundredthsText(int32_t hundredths) { return QString::fromStdString(formatFloat("0.00", hundredths / 100.0)); }
 
-int32_t hundredthsOf(const QLineEdit* edit) {
-  return HundredthsOf(ReadNumberText(edit->text().toStdString())).value_or(0);
+int32_t hundredthsIn(const QLineEdit* edit) {
+  return ::hundredthsOf(readNumberText(edit->text().toStdString())).value_or(0);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   NameE->setMinimumWidth(320);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
-  for (const char* caption : TypeListCaptions()) ComboBox1->addItem(QString::fromUtf8(caption));
+  for (const char* caption : typeListCaptions()) ComboBox1->addItem(QString::fromUtf8(caption));
   CheckBox1 = new QCheckBox(QStringLiteral("Только наименование (без шкалы)"), this);
   CheckBox1->setObjectName("CheckBox1");
 
@@ -95,8 +95,6 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   group->addLayout(toggles);
 
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
-  Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
 
   auto* top = new QFormLayout;
   top->addRow(QStringLiteral("Наименование:"), NameE);
@@ -115,10 +113,10 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   connect(Buttons, &QDialogButtonBox::accepted, this, &TNameEditForm::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &TNameEditForm::reject);
 
-  ResetForAdd();
+  resetForAdd();
 }
 
-void TNameEditForm::ResetForAdd() {
+void TNameEditForm::resetForAdd() {
   NameE->clear();
   CheckBox1->setChecked(true);
   MinValE->setText("0.00");
@@ -131,31 +129,31 @@ void TNameEditForm::ResetForAdd() {
   NameE->setFocus();
 }
 
-void TNameEditForm::FillFrom(const NameEntry& entry) {
+void TNameEditForm::fillFrom(const NameEntry& entry) {
   NameE->setText(QString::fromStdString(entry.Name));
   CheckBox1->setChecked(entry.NameOnly == 1);
   MinValE->setText(hundredthsText(entry.Minimum));
   MaxValE->setText(hundredthsText(entry.Maximum));
   MySuperEdit4->setText(hundredthsText(entry.Division));
   EDizmE->setText(QString::fromStdString(entry.Units));
-  ComboBox1->setCurrentIndex(ListIndexOfTypeCode(entry.Type));
+  ComboBox1->setCurrentIndex(listIndexOfTypeCode(entry.Type));
   InvBtn->setChecked(entry.Inverted == 1);
   setSmoothingButtons(entry.Smoothing);
   CheckBox1Click();
   NameE->setFocus();
 }
 
-NameEntry TNameEditForm::Entry() const {
+NameEntry TNameEditForm::entry() const {
   NameEntry e;
   e.Name = NameE->text().toStdString();
-  e.Minimum = hundredthsOf(MinValE);
-  e.Maximum = hundredthsOf(MaxValE);
-  e.Division = hundredthsOf(MySuperEdit4);
-  e.Type = TypeCodeOfListIndex(ComboBox1->currentIndex());
+  e.Minimum = hundredthsIn(MinValE);
+  e.Maximum = hundredthsIn(MaxValE);
+  e.Division = hundredthsIn(MySuperEdit4);
+  e.Type = typeCodeOfListIndex(ComboBox1->currentIndex());
   e.NameOnly = CheckBox1->isChecked() ? 1 : 0;
   e.Smoothing = uint8_t(smoothing_);
   e.Inverted = InvBtn->isChecked() ? 1 : 0;
-  e.Units = CutUnits(EDizmE->text().toStdString());
+  e.Units = cutUnits(EDizmE->text().toStdString());
   return e;
 }
 
@@ -165,7 +163,7 @@ QString TNameEditForm::validate() const {
   const std::pair<const QLineEdit*, const char*> fields[] = {
       {MaxValE, "Максимум"}, {MinValE, "Минимум"}, {MySuperEdit4, "Цена деления"}};
   for (const auto& [edit, label] : fields) {
-    if (!HundredthsOf(ReadNumberText(edit->text().toStdString())))
+    if (!hundredthsOf(readNumberText(edit->text().toStdString())))
       return QStringLiteral("Число «%1» в поле «%2» слишком велико: допустимо от -21474836.48 до 21474836.47.")
           .arg(edit->text(), QString::fromUtf8(label));
   }
@@ -175,7 +173,7 @@ QString TNameEditForm::validate() const {
 void TNameEditForm::accept() {
   const QString problem = validate();
   if (!problem.isEmpty()) {
-    userprompt::Message(this, problem);
+    userprompt::message(this, problem);
     return;
   }
   QDialog::accept();

@@ -1,5 +1,5 @@
 // TNameEditForm: the editor of one names-list entry. The list window fills
-// it (ResetForAdd, FillFrom), shows it modally and on OK reads Entry().
+// it (resetForAdd, fillFrom), shows it modally and on OK reads entry().
 //
 // Rules the controls keep by themselves: the name-only box CheckBox1
 // disables the scale group RzGroupBox1; the stronger smoothing SpeedButton3
@@ -38,13 +38,13 @@ class TNameEditForm : public QDialog {
   QDialogButtonBox* Buttons;
 
   // The state for a new entry; the type list keeps its last choice.
-  void ResetForAdd();
-  void FillFrom(const NameEntry& entry);
+  void resetForAdd();
+  void fillFrom(const NameEntry& entry);
   // 0 off, 1 on, 2 stronger, from the smoothing buttons.
-  int Smoothing() const { return smoothing_; }
+  int smoothing() const { return smoothing_; }
   // The entry the fields describe. Numbers are read leniently (unreadable
   // = 0); call after validate() said yes.
-  NameEntry Entry() const;
+  NameEntry entry() const;
   // Empty when every number fits its field, else the message for the user.
   QString validate() const;
 

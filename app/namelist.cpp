@@ -95,18 +95,18 @@ std::string cp1251Cut(const std::string& utf8, size_t maxBytes) {
 
 }  // namespace
 
-int32_t TypeCodeOfListIndex(int index) {
+int32_t typeCodeOfListIndex(int index) {
   if (index < 0 || index >= kTypeListCount) return kTypeCodeOfListIndex.back();
   return kTypeCodeOfListIndex[size_t(index)];
 }
 
-int ListIndexOfTypeCode(int32_t code) {
+int listIndexOfTypeCode(int32_t code) {
   for (int i = 0; i < kTypeListCount - 1; ++i)
     if (kTypeCodeOfListIndex[size_t(i)] == code) return i;
   return kTypeListCount - 1;
 }
 
-const std::array<const char*, kTypeListCount>& TypeListCaptions() {
+const std::array<const char*, kTypeListCount>& typeListCaptions() {
   static const std::array<const char*, kTypeListCount> captions{
       "Первичная цепь зажигания",
       "Вторичная цепь зажигания",
@@ -124,11 +124,11 @@ const std::array<const char*, kTypeListCount>& TypeListCaptions() {
   return captions;
 }
 
-std::string CutUnits(const std::string& utf8Units) {
+std::string cutUnits(const std::string& utf8Units) {
   return cp1251::toUtf8(cp1251Cut(utf8Units, kMaxUnitsChars));
 }
 
-std::vector<uint8_t> SerializeNameList(const std::vector<NameEntry>& entries) {
+std::vector<uint8_t> serializeNameList(const std::vector<NameEntry>& entries) {
   le::Writer out;
   out.i32(0);
   out.i32(kNameListVersion);
@@ -147,7 +147,7 @@ std::vector<uint8_t> SerializeNameList(const std::vector<NameEntry>& entries) {
   return std::move(out.bytes());
 }
 
-std::vector<NameEntry> ParseNameList(const std::vector<uint8_t>& bytes) {
+std::vector<NameEntry> parseNameList(const std::vector<uint8_t>& bytes) {
   ByteCursor in(bytes);
   const int32_t first = in.i32("заголовок");
   std::vector<NameEntry> entries;
@@ -170,7 +170,7 @@ std::vector<NameEntry> ParseNameList(const std::vector<uint8_t>& bytes) {
   return entries;
 }
 
-NameListLoad LoadNameListFile(const std::string& path) {
+NameListLoad loadNameListFile(const std::string& path) {
   NameListLoad load;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return load;
@@ -182,7 +182,7 @@ NameListLoad LoadNameListFile(const std::string& path) {
   }
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   try {
-    load.entries = ParseNameList(bytes);
+    load.entries = parseNameList(bytes);
     load.state = NameListLoad::Loaded;
   } catch (const NameListError& e) {
     load.state = NameListLoad::Damaged;
@@ -191,9 +191,9 @@ NameListLoad LoadNameListFile(const std::string& path) {
   return load;
 }
 
-std::string SaveNameListFile(const std::string& path, const std::vector<NameEntry>& entries) {
+std::string saveNameListFile(const std::string& path, const std::vector<NameEntry>& entries) {
   try {
-    const std::vector<uint8_t> bytes = SerializeNameList(entries);
+    const std::vector<uint8_t> bytes = serializeNameList(entries);
     SafeFileWriter writer(path);
     writer.write(bytes.data(), bytes.size());
     writer.commit();
@@ -203,15 +203,15 @@ std::string SaveNameListFile(const std::string& path, const std::vector<NameEntr
   return {};
 }
 
-std::string DamagedCopyPath(const std::string& path) { return path + ".bak"; }
+std::string damagedCopyPath(const std::string& path) { return path + ".bak"; }
 
-int DeleteNameEntry(std::vector<NameEntry>& entries, int index) {
+int deleteNameEntry(std::vector<NameEntry>& entries, int index) {
   if (index < 0 || index >= int(entries.size())) return -1;
   entries.erase(entries.begin() + index);
   return index - 1;
 }
 
-std::vector<NameEntry> StarterNameList() {
+std::vector<NameEntry> starterNameList() {
   // name, units, min, max, division (all x 100), smoothing, type. Limits are
   // what a healthy engine shows with some headroom; division values give
   // four to eight grid steps.
@@ -252,10 +252,10 @@ std::vector<NameEntry> StarterNameList() {
   return entries;
 }
 
-bool InitNameListFile(const std::string& path) {
+bool initNameListFile(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return false;
-  std::string error = SaveNameListFile(path, StarterNameList());
+  std::string error = saveNameListFile(path, starterNameList());
   if (!error.empty()) throw NameListError(error);
   return true;
 }

@@ -40,14 +40,14 @@ constexpr const char* kNameListFileName = "namelist.dat";
 constexpr int kTypeListCount = 12;
 // Type code of each list index; codes outside the list show as the last item.
 constexpr std::array<int32_t, kTypeListCount> kTypeCodeOfListIndex{1, 8, 2, 3, 4, 5, 6, 7, 12, 10, 14, 9};
-int32_t TypeCodeOfListIndex(int index);  // 9 ("other") outside the list
-int ListIndexOfTypeCode(int32_t code);   // kTypeListCount - 1 for unknown codes
+int32_t typeCodeOfListIndex(int index);  // 9 ("other") outside the list
+int listIndexOfTypeCode(int32_t code);   // kTypeListCount - 1 for unknown codes
 // Captions of the list, UTF-8; every item but the last reads as a channel
 // name, because choosing it fills the name field.
-const std::array<const char*, kTypeListCount>& TypeListCaptions();
+const std::array<const char*, kTypeListCount>& typeListCaptions();
 
 // Units cut to their first kMaxUnitsChars characters, as the file keeps them.
-std::string CutUnits(const std::string& utf8Units);
+std::string cutUnits(const std::string& utf8Units);
 
 // --- The file ---
 class NameListError : public std::runtime_error {
@@ -55,9 +55,9 @@ class NameListError : public std::runtime_error {
   using std::runtime_error::runtime_error;  // Russian, UTF-8, for the user
 };
 
-std::vector<uint8_t> SerializeNameList(const std::vector<NameEntry>& entries);
+std::vector<uint8_t> serializeNameList(const std::vector<NameEntry>& entries);
 // Throws NameListError naming what is wrong (truncated, bad count, version).
-std::vector<NameEntry> ParseNameList(const std::vector<uint8_t>& bytes);
+std::vector<NameEntry> parseNameList(const std::vector<uint8_t>& bytes);
 
 struct NameListLoad {
   enum State { Missing, Loaded, Damaged } state = Missing;
@@ -66,21 +66,21 @@ struct NameListLoad {
 };
 // Never throws: a missing file is an empty list, a damaged one an empty list
 // and a message; the file itself is not touched.
-NameListLoad LoadNameListFile(const std::string& path);
+NameListLoad loadNameListFile(const std::string& path);
 // Writes through a temporary file, so a failure leaves the old file whole.
 // Returns an empty string or the reason it failed.
-std::string SaveNameListFile(const std::string& path, const std::vector<NameEntry>& entries);
+std::string saveNameListFile(const std::string& path, const std::vector<NameEntry>& entries);
 
 // Where a damaged catalogue is kept before the first save replaces it.
-std::string DamagedCopyPath(const std::string& path);
+std::string damagedCopyPath(const std::string& path);
 
 // --- Editing the list ---
 // Removes entry `index` and returns the line to select next: the one before
 // it, or -1 when the first line went (or the index was out of the list).
-int DeleteNameEntry(std::vector<NameEntry>& entries, int index);
+int deleteNameEntry(std::vector<NameEntry>& entries, int index);
 
 // --- The catalogue we ship ---
-std::vector<NameEntry> StarterNameList();
+std::vector<NameEntry> starterNameList();
 // Writes the starter catalogue to `path` unless a file is already there.
 // Returns true when it wrote; throws NameListError when writing failed.
-bool InitNameListFile(const std::string& path);
+bool initNameListFile(const std::string& path);

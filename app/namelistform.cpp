@@ -75,24 +75,24 @@ TNamelistfrom::TNamelistfrom(TNameEditForm* editor, QWidget* parent, const QStri
   layout->addWidget(DetailsLabel);
   layout->addLayout(closing);
 
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Choose(); });
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
   connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { updateCommands(); });
   connect(ACSpeedButton2, &QPushButton::clicked, this, [this] { ACSpeedButton2Click(); });
   connect(ACSpeedButton1, &QPushButton::clicked, this, [this] { ACSpeedButton1Click(); });
   connect(ACSpeedButton3, &QPushButton::clicked, this, [this] { ACSpeedButton3Click(); });
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-  connect(OkButton, &QPushButton::clicked, this, [this] { Choose(); });
+  connect(OkButton, &QPushButton::clicked, this, [this] { choose(); });
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-  Load();
+  load();
 }
 
-int TNamelistfrom::SelectedIndex() const {
+int TNamelistfrom::selectedIndex() const {
   const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
   return selected.isEmpty() ? -1 : ListBox1->row(selected.first());
 }
 
-void TNamelistfrom::SelectIndex(int index) {
+void TNamelistfrom::selectIndex(int index) {
   if (index < 0 || index >= ListBox1->count()) {
     ListBox1->clearSelection();
     ListBox1->setCurrentRow(-1);
@@ -102,15 +102,16 @@ void TNamelistfrom::SelectIndex(int index) {
   updateCommands();
 }
 
-void TNamelistfrom::Load() {
-  const NameListLoad load = LoadNameListFile(path_.toStdString());
+void TNamelistfrom::load() {
+  const NameListLoad load = loadNameListFile(path_.toStdString());
   entries_ = load.entries;
+  savedEntries_ = entries_;
   keepDamagedFile_ = load.state == NameListLoad::Damaged;
   refill();
   if (keepDamagedFile_) {
-    const QString backup = nativePath(QString::fromStdString(DamagedCopyPath(path_.toStdString())));
+    const QString backup = nativePath(QString::fromStdString(damagedCopyPath(path_.toStdString())));
     // At start-up the window is not shown yet; the box then stands alone.
-    userprompt::Message(isVisible() ? this : nullptr, QStringLiteral("Файл списка наименований «%1» повреждён: %2.\n\n"
+    userprompt::message(isVisible() ? this : nullptr, QStringLiteral("Файл списка наименований «%1» повреждён: %2.\n\n"
                                              "Список открыт пустым, файл оставлен как есть. "
                                              "При сохранении списка он будет сохранён под именем «%3».")
                                   .arg(nativePath(path_), QString::fromStdString(load.message), backup));
@@ -128,7 +129,7 @@ void TNamelistfrom::refill() {
 }
 
 void TNamelistfrom::updateCommands() {
-  const int index = SelectedIndex();
+  const int index = selectedIndex();
   const bool selected = index >= 0;
   ACSpeedButton1->setEnabled(selected);
   ACSpeedButton3->setEnabled(selected);
@@ -137,7 +138,7 @@ void TNamelistfrom::updateCommands() {
 }
 
 QString TNamelistfrom::lineText(const NameEntry& e) const {
-  const QString type = QString::fromUtf8(TypeListCaptions()[size_t(ListIndexOfTypeCode(e.Type))]);
+  const QString type = QString::fromUtf8(typeListCaptions()[size_t(listIndexOfTypeCode(e.Type))]);
   QString text = QStringLiteral("Тип: %1 (код %2)").arg(type).arg(e.Type);
   if (e.NameOnly == 1) return text + QStringLiteral(". Только наименование.");
   text += QStringLiteral(". Шкала %1 … %2 %3, цена деления %4")
@@ -149,59 +150,86 @@ QString TNamelistfrom::lineText(const NameEntry& e) const {
 }
 
 void TNamelistfrom::ACSpeedButton2Click() {
-  editor_->ResetForAdd();
+  editor_->resetForAdd();
   if (!RunEditor(*editor_)) return;
-  const NameEntry entry = editor_->Entry();
+  const NameEntry entry = editor_->entry();
   if (entry.Name.empty()) return;
   entries_.push_back(entry);
   refill();
-  SelectIndex(int(entries_.size()) - 1);
+  selectIndex(int(entries_.size()) - 1);
 }
 
 void TNamelistfrom::ACSpeedButton1Click() {
-  const int index = SelectedIndex();
+  const int index = selectedIndex();
   if (index < 0) return;
-  editor_->FillFrom(entries_[size_t(index)]);
+  editor_->fillFrom(entries_[size_t(index)]);
   if (!RunEditor(*editor_)) return;
-  entries_[size_t(index)] = editor_->Entry();
+  entries_[size_t(index)] = editor_->entry();
   refill();
-  SelectIndex(index);
+  selectIndex(index);
 }
 
 void TNamelistfrom::ACSpeedButton3Click() {
-  if (!userprompt::YesNo(this, QStringLiteral("Удалить?"))) return;
-  const int index = SelectedIndex();
+  if (!userprompt::yesNo(this, QStringLiteral("Удалить?"))) return;
+  const int index = selectedIndex();
   if (index < 0) return;
-  const int next = DeleteNameEntry(entries_, index);
+  const int next = deleteNameEntry(entries_, index);
   refill();
-  SelectIndex(next);
+  selectIndex(next);
 }
 
-void TNamelistfrom::SpeedButton2Click() {
+void TNamelistfrom::SpeedButton2Click() { save(); }
+
+bool TNamelistfrom::save() {
   const std::string path = path_.toStdString();
   if (keepDamagedFile_) {
     // The damaged file may still hold the user's names; it goes aside
     // before the new list replaces it.
     std::error_code error;
-    const std::string backup = DamagedCopyPath(path);
+    const std::string backup = damagedCopyPath(path);
     std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, error);
     if (error && std::filesystem::exists(path)) {
-      userprompt::Message(this, QStringLiteral("Не удалось сохранить копию повреждённого файла «%1»: %2.\n"
+      userprompt::message(this, QStringLiteral("Не удалось сохранить копию повреждённого файла «%1»: %2.\n"
                                                "Список не сохранён.")
                                     .arg(nativePath(QString::fromStdString(backup)),
                                          QString::fromStdString(error.message())));
-      return;
+      return false;
     }
     keepDamagedFile_ = false;
   }
-  const std::string error = SaveNameListFile(path, entries_);
-  if (!error.empty())
-    userprompt::Message(this, QStringLiteral("Не удалось сохранить список наименований «%1»: %2.")
+  const std::string error = saveNameListFile(path, entries_);
+  if (!error.empty()) {
+    userprompt::message(this, QStringLiteral("Не удалось сохранить список наименований «%1»: %2.")
                                   .arg(nativePath(path_), QString::fromStdString(error)));
+    return false;
+  }
+  savedEntries_ = entries_;
+  return true;
 }
 
-void TNamelistfrom::Choose() {
-  const int index = SelectedIndex();
+bool TNamelistfrom::closeQuery() {
+  if (!hasUnsavedChanges()) return true;
+  switch (userprompt::yesNoCancel(isVisible() ? this : parentWidget(),
+                                  QStringLiteral("Список наименований каналов изменён. Сохранить изменения?"))) {
+    case userprompt::Answer::Yes:
+      return save();
+    case userprompt::Answer::No:
+      entries_ = savedEntries_;
+      refill();
+      return true;
+    case userprompt::Answer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TNamelistfrom::done(int result) {
+  if (!closeQuery()) return;
+  QDialog::done(result);
+}
+
+void TNamelistfrom::choose() {
+  const int index = selectedIndex();
   if (index < 0) return;
   result_ = entries_[size_t(index)];
   accept();
@@ -213,11 +241,11 @@ void TNamelistfrom::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      Choose();
+      choose();
       event->accept();
       return;
     case Qt::Key_Escape:
-      if (SelectedIndex() >= 0) reject();
+      if (selectedIndex() >= 0) reject();
       event->accept();
       return;
     default:
@@ -225,7 +253,7 @@ void TNamelistfrom::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-std::optional<NameEntry> ChooseName(TNamelistfrom& list) {
+std::optional<NameEntry> chooseName(TNamelistfrom& list) {
   if (list.exec() != QDialog::Accepted) return std::nullopt;
-  return list.Result();
+  return list.chosen();
 }

@@ -3,11 +3,13 @@
 // chosen entry (double click or Enter on a line) or nothing (Escape on a
 // line, Отмена, closing the window).
 //
-//   if (Namelistfrom->exec() == QDialog::Accepted) use(Namelistfrom->Result());
-//   // or: std::optional<NameEntry> chosen = ChooseName(*Namelistfrom);
+//   if (Namelistfrom->exec() == QDialog::Accepted) use(Namelistfrom->chosen());
+//   // or: std::optional<NameEntry> chosen = chooseName(*Namelistfrom);
 //
 // A damaged file leaves the list empty with a message and is not touched;
 // the first save keeps it as "namelist.dat.bak" before writing the new list.
+// Closing the window, or the program, with changes that were not saved asks
+// whether to save them: Да saves, Нет drops them, Отмена keeps the window.
 #pragma once
 #include <QDialog>
 #include <functional>
@@ -39,42 +41,52 @@ class TNamelistfrom : public QDialog {
   QPushButton* CancelButton;
   QLabel* DetailsLabel;
 
-  const std::vector<NameEntry>& Entries() const { return entries_; }
+  const std::vector<NameEntry>& entries() const { return entries_; }
   // The chosen entry, valid after the window closed with OK.
-  const NameEntry& Result() const { return result_; }
-  const QString& Path() const { return path_; }
+  const NameEntry& chosen() const { return result_; }
+  const QString& path() const { return path_; }
   // The line selected, -1 for none.
-  int SelectedIndex() const;
-  void SelectIndex(int index);
+  int selectedIndex() const;
+  void selectIndex(int index);
 
   // Reads the file again (done once at creation). A damaged file gives a
   // message and an empty list.
-  void Load();
+  void load();
 
   // The commands, public so that the main window and the tests run them.
   void ACSpeedButton2Click();  // add
   void ACSpeedButton1Click();  // edit
   void ACSpeedButton3Click();  // delete
   void SpeedButton2Click();    // save
-  void Choose();               // the selected line becomes the result; OK
+  void choose();               // the selected line becomes the result; OK
+
+  // The list differs from what the file holds (as loaded or last saved).
+  bool hasUnsavedChanges() const { return entries_ != savedEntries_; }
+  // Asks about unsaved changes: true when the window may close (saved, or
+  // dropped), false for Отмена or a failed save.
+  bool closeQuery();
 
   // Shows the editor modally; true for OK. Tests replace it.
   std::function<bool(TNameEditForm& editor)> RunEditor;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Every way of closing (OK, Отмена, Escape, the close box) ends here.
+  void done(int result) override;
 
  private:
   void refill();
   void updateCommands();
+  bool save();
   QString lineText(const NameEntry& entry) const;
 
   TNameEditForm* editor_;
   QString path_;
   std::vector<NameEntry> entries_;
+  std::vector<NameEntry> savedEntries_;  // what the file holds
   NameEntry result_;
   bool keepDamagedFile_ = false;  // the file on disk failed to load
 };
 
 // Shows the list modally: the chosen entry, or nothing on Cancel.
-std::optional<NameEntry> ChooseName(TNamelistfrom& list);
+std::optional<NameEntry> chooseName(TNamelistfrom& list);

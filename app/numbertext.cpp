@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-std::optional<double> ParseNumberText(std::string_view text) {
+std::optional<double> parseNumberText(std::string_view text) {
   std::string s;
   for (char c : text)
     if (c != ' ' && c != '\t') s.push_back(c);
@@ -22,9 +22,9 @@ std::optional<double> ParseNumberText(std::string_view text) {
   return value;
 }
 
-double ReadNumberText(std::string_view text) { return ParseNumberText(text).value_or(0.0); }
+double readNumberText(std::string_view text) { return parseNumberText(text).value_or(0.0); }
 
-std::optional<int32_t> HundredthsOf(double value) {
+std::optional<int32_t> hundredthsOf(double value) {
   const double scaled = std::nearbyint(value * 100.0);  // default mode: ties to even
   if (!std::isfinite(scaled) || scaled > double(std::numeric_limits<int32_t>::max()) ||
       scaled < double(std::numeric_limits<int32_t>::min()))

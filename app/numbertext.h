@@ -7,9 +7,9 @@
 #include <string_view>
 
 // The number, or nothing when the text is empty or not a finite number.
-std::optional<double> ParseNumberText(std::string_view text);
+std::optional<double> parseNumberText(std::string_view text);
 // The lenient form the editors use: an unreadable text reads as 0.
-double ReadNumberText(std::string_view text);
+double readNumberText(std::string_view text);
 // value x 100 rounded to the nearest integer (ties to even), or nothing when
 // it does not fit a signed 32-bit field.
-std::optional<int32_t> HundredthsOf(double value);
+std::optional<int32_t> hundredthsOf(double value);

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,8 @@
 
 #include "app/appfiles.h"
 #include "app/channeltable.h"
+#include "app/filedialogs.h"
+#include "app/flowlayout.h"
 #include "app/numbertext.h"
 #include "app/oscdisplay.h"
 #include "app/recorderrules.h"
@@ -61,12 +62,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   pump_.setSingleShot(true);
   connect(&pump_, &QTimer::timeout, this, &OscilloscopePage::pumpStep);
   ChooseReplayFile = [this] {
-    QFileDialog dialog(this, "Воспроизвести запись", q(demoFolder()));
-    dialog.setNameFilters({"Все файлы (*)", "Наборы каналов (*.osc)", "Записи (*.osd)"});
-    dialog.selectNameFilter("Записи (*.osd)");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    return chooseFileToOpen(this, "Воспроизвести запись", q(demoFolder()), FileFilter::Recordings);
   };
   // Without an instrument the oscilloscope can only replay.
   OSCFromFile->setChecked(!DevicePresent);
@@ -89,18 +85,22 @@ void OscilloscopePage::buildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
-  auto* bar = new QHBoxLayout;
-  bar->setSpacing(2);
+  // One row on a wide screen; on a narrow one the controls wrap onto a
+  // second row rather than widen the window.
+  auto* bar = new FlowLayout;
 
-  OscInitBtn = MakeToolButton("OscInitBtn", "Запуск", "Запуск и остановка осциллографа (F5)", true);
-  OscInitBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  OSCFromFile = MakeToolButton("OSCFromFile", "Из файла", "Воспроизводить запись вместо прибора", true);
-  SynxBtn = MakeToolButton("SynxBtn", "Синхр.", "Синхронизация по фронту", true);
+  OscInitBtn = makeToolButton("OscInitBtn", "start", "Запуск и остановка осциллографа (F5)", true);
+  OscInitBtn->setText("Запуск");
+  OscInitBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  OSCFromFile = makeToolButton("OSCFromFile", "from-file", "Воспроизводить запись вместо прибора", true);
+  OSCFromFile->setText("Из файла");
+  OSCFromFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  SynxBtn = makeToolButton("SynxBtn", "trigger", "Синхронизация по фронту", true);
   OscChannles = new QComboBox;
   OscChannles->setObjectName("OscChannles");
   OscChannles->setToolTip("Канал синхронизации");
-  UPRise = MakeToolButton("UPRise", "↗", "По нарастанию напряжения", true);
-  DownRise = MakeToolButton("DownRise", "↘", "По спаду напряжения", true);
+  UPRise = makeToolButton("UPRise", "edge-rise", "По нарастанию напряжения", true);
+  DownRise = makeToolButton("DownRise", "edge-fall", "По спаду напряжения", true);
   auto* edges = new QButtonGroup(this);
   edges->addButton(UPRise);
   edges->addButton(DownRise);
@@ -109,20 +109,20 @@ void OscilloscopePage::buildControls() {
   UPEdit->setObjectName("UPEdit");
   UPEdit->setToolTip("Уровень синхронизации, В");
   UPEdit->setMaximumWidth(70);
-  CentreSinx = MakeToolButton("CentreSinx", "⊙", "Точка синхронизации в центре экрана", true);
-  drCenter = MakeToolButton("drCenter", "⇉", "Каждый канал от своего фронта", true);
-  allcenter = MakeToolButton("allcenter", "⊞", "Все каналы в одной полосе", true);
-  OSCSYNCHbtn = MakeToolButton("OSCSYNCHbtn", "Ур.", "Указать уровень синхронизации на графике", true);
-  OSCMeter = MakeToolButton("OSCMeter", "⊢⊣", "Измерение времени и частоты", true);
-  KillBtn = MakeToolButton("KillBtn", "✕", "Убрать линию уровня выбранного канала", false);
-  AutoSizeBtn2 = MakeToolButton("AutoSizeBtn2", "⇕", "Уместить каналы по высоте", false);
-  OSCTrack = MakeToolButton("OSCTrack", "A", "Слежение за амплитудой", true);
-  SpeedButton11 = MakeToolButton("SpeedButton11", "≡", "Горизонтальная сетка", true);
-  OSCPlus = MakeToolButton("OSCPlus", "+", "Воспроизводить быстрее", false);
-  OSCMinus = MakeToolButton("OSCMinus", "−", "Воспроизводить медленнее", false);
-  ComboBox5 = MakeEditableCombo("ComboBox5", kScreenLengths, 7);
+  CentreSinx = makeToolButton("CentreSinx", "trigger-centre", "Точка синхронизации в центре экрана", true);
+  drCenter = makeToolButton("drCenter", "align-edges", "Каждый канал от своего фронта", true);
+  allcenter = makeToolButton("allcenter", "overlay", "Все каналы в одной полосе", true);
+  OSCSYNCHbtn = makeToolButton("OSCSYNCHbtn", "level-pick", "Указать уровень синхронизации на графике", true);
+  OSCMeter = makeToolButton("OSCMeter", "measure-time", "Измерение времени и частоты", true);
+  KillBtn = makeToolButton("KillBtn", "level-remove", "Убрать линию уровня выбранного канала", false);
+  AutoSizeBtn2 = makeToolButton("AutoSizeBtn2", "fit-height", "Уместить каналы по высоте", false);
+  OSCTrack = makeToolButton("OSCTrack", "amplitude", "Слежение за амплитудой", true);
+  SpeedButton11 = makeToolButton("SpeedButton11", "grid", "Горизонтальная сетка", true);
+  OSCPlus = makeToolButton("OSCPlus", "faster", "Воспроизводить быстрее", false);
+  OSCMinus = makeToolButton("OSCMinus", "slower", "Воспроизводить медленнее", false);
+  ComboBox5 = makeEntryBox("ComboBox5", kScreenLengths, 7);
   ComboBox5->setCurrentText("20 ms");
-  ComboBox2 = MakeEditableCombo("ComboBox2", kGridIntervals, 5);
+  ComboBox2 = makeEntryBox("ComboBox2", kGridIntervals, 5);
   Label46 = new QLabel("Нет синхронизации");
   Label46->setObjectName("Label46");
   Label46->setStyleSheet("color: #ff4040; font-weight: bold");
@@ -144,7 +144,6 @@ void OscilloscopePage::buildControls() {
   bar->addWidget(ComboBox2);
   bar->addSpacing(8);
   bar->addWidget(Label46);
-  bar->addStretch(1);
   layout->addLayout(bar);
   layout->addWidget(draw1, 1);
   ScrollBar13 = new QScrollBar(Qt::Horizontal);
@@ -181,10 +180,8 @@ void OscilloscopePage::connectControls() {
   connect(KillBtn, &QToolButton::clicked, this, &OscilloscopePage::KillBtnClick);
   connect(OscChannles, &QComboBox::currentIndexChanged, this, [this] { ApplyTriggerLevel(); });
   connect(UPEdit, &QLineEdit::textChanged, this, [this] { ApplyTriggerLevel(); });
-  connect(ComboBox5, &QComboBox::activated, this, [this] { SetOSCScreenLength(); });
-  connect(ComboBox5->lineEdit(), &QLineEdit::editingFinished, this, &OscilloscopePage::SetOSCScreenLength);
-  connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-  connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &OscilloscopePage::ComboBox2Change);
+  connect(ComboBox5, &EntryBox::entered, this, &OscilloscopePage::SetOSCScreenLength);
+  connect(ComboBox2, &EntryBox::entered, this, &OscilloscopePage::ComboBox2Change);
 }
 
 bool OscilloscopePage::Replaying() const { return OSCFromFile->isChecked(); }
@@ -193,7 +190,7 @@ void OscilloscopePage::status(const QString& text) {
   if (SetStatusText) SetStatusText(text);
 }
 
-void OscilloscopePage::message(const QString& text) { userprompt::Message(this, text); }
+void OscilloscopePage::message(const QString& text) { userprompt::message(this, text); }
 
 // The controls as the loop reads them; runs before every step, so a click
 // takes effect at the next one.
@@ -308,11 +305,11 @@ bool OscilloscopePage::prepareReplay() {
 bool OscilloscopePage::prepareDevice() {
   if (!ChannelTable) return false;
   for (int line = 1; line <= kInputLines; ++line) {
-    if (!ChannelTable->Enabled(line)) continue;
-    const int range = ChannelTable->Range(line);
-    draw1->model.AddChannel(line, ChannelTable->Name(line), RangeTable.Bottom(range), RangeTable.Top(range),
-                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->Type(line),
-                            ChannelTable->Comment(line));
+    if (!ChannelTable->enabled(line)) continue;
+    const int range = ChannelTable->range(line);
+    draw1->model.AddChannel(line, ChannelTable->name(line), RangeTable.Bottom(range), RangeTable.Top(range),
+                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->type(line),
+                            ChannelTable->comment(line));
   }
   return true;
 }
@@ -329,8 +326,8 @@ bool OscilloscopePage::startSource() {
     std::array<bool, kInputLines> enabled{};
     std::array<int, kInputLines> ranges{};
     for (int line = 1; line <= kInputLines; ++line) {
-      enabled[size_t(line - 1)] = ChannelTable->Enabled(line);
-      ranges[size_t(line - 1)] = ChannelTable->Range(line);
+      enabled[size_t(line - 1)] = ChannelTable->enabled(line);
+      ranges[size_t(line - 1)] = ChannelTable->range(line);
     }
     if (!BuildScanTable(*source_.Get(), enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
@@ -416,7 +413,7 @@ void OscilloscopePage::pumpStep() {
 void OscilloscopePage::ApplyTriggerLevel() {
   const QString channelText = OscChannles->currentText();
   if (channelText.isEmpty()) return;
-  const std::optional<double> volts = ParseNumberText(UPEdit->text().toStdString());
+  const std::optional<double> volts = parseNumberText(UPEdit->text().toStdString());
   if (!volts) {
     TriggerArmed = false;
     syncSettings();
@@ -430,7 +427,7 @@ void OscilloscopePage::ApplyTriggerLevel() {
     level = TriggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
   } else {
     if (!ChannelTable) return;
-    level = TriggerLevelForDevice(line, *volts, ChannelTable->RangeSource());
+    level = TriggerLevelForDevice(line, *volts, ChannelTable->rangeSource());
   }
   // A level outside the range triggers at its edge, on noise at best: say so.
   status(level.clamped ? q(LevelOutOfRangeText(*volts, level)) : QString());
@@ -491,7 +488,7 @@ void OscilloscopePage::SetOSCScreenLength() {
 }
 
 void OscilloscopePage::ComboBox2Change() {
-  const double tenths = ReadNumberText(ComboBox2->currentText().toStdString()) * 10;
+  const double tenths = readNumberText(ComboBox2->currentText().toStdString()) * 10;
   if (!std::isfinite(tenths) || std::abs(tenths) > INT32_MAX) {
     message("Введите длину разверки правильно");
     return;
@@ -506,13 +503,7 @@ void OscilloscopePage::ComboBox2Change() {
   draw1->update();
 }
 
-void OscilloscopePage::StepScreenLength(int direction) {
-  const int at = ComboBox5->findText(ComboBox5->currentText());
-  const int next = at + direction;
-  if (at < 0 || next < 0 || next >= ComboBox5->count()) return;
-  ComboBox5->setCurrentIndex(next);
-  SetOSCScreenLength();
-}
+void OscilloscopePage::StepScreenLength(int direction) { ComboBox5->step(direction); }
 
 // --- Trigger buttons ---
 
@@ -561,7 +552,7 @@ void OscilloscopePage::fillTriggerChannels() {
   OscChannles->clear();
   if (!ChannelTable) return;
   for (int line = 1; line <= kInputLines; ++line)
-    if (ChannelTable->Enabled(line)) OscChannles->addItem(QString::number(line));
+    if (ChannelTable->enabled(line)) OscChannles->addItem(QString::number(line));
 }
 
 void OscilloscopePage::ActivateLivePage() {

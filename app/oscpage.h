@@ -7,7 +7,7 @@
 // The main window owns the view and the live buffer and connects the
 // page's hooks:
 //
-//   page->ChannelTable = &ChannelTable->Table();
+//   page->ChannelTable = &ChannelTable->table();
 //   page->Running = &Running;
 //   page->SetStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
 //   page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
@@ -23,6 +23,7 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
+#include "app/controls.h"
 
 class QComboBox;
 class QLabel;
@@ -59,8 +60,8 @@ class OscilloscopePage : public QWidget {
       *OSCSYNCHbtn, *OSCMeter, *KillBtn, *AutoSizeBtn2, *OSCTrack, *SpeedButton11, *OSCPlus, *OSCMinus;
   QComboBox* OscChannles;  // the sync channel's number
   QLineEdit* UPEdit;       // the trigger level in volts
-  QComboBox* ComboBox5;    // time per screen
-  QComboBox* ComboBox2;    // grid interval, ms
+  EntryBox* ComboBox5;     // time per screen
+  EntryBox* ComboBox2;     // grid interval, ms
   QScrollBar* ScrollBar13;  // replay position
   QLabel* Label46;          // no trigger
 

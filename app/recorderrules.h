@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class OscModel;
+
 // Time per screen typed as "100 ms", "1 sec", "0.5 sec": the number before
 // the first blank, a real number when it has a decimal point, multiplied by
 // 1000 when the text says "sec". Nothing when the text has no blank or the
@@ -18,15 +20,15 @@ std::optional<int32_t> ParseScreenLength(const std::string& text);
 // or fewer than 5 ticks, the tick becomes a tenth of the screen: a whole
 // number when that is above 1, else with two decimals. Nothing when the tick
 // is right as it is.
-std::optional<std::string> TickForScreen(int32_t screenMs, double tickMs);
+std::optional<std::string> tickForScreen(int32_t screenMs, double tickMs);
 
 // The view's TicksTime (tenths of a millisecond) for a tick typed in
 // milliseconds: nothing when unreadable, 0 means the text must become "2".
-std::optional<int32_t> TicksTimeOfTick(const std::string& text);
+std::optional<int32_t> ticksTimeOfTick(const std::string& text);
 
 // The TicksTime a recording just opened gets at a time per screen: the
-// tick box starts at 100 ms and TickForScreen moves it.
-int32_t TicksTimeOnOpening(int32_t screenMs);
+// tick box starts at 100 ms and tickForScreen moves it.
+int32_t ticksTimeOnOpening(int32_t screenMs);
 
 // A channel-set file by its name: the text after the first full stop of the
 // whole path (up to 100 characters, upper-cased) is "OSC". A full stop in a
@@ -34,13 +36,13 @@ int32_t TicksTimeOnOpening(int32_t screenMs);
 bool IsChannelSetFile(const std::string& path);
 
 // The main window's caption for a shown file.
-std::string MainCaption(const std::string& path);
+std::string mainCaption(const std::string& path);
 constexpr const char* kProductName = "Korvid";
 constexpr const char* kProductAddress = "korvid.example.org";
 
 // Status bar texts.
-std::string FrequencyPanelText(int32_t freq, int32_t freqDiv);
-std::string LengthPanelText(long double seconds);
+std::string frequencyPanelText(int32_t freq, int32_t freqDiv);
+std::string lengthPanelText(long double seconds);
 
 // Up to five earlier recorder views: the time-per-screen text and the
 // position at that time.
@@ -51,11 +53,11 @@ class ZoomHistory {
     int64_t position;
   };
   static constexpr size_t kDepth = 5;
-  void Push(std::string screenText, int64_t position);
-  std::optional<Entry> Pop();
-  void Clear() { entries_.clear(); }
-  size_t Count() const { return entries_.size(); }
-  const std::vector<Entry>& Entries() const { return entries_; }
+  void push(std::string screenText, int64_t position);
+  std::optional<Entry> pop();
+  void clear() { entries_.clear(); }
+  size_t count() const { return entries_.size(); }
+  const std::vector<Entry>& entries() const { return entries_; }
 
  private:
   std::vector<Entry> entries_;
@@ -65,11 +67,11 @@ class ZoomHistory {
 class VoltmeterSuspension {
  public:
   // Returns true when the meter has to stop (always).
-  void Suspend() { ++count_; }
+  void suspend() { ++count_; }
   // Returns true when the meter may run again. Nothing changes while the
   // instrument side is capturing a recording.
-  bool Resume(bool capturing);
-  int Count() const { return count_; }
+  bool resume(bool capturing);
+  int count() const { return count_; }
 
  private:
   int count_ = 0;

@@ -1,48 +1,59 @@
 #include "app/userprompt.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
+
+#include "app/recorderrules.h"
 
 namespace userprompt {
 namespace {
 
-std::function<void(const QString&)>& messageHandler() {
-  static std::function<void(const QString&)> handler;
-  return handler;
+struct Handlers {
+  std::function<void(const QString&)> message;
+  std::function<bool(const QString&)> yesNo;
+  std::function<Answer(const QString&)> yesNoCancel;
+};
+
+Handlers& handlers() {
+  static Handlers current;
+  return current;
 }
 
-std::function<bool(const QString&)>& yesNoHandler() {
-  static std::function<bool(const QString&)> handler;
-  return handler;
-}
-
-QString title() {
-  const QString name = QApplication::applicationDisplayName();
-  return name.isEmpty() ? QStringLiteral("Korvid") : name;
-}
+QString title() { return QString::fromUtf8(kProductName); }
 
 }  // namespace
 
-void Message(QWidget* parent, const QString& text) {
-  if (messageHandler()) return messageHandler()(text);
+void message(QWidget* parent, const QString& text) {
+  if (handlers().message) return handlers().message(text);
   QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
   box.exec();
 }
 
-bool YesNo(QWidget* parent, const QString& question) {
-  if (yesNoHandler()) return yesNoHandler()(question);
+bool yesNo(QWidget* parent, const QString& question) {
+  if (handlers().yesNo) return handlers().yesNo(question);
   QMessageBox box(QMessageBox::Question, title(), question, QMessageBox::Yes | QMessageBox::No, parent);
-  box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
-void SetHandlers(std::function<void(const QString&)> message, std::function<bool(const QString&)> yesNo) {
-  messageHandler() = std::move(message);
-  yesNoHandler() = std::move(yesNo);
+Answer yesNoCancel(QWidget* parent, const QString& question) {
+  if (handlers().yesNoCancel) return handlers().yesNoCancel(question);
+  QMessageBox box(QMessageBox::Question, title(), question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                  parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+void setHandlers(std::function<void(const QString&)> message, std::function<bool(const QString&)> yesNo,
+                 std::function<Answer(const QString&)> yesNoCancel) {
+  handlers() = {std::move(message), std::move(yesNo), std::move(yesNoCancel)};
 }
 
 }  // namespace userprompt

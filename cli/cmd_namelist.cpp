@@ -11,7 +11,7 @@ int runNamelistInit(const std::vector<std::string>& args) {
   parsed.expectPositional(1, "korvid-cli namelist-init OUT");
   const std::string& path = parsed.positional()[0];
   try {
-    if (!InitNameListFile(path)) std::fprintf(stderr, "korvid-cli: %s: already there, left as it is\n", path.c_str());
+    if (!initNameListFile(path)) std::fprintf(stderr, "korvid-cli: %s: already there, left as it is\n", path.c_str());
   } catch (const NameListError& e) {
     throw CliError(path, e.what());
   }

@@ -36,7 +36,7 @@ int runRender(const std::vector<std::string>& args) {
   view.model.SuspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
   // The ticks the main window shows at this time per screen.
-  view.TicksTime = TicksTimeOnOpening(int32_t(screenMs));
+  view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
   reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
   if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake pkg-config dpkg-dev file
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   liblhasa-dev libjpeg62-turbo-dev
-  qt6-base-dev qt6-charts-dev libgl-dev
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev
+  qt6-translations-l10n
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
 )
 if (($#)); then packages=("$@"); fi

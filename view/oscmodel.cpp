@@ -27,7 +27,6 @@ std::string CutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed) 
 }
 
 OscModel::OscModel() {
-  Palette = {clBlack, clLime, clYellow, clRed, clAqua, clFuchsia, clSkyBlue, clBlue, clWhite};
   VisibleIds.fill(1);
   ensureLayoutTables();
   store.onBadBlock = [this](int64_t block) { reportBadBlock(block); };
@@ -157,10 +156,9 @@ void OscModel::ComputeBaseY() {
   });
 }
 
-int32_t OscModel::LayoutHeight() const {
-  const int32_t stacked = stackBands([](size_t, int32_t) {}) - (yofs + LayoutTop);
-  return 2 * yofs + spacebetween + stacked;
-}
+int32_t OscModel::BandsBottom() const { return stackBands([](size_t, int32_t) {}) - LayoutTop; }
+
+int32_t OscModel::LayoutHeight() const { return BandsBottom() + yofs + spacebetween; }
 
 int OscModel::ChannelPositionAt(int y) const {
   for (size_t i = 0; i < Channels.size(); ++i) {

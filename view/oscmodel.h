@@ -16,6 +16,12 @@
 
 struct RecordingSource;
 
+// The colours of input lines 1 to 8 (entry 0 unused) until the settings
+// give others: the line palette of a new view, the channel table and the
+// settings page start from it.
+constexpr std::array<TColor, 9> kDefaultPalette = {clBlack, clLime,    clYellow, clRed,  clAqua,
+                                                   clFuchsia, clSkyBlue, clBlue,   clWhite};
+
 // One line of the channel list: its text is the channel's name.
 struct ChannelLine {
   std::string name;  // UTF-8
@@ -51,7 +57,7 @@ class OscModel {
   bool OverlayMode = false;  // all channels share one band
 
   // --- Layout state ---
-  std::array<TColor, 9> Palette{};       // entries 1..8: colours of the input lines
+  std::array<TColor, 9> Palette = kDefaultPalette;  // entries 1..8: colours of the input lines
   // By channel id. Only the input lines 1..8 can be hidden; the entries of
   // every other id stay set, so a recorded channel of any id is laid out.
   std::array<uint8_t, 256> VisibleIds{};
@@ -107,6 +113,9 @@ class OscModel {
   void ComputeBaseY();
   // 2 yofs + spacebetween + the stacked bands with their gaps.
   int32_t LayoutHeight() const;
+  // Where the bands end, counted from the view's top with nothing scrolled:
+  // the height the view needs to show every band whole.
+  int32_t BandsBottom() const;
   // The list position of the first laid-out channel whose band holds y, or -1.
   int ChannelPositionAt(int y) const;
   // The raw code under y on the channel at a list position:

@@ -18,10 +18,10 @@ std::string cp(const char* utf8) { return cp1251::fromUtf8(utf8); }
 TEST(NameList, TypeListMapsBothWays) {
   const int32_t codes[] = {1, 8, 2, 3, 4, 5, 6, 7, 12, 10, 14, 9};
   for (int index = 0; index < kTypeListCount; ++index) {
-    EXPECT_EQ(TypeCodeOfListIndex(index), codes[index]);
-    EXPECT_EQ(ListIndexOfTypeCode(codes[index]), index);
+    EXPECT_EQ(typeCodeOfListIndex(index), codes[index]);
+    EXPECT_EQ(listIndexOfTypeCode(codes[index]), index);
   }
-  for (int32_t unknown : {0, 11, 13, -1, 1000}) EXPECT_EQ(ListIndexOfTypeCode(unknown), 11) << unknown;
+  for (int32_t unknown : {0, 11, 13, -1, 1000}) EXPECT_EQ(listIndexOfTypeCode(unknown), 11) << unknown;
 }
 
 TEST(NameList, WritesTheCurrentLayout) {
@@ -38,14 +38,14 @@ TEST(NameList, WritesTheCurrentLayout) {
   RecBytes expected;
   expected.i32(0).i32(1).i32(1);
   expected.text(cp("Форсунка")).u8(0).text(cp("мс")).i32(-150).i32(8000).i32(1000).u8(2).u8(1).i32(2);
-  EXPECT_EQ(SerializeNameList({e}), expected.bytes);
-  EXPECT_EQ(ParseNameList(expected.bytes), std::vector<NameEntry>{e});
+  EXPECT_EQ(serializeNameList({e}), expected.bytes);
+  EXPECT_EQ(parseNameList(expected.bytes), std::vector<NameEntry>{e});
 }
 
 TEST(NameList, ReadsTheOlderLayoutAsNameAndTypeOnly) {
   RecBytes old;
   old.i32(3).text(cp("Зажигание")).i32(1).text("sync").i32(7).text("").i32(13);
-  const std::vector<NameEntry> entries = ParseNameList(old.bytes);
+  const std::vector<NameEntry> entries = parseNameList(old.bytes);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].Name, "Зажигание");
   EXPECT_EQ(entries[0].Type, 1);
@@ -66,19 +66,19 @@ TEST(NameList, UnitsKeepTheirFirstFiftyCharacters) {
   std::string units;
   for (int i = 0; i < 60; ++i) units += i < 50 ? "к" : "x";
   e.Units = units;
-  ASSERT_EQ(SaveNameListFile(dir.file("namelist.dat"), {e}), "");
-  NameListLoad load = LoadNameListFile(dir.file("namelist.dat"));
+  ASSERT_EQ(saveNameListFile(dir.file("namelist.dat"), {e}), "");
+  NameListLoad load = loadNameListFile(dir.file("namelist.dat"));
   ASSERT_EQ(load.state, NameListLoad::Loaded);
   ASSERT_EQ(load.entries.size(), 1u);
   std::string fifty;
   for (int i = 0; i < 50; ++i) fifty += "к";
   EXPECT_EQ(load.entries[0].Units, fifty);
-  EXPECT_EQ(CutUnits(units), fifty);
+  EXPECT_EQ(cutUnits(units), fifty);
 }
 
 TEST(NameList, MissingFileIsAnEmptyListWithoutMessage) {
   TempDir dir;
-  NameListLoad load = LoadNameListFile(dir.file("namelist.dat"));
+  NameListLoad load = loadNameListFile(dir.file("namelist.dat"));
   EXPECT_EQ(load.state, NameListLoad::Missing);
   EXPECT_TRUE(load.entries.empty());
   EXPECT_TRUE(load.message.empty());
@@ -95,7 +95,7 @@ TEST_P(DamagedNameList, GivesAMessageAnEmptyListAndLeavesTheFile) {
   TempDir dir;
   const std::string path = dir.file("namelist.dat");
   writeBytes(path, GetParam().bytes);
-  NameListLoad load = LoadNameListFile(path);
+  NameListLoad load = loadNameListFile(path);
   EXPECT_EQ(load.state, NameListLoad::Damaged);
   EXPECT_TRUE(load.entries.empty());
   EXPECT_FALSE(load.message.empty());
@@ -134,38 +134,38 @@ TEST(NameList, DeletingSelectsTheLineBefore) {
   entries[0].Name = "a";
   entries[1].Name = "b";
   entries[2].Name = "c";
-  EXPECT_EQ(DeleteNameEntry(entries, 2), 1);
-  EXPECT_EQ(DeleteNameEntry(entries, 0), -1);  // the first went: nothing selected
+  EXPECT_EQ(deleteNameEntry(entries, 2), 1);
+  EXPECT_EQ(deleteNameEntry(entries, 0), -1);  // the first went: nothing selected
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].Name, "b");
-  EXPECT_EQ(DeleteNameEntry(entries, 5), -1);
+  EXPECT_EQ(deleteNameEntry(entries, 5), -1);
   EXPECT_EQ(entries.size(), 1u);
 }
 
 TEST(NameList, StarterCatalogueCoversTheCommonSensorsAndRoundTrips) {
-  const std::vector<NameEntry> starter = StarterNameList();
+  const std::vector<NameEntry> starter = starterNameList();
   std::set<int32_t> types;
   for (const NameEntry& e : starter) types.insert(e.Type);
   for (int32_t wanted : {1, 8, 7, 2, 6, 3, 4, 5, 12, 10, 14}) EXPECT_TRUE(types.count(wanted)) << wanted;
-  EXPECT_EQ(ParseNameList(SerializeNameList(starter)), starter);
+  EXPECT_EQ(parseNameList(serializeNameList(starter)), starter);
 }
 
 TEST(NameList, InitWritesOnlyWhereNothingIs) {
   TempDir dir;
   const std::string path = dir.file("namelist.dat");
-  EXPECT_TRUE(InitNameListFile(path));
-  EXPECT_EQ(LoadNameListFile(path).entries, StarterNameList());
+  EXPECT_TRUE(initNameListFile(path));
+  EXPECT_EQ(loadNameListFile(path).entries, starterNameList());
 
   const std::vector<uint8_t> users = {1, 2, 3};  // even a damaged file is the user's
   writeBytes(path, users);
-  EXPECT_FALSE(InitNameListFile(path));
+  EXPECT_FALSE(initNameListFile(path));
   EXPECT_EQ(readBytes(path), users);
 }
 
 TEST(NameList, SaveFailureIsReportedAndWritesNothing) {
   TempDir dir;
   const std::string path = dir.file("no-such-folder/namelist.dat");
-  EXPECT_NE(SaveNameListFile(path, StarterNameList()), "");
+  EXPECT_NE(saveNameListFile(path, starterNameList()), "");
 }
 
 struct NumberCase {
@@ -175,7 +175,7 @@ struct NumberCase {
 
 class NumberText : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(NumberText, ReadsLeniently) { EXPECT_DOUBLE_EQ(ReadNumberText(GetParam().text), GetParam().value); }
+TEST_P(NumberText, ReadsLeniently) { EXPECT_DOUBLE_EQ(readNumberText(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(NameList, NumberText,
                          ::testing::Values(NumberCase{"10.00", 10.0}, NumberCase{"1,5", 1.5},
@@ -185,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(NameList, NumberText,
                                            NumberCase{"12abc", 0.0}, NumberCase{"inf", 0.0}));
 
 TEST(NameList, HundredthsRoundToEvenAndRefuseWhatDoesNotFit) {
-  EXPECT_EQ(HundredthsOf(10.0), 1000);
-  EXPECT_EQ(HundredthsOf(-1.5), -150);
-  EXPECT_EQ(HundredthsOf(0.125), 12);  // 12.5 to even
-  EXPECT_EQ(HundredthsOf(21474836.47), 2147483647);
-  EXPECT_EQ(HundredthsOf(21474836.48), std::nullopt);
-  EXPECT_EQ(HundredthsOf(-1e30), std::nullopt);
+  EXPECT_EQ(hundredthsOf(10.0), 1000);
+  EXPECT_EQ(hundredthsOf(-1.5), -150);
+  EXPECT_EQ(hundredthsOf(0.125), 12);  // 12.5 to even
+  EXPECT_EQ(hundredthsOf(21474836.47), 2147483647);
+  EXPECT_EQ(hundredthsOf(21474836.48), std::nullopt);
+  EXPECT_EQ(hundredthsOf(-1e30), std::nullopt);
 }
 
 }  // namespace

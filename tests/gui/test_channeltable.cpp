@@ -82,19 +82,19 @@ class TestChannelTable : public QObject {
   void enablingALineTwiceFollowsTheCommands() {
     ChannelTableWidget w;
     Hooks hooks;
-    hooks.attach(w.Table());
+    hooks.attach(w.table());
     w.show();
     doubleClickCell(w.myGrid1, kColEnable, 3);
-    QVERIFY(w.Table().Enabled(3));
+    QVERIFY(w.table().enabled(3));
     doubleClickCell(w.myGrid1, kColEnable, 3);
-    QVERIFY(!w.Table().Enabled(3));
+    QVERIFY(!w.table().enabled(3));
     QCOMPARE(hooks.saveChCfg, (std::vector<bool>{true, false}));
     QCOMPARE(hooks.record, (std::vector<bool>{true, false}));
 
     // With another line on, switching line 3 off keeps the commands usable.
-    w.Table().DblClick(kColEnable, 5);
-    w.Table().DblClick(kColEnable, 3);
-    w.Table().DblClick(kColEnable, 3);
+    w.table().dblClick(kColEnable, 5);
+    w.table().dblClick(kColEnable, 3);
+    w.table().dblClick(kColEnable, 3);
     QCOMPARE(hooks.record.back(), true);
     QCOMPARE(hooks.saveChCfg.back(), true);
   }
@@ -113,12 +113,12 @@ class TestChannelTable : public QObject {
     fillTwoRanges(range0Everywhere);
     ChannelTableWidget w;
     Hooks hooks;
-    hooks.attach(w.Table());
+    hooks.attach(w.table());
     w.show();
-    QCOMPARE(w.Table().Range(line), 0);
+    QCOMPARE(w.table().range(line), 0);
     for (int expected : after) {
       doubleClickCell(w.myGrid1, kColRange, line);
-      QCOMPARE(w.Table().Range(line), expected);
+      QCOMPARE(w.table().range(line), expected);
     }
     QCOMPARE(int(hooks.record.size()), int(after.size()));
   }
@@ -126,12 +126,12 @@ class TestChannelTable : public QObject {
   void noRangesMeansNothingHappens() {
     ChannelTableWidget w;
     Hooks hooks;
-    hooks.attach(w.Table());
+    hooks.attach(w.table());
     w.show();
     w.myGrid1->SetValue(kColRange, 2, 3);
     doubleClickCell(w.myGrid1, kColRange, 2);
     pressKeyOn(w.myGrid1, kColRange, 2, Qt::Key_Space);
-    QCOMPARE(w.Table().Range(2), 3);
+    QCOMPARE(w.table().range(2), 3);
     QVERIFY(hooks.record.empty());
     QVERIFY(hooks.saveChCfg.empty());
   }
@@ -141,9 +141,9 @@ class TestChannelTable : public QObject {
     ChannelTableWidget w;
     w.show();
     pressKeyOn(w.myGrid1, kColEnable, 6, Qt::Key_Space);
-    QVERIFY(w.Table().Enabled(6));
+    QVERIFY(w.table().enabled(6));
     pressKeyOn(w.myGrid1, kColRange, 6, Qt::Key_Space);
-    QCOMPARE(w.Table().Range(6), 1);
+    QCOMPARE(w.table().range(6), 1);
 
     // In the text columns the space is the grid's: it starts typing.
     pressKeyOn(w.myGrid1, kColComment, 7, Qt::Key_Space);
@@ -152,26 +152,47 @@ class TestChannelTable : public QObject {
     pressKeyOn(w.myGrid1, kColName, 7, Qt::Key_Space);
     QVERIFY(w.myGrid1->Editing());
     QTest::keyClick(inPlaceEditor(w.myGrid1), Qt::Key_Escape);
-    QVERIFY(!w.Table().KeyDown(' ', kColSpare, 7));
-    QVERIFY(!w.Table().Enabled(7));
-    QCOMPARE(w.Table().Range(7), 0);
+    QVERIFY(!w.table().keyDown(' ', kColSpare, 7));
+    QVERIFY(!w.table().enabled(7));
+    QCOMPARE(w.table().range(7), 0);
   }
 
-  void allOnAllOffStartsWithOff() {
+  // The button says what the next press does, does it, and updates the
+  // commands as a double click on a line does.
+  void allOnAllOffDoesWhatItsCaptionSays() {
     ChannelTableWidget w;
-    w.Table().DblClick(kColEnable, 1);
-    w.Table().DblClick(kColEnable, 8);
-    w.BitBtn3->click();
-    for (int n = 1; n <= kInputLines; ++n) QVERIFY(!w.Table().Enabled(n));
-    w.BitBtn3->click();
-    for (int n = 1; n <= kInputLines; ++n) QVERIFY(w.Table().Enabled(n));
-    QCOMPARE(w.Table().Tag, 0);
+    Hooks hooks;
+    hooks.attach(w.table());
+    w.show();
+    auto linesOn = [&] {
+      int on = 0;
+      for (int n = 1; n <= kInputLines; ++n) on += w.table().enabled(n);
+      return on;
+    };
+    QCOMPARE(w.BitBtn3->text(), QString("Все вкл"));
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QCOMPARE(linesOn(), kInputLines);
+    QCOMPARE(hooks.record, std::vector<bool>{true});
+    QCOMPARE(hooks.saveChCfg, std::vector<bool>{true});
+    QCOMPARE(w.BitBtn3->text(), QString("Все выкл"));
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QCOMPARE(linesOn(), 0);
+    QCOMPARE(hooks.record.back(), false);
+    QCOMPARE(hooks.saveChCfg.back(), false);
+    QCOMPARE(w.BitBtn3->text(), QString("Все вкл"));
+
+    // With some lines on, the next press switches the rest on.
+    doubleClickCell(w.myGrid1, kColEnable, 1);
+    doubleClickCell(w.myGrid1, kColEnable, 8);
+    QCOMPARE(w.BitBtn3->text(), QString("Все вкл"));
+    QTest::mouseClick(w.BitBtn3, Qt::LeftButton);
+    QCOMPARE(linesOn(), kInputLines);
   }
 
   void editButtonTakesNameAndTypeFromTheList() {
     ChannelTableWidget w;
     Hooks hooks;
-    hooks.attach(w.Table());
+    hooks.attach(w.table());
     w.show();
     w.myGrid1->SetText(kColName, 2, "старое");
     w.myGrid1->SetValue(kColName, 2, 7);
@@ -181,7 +202,7 @@ class TestChannelTable : public QObject {
     QTest::keyClick(w.myGrid1, Qt::Key_Return);
     QTRY_COMPARE(hooks.namesListShown, 1);
     QCOMPARE(w.myGrid1->Text(kColName, 2), QString("старое"));
-    QCOMPARE(w.Table().Type(2), 7);
+    QCOMPARE(w.table().type(2), 7);
 
     // The button of the in-place editor, while the user is typing.
     NameEntry chosen;
@@ -196,7 +217,7 @@ class TestChannelTable : public QObject {
     editor->actions().first()->trigger();
     QTRY_COMPARE(hooks.namesListShown, 2);
     QCOMPARE(w.myGrid1->Text(kColName, 2), QString("Форсунка"));
-    QCOMPARE(w.Table().Type(2), 2);
+    QCOMPARE(w.table().type(2), 2);
     QVERIFY(!w.myGrid1->Editing());
   }
 
@@ -209,14 +230,14 @@ class TestChannelTable : public QObject {
     QVERIFY(inPlaceEditor(w.myGrid1));
     QTest::keyClicks(inPlaceEditor(w.myGrid1), "bc");
     QTest::keyClick(inPlaceEditor(w.myGrid1), Qt::Key_Return);
-    QTRY_COMPARE(QString::fromStdString(w.Table().Name(4)), QString("abc"));  // committed after the key
-    QCOMPARE(w.Table().Type(4), 14);
+    QTRY_COMPARE(QString::fromStdString(w.table().name(4)), QString("abc"));  // committed after the key
+    QCOMPARE(w.table().type(4), 14);
   }
 
   void clickColoursTheChannelLabels() {
     ChannelTableWidget w;
     Hooks hooks;
-    hooks.attach(w.Table());
+    hooks.attach(w.table());
     w.show();
     QTest::mouseClick(w.myGrid1->viewport(), Qt::LeftButton, Qt::NoModifier,
                       w.myGrid1->CellRect(kColComment, 6).center());
@@ -234,7 +255,7 @@ class TestChannelTable : public QObject {
       w.myGrid1->SetText(kColName, n, QString("канал %1").arg(n));
       w.myGrid1->SetValue(kColName, n, 10 + n);
     }
-    w.SetRecorderModel(&recorder);
+    w.setRecorderModel(&recorder);
     w.ApplyChanges->click();
     QCOMPARE(recorder.ChannelCount(), 2);
     QCOMPARE(recorder.Channels[0].name, std::string("канал 1"));
@@ -244,13 +265,33 @@ class TestChannelTable : public QObject {
     QCOMPARE(redraws, 1);
   }
 
+  void applyLeavesUnnamedLinesAlone() {
+    ChannelTableWidget w;
+    OscModel recorder;
+    recorder.AddChannel(1, "a", 0, 1500, 0, 9, "");
+    recorder.AddChannel(3, "b", 0, 1500, 0, 7, "");
+    recorder.AddChannel(4, "c", 0, 1500, 0, 7, "");
+    w.myGrid1->SetText(kColName, 1, "Датчик");
+    w.myGrid1->SetValue(kColName, 1, 2);
+    w.myGrid1->SetText(kColName, 4, "   ");
+    w.setRecorderModel(&recorder);
+    w.show();
+    QTest::mouseClick(w.ApplyChanges, Qt::LeftButton);
+    QCOMPARE(recorder.Channels[0].name, std::string("Датчик"));
+    QCOMPARE(recorder.ChannelById(1)->TypeCode, 2);
+    QCOMPARE(recorder.Channels[1].name, std::string("b"));
+    QCOMPARE(recorder.ChannelById(3)->TypeCode, 7);
+    QCOMPARE(recorder.Channels[2].name, std::string("c"));
+    QCOMPARE(recorder.ChannelById(4)->TypeCode, 7);
+  }
+
   void initClearsEveryValueButKeepsTexts() {
     ChannelTableWidget w;
     w.myGrid1->SetText(kColComment, 2, "комментарий");
     for (int col = 0; col < kChannelTableCols; ++col) w.myGrid1->SetValue(col, 2, 5);
-    w.Table().Init();
+    w.table().init();
     for (int col = 0; col < kChannelTableCols; ++col) QCOMPARE(w.myGrid1->Value(col, 2), 0);
-    QCOMPARE(w.Table().Comment(2), std::string("комментарий"));
+    QCOMPARE(w.table().comment(2), std::string("комментарий"));
     QCOMPARE(w.myGrid1->Value(kColName, 40), 0);  // a row the column does not hold
   }
 
@@ -267,16 +308,16 @@ class TestChannelTable : public QObject {
     QFETCH(int, bottom);
     QFETCH(int, top);
     QFETCH(QString, caption);
-    QCOMPARE(QString::fromStdString(RangeCaption(bottom, top)), caption);
+    QCOMPARE(QString::fromStdString(rangeCaption(bottom, top)), caption);
   }
 
   void drawsSwatchCheckMarkAndRangeCaption() {
     fillTwoRanges(true);
     ChannelTableWidget w;
     w.resize(800, 320);
-    w.SetPaletteSource([](int line) { return line == 2 ? TColor(0x0080FF) : clBlack; });
-    w.UpdateRangeCaptions();
-    w.Table().DblClick(kColEnable, 2);
+    w.setPaletteSource([](int line) { return line == 2 ? TColor(0x0080FF) : clBlack; });
+    w.updateRangeCaptions();
+    w.table().dblClick(kColEnable, 2);
     w.myGrid1->SetValue(kColRange, 3, 7);  // beyond the two captions
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -2,6 +2,7 @@
 // layouts and a damaged file, adding, editing, deleting, saving, choosing,
 // and the editor's own rules.
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -12,8 +13,10 @@
 
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
+#include "app/startup.h"
 #include "app/userprompt.h"
 #include "recording/cp1251.h"
+#include "tests/gui/messageboxes.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 
@@ -59,7 +62,7 @@ void doubleClick(QWidget* widget, QPoint at) {
 // A catalogue in `dir` holding `entries`; its path.
 QString writeCatalogue(const TempDir& dir, const std::vector<NameEntry>& entries) {
   const std::string path = dir.file("namelist.dat");
-  const std::string error = SaveNameListFile(path, entries);
+  const std::string error = saveNameListFile(path, entries);
   if (!error.empty()) qFatal("cannot write the test catalogue: %s", error.c_str());
   return QString::fromStdString(path);
 }
@@ -76,7 +79,7 @@ void checkResetForAdd(TNameEditForm& e) {
   QVERIFY(!e.InvBtn->isChecked());
   QVERIFY(!e.SpeedButton2->isChecked());
   QVERIFY(!e.SpeedButton3->isEnabled());
-  QCOMPARE(e.Smoothing(), 0);
+  QCOMPARE(e.smoothing(), 0);
 }
 
 // The editor filled from the odd entry of editingShowsAndReplacesTheEntry.
@@ -88,7 +91,7 @@ void checkFilledFromOddEntry(TNameEditForm& e) {
   QCOMPARE(e.ComboBox1->currentIndex(), kTypeListCount - 1);
   QVERIFY(!e.RzGroupBox1->isEnabled());
   QVERIFY(e.SpeedButton3->isChecked());
-  QCOMPARE(e.Smoothing(), 2);
+  QCOMPARE(e.smoothing(), 2);
 }
 
 }  // namespace
@@ -104,13 +107,13 @@ class TestNamelistForm : public QObject {
   void init() {
     messages.clear();
     answerYes = true;
-    userprompt::SetHandlers([this](const QString& text) { messages.push_back(text); },
+    userprompt::setHandlers([this](const QString& text) { messages.push_back(text); },
                             [this](const QString& question) {
                               messages.push_back(question);
                               return answerYes;
                             });
   }
-  void cleanup() { userprompt::SetHandlers(nullptr, nullptr); }
+  void cleanup() { userprompt::setHandlers(nullptr, nullptr); }
 
   void missingFileGivesAnEmptyListQuietly() {
     TempDir dir;
@@ -126,7 +129,7 @@ class TestNamelistForm : public QObject {
     writeBytes(dir.file("namelist.dat"), old.bytes);
     TNamelistfrom list(nullptr, nullptr, QString::fromStdString(dir.file("namelist.dat")));
     QCOMPARE(shownNames(list), (std::vector<std::string>{"Зажигание", "sync", "MAP"}));
-    QCOMPARE(list.Entries()[1].Type, 7);
+    QCOMPARE(list.entries()[1].Type, 7);
     QVERIFY(messages.empty());
   }
 
@@ -147,8 +150,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton2->click();
     list.SpeedButton2->click();
-    QCOMPARE(readBytes(DamagedCopyPath(path)), damaged);
-    QCOMPARE(LoadNameListFile(path).entries.size(), size_t(1));
+    QCOMPARE(readBytes(damagedCopyPath(path)), damaged);
+    QCOMPARE(loadNameListFile(path).entries.size(), size_t(1));
   }
 
   void addingStartsFromTheResetEditor() {
@@ -175,8 +178,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton2->click();
     QCOMPARE(list.ListBox1->count(), 2);
-    QCOMPARE(list.SelectedIndex(), 1);
-    const NameEntry& added = list.Entries()[1];
+    QCOMPARE(list.selectedIndex(), 1);
+    const NameEntry& added = list.entries()[1];
     QCOMPARE(added.Name, std::string("Датчик"));
     QCOMPARE(added.Minimum, -150);
     QCOMPARE(added.Maximum, 150025);
@@ -204,7 +207,7 @@ class TestNamelistForm : public QObject {
     odd.Smoothing = 2;
     odd.NameOnly = 1;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), odd}));
-    list.SelectIndex(1);
+    list.selectIndex(1);
     list.RunEditor = [](TNameEditForm& e) {
       checkFilledFromOddEntry(e);
       e.NameE->clear();  // accepted when editing
@@ -213,8 +216,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton1->click();
     QCOMPARE(list.ListBox1->count(), 2);
-    QCOMPARE(list.Entries()[1].Name, std::string());
-    QCOMPARE(list.Entries()[1].Type, 1);
+    QCOMPARE(list.entries()[1].Name, std::string());
+    QCOMPARE(list.entries()[1].Type, 1);
   }
 
   void absurdNumberKeepsTheEditorOpen() {
@@ -234,7 +237,7 @@ class TestNamelistForm : public QObject {
   void deletingAsksAndSelectsTheLineBefore() {
     TempDir dir;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), entry("b", 2), entry("c", 3)}));
-    list.SelectIndex(2);
+    list.selectIndex(2);
     answerYes = false;
     list.ACSpeedButton3->click();
     QCOMPARE(messages, (std::vector<QString>{"Удалить?"}));
@@ -243,11 +246,11 @@ class TestNamelistForm : public QObject {
     answerYes = true;
     list.ACSpeedButton3->click();
     QCOMPARE(shownNames(list), (std::vector<std::string>{"a", "b"}));
-    QCOMPARE(list.SelectedIndex(), 1);
-    list.SelectIndex(0);
+    QCOMPARE(list.selectedIndex(), 1);
+    list.selectIndex(0);
     list.ACSpeedButton3->click();
     QCOMPARE(shownNames(list), (std::vector<std::string>{"b"}));
-    QCOMPARE(list.SelectedIndex(), -1);
+    QCOMPARE(list.selectedIndex(), -1);
     QVERIFY(!list.ACSpeedButton3->isEnabled());
   }
 
@@ -263,7 +266,71 @@ class TestNamelistForm : public QObject {
     list.ACSpeedButton2->click();
     list.SpeedButton2->click();
     QVERIFY(messages.empty());
-    QCOMPARE(readBytes(path.toStdString()), SerializeNameList(list.Entries()));
+    QCOMPARE(readBytes(path.toStdString()), serializeNameList(list.entries()));
+  }
+
+  // Qt's Russian button captions come from the translation the program
+  // loads at start; the question is the real box, answered by a click.
+  void unsavedChangesAreAskedAboutOnClosing_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("how");  // 0 the Отмена button, 1 Escape, 2 the close box
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<QStringList>("inFile");
+    QTest::addColumn<QStringList>("inList");
+    const QStringList before{"a"}, after{"a", "новое"};
+    QTest::newRow("Да saves") << "Да" << 0 << false << after << after;
+    QTest::newRow("Нет drops the changes") << "Нет" << 1 << false << before << before;
+    QTest::newRow("Отмена keeps the window") << "Отмена" << 2 << true << before << after;
+  }
+  void unsavedChangesAreAskedAboutOnClosing() {
+    QFETCH(QString, answer);
+    QFETCH(int, how);
+    QFETCH(bool, stillOpen);
+    QFETCH(QStringList, inFile);
+    QFETCH(QStringList, inList);
+    QVERIFY(installRussianTranslation(*qApp));
+    userprompt::setHandlers(nullptr, nullptr);
+    TempDir dir;
+    const QString path = writeCatalogue(dir, {entry("a", 1)});
+    TNamelistfrom list(nullptr, nullptr, path);
+    list.RunEditor = [](TNameEditForm& e) {
+      e.NameE->setText("новое");
+      return finishWithOk(e);
+    };
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTest::mouseClick(list.ACSpeedButton2, Qt::LeftButton);
+    MessageBoxAnswerer boxes({answer});
+    if (how == 0) QTest::mouseClick(list.CancelButton, Qt::LeftButton);
+    if (how == 1) QTest::keyClick(list.ListBox1, Qt::Key_Escape);
+    if (how == 2) list.close();
+    QCOMPARE(boxes.texts, QStringList{"Список наименований каналов изменён. Сохранить изменения?"});
+    boxes.buttons.sort();
+    QCOMPARE(boxes.buttons, (QStringList{"Да", "Нет", "Отмена"}));
+    QCOMPARE(list.isVisible(), stillOpen);
+    auto names = [](const std::vector<NameEntry>& entries) {
+      QStringList out;
+      for (const NameEntry& e : entries) out << QString::fromStdString(e.Name);
+      return out;
+    };
+    QCOMPARE(names(loadNameListFile(path.toStdString()).entries), inFile);
+    QCOMPARE(names(list.entries()), inList);
+
+    // Nothing changed since: closing asks nothing.
+    boxes.texts.clear();
+    if (stillOpen) list.SpeedButton2->click();
+    list.close();
+    QVERIFY(!list.isVisible());
+    QCOMPARE(boxes.texts, QStringList{});
+  }
+
+  void editorButtonsSpeakRussian() {
+    QVERIFY(installRussianTranslation(*qApp));
+    TNameEditForm editor;
+    QStringList captions;
+    for (QAbstractButton* button : editor.Buttons->buttons()) captions << button->text().remove('&');
+    captions.sort();
+    QCOMPARE(captions, (QStringList{"ОК", "Отмена"}));
   }
 
   void choosing_data() {
@@ -285,11 +352,11 @@ class TestNamelistForm : public QObject {
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), entry("b", 8)}));
     list.show();
     list.setResult(-1);
-    list.SelectIndex(selected ? 1 : -1);
+    list.selectIndex(selected ? 1 : -1);
     QTest::keyClick(list.ListBox1, Qt::Key(key));
     QCOMPARE(list.isVisible(), stillOpen);
     QCOMPARE(list.result(), result);
-    if (result == QDialog::Accepted) QCOMPARE(list.Result(), entry("b", 8));
+    if (result == QDialog::Accepted) QCOMPARE(list.chosen(), entry("b", 8));
   }
 
   void doubleClickChoosesTheLine() {
@@ -301,7 +368,7 @@ class TestNamelistForm : public QObject {
     QVERIFY(line.isValid());
     doubleClick(list.ListBox1->viewport(), line.center());
     QCOMPARE(list.result(), int(QDialog::Accepted));
-    QCOMPARE(list.Result(), entry("a", 1));
+    QCOMPARE(list.chosen(), entry("a", 1));
   }
 
   void editorSmoothingButtons_data() {
@@ -323,7 +390,7 @@ class TestNamelistForm : public QObject {
     editor.SpeedButton3->setChecked(stronger);
     editor.SpeedButton2->setChecked(smooth);
     QCOMPARE(editor.SpeedButton3->isEnabled(), smooth);
-    QCOMPARE(editor.Smoothing(), smoothing);
+    QCOMPARE(editor.smoothing(), smoothing);
   }
 
   void editorNameOnlyDisablesTheScale() {

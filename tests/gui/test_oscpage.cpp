@@ -98,7 +98,7 @@ class TestOscPage : public QObject {
  private slots:
   void init() {
     messages.clear();
-    userprompt::SetHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return false; });
+    userprompt::setHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return false; });
   }
 
   // On Capa_ok.osd triggered on channel 2 every screen shows the edge in
@@ -373,8 +373,8 @@ class TestOscPage : public QObject {
       QVERIFY(DevicePresent);
       auto form = std::make_unique<TForm1>();
       form->show();
-      form->ChannelTable->Table().DblClick(0, 2);
-      form->ChannelTable->Table().DblClick(0, 5);
+      form->ChannelTable->table().dblClick(0, 2);
+      form->ChannelTable->table().dblClick(0, 5);
       form->PageControl1->setCurrentIndex(2);
       OscilloscopePage& page = *form->OscPage;
       page.OSCFromFile->setChecked(false);

@@ -1,0 +1,101 @@
+// The recorder page "самописец": the recorder view draw with its scroll bars,
+// the time-per-screen box MySuperEdit1 and the tick box YAxisTic, the
+// recorder toolbar, playback (Timer5), the zoom history, the mouse wheel
+// and the channel menu of the view's info panel. The rules themselves are
+// the plain functions of recorderrules.h; this page wires controls to them.
+//
+// The main window owns the view and connects the page's hooks:
+//
+//   page->SetStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
+//   page->ShowMarkerWindow = [this] { MarkerForm->show(); };
+#pragma once
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "app/recorderrules.h"
+
+class EntryBox;
+class FlowLayout;
+class QMenu;
+class QScrollBar;
+class QToolButton;
+class ToscDrawWindow;
+
+class RecorderPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit RecorderPage(ToscDrawWindow* view, QWidget* parent = nullptr);
+
+  // --- What the main window connects ---
+  std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
+  std::function<void()> ShowMarkerWindow;                  // add-marker mode was switched on
+
+  // --- Controls (object names are these names) ---
+  ToscDrawWindow* draw;
+  QScrollBar* ScrollBar1 = nullptr;   // position in the recording
+  QScrollBar* ScrollBar2 = nullptr;   // vertical offset of the channel bands
+  EntryBox* MySuperEdit1 = nullptr;  // time per screen
+  EntryBox* YAxisTic = nullptr;      // grid tick, ms
+  QToolButton *HandMove = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
+              *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr,
+              *SpeedButton8 = nullptr, *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton12 = nullptr,
+              *SpeedButton17 = nullptr, *SpeedButton18 = nullptr, *SpeedButton2022 = nullptr, *SCMarkerBtn = nullptr,
+              *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr,
+              *KillFunctionButton = nullptr, *Button1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;  // the channel menu of the info panel
+  QMenu* N9 = nullptr;          // its filter levels
+  QTimer Timer5;                // playback
+
+  // --- State ---
+  ZoomHistory zoomHistory;
+  int64_t PlaybackStep = 5;  // samples per tick of Timer5
+
+  // --- Handlers ---
+  void MySuperEdit1Change();
+  void YAxisTicChange();
+  void UpdateScrollBars();
+  void SpeedButton5Click();
+  void Timer5Timer();
+
+  // --- Operations for the main window ---
+  // The view's zoom rectangle: with Ctrl (bit value 8 of keys) a zoom
+  // window, otherwise the recorder zooms and remembers where it was.
+  void zoomTo(int64_t firstFrame, int32_t screenMs, int keys);
+  // Backspace: back to the last remembered view, if any.
+  void zoomBack();
+  // Sets the text of a box and applies it as if it had been entered.
+  void applyScreenText(const QString& text);
+  void applyTickText(const QString& text);
+  // The numeric keypad's + and -: the next or previous time per screen.
+  void stepScreenLength(int direction);
+  // A and Z held down on the view: amplitude tracking and zoom mode.
+  void holdAmplitudeTracking(bool on);
+  void holdZoom(bool on);
+  // Opening a recording: the commands that need a file become usable, the
+  // modes and playback are released.
+  void enableFileCommands();
+  void releaseModes();
+  // After loading: the hand tool, no zoom or meter mode.
+  void takeHandTool();
+  void stopPlayback();
+  // The selection display: panel 2, the smoothing and function buttons.
+  void showSelection();
+  void showChannelMenu(int channelId, const QPoint& globalPosition);
+  // Fits the channel heights to the view.
+  void autoSize();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void addButtons(FlowLayout& bar);
+  void connectControls();
+  void hookView();
+  void wheelOverView(int delta);
+  void leaveZoomAndMeter();
+  void statusText(const QString& text);
+
+  bool scrollFromView_ = false;
+};
