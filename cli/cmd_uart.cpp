@@ -40,22 +40,22 @@ int runUart(const std::vector<std::string>& args) {
       if (baud < 1 || baud > 100000000) throw CliError(path, "--baud must be a positive bit rate");
       settings.baud = int32_t(baud);
     } else {
-      const auto measured = MeasureBaud(model, channel, uint8_t(level), uint32_t(from), uint32_t(to));
+      const auto measured = measureBaud(model, channel, uint8_t(level), uint32_t(from), uint32_t(to));
       if (!measured || *measured <= 0) throw CliError(path, "the line does not cross the level: no bit rate to measure");
       settings.baud = *measured;
       std::printf("baud %d\n", settings.baud);
     }
-    if (UartBitSamples(settings.freq, settings.baud) <= 0)
+    if (uartBitSamples(settings.freq, settings.baud) <= 0)
       throw CliError(path, "at " + std::to_string(settings.baud) + " baud a bit is shorter than a sample");
-    const UartLine line = DecodeLine(model, channel, uint8_t(level), uint32_t(from), uint32_t(to), settings);
-    for (const UartRow& row : UartRows(line, {}, settings, parsed.has("--pauses"))) {
+    const UartLine line = decodeLine(model, channel, uint8_t(level), uint32_t(from), uint32_t(to), settings);
+    for (const UartRow& row : uartRows(line, {}, settings, parsed.has("--pauses"))) {
       if (row.kind == UartRow::Pause)
-        std::printf("P %s\n", UartPauseText(row.pauseMs).c_str());
+        std::printf("P %s\n", uartPauseText(row.pauseMs).c_str());
       else
-        std::printf("F %s %s %u %u\n", row.frame.bits.c_str(), UartHexText(row.frame.value).c_str(),
+        std::printf("F %s %s %u %u\n", row.frame.bits.c_str(), uartHexText(row.frame.value).c_str(),
                     row.frame.start, row.frame.end);
     }
-    if (line.brokenAt) std::printf("%s\n", UartBrokenText(*line.brokenAt, model.freq).c_str());
+    if (line.brokenAt) std::printf("%s\n", uartBrokenText(*line.brokenAt, model.freq).c_str());
   });
   return 0;
 }

@@ -112,15 +112,15 @@ void TPSSensorForm::removeMarkers() {
   }
 }
 
-int32_t TPSSensorForm::StartX() const { return markersPresent() ? StartMarker->position : startX_; }
-int32_t TPSSensorForm::EndX() const { return markersPresent() ? EndMarker->position : endX_; }
+int32_t TPSSensorForm::startX() const { return markersPresent() ? StartMarker->position : startX_; }
+int32_t TPSSensorForm::endX() const { return markersPresent() ? EndMarker->position : endX_; }
 
 // The view was drawn at the cycle's screen: the marks go to its ends.
 void TPSSensorForm::placeMarks() {
   if (!PlaceMarks) return;
   const PassGeometry& g = view_->pass.geometry();
-  startX_ = int32_t(XOfFrame(g, view_->position(), Cycle.cycleStart));
-  endX_ = int32_t(XOfFrame(g, view_->position(), Cycle.cycleEnd));
+  startX_ = int32_t(xOfFrame(g, view_->position(), Cycle.cycleStart));
+  endX_ = int32_t(xOfFrame(g, view_->position(), Cycle.cycleEnd));
   if (markersPresent()) {
     StartMarker->position = startX_;
     EndMarker->position = endX_;
@@ -128,7 +128,7 @@ void TPSSensorForm::placeMarks() {
   PlaceMarks = false;
 }
 
-void TPSSensorForm::Refresh() {
+void TPSSensorForm::refresh() {
   // The view freed the level marker with the old channels and dropped its
   // base markers; none of the pointers may be followed again.
   StartMarker = EndMarker = LevelMarker = nullptr;
@@ -150,10 +150,10 @@ void TPSSensorForm::showEvent(QShowEvent* event) {
 }
 
 void TPSSensorForm::hideEvent(QHideEvent* event) {
-  startX_ = StartX();
-  endX_ = EndX();
+  startX_ = startX();
+  endX_ = endX();
   removeMarkers();
-  DropChannelMarker(view_->model, LevelMarker);
+  dropChannelMarker(view_->model, LevelMarker);
   view_->onDrawChannel = nullptr;
   view_->update();
   QDockWidget::hideEvent(event);
@@ -172,7 +172,7 @@ void TPSSensorForm::BitBtn4Click() {
   if (PressureChannelId < 0 || !view_->model.ChannelById(PressureChannelId)) {
     if (!choosePressureChannel(kScreenCycleTag)) return;
   }
-  DropChannelMarker(view_->model, LevelMarker);
+  dropChannelMarker(view_->model, LevelMarker);
   LevelMarker = view_->model.AddChannelMarker(PressureChannelId, false, 0, kInitialLevel, kLevelMarkerColor, "px", 255);
   view_->update();
 }
@@ -216,12 +216,12 @@ bool TPSSensorForm::findAndShowCycle() {
   const uint8_t level = uint8_t(std::clamp(LevelMarker ? LevelMarker->position : kInitialLevel, 0, 255));
   Cycle.searchStart = Cycle.cycleEnd + kTdcSearchOffset;
   BitBtn2->setEnabled(false);
-  if (!FindNextTdc(view_->model, PressureChannelPosition, level, Cycle)) {
+  if (!findNextTdc(view_->model, PressureChannelPosition, level, Cycle)) {
     nothingFound();
     return false;
   }
   BitBtn2->setEnabled(true);
-  const CycleScreen screen = ScreenForCycle(Cycle, view_->freq());
+  const CycleScreen screen = screenForCycle(Cycle, view_->freq());
   view_->model.ResumeRedraw();
   PlaceMarks = true;
   view_->setScreenLengthMS(std::max(1, screen.screenLengthMS));
@@ -249,7 +249,7 @@ void TPSSensorForm::BitBtn1Click(int tag) {
     return;
   }
   if (tag == kScreenCycleTag) {
-    Cycle = ScreenAsCycle(view_->position(), view_->freq(), view_->ScreenLengthMS());
+    Cycle = screenAsCycle(view_->position(), view_->freq(), view_->ScreenLengthMS());
     PlaceMarks = true;
     m.ResumeRedraw();
     view_->Redraw();
@@ -257,16 +257,16 @@ void TPSSensorForm::BitBtn1Click(int tag) {
     return;
   }
   if (tag == kFindTag) {
-    if (!ChannelMarkerAlive(m, LevelMarker)) {
+    if (!channelMarkerAlive(m, LevelMarker)) {
       LevelMarker = nullptr;
       BitBtn4Click();
     }
-    if (!ChannelMarkerAlive(m, LevelMarker) || LevelMarker->position < 0) return nothingFound();
+    if (!channelMarkerAlive(m, LevelMarker) || LevelMarker->position < 0) return nothingFound();
     view_->FitChannel(PressureChannelId, kAutoScale);
     Cycle.cycleEnd = uint32_t(view_->position());
     Cycle.searchStart = Cycle.cycleEnd + kTdcSearchOffset;
-    LevelMarker->position = SyncLevelFor(smallestCodeOnScreen(), uint8_t(std::clamp(LevelMarker->position, 0, 255)));
-    BitBtn2->setEnabled(FindNextTdc(m, PressureChannelPosition, uint8_t(LevelMarker->position), Cycle));
+    LevelMarker->position = syncLevelFor(smallestCodeOnScreen(), uint8_t(std::clamp(LevelMarker->position, 0, 255)));
+    BitBtn2->setEnabled(findNextTdc(m, PressureChannelPosition, uint8_t(LevelMarker->position), Cycle));
   }
   if (!findAndShowCycle()) return;
   if (m.RedrawSuspended()) m.ResumeRedraw();
@@ -284,14 +284,14 @@ int64_t TPSSensorForm::samplesBetween(int32_t x1, int32_t x2) const {
   return int64_t(x2 - x1) * view_->samplesPerScreen() / w;
 }
 
-std::optional<StrokeLayout> TPSSensorForm::Layout() const {
+std::optional<StrokeLayout> TPSSensorForm::strokeLayout() const {
   if (!markersPresent()) return std::nullopt;
-  return LayOutStrokes(StartX(), EndX(), samplesBetween(StartX(), EndX()), view_->freq());
+  return layOutStrokes(startX(), endX(), samplesBetween(startX(), endX()), view_->freq());
 }
 
 void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, int bandTop) {
   if (position != PressureChannelPosition || !markersPresent()) return;
-  const std::optional<StrokeLayout> layout = Layout();
+  const std::optional<StrokeLayout> layout = strokeLayout();
   if (!layout) return;
   const int32_t top = position == 0 ? bandTop + 2 : bandTop;
   const int32_t bottom = bandBottom;
@@ -334,18 +334,18 @@ void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, 
 // The crank angles of the base markers A and B and the angle between them;
 // a delay adds the angle where the marker's event really was, the delay
 // earlier.
-std::array<std::string, 3> TPSSensorForm::MarkerAngleTexts(const StrokeLayout& layout) const {
+std::array<std::string, 3> TPSSensorForm::markerAngleTexts(const StrokeLayout& layout) const {
   const OscModel& m = view_->model;
   if (m.BaseMarkers.size() < 2) return {};
   const int32_t startX = layout.x[0], endX = layout.x[4];
-  const double delayMs = ReadNumberText(MySuperEdit1->text().toStdString());
+  const double delayMs = readNumberText(MySuperEdit1->text().toStdString());
   const int64_t delayFrames = std::llround(delayMs * view_->freq() / 1000);
   const PassGeometry& g = view_->pass.geometry();
-  const int64_t shift = XOfFrame(g, view_->position(), Cycle.cycleStart) -
-                        XOfFrame(g, view_->position(), int64_t(Cycle.cycleStart) - delayFrames);
+  const int64_t shift = xOfFrame(g, view_->position(), Cycle.cycleStart) -
+                        xOfFrame(g, view_->position(), int64_t(Cycle.cycleStart) - delayFrames);
   const int32_t a = m.BaseMarkers[0]->position, b = m.BaseMarkers[1]->position;
-  return {CrankAngleText(a, startX, endX, shift), CrankAngleText(b, startX, endX, shift),
-          std::to_string(CrankAngle(startX + (b - a), startX, endX)) + "°"};
+  return {crankAngleText(a, startX, endX, shift), crankAngleText(b, startX, endX, shift),
+          std::to_string(crankAngle(startX + (b - a), startX, endX)) + "°"};
 }
 
 // The marker texts in the second stroke, in the markers' colours, with a
@@ -353,7 +353,7 @@ std::array<std::string, 3> TPSSensorForm::MarkerAngleTexts(const StrokeLayout& l
 void TPSSensorForm::drawMarkerAngles(QPainter& canvas, int32_t top, const StrokeLayout& layout) {
   const OscModel& m = view_->model;
   if (!view_->BaseMarkersVisible() || m.BaseMarkers.size() < 2) return;
-  const std::array<std::string, 3> texts = MarkerAngleTexts(layout);
+  const std::array<std::string, 3> texts = markerAngleTexts(layout);
   canvas.setFont(ArialFont(11));
   const int x = layout.x[1] + 10;
   const int line = canvas.fontMetrics().height();

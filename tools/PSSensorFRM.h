@@ -47,16 +47,16 @@ class TPSSensorForm : public QDockWidget {
   void BitBtn1Click(int tag);
   void BitBtn4Click();
   // A new recording in the view: its markers went with the old one.
-  void Refresh();
+  void refresh();
 
   // The cycle's ends on the screen, as the markers hold them.
-  int32_t StartX() const;
-  int32_t EndX() const;
+  int32_t startX() const;
+  int32_t endX() const;
   // What the overlay draws over the band top..bottom, or nothing.
-  std::optional<StrokeLayout> Layout() const;
+  std::optional<StrokeLayout> strokeLayout() const;
   // The crank angles of base markers A and B (with the delay's correction)
   // and the angle between them, as the overlay writes them.
-  std::array<std::string, 3> MarkerAngleTexts(const StrokeLayout& layout) const;
+  std::array<std::string, 3> markerAngleTexts(const StrokeLayout& layout) const;
 
   std::function<void(const QString& text)> ShowMessage;
   // The view's time per screen and position were changed here.

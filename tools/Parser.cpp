@@ -62,7 +62,7 @@ int columnOf(TokenKind kind) {
 constexpr int kAccept = 1000;
 constexpr int kStates = 25;
 
-// Rows: states. Columns: + - * / ^ ( ) value function end.
+// rows: states. Columns: + - * / ^ ( ) value function end.
 constexpr int kAction[kStates][kColumns] = {
     /*  0 */ {0, 4, 0, 0, 0, 7, 0, 6, 8, 0},
     /*  1 */ {9, 10, 0, 0, 0, 0, 0, 0, 0, kAccept},
@@ -383,7 +383,7 @@ TMathParser::Token TMathParser::scanWord(int start, bool bracketed) {
 
 // --- Parser ---
 
-void TMathParser::AddFunction(const std::string& name, FunctionHandler handler) {
+void TMathParser::addFunction(const std::string& name, FunctionHandler handler) {
   known_.emplace_back(name, std::move(handler));
 }
 
@@ -525,18 +525,18 @@ bool TMathParser::applyFunction(int function, ParserValue& v) {
     case fStr: return text(generalText(x));
     case fDateTimeToStr: {
       std::string s;
-      if (!DateTimeText(x, s)) return outOfRange();
+      if (!dateTimeText(x, s)) return outOfRange();
       return text(s);
     }
     case fDecMonth: {
       long double earlier = 0;
       std::string s;
-      if (!MonthEarlier(x, earlier) || !DateTimeText(earlier, s)) return outOfRange();
+      if (!monthEarlier(x, earlier) || !dateTimeText(earlier, s)) return outOfRange();
       return text(s);
     }
     case fSpellDigit: {
       std::string words;
-      if (!SpellDigits(v.text, words)) return outOfRange();
+      if (!spellDigits(v.text, words)) return outOfRange();
       return text(words);
     }
     default: break;
@@ -637,7 +637,7 @@ bool TMathParser::Parse() {
 
 // --- Texts of the date and word functions ---
 
-bool TMathParser::DateTimeText(long double dateTime, std::string& text) {
+bool TMathParser::dateTimeText(long double dateTime, std::string& text) {
   int y = 0, m = 0, d = 0;
   long double fraction = 0;
   if (!splitDateTime(dateTime, y, m, d, fraction)) return false;
@@ -653,7 +653,7 @@ bool TMathParser::DateTimeText(long double dateTime, std::string& text) {
   return true;
 }
 
-bool TMathParser::MonthEarlier(long double dateTime, long double& result) {
+bool TMathParser::monthEarlier(long double dateTime, long double& result) {
   int y = 0, m = 0, d = 0;
   long double fraction = 0;
   if (!splitDateTime(dateTime, y, m, d, fraction)) return false;
@@ -668,7 +668,7 @@ bool TMathParser::MonthEarlier(long double dateTime, long double& result) {
   return true;
 }
 
-bool TMathParser::SpellDigits(const std::string& digits, std::string& words) {
+bool TMathParser::spellDigits(const std::string& digits, std::string& words) {
   std::string clean;
   for (char c : digits) {
     if (c == ' ') continue;

@@ -78,14 +78,14 @@ class TMathParser {
   std::string ErrorText;        // why, in a few English words (for the command line)
 
   // Known identifiers used as functions (case-insensitive).
-  void AddFunction(const std::string& name, FunctionHandler handler);
+  void addFunction(const std::string& name, FunctionHandler handler);
 
   // The texts of a date-time number (days since 30.12.1899, the fraction the
   // time of day) as the date and time functions write them.
-  static bool DateTimeText(long double dateTime, std::string& text);
-  static bool MonthEarlier(long double dateTime, long double& result);
+  static bool dateTimeText(long double dateTime, std::string& text);
+  static bool monthEarlier(long double dateTime, long double& result);
   // A whole number written in digits, spelt out in Russian words (UTF-8).
-  static bool SpellDigits(const std::string& digits, std::string& words);
+  static bool spellDigits(const std::string& digits, std::string& words);
 
  private:
   struct Token {

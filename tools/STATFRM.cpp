@@ -41,12 +41,12 @@ TForm3::TForm3(QObject* parent) : QObject(parent), rzStringGrid1(new QTableWidge
   rzStringGrid1->hide();
 }
 
-void TForm3::Clear() {
+void TForm3::clear() {
   Ready = false;
   rzStringGrid1->hide();
 }
 
-void TForm3::Setup(ToscDrawWindow* view, QWidget* panel) {
+void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   view_ = view;
   const int channels = view->model.ChannelCount();
   rzStringGrid1->setParent(panel);
@@ -66,14 +66,14 @@ void TForm3::Setup(ToscDrawWindow* view, QWidget* panel) {
   Ready = true;
 }
 
-void TForm3::Update() {
+void TForm3::update() {
   if (!Ready || !view_) return;
   const OscModel& m = view_->model;
   const bool markers = view_->BaseMarkersVisible() && m.BaseMarkers.size() >= 2;
-  const auto [fromX, toX] = StatisticsStretch(markers, markers ? m.BaseMarkers[0]->position : 0,
+  const auto [fromX, toX] = statisticsStretch(markers, markers ? m.BaseMarkers[0]->position : 0,
                                               markers ? m.BaseMarkers[1]->position : 0, m.xofs, m.InfoPanelWidth,
                                               view_->width());
-  const std::vector<ChannelExtremes> table = ChannelStatistics(m, view_->pass, fromX, toX);
+  const std::vector<ChannelExtremes> table = channelStatistics(m, view_->pass, fromX, toX);
   const int selected = m.PositionOfId(m.SelectedId);
   const QColor info = QToolTip::palette().color(QPalette::ToolTipBase);
   for (int k = 1; k <= int(table.size()) && k < rzStringGrid1->columnCount(); ++k) {

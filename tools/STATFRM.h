@@ -16,7 +16,7 @@ class TForm3 : public QObject {
  public:
   explicit TForm3(QObject* parent = nullptr);
 
-  // The grid; it lives on the panel Setup gives it.
+  // The grid; it lives on the panel setUp gives it.
   QTableWidget* rzStringGrid1;
   bool Ready = false;
   // The data cells' colour (the settings' panel colour); the selected
@@ -25,12 +25,12 @@ class TForm3 : public QObject {
 
   // After a recording was opened: one column per channel of the view, the
   // grid placed on `panel`.
-  void Setup(ToscDrawWindow* view, QWidget* panel);
-  // Before a recording is opened: nothing is shown until the next Setup.
-  void Clear();
+  void setUp(ToscDrawWindow* view, QWidget* panel);
+  // Before a recording is opened: nothing is shown until the next setUp.
+  void clear();
   // The extremes anew (the view moved, a base marker moved, the selection
-  // changed). Nothing before Setup.
-  void Update();
+  // changed). Nothing before setUp.
+  void update();
 
  private:
   ToscDrawWindow* view_ = nullptr;

@@ -78,23 +78,23 @@ TSynchroplayform::TSynchroplayform(QWidget* parent) : QFrame(parent) {
   connect(SpeedButton7, &QToolButton::clicked, this, &TSynchroplayform::SpeedButton7Click);
   connect(drCenter, &QToolButton::clicked, this, &TSynchroplayform::drCenterClick);
   connect(allcenter, &QToolButton::clicked, this, &TSynchroplayform::allcenterClick);
-  connect(SpeedButton5, &QToolButton::pressed, this, [this] { SpeedPressed(-kPlaybackSpeedStepMs); });
-  connect(SpeedButton1, &QToolButton::pressed, this, [this] { SpeedPressed(+kPlaybackSpeedStepMs); });
+  connect(SpeedButton5, &QToolButton::pressed, this, [this] { speedPressed(-kPlaybackSpeedStepMs); });
+  connect(SpeedButton1, &QToolButton::pressed, this, [this] { speedPressed(+kPlaybackSpeedStepMs); });
   for (QToolButton* b : {SpeedButton5, SpeedButton1})
-    connect(b, &QToolButton::released, this, &TSynchroplayform::SpeedReleased);
+    connect(b, &QToolButton::released, this, &TSynchroplayform::speedReleased);
   // A typed level is read against the chosen channel's range.
   connect(LowEdit, &QLineEdit::editingFinished, this, [this] {
     const int position = channelChosen();
     if (position < 0) return;
     const TChannelRecord& ch = *view_->model.ChannelAt(position);
-    const int code = std::clamp(LevelCodeByBounds(ch.MinValue, ch.MaxValue, ReadNumberText(LowEdit->text().toStdString())), 0, 255);
+    const int code = std::clamp(LevelCodeByBounds(ch.MinValue, ch.MaxValue, readNumberText(LowEdit->text().toStdString())), 0, 255);
     Search.PlayLevel = uint8_t(code);
     LowEdit->setProperty("tag", code);
   });
 }
 
-void TSynchroplayform::Refresh(ToscDrawWindow* view) {
-  if (Playing()) Stop();
+void TSynchroplayform::refresh(ToscDrawWindow* view) {
+  if (playing()) stop();
   Timer1.stop();
   view_ = view;
   SpeedButton7->setChecked(false);
@@ -106,7 +106,7 @@ void TSynchroplayform::Refresh(ToscDrawWindow* view) {
   view->setMetermode(false);
 }
 
-bool TSynchroplayform::Playing() const { return SpeedButton4->isChecked(); }
+bool TSynchroplayform::playing() const { return SpeedButton4->isChecked(); }
 
 int TSynchroplayform::channelChosen() const {
   if (!view_ || ComboBox1->currentIndex() < 0 || ComboBox1->currentIndex() >= view_->model.ChannelCount()) return -1;
@@ -124,25 +124,25 @@ bool TSynchroplayform::startSearch(uint32_t from, uint32_t to, int channel) {
   Search.freq = view_->freq();
   to = std::min(to, view_->filelen() - 1);
   if (from > to) return false;
-  return Search.Start(from, to, channel, Search.PlayLevel, readerOf(channel));
+  return Search.start(from, to, channel, Search.PlayLevel, readerOf(channel));
 }
 
 void TSynchroplayform::showCrossing() {
   const int64_t offset = ScrollBar1 ? ScrollBar1->value() : 0;
-  if (const auto position = ShownPosition(Search.PlayPos, HalfScreen, offset))
+  if (const auto position = shownPosition(Search.PlayPos, HalfScreen, offset))
     view_->setPosition(*position);
   else if (view_->model.RebuildChannel != -1)
     view_->Redraw();  // a channel aligned at the start of the recording is drawn all the same
 }
 
 void TSynchroplayform::SpeedButton4Click() {
-  if (!SpeedButton4->isChecked()) return Stop();
-  if (!view_ || !view_->model.ShowingFile()) return Stop();
+  if (!SpeedButton4->isChecked()) return stop();
+  if (!view_ || !view_->model.ShowingFile()) return stop();
   ComboBox1->setEnabled(false);
   Search.FallingCode = SpeedButton3->isChecked();
-  HalfScreen = HalfScreenFor(view_->ScreenLengthMS(), view_->freq(), view_->position());
+  HalfScreen = halfScreenFor(view_->ScreenLengthMS(), view_->freq(), view_->position());
   RestartPosition = 0;
-  if (!startSearch(uint32_t(view_->position()), view_->filelen(), channelChosen())) return Stop();
+  if (!startSearch(uint32_t(view_->position()), view_->filelen(), channelChosen())) return stop();
   if (OnPlayingChanged) OnPlayingChanged(true);
   if (ScrollBar1) {
     const QSignalBlocker block(ScrollBar1);
@@ -168,20 +168,20 @@ bool TSynchroplayform::alignedStep() {
 
 void TSynchroplayform::Timer1Timer() {
   Timer1.stop();
-  if (!view_ || !view_->model.ShowingFile()) return Stop();
+  if (!view_ || !view_->model.ShowingFile()) return stop();
   bool found = false;
   if (drCenter->isChecked()) {
     found = alignedStep();
   } else {
     showCrossing();
     found = OfsBtn->isChecked() ? startSearch(Search.PlayPos + uint32_t(HalfScreen), Search.PlayEnd, channelChosen())
-                                : Search.FindNext(readerOf(channelChosen()));
+                                : Search.findNext(readerOf(channelChosen()));
   }
   if (!found) {
     // The end of the recording: stop, or start again from its beginning.
-    if (!SpeedButton6->isChecked() || !startSearch(RestartPosition, view_->filelen(), channelChosen())) return Stop();
+    if (!SpeedButton6->isChecked() || !startSearch(RestartPosition, view_->filelen(), channelChosen())) return stop();
   }
-  if (StepButton->isChecked()) return Stop();
+  if (StepButton->isChecked()) return stop();
   Timer1.start();
 }
 
@@ -193,8 +193,8 @@ void TSynchroplayform::restoreView(bool keepOverlay) {
   view_->Redraw();
 }
 
-void TSynchroplayform::Stop() {
-  const bool wasPlaying = Timer1.isActive() || Playing();
+void TSynchroplayform::stop() {
+  const bool wasPlaying = Timer1.isActive() || playing();
   Timer1.stop();
   {
     const QSignalBlocker block(SpeedButton4);
@@ -206,7 +206,7 @@ void TSynchroplayform::Stop() {
 }
 
 void TSynchroplayform::SpeedButton8Click() {
-  Stop();
+  stop();
   if (OnClose) OnClose();
 }
 
@@ -250,16 +250,16 @@ void TSynchroplayform::allcenterClick() {
 
 // --- Speed ---
 
-void TSynchroplayform::SpeedPressed(int stepMs) {
+void TSynchroplayform::speedPressed(int stepMs) {
   speedStep_ = stepMs;
   Timer2.start();
   Timer2Timer();
 }
 
-void TSynchroplayform::SpeedReleased() { Timer2.stop(); }
+void TSynchroplayform::speedReleased() { Timer2.stop(); }
 
 void TSynchroplayform::Timer2Timer() {
   const bool running = Timer1.isActive();
-  Timer1.setInterval(SteppedPlaybackInterval(Timer1.interval(), speedStep_));
+  Timer1.setInterval(steppedPlaybackInterval(Timer1.interval(), speedStep_));
   if (running && !Timer1.isActive()) Timer1.start();
 }

@@ -56,19 +56,19 @@ class TSynchroplayform : public QFrame {
   std::function<void()> FitChannels;
 
   // After a recording was opened into `view`.
-  void Refresh(ToscDrawWindow* view);
+  void refresh(ToscDrawWindow* view);
   void SpeedButton4Click();  // play / stop
   void Timer1Timer();
-  void Stop();
+  void stop();
   void SpeedButton8Click();
   void SpeedButton7Click();
   void MeterCallback(uint8_t mode, int32_t channel, uint8_t level, double value);
   void drCenterClick();
   void allcenterClick();
-  void SpeedPressed(int stepMs);
-  void SpeedReleased();
+  void speedPressed(int stepMs);
+  void speedReleased();
   void Timer2Timer();
-  bool Playing() const;
+  bool playing() const;
 
  private:
   int channelChosen() const;  // list position, -1 without a recording

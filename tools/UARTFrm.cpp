@@ -191,15 +191,15 @@ void TUARTFOrm::fillChannelBoxes() {
 // the user left its marker.
 void TUARTFOrm::forgetMarkers(bool removeFromView) {
   for (auto [marker, level] : {std::pair{&TxDMarker, &TxDLevel}, std::pair{&RxDMarker, &RxDLevel}}) {
-    if (ChannelMarkerAlive(view_->model, *marker)) *level = uint8_t(std::clamp((*marker)->position, 0, 255));
+    if (channelMarkerAlive(view_->model, *marker)) *level = uint8_t(std::clamp((*marker)->position, 0, 255));
     if (removeFromView)
-      DropChannelMarker(view_->model, *marker);
+      dropChannelMarker(view_->model, *marker);
     else
       *marker = nullptr;
   }
 }
 
-void TUARTFOrm::Refresh() {
+void TUARTFOrm::refresh() {
   // The view freed the markers with the old recording's channels.
   TxDMarker = RxDMarker = nullptr;
   fillChannelBoxes();
@@ -225,8 +225,8 @@ void TUARTFOrm::closeEvent(QCloseEvent* event) {
 void TUARTFOrm::chooseLine(int line) {
   TMarkerAInfo*& marker = line == 0 ? TxDMarker : RxDMarker;
   uint8_t& level = line == 0 ? TxDLevel : RxDLevel;
-  if (ChannelMarkerAlive(view_->model, marker)) level = uint8_t(std::clamp(marker->position, 0, 255));
-  DropChannelMarker(view_->model, marker);
+  if (channelMarkerAlive(view_->model, marker)) level = uint8_t(std::clamp(marker->position, 0, 255));
+  dropChannelMarker(view_->model, marker);
   const int position = lineChannel(line);
   if (position >= 0)
     marker = view_->model.AddChannelMarker(view_->model.IdAt(position), false, 0, level,
@@ -245,7 +245,7 @@ int TUARTFOrm::lineChannel(int line) const {
 
 uint8_t TUARTFOrm::lineLevel(int line) const {
   const TMarkerAInfo* marker = line == 0 ? TxDMarker : RxDMarker;
-  if (ChannelMarkerAlive(view_->model, marker)) return uint8_t(std::clamp(marker->position, 0, 255));
+  if (channelMarkerAlive(view_->model, marker)) return uint8_t(std::clamp(marker->position, 0, 255));
   return line == 0 ? TxDLevel : RxDLevel;
 }
 
@@ -270,8 +270,8 @@ bool TUARTFOrm::span(uint32_t& from, uint32_t& to) const {
 bool TUARTFOrm::readSettings(UartSettings& settings) {
   settings.freq = view_->freq();
   settings.bits = BitCntBox->value();
-  const std::optional<double> baud = ParseNumberText(ComboBox3->currentText().toStdString());
-  if (!baud || *baud < 1 || *baud > 1e8 || UartBitSamples(settings.freq, int32_t(std::lround(*baud))) <= 0) {
+  const std::optional<double> baud = parseNumberText(ComboBox3->currentText().toStdString());
+  if (!baud || *baud < 1 || *baud > 1e8 || uartBitSamples(settings.freq, int32_t(std::lround(*baud))) <= 0) {
     ShowMessage("Некорректно задана скорость");
     return false;
   }
@@ -285,7 +285,7 @@ void TUARTFOrm::SpeedButton1Click() {
   uint32_t from = 0, to = 0;
   const int channel = lineChannel(0);
   if (channel < 0 || !span(from, to)) return;
-  if (const auto baud = MeasureBaud(view_->model, channel, lineLevel(0), from, to))
+  if (const auto baud = measureBaud(view_->model, channel, lineLevel(0), from, to))
     ComboBox3->setCurrentText(QString::number(*baud));
 }
 
@@ -306,16 +306,16 @@ void TUARTFOrm::Button1Click() {
   UartLine lines[2];
   for (int line = 0; line < 2; ++line) {
     const int channel = lineChannel(line);
-    if (channel >= 0) lines[line] = DecodeLine(view_->model, channel, lineLevel(line), from, to, settings, progress);
+    if (channel >= 0) lines[line] = decodeLine(view_->model, channel, lineLevel(line), from, to, settings, progress);
   }
-  rows_ = UartRows(lines[0], lines[1], settings, CheckBox1->isChecked());
+  rows_ = uartRows(lines[0], lines[1], settings, CheckBox1->isChecked());
   fillGrid();
   ProgressBar1->setValue(ProgressBar1->maximum());
   ProgressBar1->setValue(0);
   Button1->setEnabled(true);
   decoding_ = false;
   for (const UartLine& line : lines)
-    if (line.brokenAt) ShowMessage(QString::fromStdString(UartBrokenText(*line.brokenAt, settings.freq)));
+    if (line.brokenAt) ShowMessage(QString::fromStdString(uartBrokenText(*line.brokenAt, settings.freq)));
 }
 
 void TUARTFOrm::fillGrid() {
@@ -324,7 +324,7 @@ void TUARTFOrm::fillGrid() {
   for (int r = 0; r < int(rows_.size()); ++r) {
     const UartRow& row = rows_[size_t(r)];
     if (row.kind == UartRow::Pause) {
-      myGrid1->setItem(r, kTxDBits, cell(UartPauseText(row.pauseMs)));
+      myGrid1->setItem(r, kTxDBits, cell(uartPauseText(row.pauseMs)));
       myGrid1->setItem(r, kTxDHex, cell("ms"));
       continue;
     }
@@ -334,7 +334,7 @@ void TUARTFOrm::fillGrid() {
     const int bitsColumn = row.line == 0 ? kTxDBits : kRxDBits;
     QTableWidgetItem* bits = cell(row.frame.bits);
     bits->setData(Qt::UserRole, qulonglong(row.frame.start));
-    QTableWidgetItem* hex = cell(UartHexText(row.frame.value));
+    QTableWidgetItem* hex = cell(uartHexText(row.frame.value));
     hex->setData(Qt::UserRole, qulonglong(row.frame.end));
     myGrid1->setItem(r, bitsColumn, bits);
     myGrid1->setItem(r, bitsColumn + 1, hex);
@@ -351,20 +351,20 @@ void TUARTFOrm::Button2Click() {
   if (int64_t(frame.start) < view_->position() || int64_t(frame.end) >= view_->position() + screen)
     view_->setPosition(PositionForMarker(frame.start, screen));
   const PassGeometry& g = view_->pass.geometry();
-  m.BaseMarkers[0]->position = int32_t(XOfFrame(g, view_->position(), frame.start));
-  m.BaseMarkers[1]->position = int32_t(XOfFrame(g, view_->position(), frame.end));
+  m.BaseMarkers[0]->position = int32_t(xOfFrame(g, view_->position(), frame.start));
+  m.BaseMarkers[1]->position = int32_t(xOfFrame(g, view_->position(), frame.end));
   view_->update();
 }
 
 void TUARTFOrm::Button3Click() {
   const QString path = ChooseExportFile();
   if (path.isEmpty()) return;
-  const std::optional<double> threshold = ParseNumberText(Edit1->text().toStdString());
+  const std::optional<double> threshold = parseNumberText(Edit1->text().toStdString());
   if (!threshold) return ShowMessage("Некорректно введено время");
-  const std::optional<double> perLine = ParseNumberText(Edit2->text().toStdString());
+  const std::optional<double> perLine = parseNumberText(Edit2->text().toStdString());
   if (!perLine || *perLine < 1 || *perLine > 100000 || std::floor(*perLine) != *perLine)
     return ShowMessage("Некорректно введено кол-во колонок");
-  const std::string text = UartExportText(rows_, *threshold, int(*perLine), CheckBox3->isChecked());
+  const std::string text = uartExportText(rows_, *threshold, int(*perLine), CheckBox3->isChecked());
   try {
     SafeFileWriter out(path.toStdString());
     out.write(text.data(), text.size());

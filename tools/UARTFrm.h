@@ -54,7 +54,7 @@ class TUARTFOrm : public QWidget {
   TMarkerAInfo* RxDMarker = nullptr;
 
   // A new recording in the view: the markers went with its channels.
-  void Refresh();
+  void refresh();
   void ComboBox1Change();
   void ComboBox2Change();
   void SpeedButton1Click();  // measure the bit rate
@@ -63,7 +63,7 @@ class TUARTFOrm : public QWidget {
   void Button3Click();       // export
 
   // The rows of the grid (the frames and pauses of the last decoding).
-  const std::vector<UartRow>& Rows() const { return rows_; }
+  const std::vector<UartRow>& rows() const { return rows_; }
 
   // Messages and the export file's name; tests replace them.
   std::function<void(const QString& text)> ShowMessage;

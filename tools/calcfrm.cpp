@@ -108,14 +108,14 @@ void Tcalcform::Timer1Timer() {
 
 void Tcalcform::MathParser1GetVar(const std::string& name, TokenKind& kind, long double& value, bool& found) {
   kind = tkValue;
-  switch (LiveVariable(scope_->model, name, value)) {
+  switch (liveVariable(scope_->model, name, value)) {
     case LiveVariableAnswer::Found: found = true; break;
     case LiveVariableAnswer::ChannelMissing: Label3->setText("Ошибка!"); break;
     case LiveVariableAnswer::NotAVariable: break;
   }
 }
 
-void Tcalcform::Reset() {
+void Tcalcform::reset() {
   Timer1.stop();
   showRunning(false);
   hide();

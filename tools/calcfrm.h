@@ -36,7 +36,7 @@ class Tcalcform : public QWidget {
   void Timer1Timer();
   // Stops the updates and hides the window (leaving a page, stopping the
   // oscilloscope).
-  void Reset();
+  void reset();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

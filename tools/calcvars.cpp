@@ -39,7 +39,7 @@ long double measurement(const TChannelRecord& ch, Word word) {
 
 }  // namespace
 
-LiveVariableAnswer LiveVariable(const OscModel& scope, const std::string& name, long double& value) {
+LiveVariableAnswer liveVariable(const OscModel& scope, const std::string& name, long double& value) {
   if (name.size() < 3 || !sameText(name.substr(0, 2), "ch")) return LiveVariableAnswer::NotAVariable;
   size_t at = 2;
   int number = 0;

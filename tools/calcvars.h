@@ -19,4 +19,4 @@ constexpr int kLastCalcChannel = 10;
 // The value of the variable `name` over the channel records of `scope`.
 // The words: Duration (the period / 100), DurationU and DurationD (the two
 // half-periods / 100), Freq, Duty. Case does not matter.
-LiveVariableAnswer LiveVariable(const OscModel& scope, const std::string& name, long double& value);
+LiveVariableAnswer liveVariable(const OscModel& scope, const std::string& name, long double& value);

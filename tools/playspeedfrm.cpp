@@ -29,22 +29,22 @@ Tplayspeedform::Tplayspeedform(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   row->addWidget(SpeedButton1);
   row->addWidget(SpeedButton5);
   Timer1.setInterval(kRepeatMs);
-  connect(&Timer1, &QTimer::timeout, this, [this] { faster_ ? Faster() : Slower(); });
+  connect(&Timer1, &QTimer::timeout, this, [this] { fasterHeld_ ? faster() : slower(); });
   connect(SpeedButton5, &QToolButton::pressed, this, [this] { press(true); });
   connect(SpeedButton1, &QToolButton::pressed, this, [this] { press(false); });
   for (QToolButton* b : {SpeedButton5, SpeedButton1}) connect(b, &QToolButton::released, &Timer1, &QTimer::stop);
 }
 
-void Tplayspeedform::press(bool faster) {
-  faster_ = faster;
-  faster ? Faster() : Slower();
+void Tplayspeedform::press(bool quicker) {
+  fasterHeld_ = quicker;
+  quicker ? faster() : slower();
   Timer1.start();
 }
 
-void Tplayspeedform::Faster() {
-  if (PlaybackStep && SamplesPerPixel) *PlaybackStep = FasterPlaybackStep(*PlaybackStep, SamplesPerPixel());
+void Tplayspeedform::faster() {
+  if (PlaybackStep && SamplesPerPixel) *PlaybackStep = fasterPlaybackStep(*PlaybackStep, SamplesPerPixel());
 }
 
-void Tplayspeedform::Slower() {
-  if (PlaybackStep && SamplesPerPixel) *PlaybackStep = SlowerPlaybackStep(*PlaybackStep, SamplesPerPixel());
+void Tplayspeedform::slower() {
+  if (PlaybackStep && SamplesPerPixel) *PlaybackStep = slowerPlaybackStep(*PlaybackStep, SamplesPerPixel());
 }

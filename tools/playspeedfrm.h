@@ -23,10 +23,10 @@ class Tplayspeedform : public QWidget {
   int64_t* PlaybackStep = nullptr;
   std::function<int64_t()> SamplesPerPixel;
 
-  void Faster();
-  void Slower();
+  void faster();
+  void slower();
 
  private:
-  void press(bool faster);
-  bool faster_ = true;
+  void press(bool quicker);
+  bool fasterHeld_ = true;
 };

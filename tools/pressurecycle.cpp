@@ -7,7 +7,7 @@
 #include "view/crossing.h"
 #include "view/oscmodel.h"
 
-std::optional<TdcPeak> PeakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
+std::optional<TdcPeak> peakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
                                        const std::function<uint8_t(uint32_t)>& sampleAt) {
   // Entries come in pairs, one pair per crossing: every crossing the search
   // counted and listed is examined, not only the first count / 2.
@@ -19,7 +19,7 @@ std::optional<TdcPeak> PeakOfCrossings(const std::vector<int32_t>& pairs, uint32
   return std::nullopt;
 }
 
-bool FindNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycle) {
+bool findNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycle) {
   if (view.filelen == 0 || cycle.searchStart >= view.filelen) return false;
   // Frames past the recording's end read as code 0, the top of the range,
   // which would look like pressure: the search stops at the last frame.
@@ -28,7 +28,7 @@ bool FindNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycl
   std::vector<int32_t> pairs;
   if (!CrossingSearch(view, cycle.searchStart, to, kTdcSearchFlags, count, &pairs, uint8_t(channel), level))
     return false;
-  const auto peak = PeakOfCrossings(pairs, count, level,
+  const auto peak = peakOfCrossings(pairs, count, level,
                                     [&](uint32_t frame) { return view.RawSample(frame, channel, false); });
   if (!peak) return false;
   cycle.searchStart = peak->c2;
@@ -37,11 +37,11 @@ bool FindNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycl
   return true;
 }
 
-uint8_t SyncLevelFor(uint8_t smallestCode, uint8_t currentLevel) {
+uint8_t syncLevelFor(uint8_t smallestCode, uint8_t currentLevel) {
   return smallestCode >= kSyncLevelCeiling ? currentLevel : uint8_t(smallestCode + kSyncLevelMargin);
 }
 
-CycleScreen ScreenForCycle(const PressureCycle& cycle, int32_t freq) {
+CycleScreen screenForCycle(const PressureCycle& cycle, int32_t freq) {
   CycleScreen screen;
   const int64_t period = int64_t(cycle.cycleEnd) - int64_t(cycle.cycleStart);
   if (freq <= 0) return screen;
@@ -51,7 +51,7 @@ CycleScreen ScreenForCycle(const PressureCycle& cycle, int32_t freq) {
   return screen;
 }
 
-PressureCycle ScreenAsCycle(int64_t position, int32_t freq, int32_t screenLengthMS) {
+PressureCycle screenAsCycle(int64_t position, int32_t freq, int32_t screenLengthMS) {
   const int64_t tenth = int64_t(freq) * screenLengthMS / 10000;
   PressureCycle cycle;
   cycle.cycleStart = uint32_t(position + tenth);
@@ -59,24 +59,24 @@ PressureCycle ScreenAsCycle(int64_t position, int32_t freq, int32_t screenLength
   return cycle;
 }
 
-std::optional<double> CycleRpm(int64_t samplesPerCycle, int32_t freq) {
+std::optional<double> cycleRpm(int64_t samplesPerCycle, int32_t freq) {
   if (samplesPerCycle <= 0 || freq <= 0) return std::nullopt;
   return 2.0 * freq / double(samplesPerCycle) * 60;
 }
 
-std::string RpmText(double rpm) { return formatFloat("0.", rpm) + " об/мин"; }
+std::string rpmText(double rpm) { return formatFloat("0.", rpm) + " об/мин"; }
 
-int64_t CrankAngle(int64_t x, int32_t startX, int32_t endX) {
+int64_t crankAngle(int64_t x, int32_t startX, int32_t endX) {
   return DivRoundHalfEven(__int128(x - startX) * 720, int64_t(endX) - startX);
 }
 
-std::string CrankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shift) {
-  std::string text = std::to_string(CrankAngle(x, startX, endX)) + "°";
-  if (shift != 0) text += " (" + std::to_string(CrankAngle(x + shift, startX, endX)) + "°)";
+std::string crankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shift) {
+  std::string text = std::to_string(crankAngle(x, startX, endX)) + "°";
+  if (shift != 0) text += " (" + std::to_string(crankAngle(x + shift, startX, endX)) + "°)";
   return text;
 }
 
-std::optional<StrokeLayout> LayOutStrokes(int32_t startX, int32_t endX, int64_t samplesPerCycle, int32_t freq) {
+std::optional<StrokeLayout> layOutStrokes(int32_t startX, int32_t endX, int64_t samplesPerCycle, int32_t freq) {
   // Equal marks would put every angle at a division by zero.
   if (startX < 0 || endX <= startX) return std::nullopt;
   static const char* const kStrokes[4] = {"РАБОЧИЙ", "ВЫПУСК", "ВПУСК", "СЖАТИЕ"};
@@ -88,6 +88,6 @@ std::optional<StrokeLayout> LayOutStrokes(int32_t startX, int32_t endX, int64_t 
     layout.deadCentres[size_t(k)] = k % 2 == 0 ? "BMT" : "HMT";
   }
   for (int k = 0; k < 4; ++k) layout.strokes[size_t(k)] = kStrokes[k];
-  if (const auto rpm = CycleRpm(samplesPerCycle, freq)) layout.speed = RpmText(*rpm);
+  if (const auto rpm = cycleRpm(samplesPerCycle, freq)) layout.speed = rpmText(*rpm);
   return layout;
 }

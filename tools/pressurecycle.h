@@ -50,17 +50,17 @@ struct TdcPeak {
 // The first stretch above `level` longer than 0.5 ms among the pairs, whose
 // middle sample (read by sampleAt) lies above it. `count` is what the search
 // returned (crossings counted, minus one).
-std::optional<TdcPeak> PeakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
+std::optional<TdcPeak> peakOfCrossings(const std::vector<int32_t>& pairs, uint32_t count, uint8_t level,
                                        const std::function<uint8_t(uint32_t frame)>& sampleAt);
 
 // Searches the channel at list position `channel` from cycle.searchStart for
 // the next TDC. Found: the cycle moves on by one TDC (start = the old end,
 // end = the new TDC) and the next search starts after the peak.
-bool FindNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycle);
+bool findNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycle);
 
 // The level of an automatic search: a little below the highest pressure on
 // screen (the smallest code); a flat trace at the bottom keeps the old level.
-uint8_t SyncLevelFor(uint8_t smallestCode, uint8_t currentLevel);
+uint8_t syncLevelFor(uint8_t smallestCode, uint8_t currentLevel);
 
 // The screen for a found cycle: 1.4 cycles long, starting a fifth of a cycle
 // before the first TDC (or at the recording's start).
@@ -68,20 +68,20 @@ struct CycleScreen {
   int32_t screenLengthMS = 0;
   int64_t position = 0;
 };
-CycleScreen ScreenForCycle(const PressureCycle& cycle, int32_t freq);
+CycleScreen screenForCycle(const PressureCycle& cycle, int32_t freq);
 
 // The visible screen taken as one cycle, a tenth of the screen in from
 // either end.
-PressureCycle ScreenAsCycle(int64_t position, int32_t freq, int32_t screenLengthMS);
+PressureCycle screenAsCycle(int64_t position, int32_t freq, int32_t screenLengthMS);
 
 // The engine speed of a cycle of `samplesPerCycle` frames (two turns).
-std::optional<double> CycleRpm(int64_t samplesPerCycle, int32_t freq);
-std::string RpmText(double rpm);  // "60 об/мин"
+std::optional<double> cycleRpm(int64_t samplesPerCycle, int32_t freq);
+std::string rpmText(double rpm);  // "60 об/мин"
 
 // The crank angle of x between the cycle's marks (start 0°, end 720°).
-int64_t CrankAngle(int64_t x, int32_t startX, int32_t endX);
+int64_t crankAngle(int64_t x, int32_t startX, int32_t endX);
 // "123°", with " (130°)" after it when a delay shifts the marker.
-std::string CrankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shift);
+std::string crankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shift);
 
 // What the overlay draws, computed from the two marks and the view.
 struct StrokeLayout {
@@ -93,4 +93,4 @@ struct StrokeLayout {
 };
 // Nothing when the marks are not both on the plot's side (x >= 0) with the
 // end right of the start.
-std::optional<StrokeLayout> LayOutStrokes(int32_t startX, int32_t endX, int64_t samplesPerCycle, int32_t freq);
+std::optional<StrokeLayout> layOutStrokes(int32_t startX, int32_t endX, int64_t samplesPerCycle, int32_t freq);

@@ -6,13 +6,13 @@
 #include "view/drawpass.h"
 #include "view/oscmodel.h"
 
-std::pair<int32_t, int32_t> StatisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
+std::pair<int32_t, int32_t> statisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
                                               int32_t xofs, int32_t infoPanelWidth, int32_t width) {
   if (baseMarkersShown) return {std::min(marker1X, marker2X), std::max(marker1X, marker2X)};
   return {xofs + infoPanelWidth, width - xofs};
 }
 
-std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, const DrawPass& pass, int32_t fromX,
+std::vector<ChannelExtremes> channelStatistics(const OscModel& view, const DrawPass& pass, int32_t fromX,
                                                int32_t toX) {
   // The per-column tables are indexed from the plot's left edge.
   const int64_t plotLeft = pass.geometry().plotLeft;

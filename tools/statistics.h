@@ -19,11 +19,11 @@ struct ChannelExtremes {
 // The stretch measured, in view x: between the base markers when they are
 // shown (in either order), else the visible plot (xofs + info panel up to
 // width - xofs).
-std::pair<int32_t, int32_t> StatisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
+std::pair<int32_t, int32_t> statisticsStretch(bool baseMarkersShown, int32_t marker1X, int32_t marker2X,
                                               int32_t xofs, int32_t infoPanelWidth, int32_t width);
 
 // The extremes of every channel over the columns fromX..toX, clipped to the
 // columns the last pass drew. A channel with no column in the stretch gets
 // empty texts.
-std::vector<ChannelExtremes> ChannelStatistics(const OscModel& view, const DrawPass& pass, int32_t fromX,
+std::vector<ChannelExtremes> channelStatistics(const OscModel& view, const DrawPass& pass, int32_t fromX,
                                                int32_t toX);

@@ -24,28 +24,28 @@ class SynchroSearch {
   int32_t freq = 0;
 
   // Starts a search over a..b (either order) and finds its first crossing.
-  bool Start(uint32_t a, uint32_t b, int channel, uint8_t level, const SampleReader& sample);
+  bool start(uint32_t a, uint32_t b, int channel, uint8_t level, const SampleReader& sample);
   // The next crossing of the wanted direction after PlayPos; crossings of
   // the other direction move LastCrossing and PrevSample only.
-  bool FindNext(const SampleReader& sample);
+  bool findNext(const SampleReader& sample);
 };
 
 // Half the frames of one screen starting at `position`.
-int32_t HalfScreenFor(int32_t screenLengthMS, int32_t freq, int64_t position);
+int32_t halfScreenFor(int32_t screenLengthMS, int32_t freq, int64_t position);
 
 // Where the view goes to show the crossing at PlayPos, `offset` frames
 // (0..HalfScreen, the main window's scroll bar during playback) left of the
 // screen's middle; nothing while the crossing lies in the first half screen.
-std::optional<int64_t> ShownPosition(uint32_t playPos, int32_t halfScreen, int64_t offset);
+std::optional<int64_t> shownPosition(uint32_t playPos, int32_t halfScreen, int64_t offset);
 
 // The playback timer's interval after one step of a held speed button
 // (step -10 or +10 ms): it falls only while above 10 ms and rises only
 // while at most 500 ms.
 constexpr int kPlaybackSpeedStepMs = 10;
-int SteppedPlaybackInterval(int intervalMs, int stepMs);
+int steppedPlaybackInterval(int intervalMs, int stepMs);
 
 // The recorder playback's step (frames per tick) after one press of its
 // speed window's buttons: faster adds the samples per pixel; slower takes
 // them away while the step is above 5, never going below them.
-int64_t FasterPlaybackStep(int64_t step, int64_t samplesPerPixel);
-int64_t SlowerPlaybackStep(int64_t step, int64_t samplesPerPixel);
+int64_t fasterPlaybackStep(int64_t step, int64_t samplesPerPixel);
+int64_t slowerPlaybackStep(int64_t step, int64_t samplesPerPixel);

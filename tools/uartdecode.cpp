@@ -15,7 +15,7 @@ namespace {
 class FrameWalk {
  public:
   FrameWalk(const UartSettings& settings, const std::function<void(uint32_t)>& progress)
-      : b_(UartBitSamples(settings.freq, settings.baud)), k_(settings.bits), progress_(progress) {}
+      : b_(uartBitSamples(settings.freq, settings.baud)), k_(settings.bits), progress_(progress) {}
 
   // One run: it starts at frame `start`, lasts m samples at `level`.
   // Returns false when the frame is broken and decoding stops.
@@ -88,15 +88,15 @@ void searchCrossings(OscModel& view, int channel, uint8_t level, uint32_t from, 
 
 }  // namespace
 
-int32_t UartBitSamples(int32_t freq, int32_t baud) {
+int32_t uartBitSamples(int32_t freq, int32_t baud) {
   if (freq <= 0 || baud <= 0) return 0;
   return int32_t(DivRoundHalfEven(freq, baud));
 }
 
-UartLine DecodeRuns(const std::vector<int32_t>& crossings, uint32_t spanEnd, bool complete,
+UartLine decodeRuns(const std::vector<int32_t>& crossings, uint32_t spanEnd, bool complete,
                     const UartSettings& settings, const std::function<void(uint32_t)>& progress) {
   UartLine line;
-  if (UartBitSamples(settings.freq, settings.baud) <= 0 || settings.bits < 1 || crossings.empty()) return line;
+  if (uartBitSamples(settings.freq, settings.baud) <= 0 || settings.bits < 1 || crossings.empty()) return line;
   FrameWalk walk(settings, progress);
   auto at = [&](size_t i) { return uint32_t(crossings[i]); };
   for (size_t i = 0; i + 1 < crossings.size(); ++i) {
@@ -116,7 +116,7 @@ UartLine DecodeRuns(const std::vector<int32_t>& crossings, uint32_t spanEnd, boo
   return line;
 }
 
-UartLine DecodeLine(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to,
+UartLine decodeLine(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to,
                     const UartSettings& settings, const std::function<void(uint32_t)>& progress) {
   if (to < from) std::swap(from, to);
   uint32_t count = 0;
@@ -126,10 +126,10 @@ UartLine DecodeLine(OscModel& view, int channel, uint8_t level, uint32_t from, u
   // The search lists count + 1 crossings unless it ran into its limit.
   const bool complete = crossings.size() == size_t(count) + 1;
   crossings.resize(std::min(crossings.size(), size_t(count) + 1));
-  return DecodeRuns(crossings, to, complete, settings, progress);
+  return decodeRuns(crossings, to, complete, settings, progress);
 }
 
-std::optional<int32_t> BaudOfShortestRun(const std::vector<int32_t>& crossings, int32_t freq) {
+std::optional<int32_t> baudOfShortestRun(const std::vector<int32_t>& crossings, int32_t freq) {
   if (crossings.size() < 2 || freq <= 0) return std::nullopt;
   int64_t shortest = INT64_MAX;
   for (size_t i = 0; i + 1 < crossings.size(); ++i)
@@ -138,15 +138,15 @@ std::optional<int32_t> BaudOfShortestRun(const std::vector<int32_t>& crossings, 
   return int32_t(freq / shortest);
 }
 
-std::optional<int32_t> MeasureBaud(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to) {
+std::optional<int32_t> measureBaud(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to) {
   uint32_t count = 0;
   std::vector<int32_t> crossings;
   searchCrossings(view, channel, level, from, to, count, crossings);
   if (count == 0) return std::nullopt;
-  return BaudOfShortestRun(crossings, view.freq);
+  return baudOfShortestRun(crossings, view.freq);
 }
 
-std::vector<UartRow> UartRows(const UartLine& txd, const UartLine& rxd, const UartSettings& settings, bool pauses) {
+std::vector<UartRow> uartRows(const UartLine& txd, const UartLine& rxd, const UartSettings& settings, bool pauses) {
   std::vector<UartRow> frames;
   for (int line = 0; line < 2; ++line)
     for (const UartFrame& f : (line == 0 ? txd : rxd).frames) {
@@ -157,7 +157,7 @@ std::vector<UartRow> UartRows(const UartLine& txd, const UartLine& rxd, const Ua
     }
   std::stable_sort(frames.begin(), frames.end(),
                    [](const UartRow& a, const UartRow& b) { return a.frame.start < b.frame.start; });
-  const int64_t twoBits = 2 * int64_t(UartBitSamples(settings.freq, settings.baud));
+  const int64_t twoBits = 2 * int64_t(uartBitSamples(settings.freq, settings.baud));
   std::vector<UartRow> rows;
   int64_t lastEnd = -1;
   for (const UartRow& f : frames) {
@@ -174,19 +174,19 @@ std::vector<UartRow> UartRows(const UartLine& txd, const UartLine& rxd, const Ua
   return rows;
 }
 
-std::string UartHexText(uint32_t value) {
+std::string uartHexText(uint32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02X", value);
   return buffer;
 }
 
-std::string UartPauseText(double ms) { return formatFloat("0.000", ms); }
+std::string uartPauseText(double ms) { return formatFloat("0.000", ms); }
 
-std::string UartBrokenText(uint32_t frame, int32_t freq) {
+std::string uartBrokenText(uint32_t frame, int32_t freq) {
   return "Error 2 " + formatFloat("0.000 sec", freq > 0 ? double(frame) / freq : 0.0);
 }
 
-std::string UartExportText(const std::vector<UartRow>& rows, double thresholdMs, int bytesPerLine, bool writePauses) {
+std::string uartExportText(const std::vector<UartRow>& rows, double thresholdMs, int bytesPerLine, bool writePauses) {
   std::string out, line;
   int bytes = 0;
   auto endLine = [&] {
@@ -196,11 +196,11 @@ std::string UartExportText(const std::vector<UartRow>& rows, double thresholdMs,
   };
   for (const UartRow& row : rows) {
     if (row.kind == UartRow::Frame) {
-      line += UartHexText(row.frame.value) + " ";
+      line += uartHexText(row.frame.value) + " ";
       if (++bytes >= bytesPerLine) endLine();
     } else if (row.pauseMs >= thresholdMs) {
       if (!line.empty()) endLine();
-      out += (writePauses ? UartPauseText(row.pauseMs) + " ms" : std::string()) + "\r\n";
+      out += (writePauses ? uartPauseText(row.pauseMs) + " ms" : std::string()) + "\r\n";
     }
   }
   if (!line.empty()) endLine();

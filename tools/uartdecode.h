@@ -50,26 +50,26 @@ struct UartLine {
 };
 
 // The bit time in samples, or 0 when the rate cannot give one.
-int32_t UartBitSamples(int32_t freq, int32_t baud);
+int32_t uartBitSamples(int32_t freq, int32_t baud);
 
 // Decodes runs from the crossing frames of a line. `spanEnd` is the last
 // frame searched; when every crossing was recorded (`complete`), a frame in
 // progress at the last crossing is closed by the run from there to spanEnd.
-// `progress` is told the end of each frame. Needs UartBitSamples > 0 and
+// `progress` is told the end of each frame. Needs uartBitSamples > 0 and
 // bits >= 1.
-UartLine DecodeRuns(const std::vector<int32_t>& crossings, uint32_t spanEnd, bool complete,
+UartLine decodeRuns(const std::vector<int32_t>& crossings, uint32_t spanEnd, bool complete,
                     const UartSettings& settings, const std::function<void(uint32_t frameEnd)>& progress = {});
 
 // The crossings of the channel at list position `channel` over from..to and
 // the decoded frames.
-UartLine DecodeLine(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to,
+UartLine decodeLine(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to,
                     const UartSettings& settings, const std::function<void(uint32_t frameEnd)>& progress = {});
 
 // The bit rate the shortest run gives (rate div shortest run), or nothing
 // when the line does not cross the level twice over the span.
-std::optional<int32_t> MeasureBaud(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to);
+std::optional<int32_t> measureBaud(OscModel& view, int channel, uint8_t level, uint32_t from, uint32_t to);
 // The same from crossing frames.
-std::optional<int32_t> BaudOfShortestRun(const std::vector<int32_t>& crossings, int32_t freq);
+std::optional<int32_t> baudOfShortestRun(const std::vector<int32_t>& crossings, int32_t freq);
 
 // One row of the result: a frame of either line, or a pause.
 struct UartRow {
@@ -82,15 +82,15 @@ struct UartRow {
 // The rows of the result grid: the frames of both lines in the order of
 // their starts, with a pause row before every frame that starts more than
 // two bit times after the end of the frames before it (when `pauses`).
-std::vector<UartRow> UartRows(const UartLine& txd, const UartLine& rxd, const UartSettings& settings, bool pauses);
+std::vector<UartRow> uartRows(const UartLine& txd, const UartLine& rxd, const UartSettings& settings, bool pauses);
 
 // Cell texts.
-std::string UartHexText(uint32_t value);   // at least two upper-case hex digits
-std::string UartPauseText(double ms);      // "0.000"
+std::string uartHexText(uint32_t value);   // at least two upper-case hex digits
+std::string uartPauseText(double ms);      // "0.000"
 // "Error 2 " and the time of the frame in seconds, "0.000 sec".
-std::string UartBrokenText(uint32_t frame, int32_t freq);
+std::string uartBrokenText(uint32_t frame, int32_t freq);
 
 // The text export: bytes separated by blanks, `bytesPerLine` to a line; a
 // pause of at least `thresholdMs` ends the line and writes its length and
 // " ms" (with `writePauses`) or an empty line. Lines end with CR LF.
-std::string UartExportText(const std::vector<UartRow>& rows, double thresholdMs, int bytesPerLine, bool writePauses);
+std::string uartExportText(const std::vector<UartRow>& rows, double thresholdMs, int bytesPerLine, bool writePauses);

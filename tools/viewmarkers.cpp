@@ -3,7 +3,7 @@
 #include "view/drawpass.h"
 #include "view/oscmodel.h"
 
-bool ChannelMarkerAlive(const OscModel& view, const TMarkerAInfo* marker) {
+bool channelMarkerAlive(const OscModel& view, const TMarkerAInfo* marker) {
   if (!marker) return false;
   for (const ChannelLine& line : view.Channels)
     for (const auto& m : line.rec->AmpMarkers)
@@ -11,12 +11,12 @@ bool ChannelMarkerAlive(const OscModel& view, const TMarkerAInfo* marker) {
   return false;
 }
 
-void DropChannelMarker(OscModel& view, TMarkerAInfo*& marker) {
-  if (ChannelMarkerAlive(view, marker)) view.DeleteChannelMarker(marker);
+void dropChannelMarker(OscModel& view, TMarkerAInfo*& marker) {
+  if (channelMarkerAlive(view, marker)) view.DeleteChannelMarker(marker);
   marker = nullptr;
 }
 
-int64_t XOfFrame(const PassGeometry& g, int64_t screenStart, int64_t frame) {
+int64_t xOfFrame(const PassGeometry& g, int64_t screenStart, int64_t frame) {
   if (g.rate <= 0 || g.screenLengthMS <= 0) return g.plotLeft;
   return g.columnOf(frame - screenStart);
 }

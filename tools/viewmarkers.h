@@ -12,10 +12,10 @@ struct PassGeometry;
 struct TMarkerAInfo;
 
 // True when `marker` is still one of the amplitude markers of a channel.
-bool ChannelMarkerAlive(const OscModel& view, const TMarkerAInfo* marker);
+bool channelMarkerAlive(const OscModel& view, const TMarkerAInfo* marker);
 // Deletes the marker when the view still has it; the pointer becomes null.
-void DropChannelMarker(OscModel& view, TMarkerAInfo*& marker);
+void dropChannelMarker(OscModel& view, TMarkerAInfo*& marker);
 
 // The x of a frame on the screen a pass with geometry g drew from
 // screenStart; frames off the screen get an x beyond the plot.
-int64_t XOfFrame(const PassGeometry& g, int64_t screenStart, int64_t frame);
+int64_t xOfFrame(const PassGeometry& g, int64_t screenStart, int64_t frame);

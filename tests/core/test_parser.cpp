@@ -217,7 +217,7 @@ TEST(MathParser, VariablesAreAskedOnceEachInOrder) {
 
 TEST(MathParser, KnownIdentifiersCallTheirHandlers) {
   TMathParser parser;
-  parser.AddFunction("twice", [](ParserValue& v) {
+  parser.addFunction("twice", [](ParserValue& v) {
     if (v.isString) return false;
     v.number *= 2;
     return true;

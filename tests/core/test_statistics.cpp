@@ -15,7 +15,7 @@ struct DrawnScreen {
     pass.run(rec.view, geometry, 0, recordingFramesFrom(rec.view, 0));
   }
   std::vector<ChannelExtremes> table(int32_t fromX, int32_t toX) const {
-    return ChannelStatistics(rec.view, pass, fromX, toX);
+    return channelStatistics(rec.view, pass, fromX, toX);
   }
   static constexpr int32_t kPlotLeft = 60;
   ShownRecording rec;
@@ -44,7 +44,7 @@ TEST(Statistics, LowestAndHighestValuePerChannel) {
   // Between markers at x 70 and 80 (either order): plot columns 10..20, which
   // hold frames 95..204 (a column's frames are those nearest to it), codes 59..70.
   for (auto [a, b] : {std::pair{70, 80}, std::pair{80, 70}}) {
-    const auto [from, to] = StatisticsStretch(true, a, b, 10, 50, 170);
+    const auto [from, to] = statisticsStretch(true, a, b, 10, 50, 170);
     const auto between = screen.table(from, to);
     EXPECT_EQ(between[0].maxText, view.ValueTextOf(0, 59));
     EXPECT_EQ(between[0].minText, view.ValueTextOf(0, 70));
@@ -60,7 +60,7 @@ TEST(Statistics, HiddenMarkersCoverExactlyThePlot) {
   samples[999] = 230;   // column 160, the right edge
   samples[1200] = 250;  // after the screen
   DrawnScreen screen({samples});
-  const auto [from, to] = StatisticsStretch(false, 0, 0, 10, 50, 10 + 50 + 100 + 10);
+  const auto [from, to] = statisticsStretch(false, 0, 0, 10, 50, 10 + 50 + 100 + 10);
   EXPECT_EQ(from, 60);
   EXPECT_EQ(to, 160);
   const auto table = screen.table(from, to);

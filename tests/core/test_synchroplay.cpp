@@ -29,11 +29,11 @@ TEST(SynchroSearch, EverySecondCrossingOfASquareWave) {
     search.freq = 10000;
     search.FallingCode = fallingCode;
     std::vector<uint32_t> shown;
-    bool found = search.Start(0, 1999, 0, 120, readerOf(wave));
+    bool found = search.start(0, 1999, 0, 120, readerOf(wave));
     while (found) {
       shown.push_back(search.PlayPos);
       EXPECT_EQ(search.Interval, 500) << search.PlayPos;  // 50 frames at 10000 per second, in 10 us
-      found = search.FindNext(readerOf(wave));
+      found = search.findNext(readerOf(wave));
     }
     ASSERT_EQ(shown.size(), 20u - (fallingCode ? 1 : 0)) << fallingCode;
     for (size_t i = 0; i < shown.size(); ++i)
@@ -45,14 +45,14 @@ TEST(SynchroSearch, StartsFromEitherEndAndStopsAtTheLast) {
   const std::vector<uint8_t> wave = square(1000, 100);
   SynchroSearch search;
   search.freq = 10000;
-  ASSERT_TRUE(search.Start(620, 300, 0, 120, readerOf(wave)));
+  ASSERT_TRUE(search.start(620, 300, 0, 120, readerOf(wave)));
   EXPECT_EQ(search.PlayPos, 350u);
   EXPECT_EQ(search.PlayEnd, 620u);
   EXPECT_EQ(search.Interval, 500);  // from the start of the search
-  while (search.FindNext(readerOf(wave))) EXPECT_LE(search.PlayPos, 620u);
+  while (search.findNext(readerOf(wave))) EXPECT_LE(search.PlayPos, 620u);
   EXPECT_EQ(search.PlayPos, 600u);  // the last crossing seen, of the other direction
   // A level the line never crosses finds nothing.
-  EXPECT_FALSE(search.Start(0, 999, 0, 220, readerOf(wave)));
+  EXPECT_FALSE(search.start(0, 999, 0, 220, readerOf(wave)));
 }
 
 // A level equal to one of the line's codes: that code is on neither side, so
@@ -61,10 +61,10 @@ TEST(SynchroSearch, ASampleOnTheLevelIsNoCrossing) {
   const std::vector<uint8_t> line = {40, 120, 120, 40, 120, 200, 200, 120, 40};
   SynchroSearch search;
   search.freq = 10000;
-  ASSERT_TRUE(search.Start(0, 8, 0, 120, readerOf(line)));
+  ASSERT_TRUE(search.start(0, 8, 0, 120, readerOf(line)));
   EXPECT_EQ(search.PlayPos, 5u);
   search.FallingCode = true;
-  ASSERT_TRUE(search.FindNext(readerOf(line)));
+  ASSERT_TRUE(search.findNext(readerOf(line)));
   EXPECT_EQ(search.PlayPos, 8u);
 }
 
@@ -72,16 +72,16 @@ TEST(SynchroSearch, ASampleOnTheLevelIsNoCrossing) {
 // screen after each one shown, about every fifth crossing is shown: the
 // first one at least half a screen after the last shown.
 TEST(SynchroSearch, OffsetShowsAboutEveryFifthCrossing) {
-  const int32_t halfScreen = HalfScreenFor(100, 10000, 0);  // 1000 frames on the screen
+  const int32_t halfScreen = halfScreenFor(100, 10000, 0);  // 1000 frames on the screen
   ASSERT_EQ(halfScreen, 500);
   const std::vector<uint8_t> wave = square(20000, 100);  // a wanted crossing every 100 frames
   SynchroSearch search;
   search.freq = 10000;
   std::vector<uint32_t> shown;
-  bool found = search.Start(0, 19999, 0, 120, readerOf(wave));
+  bool found = search.start(0, 19999, 0, 120, readerOf(wave));
   while (found) {
     shown.push_back(search.PlayPos);
-    found = search.Start(search.PlayPos + halfScreen, search.PlayEnd, 0, 120, readerOf(wave));
+    found = search.start(search.PlayPos + halfScreen, search.PlayEnd, 0, 120, readerOf(wave));
   }
   ASSERT_GT(shown.size(), 30u);
   for (size_t i = 1; i < shown.size(); ++i) {
@@ -91,10 +91,10 @@ TEST(SynchroSearch, OffsetShowsAboutEveryFifthCrossing) {
 }
 
 TEST(SynchroPlay, TheCrossingStandsInTheMiddleOrLeftByTheOffset) {
-  EXPECT_EQ(HalfScreenFor(1000, 44100, 123), 22050);
-  EXPECT_EQ(ShownPosition(5000, 1000, 0), 4000);
-  EXPECT_EQ(ShownPosition(5000, 1000, 1000), 5000);  // at the left edge
-  EXPECT_FALSE(ShownPosition(1000, 1000, 0));       // within the first half screen
+  EXPECT_EQ(halfScreenFor(1000, 44100, 123), 22050);
+  EXPECT_EQ(shownPosition(5000, 1000, 0), 4000);
+  EXPECT_EQ(shownPosition(5000, 1000, 1000), 5000);  // at the left edge
+  EXPECT_FALSE(shownPosition(1000, 1000, 0));       // within the first half screen
 }
 
 // However long a speed button is held, an interval that starts at a
@@ -103,12 +103,12 @@ TEST(SynchroPlay, PlaybackIntervalStaysBetween10And510) {
   for (const int start : {10, 40, 250, 500, 510}) {
     int interval = start;
     for (int i = 0; i < 100; ++i) {
-      interval = SteppedPlaybackInterval(interval, -kPlaybackSpeedStepMs);
+      interval = steppedPlaybackInterval(interval, -kPlaybackSpeedStepMs);
       EXPECT_GE(interval, 10);
     }
     EXPECT_EQ(interval, 10);
     for (int i = 0; i < 100; ++i) {
-      interval = SteppedPlaybackInterval(interval, +kPlaybackSpeedStepMs);
+      interval = steppedPlaybackInterval(interval, +kPlaybackSpeedStepMs);
       EXPECT_LE(interval, 510);
     }
     EXPECT_EQ(interval, 510);
@@ -116,10 +116,10 @@ TEST(SynchroPlay, PlaybackIntervalStaysBetween10And510) {
 }
 
 TEST(SynchroPlay, RecorderPlaybackStepsBySamplesPerPixel) {
-  EXPECT_EQ(FasterPlaybackStep(5, 40), 45);
-  EXPECT_EQ(SlowerPlaybackStep(85, 40), 45);
-  EXPECT_EQ(SlowerPlaybackStep(45, 40), 40);  // never below a pixel's samples
-  EXPECT_EQ(SlowerPlaybackStep(5, 40), 40);
-  EXPECT_EQ(SlowerPlaybackStep(5, 1), 5);     // at 5 or less it stays
-  EXPECT_EQ(SlowerPlaybackStep(6, 1), 5);
+  EXPECT_EQ(fasterPlaybackStep(5, 40), 45);
+  EXPECT_EQ(slowerPlaybackStep(85, 40), 45);
+  EXPECT_EQ(slowerPlaybackStep(45, 40), 40);  // never below a pixel's samples
+  EXPECT_EQ(slowerPlaybackStep(5, 40), 40);
+  EXPECT_EQ(slowerPlaybackStep(5, 1), 5);     // at 5 or less it stays
+  EXPECT_EQ(slowerPlaybackStep(6, 1), 5);
 }

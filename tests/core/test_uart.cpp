@@ -43,7 +43,7 @@ UartLine decode(OscModel& view, int channel, uint32_t from, uint32_t to, int32_t
   settings.freq = view.freq;
   settings.baud = baud;
   settings.bits = bits;
-  return DecodeLine(view, channel, kLevel, from, to, settings);
+  return decodeLine(view, channel, kLevel, from, to, settings);
 }
 
 std::vector<uint32_t> values(const UartLine& line) {
@@ -56,11 +56,11 @@ std::vector<uint32_t> values(const UartLine& line) {
 
 TEST(UartDecode, ByteAt9600BaudAnd100kSamplesPerSecond) {
   ShownRecording rec({serialLine(400, {{50, 0x55}}, 100000, 9600)}, 100000, 1000);
-  EXPECT_EQ(UartBitSamples(100000, 9600), 10);
+  EXPECT_EQ(uartBitSamples(100000, 9600), 10);
   const UartLine line = decode(rec.view, 0, 0, 399, 9600);
   ASSERT_EQ(line.frames.size(), 1u);
   EXPECT_EQ(line.frames[0].bits, "01010101");  // the first bit received rightmost
-  EXPECT_EQ(UartHexText(line.frames[0].value), "55");
+  EXPECT_EQ(uartHexText(line.frames[0].value), "55");
   EXPECT_EQ(line.frames[0].start, 50u);
   EXPECT_EQ(line.frames[0].end, 50u + 10 * 9);
   EXPECT_FALSE(line.brokenAt);
@@ -120,7 +120,7 @@ TEST(UartDecode, ALongLowRunBreaksTheFrame) {
   EXPECT_EQ(values(line), (std::vector<uint32_t>{0x33}));
   ASSERT_TRUE(line.brokenAt);
   EXPECT_EQ(*line.brokenAt, 3500u);
-  EXPECT_EQ(UartBrokenText(*line.brokenAt, 100000), "Error 2 0.035 sec");
+  EXPECT_EQ(uartBrokenText(*line.brokenAt, 100000), "Error 2 0.035 sec");
   // Started after the break, the next byte decodes.
   EXPECT_EQ(values(decode(rec.view, 0, 3600, 4999, 9600)), (std::vector<uint32_t>{0x44}));
 }
@@ -136,20 +136,20 @@ TEST(UartDecode, BaudOfTheShortestRun) {
   // 0x55 alternates every bit: the shortest run is one bit, 10 frames at
   // 9600 baud (10.4 frames), 100000 div 10 = 10000.
   ShownRecording rec({serialLine(400, {{50, 0x55}}, 100000, 9600)}, 100000, 1000);
-  EXPECT_EQ(MeasureBaud(rec.view, 0, kLevel, 0, 399), 10000);
+  EXPECT_EQ(measureBaud(rec.view, 0, kLevel, 0, 399), 10000);
   ShownRecording flat({std::vector<uint8_t>(400, kIdle)}, 100000, 1000);
-  EXPECT_FALSE(MeasureBaud(flat.view, 0, kLevel, 0, 399));
-  EXPECT_EQ(BaudOfShortestRun({10, 30, 35, 60}, 100000), 20000);
+  EXPECT_FALSE(measureBaud(flat.view, 0, kLevel, 0, 399));
+  EXPECT_EQ(baudOfShortestRun({10, 30, 35, 60}, 100000), 20000);
 }
 
-TEST(UartRows, PausesOfMoreThanTwoBitsBetweenFramesOfBothLines) {
+TEST(uartRows, PausesOfMoreThanTwoBitsBetweenFramesOfBothLines) {
   UartSettings s;
   s.freq = 100000;
   s.baud = 9600;  // b = 10, a frame 90 frames long
   UartLine txd, rxd;
   txd.frames = {{"", 0x01, 0, 90}, {"", 0x02, 110, 200}, {"", 0x03, 790, 880}};
   rxd.frames = {{"", 0x81, 400, 490}};
-  const std::vector<UartRow> rows = UartRows(txd, rxd, s, true);
+  const std::vector<UartRow> rows = uartRows(txd, rxd, s, true);
   // 0..90, 110 (a gap of 20 = two bits: no pause), 400 after 200 (2 ms),
   // 790 after 490 (3 ms).
   ASSERT_EQ(rows.size(), 6u);
@@ -161,7 +161,7 @@ TEST(UartRows, PausesOfMoreThanTwoBitsBetweenFramesOfBothLines) {
   EXPECT_EQ(rows[3].frame.value, 0x81u);
   EXPECT_DOUBLE_EQ(rows[4].pauseMs, 3.0);
   EXPECT_EQ(rows[5].frame.value, 0x03u);
-  EXPECT_EQ(UartRows(txd, rxd, s, false).size(), 4u);
+  EXPECT_EQ(uartRows(txd, rxd, s, false).size(), 4u);
 }
 
 TEST(UartDecode, FiveMillisecondSilenceIsAPauseRowAndExportsOnItsOwnLine) {
@@ -169,20 +169,20 @@ TEST(UartDecode, FiveMillisecondSilenceIsAPauseRowAndExportsOnItsOwnLine) {
   // next start: 500 frames at 100000 per second.
   ShownRecording rec({serialLine(1200, {{20, 0x55}, {20 + 90 + 500, 0x66}}, 100000, 9600)}, 100000, 1000);
   UartSettings s{100000, 9600, 8};
-  const UartLine line = DecodeLine(rec.view, 0, kLevel, 0, 1199, s);
-  const std::vector<UartRow> rows = UartRows(line, {}, s, true);
+  const UartLine line = decodeLine(rec.view, 0, kLevel, 0, 1199, s);
+  const std::vector<UartRow> rows = uartRows(line, {}, s, true);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].kind, UartRow::Pause);
-  EXPECT_EQ(UartPauseText(rows[1].pauseMs), "5.000");
-  EXPECT_EQ(UartExportText(rows, 2, 8, true), "55 \r\n5.000 ms\r\n66 \r\n");
-  EXPECT_EQ(UartExportText(rows, 2, 8, false), "55 \r\n\r\n66 \r\n");
-  EXPECT_EQ(UartExportText(rows, 6, 8, true), "55 66 \r\n");  // shorter than the threshold
+  EXPECT_EQ(uartPauseText(rows[1].pauseMs), "5.000");
+  EXPECT_EQ(uartExportText(rows, 2, 8, true), "55 \r\n5.000 ms\r\n66 \r\n");
+  EXPECT_EQ(uartExportText(rows, 2, 8, false), "55 \r\n\r\n66 \r\n");
+  EXPECT_EQ(uartExportText(rows, 6, 8, true), "55 66 \r\n");  // shorter than the threshold
 }
 
 TEST(UartExport, BytesPerLine) {
   std::vector<UartRow> rows(20);
   for (uint32_t i = 0; i < 20; ++i) rows[i].frame.value = i;
-  EXPECT_EQ(UartExportText(rows, 2, 8, true),
+  EXPECT_EQ(uartExportText(rows, 2, 8, true),
             "00 01 02 03 04 05 06 07 \r\n08 09 0A 0B 0C 0D 0E 0F \r\n10 11 12 13 \r\n");
 }
 
@@ -201,7 +201,7 @@ TEST(UartDecode, SynthesisedKLineBytesDecodeBack) {
     if (s.byte.startFrame > int64_t(from)) expected.push_back(s.byte.value);
   ASSERT_GT(expected.size(), 50u);
   // The line sits between 0 V and the battery: level mid-way.
-  const UartLine line = DecodeLine(view, channel, 128, from, view.filelen - 1,
+  const UartLine line = decodeLine(view, channel, 128, from, view.filelen - 1,
                                    UartSettings{view.freq, int32_t(sim::kKLineBaud), 8});
   EXPECT_FALSE(line.brokenAt);
   EXPECT_EQ(values(line), expected);

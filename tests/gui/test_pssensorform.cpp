@@ -53,7 +53,7 @@ class TestPSSensorForm : public QObject {
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
     QCOMPARE(form->PressureChannelId, 3);
-    QVERIFY(ChannelMarkerAlive(view->model, form->LevelMarker));
+    QVERIFY(channelMarkerAlive(view->model, form->LevelMarker));
     QVERIFY(form->BitBtn2->isEnabled());
     const PressureCycle cycle = form->Cycle;
     const sim::CycleMark& start = nearestTdc(cycle.cycleStart);
@@ -64,9 +64,9 @@ class TestPSSensorForm : public QObject {
     QCOMPARE(view->position(), int64_t(cycle.cycleStart) - int64_t(std::nearbyint(period * 0.2)));
     // The marks stand at the TDCs: a fifth and six fifths of a cycle into
     // the screen of 1.4 cycles.
-    QVERIFY(std::abs(form->StartX() - (view->plotLeft() + 1000 / 7)) <= 1);
-    QVERIFY(std::abs(form->EndX() - (view->plotLeft() + 6000 / 7)) <= 1);
-    const auto layout = form->Layout();
+    QVERIFY(std::abs(form->startX() - (view->plotLeft() + 1000 / 7)) <= 1);
+    QVERIFY(std::abs(form->endX() - (view->plotLeft() + 6000 / 7)) <= 1);
+    const auto layout = form->strokeLayout();
     QVERIFY(layout);
     const double rpm = QString::fromStdString(layout->speed).section(' ', 0, 0).toDouble();
     QVERIFY2(std::abs(rpm - start.rpm) < 0.02 * start.rpm, qPrintable(QString::fromStdString(layout->speed)));
@@ -80,7 +80,7 @@ class TestPSSensorForm : public QObject {
   void theStrokesAreDrawnAndFollowADraggedMark() {
     open(sensors);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    const auto before = form->Layout();
+    const auto before = form->strokeLayout();
     QVERIFY(before);
     const QImage picture = view->picture();
     const TChannelRecord& ch = *view->model.ChannelById(3);
@@ -90,7 +90,7 @@ class TestPSSensorForm : public QObject {
     QVERIFY2(header == QColor(Qt::gray) || header == QColor(Qt::yellow), qPrintable(header.name()));
     QCOMPARE(picture.pixelColor(before->x[2] - 60, ch.BandTop + 4), QColor(Qt::white));  // the header's frame
     form->EndMarker->position += 40;  // dragged by the user
-    const auto after = form->Layout();
+    const auto after = form->strokeLayout();
     QCOMPARE(after->x[4], before->x[4] + 40);
     QCOMPARE(after->x[2], before->x[0] + (before->x[4] + 40 - before->x[0]) / 2);
   }
@@ -99,11 +99,11 @@ class TestPSSensorForm : public QObject {
     open(sensors);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     view->setBaseMarkersVisible(true);
-    const auto layout = form->Layout();
+    const auto layout = form->strokeLayout();
     const int32_t start = layout->x[0], end = layout->x[4];
     view->model.BaseMarkers[0]->position = start;
     view->model.BaseMarkers[1]->position = end;
-    auto texts = form->MarkerAngleTexts(*layout);
+    auto texts = form->markerAngleTexts(*layout);
     QCOMPARE(QString::fromStdString(texts[0]), QString("0°"));
     QCOMPARE(QString::fromStdString(texts[1]), QString("720°"));
     QCOMPARE(QString::fromStdString(texts[2]), QString("720°"));
@@ -111,16 +111,16 @@ class TestPSSensorForm : public QObject {
     // 5 ms earlier is 500 frames at 100000 per second: the event behind the
     // marker lay that many columns further on in the cycle.
     form->MySuperEdit1->setText("5");
-    const int64_t shift = XOfFrame(view->pass.geometry(), view->position(), form->Cycle.cycleStart) -
-                          XOfFrame(view->pass.geometry(), view->position(), form->Cycle.cycleStart - 500);
+    const int64_t shift = xOfFrame(view->pass.geometry(), view->position(), form->Cycle.cycleStart) -
+                          xOfFrame(view->pass.geometry(), view->position(), form->Cycle.cycleStart - 500);
     QVERIFY(shift > 10);
-    texts = form->MarkerAngleTexts(*layout);
+    texts = form->markerAngleTexts(*layout);
     QCOMPARE(QString::fromStdString(texts[0]),
-             QString("360° (%1°)").arg(CrankAngle(layout->x[2] + shift, start, end)));
+             QString("360° (%1°)").arg(crankAngle(layout->x[2] + shift, start, end)));
     QCOMPARE(QString::fromStdString(texts[2]), QString("360°"));
     view->picture();  // drawing them changes nothing
-    QCOMPARE(form->StartX(), start);
-    QCOMPARE(form->EndX(), end);
+    QCOMPARE(form->startX(), start);
+    QCOMPARE(form->endX(), end);
   }
 
   void withoutAPressureChannel() {
@@ -136,9 +136,9 @@ class TestPSSensorForm : public QObject {
     view->SelectChannel(1);
     QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
     QCOMPARE(form->PressureChannelId, 1);
-    QCOMPARE(form->StartX(), view->plotLeft() + 100);
-    QCOMPARE(form->EndX(), view->plotLeft() + 900);
-    QCOMPARE(QString::fromStdString(form->Layout()->speed), QString("150 об/мин"));  // 0.8 s per cycle
+    QCOMPARE(form->startX(), view->plotLeft() + 100);
+    QCOMPARE(form->endX(), view->plotLeft() + 900);
+    QCOMPARE(QString::fromStdString(form->strokeLayout()->speed), QString("150 об/мин"));  // 0.8 s per cycle
   }
 
   void aFlatTraceFindsNothing() {
@@ -166,7 +166,7 @@ class TestPSSensorForm : public QObject {
     open(sensors);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     view->ReadRecording(sensors, kShowRecording);
-    form->Refresh();
+    form->refresh();
     QVERIFY(!form->LevelMarker);
     QCOMPARE(int(view->model.BaseMarkers.size()), 4);  // A, B and fresh marks
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);

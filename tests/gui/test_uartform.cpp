@@ -126,7 +126,7 @@ class TestUartForm : public QObject {
     for (int row : {0, 2}) {  // the last row as well
       form->myGrid1->setCurrentCell(row, 1);
       QTest::mouseClick(form->Button2, Qt::LeftButton);
-      const UartFrame& frame = form->Rows()[size_t(row)].frame;
+      const UartFrame& frame = form->rows()[size_t(row)].frame;
       QCOMPARE(view->model.BaseMarkers[0]->position, int(view->plotLeft() + frame.start - view->position()));
       QCOMPARE(view->model.BaseMarkers[1]->position, int(view->plotLeft() + frame.end - view->position()));
     }
@@ -207,7 +207,7 @@ class TestUartForm : public QObject {
     choose(form->ComboBox1, 1);
     QVERIFY(form->TxDMarker);
     view->ReadRecording(dir.file("u.osd"), kShowRecording);
-    form->Refresh();
+    form->refresh();
     QVERIFY(!form->TxDMarker);
     QCOMPARE(form->ComboBox1->currentIndex(), 0);
     form->close();  // nothing of the old recording is touched
