@@ -187,7 +187,7 @@ void RecorderPage::hookView() {
   draw->onmouseonmarker = [this](const TMarkerInfo* marker) {
     statusText(marker ? QString::fromStdString(marker->text) : QString());
   };
-  draw->onsetselected = [this] { showSelection(); };
+  draw->onsetselected.connect([this] { showSelection(); });
   draw->onnchheight = [this] { UpdateScrollBars(); };
   draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
     zoomTo(bpos, rlen, keys);

@@ -141,6 +141,7 @@ void TPSSensorForm::refresh() {
 }
 
 void TPSSensorForm::showEvent(QShowEvent* event) {
+  if (!view_) return QDockWidget::showEvent(event);
   createMarkers();
   view_->onDrawChannel = [this](QPainter& canvas, int position, int bandBottom, int bandTop) {
     drawOverlay(canvas, position, bandBottom, bandTop);
@@ -150,6 +151,7 @@ void TPSSensorForm::showEvent(QShowEvent* event) {
 }
 
 void TPSSensorForm::hideEvent(QHideEvent* event) {
+  if (!view_) return QDockWidget::hideEvent(event);
   startX_ = startX();
   endX_ = endX();
   removeMarkers();
@@ -160,6 +162,7 @@ void TPSSensorForm::hideEvent(QHideEvent* event) {
 }
 
 void TPSSensorForm::closeEvent(QCloseEvent* event) {
+  if (!view_) return QDockWidget::closeEvent(event);
   view_->onDrawChannel = nullptr;
   if (TChannelRecord* ch = view_->model.ChannelById(PressureChannelId)) {
     ch->ShowGrid = 1;

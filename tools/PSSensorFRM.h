@@ -8,6 +8,7 @@
 // layout are tools/pressurecycle.h; this window moves the view and draws.
 #pragma once
 #include <QDockWidget>
+#include <QPointer>
 #include <functional>
 
 #include "tools/pressurecycle.h"
@@ -80,7 +81,9 @@ class TPSSensorForm : public QDockWidget {
   void drawMarkerAngles(QPainter& canvas, int32_t top, const StrokeLayout& layout);
   void nothingFound();
 
-  ToscDrawWindow* view_;
+  // The view outlives the window in the program; the guard keeps a late
+  // hide at shutdown from following a view already gone.
+  QPointer<ToscDrawWindow> view_;
   int32_t startX_ = -100;
   int32_t endX_ = -20000;
 };

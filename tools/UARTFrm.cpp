@@ -189,9 +189,14 @@ void TUARTFOrm::fillChannelBoxes() {
 
 // The markers' levels are kept, so that a line chosen again starts where
 // the user left its marker.
+void TUARTFOrm::copyMarkerLevels() {
+  for (auto [marker, level] : {std::pair{TxDMarker, &TxDLevel}, std::pair{RxDMarker, &RxDLevel}})
+    if (channelMarkerAlive(view_->model, marker)) *level = uint8_t(std::clamp(marker->position, 0, 255));
+}
+
 void TUARTFOrm::forgetMarkers(bool removeFromView) {
-  for (auto [marker, level] : {std::pair{&TxDMarker, &TxDLevel}, std::pair{&RxDMarker, &RxDLevel}}) {
-    if (channelMarkerAlive(view_->model, *marker)) *level = uint8_t(std::clamp((*marker)->position, 0, 255));
+  copyMarkerLevels();
+  for (TMarkerAInfo** marker : {&TxDMarker, &RxDMarker}) {
     if (removeFromView)
       dropChannelMarker(view_->model, *marker);
     else
@@ -208,17 +213,24 @@ void TUARTFOrm::refresh() {
 }
 
 void TUARTFOrm::showEvent(QShowEvent* event) {
-  forgetMarkers(true);
-  TxDLevel = RxDLevel = kInitialLevel;
-  fillChannelBoxes();
-  view_->update();
+  if (view_) {
+    forgetMarkers(true);
+    TxDLevel = RxDLevel = kInitialLevel;
+    fillChannelBoxes();
+    if (!markerMoved_) markerMoved_ = view_->onHmarkerMoved.connect([this] { copyMarkerLevels(); });
+    view_->update();
+  }
   QWidget::showEvent(event);
 }
 
 void TUARTFOrm::closeEvent(QCloseEvent* event) {
   // The markers belong to this window: they leave the traces with it.
-  forgetMarkers(true);
-  view_->update();
+  if (view_) {
+    forgetMarkers(true);
+    view_->onHmarkerMoved.disconnect(markerMoved_);
+    markerMoved_ = 0;
+    view_->update();
+  }
   QWidget::closeEvent(event);
 }
 

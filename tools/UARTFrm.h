@@ -4,11 +4,13 @@
 // base markers, and the bytes exported as text. The decoding itself is
 // tools/uartdecode.h; this window reads its settings and fills the grid.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
 #include "tools/uartdecode.h"
+#include "view/multicast.h"
 
 class QCheckBox;
 class QComboBox;
@@ -83,8 +85,12 @@ class TUARTFOrm : public QWidget {
   bool span(uint32_t& from, uint32_t& to) const;
   bool readSettings(UartSettings& settings);
   void fillGrid();
+  void copyMarkerLevels();
 
-  ToscDrawWindow* view_;
+  // The view outlives the window in the program; the guard keeps a late
+  // hide at shutdown from following a view already gone.
+  QPointer<ToscDrawWindow> view_;
+  Multicast<>::Connection markerMoved_ = 0;
   std::vector<UartRow> rows_;
   bool decoding_ = false;
 };

@@ -307,7 +307,7 @@ void ToscDrawWindow::RedrawChannel() {
 void ToscDrawWindow::SelectChannel(int id) {
   model.SelectedId = id;
   update();
-  if (onsetselected) onsetselected();
+  onsetselected();
 }
 
 void ToscDrawWindow::SelectPreviousChannel() {

@@ -65,10 +65,11 @@ class ToscDrawWindow : public QWidget {
   TColor AxisLabelColor = clGray;
 
   // --- Published events ---
-  // The main window, the marker list and the zoom windows all follow the
-  // position: these two take any number of listeners.
-  Multicast<> onChangePosition, onhandmove;
-  std::function<void()> onHmarkerMoved, onVmarkerMoved, onUpdateAxis, onnchheight, onsetselected;
+  // The main window, the marker list, the zoom windows and the analysis
+  // windows follow the position, the markers and the selection: these take
+  // any number of listeners.
+  Multicast<> onChangePosition, onhandmove, onHmarkerMoved, onVmarkerMoved, onsetselected;
+  std::function<void()> onUpdateAxis, onnchheight;
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
   std::function<void(int delta)> onWMWeel;

@@ -174,12 +174,12 @@ void ToscDrawWindow::dragMarker(QPoint point) {
   TMarkerAInfo& m = *draggedMarker_;
   if (m.orientation == 1) {
     if (point.x() > model.InfoPanelWidth) m.position = point.x() - grabOffset_.x();
-    if (onVmarkerMoved) onVmarkerMoved();
+    onVmarkerMoved();
   } else if (draggedMarkerChannel_ >= 0) {
     const TChannelRecord& ch = *model.Channels[size_t(draggedMarkerChannel_)].rec;
     const int y = point.y() - grabOffset_.y();
     if (y >= ch.BandTop && y <= ch.BandBottom) m.position = model.RawLevelAt(draggedMarkerChannel_, y);
-    if (onHmarkerMoved) onHmarkerMoved();
+    onHmarkerMoved();
   }
   update();
 }
@@ -299,7 +299,7 @@ void ToscDrawWindow::finishMeter(QPoint point, Qt::KeyboardModifiers keys) {
     ch->PulseLevelMode = 2;
     ch->PulseEdges = 0x8C;
     MeasurePulseReadouts();
-    if (onsetselected) onsetselected();
+    onsetselected();
   }
   update();
 }

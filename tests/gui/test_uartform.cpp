@@ -82,7 +82,9 @@ class TestUartForm : public QObject {
     QCOMPARE(form->TxDMarker->color, TColor(0x0000FF));
     QCOMPARE(int(view->model.ChannelById(1)->AmpMarkers.size()), 1);
     form->TxDMarker->position = 128;  // dragged by the user
-    choose(form->ComboBox1, 2);       // another channel: the marker moves with its level
+    view->onHmarkerMoved();
+    QCOMPARE(int(form->TxDLevel), 128);
+    choose(form->ComboBox1, 2);  // another channel: the marker moves with its level
     QCOMPARE(int(view->model.ChannelById(1)->AmpMarkers.size()), 0);
     QCOMPARE(form->TxDMarker->position, 128);
     QCOMPARE(int(form->TxDMarker->channelId), 2);
