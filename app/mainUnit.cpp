@@ -26,6 +26,7 @@
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
 #include "app/MarkerFrm.h"
+#include "app/analysistools.h"
 #include "app/MarkerOpFrm.h"
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
@@ -81,6 +82,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   buildStatusBar();
   buildMarkerWindows();
   hookMarkerCommands();
+  Tools = new AnalysisTools(*this);
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -384,6 +386,7 @@ void TForm1::N2Click() {
 
 void TForm1::openFromCommand(const QString& path) {
   Recorder->zoomHistory.clear();
+  Tools->beforeOpening();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
   if (ChannelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
@@ -420,6 +423,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     setPage(Page::Recorder);
     step = 7;
     setWindowTitle(q(mainCaption(path.toStdString())));
+    Tools->recordingOpened();
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
     Recorder->autoSize();
@@ -470,9 +474,11 @@ void TForm1::pageChanging(Page leaving) {
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
+  Tools->pageChanging(leaving);
 }
 
 void TForm1::pageChanged(Page entered) {
+  Tools->pageChanged(entered);
   if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
   for (const QPointer<QWidget>& window : RecorderToolWindows)

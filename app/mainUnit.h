@@ -28,6 +28,7 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class AnalysisTools;
 class ChannelTableWidget;
 class TMarkerForm;
 class TMarkerOptionForm;
@@ -64,6 +65,9 @@ class TForm1 : public QMainWindow {
 
   // --- Recorder page ---
   RecorderPage* Recorder = nullptr;
+  // The analysis windows: pressure, serial decoder, statistics, calculator,
+  // synchronised playback, the playback speed window.
+  AnalysisTools* Tools = nullptr;
   QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
 
   // --- Menus and commands ---

@@ -370,6 +370,7 @@ bool OscilloscopePage::readStartSettings() {
 }
 
 void OscilloscopePage::StopOscilloscope() {
+  if (ResetCalculator) ResetCalculator();
   *Running = false;
   loop_->Stop();
   if (stepping_) return;  // the step under way finishes first; the pump then comes back here

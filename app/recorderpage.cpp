@@ -62,6 +62,10 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   ScrollBar1->setObjectName("ScrollBar1");
   area->addWidget(ScrollBar1, 1, 0);
   layout->addLayout(area, 1);
+  StatPanel = new QWidget;
+  StatPanel->setObjectName("StatPanel");
+  StatPanel->setFixedHeight(0);  // the statistics table sizes it
+  layout->addWidget(StatPanel);
 
   Timer5.setInterval(kPlaybackIntervalMs);
   connectControls();
@@ -112,9 +116,9 @@ void RecorderPage::addButtons(FlowLayout& bar) {
                          SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
                          SpeedButton10, Button1})
     bar.addWidget(b);
-  // Features that arrive with their own windows stay disabled until then.
-  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
-                         Button1})
+  // Features that arrive with their own windows stay disabled until then;
+  // synchronised playback waits for a recording.
+  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, Button1})
     b->setEnabled(false);
   HandMove->setChecked(true);
 }
@@ -123,7 +127,7 @@ void RecorderPage::connectControls() {
   connect(MySuperEdit1, &EntryBox::entered, this, &RecorderPage::MySuperEdit1Change);
   connect(YAxisTic, &EntryBox::entered, this, &RecorderPage::YAxisTicChange);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
-    if (!scrollFromView_) draw->setPosition(value);
+    if (!scrollFromView_ && !scrollBarDetached_) draw->setPosition(value);
   });
   connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->SetLayoutTop(-value); });
   connect(&Timer5, &QTimer::timeout, this, &RecorderPage::Timer5Timer);
@@ -177,6 +181,7 @@ void RecorderPage::connectControls() {
 
 void RecorderPage::hookView() {
   auto followView = [this] {
+    if (scrollBarDetached_) return;
     scrollFromView_ = true;
     ScrollBar1->setValue(int(draw->position()));
     scrollFromView_ = false;
@@ -280,7 +285,7 @@ void RecorderPage::UpdateScrollBars() {
   int64_t step = draw->samplesPerPixel();
   if (step == 0) step = 5;
   PlaybackStep = step;
-  {
+  if (!scrollBarDetached_) {  // during synchronised playback it is the offset control
     const QSignalBlocker block(ScrollBar1);
     ScrollBar1->setRange(0, int(std::min<int64_t>(maximum, INT32_MAX)));
     ScrollBar1->setSingleStep(int(std::min<int64_t>(step, INT32_MAX)));
@@ -319,6 +324,11 @@ void RecorderPage::SpeedButton5Click() {
   } else {
     Timer5.stop();
   }
+  playbackChanged(Timer5.isActive());
+}
+
+void RecorderPage::playbackChanged(bool playing) {
+  if (OnPlaybackChanged) OnPlaybackChanged(playing);
 }
 
 void RecorderPage::Timer5Timer() {
@@ -326,7 +336,17 @@ void RecorderPage::Timer5Timer() {
     ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + PlaybackStep, ScrollBar1->maximum())));
 }
 
-void RecorderPage::stopPlayback() { Timer5.stop(); }
+void RecorderPage::stopPlayback() {
+  Timer5.stop();
+  const QSignalBlocker block(SpeedButton5);
+  SpeedButton5->setChecked(false);
+  playbackChanged(false);
+}
+
+void RecorderPage::detachScrollBar(bool detached) {
+  scrollBarDetached_ = detached;
+  if (!detached) UpdateScrollBars();
+}
 
 // --- Zoom history ---
 
@@ -360,7 +380,10 @@ void RecorderPage::holdZoom(bool on) {
   draw->setZoomMode(on);
 }
 
-void RecorderPage::enableFileCommands() { SpeedButton5->setEnabled(true); }
+void RecorderPage::enableFileCommands() {
+  SpeedButton5->setEnabled(true);
+  SpeedButton7->setEnabled(true);
+}
 
 void RecorderPage::releaseModes() {
   for (QToolButton* b : {SpeedButton6, SpeedButton9, SpeedButton5, SpeedButton3, SpeedButton7, SpeedButton1}) {
@@ -368,6 +391,7 @@ void RecorderPage::releaseModes() {
     b->setChecked(false);
   }
   Timer5.stop();
+  playbackChanged(false);
   draw->setMetermode(false);
   draw->TrackMVoltage = false;
   draw->model.OverlayMode = false;

@@ -264,7 +264,7 @@ void ToscDrawWindow::fullPass() {
   model.RebuildChannel = -1;
   spanChanged_ = false;
   afterPass();
-  if (onUpdateAxis) onUpdateAxis();
+  onUpdateAxis();
   update();
 }
 

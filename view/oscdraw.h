@@ -68,8 +68,8 @@ class ToscDrawWindow : public QWidget {
   // The main window, the marker list, the zoom windows and the analysis
   // windows follow the position, the markers and the selection: these take
   // any number of listeners.
-  Multicast<> onChangePosition, onhandmove, onHmarkerMoved, onVmarkerMoved, onsetselected;
-  std::function<void()> onUpdateAxis, onnchheight;
+  Multicast<> onChangePosition, onhandmove, onHmarkerMoved, onVmarkerMoved, onsetselected, onUpdateAxis;
+  std::function<void()> onnchheight;
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
   std::function<void(int delta)> onWMWeel;

@@ -192,7 +192,7 @@ void ToscDrawWindow::dragAxis(int y) {
   const int64_t d = int64_t(ch.MaxValue) - ch.MinValue;
   ch.MaxValue = int32_t(std::nearbyint(double(d) * level / 255));
   ch.MinValue = int32_t(ch.MaxValue - d);
-  if (onUpdateAxis) onUpdateAxis();
+  onUpdateAxis();
   model.Redraw();
 }
 
