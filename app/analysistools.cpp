@@ -25,7 +25,7 @@ namespace {
 constexpr int kSynchroplayTop = 2;
 constexpr int kSynchroplayRightOfButton = 48;
 constexpr int kPlaySpeedAbove = 25;
-constexpr int kStatPanelMargin = 16;
+constexpr int kStatPanelMargin = 12;
 
 }  // namespace
 
@@ -149,7 +149,10 @@ void AnalysisTools::pageChanging(Page leaving) {
   if (leaving == Page::Recorder && Synchroplayform->isVisible()) closeSynchroplay();
 }
 
+// The calculator reads the oscilloscope's readouts: it stays open on the
+// oscilloscope's page (stopping the oscilloscope resets it) and is reset on
+// every other.
 void AnalysisTools::pageChanged(Page entered) {
-  calcform->reset();
+  if (entered != Page::Oscilloscope) calcform->reset();
   if (entered != Page::Recorder) closeSynchroplay();
 }

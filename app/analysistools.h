@@ -34,8 +34,8 @@ class AnalysisTools : public QObject {
   // every window is brought to the new recording after.
   void beforeOpening();
   void recordingOpened();
-  // Page switching: the calculator is reset, synchronised playback stops
-  // away from the recorder.
+  // Page switching: the calculator is reset away from the oscilloscope,
+  // synchronised playback stops away from the recorder.
   void pageChanging(Page leaving);
   void pageChanged(Page entered);
 

@@ -43,8 +43,8 @@ void centredText(QPainter& canvas, int x, int top, int bottom, const QString& te
 // A text on a filled box with a white frame, centred on x from y down.
 void boxedText(QPainter& canvas, int x, int y, const QString& text, const QColor& fill, const QColor& ink) {
   const QFontMetrics metrics = canvas.fontMetrics();
-  const QRect box(x - metrics.horizontalAdvance(text) / 2 - 3, y, metrics.horizontalAdvance(text) + 6,
-                  metrics.height() + 2);
+  const int w = metrics.boundingRect(text).width() + 12;
+  const QRect box(x - w / 2, y, w, metrics.height() + 2);
   canvas.fillRect(box, fill);
   canvas.setPen(Qt::white);
   canvas.drawRect(box);

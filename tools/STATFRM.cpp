@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kColumnWidth = 30;
 constexpr int kHeaderRowHeight = 15;
+constexpr int kValueRowHeight = 17;  // a line of Arial 7 and its margins
 constexpr int kLeft = 476, kTop = 8;
 const QColor kNavy(0x00, 0x00, 0x80);
 
@@ -57,6 +58,7 @@ void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   for (int k = 1; k <= channels; ++k) rzStringGrid1->setItem(0, k, cell(QString::number(view->model.IdAt(k - 1)), Qt::white));
   for (int c = 0; c <= channels; ++c) rzStringGrid1->setColumnWidth(c, kColumnWidth);
   rzStringGrid1->setRowHeight(0, kHeaderRowHeight);
+  for (int r : {1, 2}) rzStringGrid1->setRowHeight(r, kValueRowHeight);
   rzStringGrid1->setItem(1, 0, cell("min", Qt::white));
   rzStringGrid1->setItem(2, 0, cell("max", Qt::white));
   int height = 0;

@@ -49,7 +49,7 @@ TSynchroplayform::TSynchroplayform(QWidget* parent) : QFrame(parent) {
   LowEdit->setToolTip("Уровень синхронизации, В");
   LowEdit->setMaximumWidth(56);
   LowEdit->setProperty("tag", int(kInitialLevel));
-  SpeedButton7 = toolButton("SpeedButton7", "⌖", "Указать уровень на осциллограмме", true);
+  SpeedButton7 = toolButton("SpeedButton7", "⇕", "Указать уровень на осциллограмме", true);
   SpeedButton3 = toolButton("SpeedButton3", "↑", "Фронт: нажата — нарастание напряжения, отжата — спад", true);
   SpeedButton4 = toolButton("SpeedButton4", "▶", "Воспроизведение", true);
   StepButton = toolButton("StepButton", "▶|", "По одному экрану", true);

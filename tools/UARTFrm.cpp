@@ -172,7 +172,7 @@ void TUARTFOrm::buildControls() {
   connect(Button1, &QPushButton::clicked, this, &TUARTFOrm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TUARTFOrm::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TUARTFOrm::Button3Click);
-  resize(360, 520);
+  resize(420, 560);
 }
 
 // --- Channels and their markers ---

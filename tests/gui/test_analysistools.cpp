@@ -87,16 +87,23 @@ class TestAnalysisTools : public QObject {
   void calculatorIsResetByThePagesAndTheOscilloscope() {
     QToolButton* button = form->Recorder->SpeedButton18;
     QVERIFY(button->isEnabled());
+    form->setPage(Page::Recorder);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(tools().calcform->isVisible());
     QVERIFY(!button->isChecked());
     QTest::mouseClick(tools().calcform->Button1, Qt::LeftButton);
     QVERIFY(tools().calcform->Timer1.isActive());
-    form->setPage(Page::Oscilloscope);
+    form->setPage(Page::Channels);
     QVERIFY(!tools().calcform->isVisible());
     QVERIFY(!tools().calcform->Timer1.isActive());
-    tools().calcform->show();
+    // On the oscilloscope's page it reads the live readouts until the
+    // oscilloscope stops.
+    form->setPage(Page::Recorder);
+    QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(tools().calcform->Button1, Qt::LeftButton);
+    form->setPage(Page::Oscilloscope);
+    QVERIFY(tools().calcform->isVisible());
+    QVERIFY(tools().calcform->Timer1.isActive());
     form->OscPage->StopOscilloscope();
     QVERIFY(!tools().calcform->isVisible());
     QVERIFY(!tools().calcform->Timer1.isActive());
