@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 
 #include "tests/support/clirun.h"
 #include "tools/Parser.h"
@@ -133,6 +134,36 @@ TEST(MathParser, SetsItsErrorFlagsWhereTheRulesSay) {
   }
   EXPECT_TRUE(parse("(((((((((((((1)))))))))))))").ok);
   EXPECT_TRUE(parse("1E+1234").ok);
+}
+
+// Any text at all: the parser answers with a value or an error flag, and
+// never with a broken table (which would throw) or an invalid number.
+TEST(MathParser, AnyTextGivesAValueOrAnErrorFlag) {
+  const char* const pieces[] = {"1", "2.5", ".5", "1E+3", "1E+12345", "+", "-", "*", "/", "^", "(", ")", "!",
+                                ",", "'a'", "'", "x", "[x]", "SQRT", "STR", "SPELLDIGIT", "#", " ", "ROUND",
+                                "0", "E", "'12'", "LN", "DECMONTH", "sqrtx"};
+  std::mt19937 random(3);
+  int valid = 0, invalid = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string formula;
+    for (int k = int(random() % 12); k > 0; --k) formula += pieces[random() % std::size(pieces)];
+    TMathParser parser;
+    parser.ParseString = formula;
+    parser.OnGetVar = [](TMathParser*, const std::string& name, TokenKind&, long double& value, std::string&,
+                         bool& found) {
+      found = name == "x";
+      value = 2;
+    };
+    bool ok = false;
+    ASSERT_NO_THROW(ok = parser.Parse()) << formula;
+    EXPECT_EQ(ok, !parser.ParseError) << formula;
+    if (ok && !parser.ResultIsString) {
+      EXPECT_TRUE(std::isfinite(parser.ParseValue)) << formula;
+    }
+    ok ? ++valid : ++invalid;
+  }
+  EXPECT_GT(valid, 300);  // the comparison saw both kinds
+  EXPECT_GT(invalid, 1000);
 }
 
 TEST(MathParser, FlagsAndEventsReportTheFault) {
