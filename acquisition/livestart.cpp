@@ -29,6 +29,12 @@ TAT89DriverLoader& LiveSource::Take() {
   return *source_;
 }
 
+void LiveSource::HaltInstrument(bool replaying) {
+  if (!source_ || replaying) return;
+  source_->Halt();
+  source_->SetMode(kModeStop);
+}
+
 void LiveSource::Release(bool replayed) {
   if (!source_) return;
   if (!replayed) {

@@ -38,6 +38,9 @@ class LiveSource {
   // Stops the instrument (not after a replay), closes the source and frees
   // one this made.
   void Release(bool replayed);
+  // At program end, while the live mode runs: stops the instrument (not
+  // during a replay) and nothing else; the destructor forgets the source.
+  void HaltInstrument(bool replaying);
 
  private:
   TAT89DriverLoader* source_ = nullptr;

@@ -82,7 +82,6 @@ class TAT89DriverLoader {
   void Rewind();
   void Close();
   bool IsOpen() const { return isOpen_; }
-  bool Replaying() const { return isOpen_; }
   int32_t StartOffset() const { return startOffset_; }
   // Bytes delivered since the last Open or Rewind.
   uint32_t TotalRead() const { return totalRead_; }

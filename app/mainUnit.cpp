@@ -35,6 +35,7 @@
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
 #include "app/numbertext.h"
+#include "app/motorpage.h"
 #include "app/oscpage.h"
 #include "app/statuspanel.h"
 #include "app/controls.h"
@@ -134,6 +135,7 @@ void TForm1::restoreSettings(QSettings& settings) {
   USBDelayEdit->setText(settings.value("device/delayMs", USBDelayEdit->text()).toString());
   ChOffset->setChecked(settings.value("device/channelOffsetOn", false).toBool());
   OfstEdit->setText(settings.value("device/channelOffset", OfstEdit->text()).toString());
+  MotorPage->restoreSettings(settings);
 }
 
 void TForm1::storeSettings(QSettings& settings) const {
@@ -144,6 +146,7 @@ void TForm1::storeSettings(QSettings& settings) const {
   settings.setValue("device/delayMs", USBDelayEdit->text());
   settings.setValue("device/channelOffsetOn", ChOffset->isChecked());
   settings.setValue("device/channelOffset", OfstEdit->text());
+  MotorPage->storeSettings(settings);
 }
 
 void TForm1::buildMenus() {
@@ -227,21 +230,29 @@ QWidget* TForm1::buildChannelsPage() {
   return page;
 }
 
-QWidget* TForm1::buildOscilloscopePage() {
-  LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
-  OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
-  OscPage->ChannelTable = &ChannelTable->table();
-  OscPage->Running = &Running;
-  OscPage->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
-  OscPage->SuspendVoltmeter = [this] { suspendVoltmeter(); };
-  OscPage->ResumeVoltmeter = [this] { resumeVoltmeter(); };
-  OscPage->BufferSizeText = [this] { return USBBufferSize->text(); };
-  OscPage->DelayText = [this] { return USBDelayEdit->text(); };
-  OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
-  OscPage->OffsetText = [this]() -> std::optional<QString> {
+// What both live pages take from the main window: the channel table, the
+// shared Running flag, the status bar, the voltmeter and the settings
+// page's reading values.
+template <typename LivePage>
+void TForm1::connectLiveHooks(LivePage& page) {
+  page.ChannelTable = &ChannelTable->table();
+  page.Running = &Running;
+  page.SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
+  page.SuspendVoltmeter = [this] { suspendVoltmeter(); };
+  page.ResumeVoltmeter = [this] { resumeVoltmeter(); };
+  page.BufferSizeText = [this] { return USBBufferSize->text(); };
+  page.DelayText = [this] { return USBDelayEdit->text(); };
+  page.OffsetText = [this]() -> std::optional<QString> {
     if (!ChOffset->isChecked()) return std::nullopt;
     return OfstEdit->text();
   };
+}
+
+QWidget* TForm1::buildOscilloscopePage() {
+  LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
+  OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  connectLiveHooks(*OscPage);
+  OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
   OscPage->Capturing = [this] { return Capturing; };
   return OscPage;
 }
@@ -250,11 +261,11 @@ QWidget* TForm1::buildMotorTesterPage() {
   TabSheet4 = new QWidget;
   TabSheet4->setObjectName("TabSheet4");
   auto* layout = new QVBoxLayout(TabSheet4);
-  layout->setContentsMargins(2, 2, 2, 2);
-  auto* note = new QLabel("Мотортестер: синхронизация по 1-му цилиндру, емкостный датчик высокого напряжения");
-  note->setStyleSheet("color: gray");
-  layout->addWidget(note);
-  layout->addWidget(Draw2, 1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  MotorPage = new MotorTesterPage(Draw2, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  connectLiveHooks(*MotorPage);
+  MotorPage->SelectFullRate = [this] { ComboBox1->setCurrentIndex(0); };
+  layout->addWidget(MotorPage);
   return TabSheet4;
 }
 
@@ -299,6 +310,7 @@ QWidget* TForm1::buildSettingsPage() {
   readingLayout->addWidget(OfstEdit, 3, 1);
   readingLayout->setColumnStretch(2, 1);
   layout->addWidget(reading);
+  layout->addWidget(MotorPage->SettingsGroup);
   layout->addStretch(1);
   return page;
 }
@@ -471,6 +483,7 @@ void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
 
 void TForm1::pageChanging(Page leaving) {
+  if (leaving == Page::MotorTester) MotorPage->LeavingPage();  // stops a running tester
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
@@ -481,6 +494,7 @@ void TForm1::pageChanged(Page entered) {
   Tools->pageChanged(entered);
   if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
+  if (entered == Page::MotorTester) MotorPage->ActivatePage();
   for (const QPointer<QWidget>& window : RecorderToolWindows)
     if (window) window->setVisible(entered == Page::Recorder);
   if (entered == Page::Recorder)
@@ -558,6 +572,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (key->key() == Qt::Key_F5 && currentPage() == Page::Oscilloscope) {
     if (OscPage->OscInitBtn->isEnabled()) OscPage->OscInitBtnClick();
+    return true;
+  }
+  if (key->key() == Qt::Key_F5 && currentPage() == Page::MotorTester) {
+    if (MotorPage->MotorTestStart->isEnabled()) MotorPage->MotorTestStartClick();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);

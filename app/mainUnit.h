@@ -34,6 +34,7 @@ class TMarkerForm;
 class TMarkerOptionForm;
 class TNameEditForm;
 class OscilloscopePage;
+class MotorTesterPage;
 class TNamelistfrom;
 class StatusGlyphPanel;
 class TAboutBox;
@@ -113,6 +114,7 @@ class TForm1 : public QMainWindow {
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
   OscilloscopePage* OscPage = nullptr;
+  MotorTesterPage* MotorPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
   QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate
   QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
@@ -124,6 +126,8 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  template <typename LivePage>
+  void connectLiveHooks(LivePage& page);
   void buildMenus();
   QWidget* buildChannelsPage();
   QWidget* buildOscilloscopePage();

@@ -16,6 +16,7 @@
 #include "app/filedialogs.h"
 #include "app/flowlayout.h"
 #include "app/numbertext.h"
+#include "app/livereading.h"
 #include "app/oscdisplay.h"
 #include "app/recorderrules.h"
 #include "app/userprompt.h"
@@ -28,21 +29,8 @@ namespace {
 const char* const kScreenLengths[] = {"1 ms",   "2 ms",   "5 ms",   "10 ms", "20 ms", "50 ms", "100 ms",
                                       "200 ms", "500 ms", "1 sec",  "2 sec", "5 sec", "10 sec"};
 const char* const kGridIntervals[] = {"0.2", "0.4", "1", "2", "4", "10", "20", "40", "100", "200", "400", "1000", "2000"};
-// A step never follows the previous one sooner: even a loop without delays
-// leaves the window its events.
-constexpr int kMinStepMs = 1;
-constexpr int kMaxDelayMs = 10000;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-std::optional<int> strictInt(const QString& text) {
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok);
-  if (!ok) return std::nullopt;
-  return value;
-}
-
-QString notAnInteger(const QString& text) { return QString("«%1» — не целое число").arg(text); }
 
 }  // namespace
 
@@ -59,8 +47,14 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   };
   loop_->onReplayPosition = [this](uint32_t frames) { ShowReplayPosition(frames); };
   loop_->onStatus = [this](const std::string& text) { status(q(text)); };
-  pump_.setSingleShot(true);
-  connect(&pump_, &QTimer::timeout, this, &OscilloscopePage::pumpStep);
+  pump_.running = [this] { return *Running && loop_->Running(); };
+  pump_.step = [this] {
+    syncSettings();
+    return loop_->Step();
+  };
+  pump_.stopped = [this] { StopOscilloscope(); };
+  pump_.failureText = "Ошибка 00010";
+  pump_.status = [this](const QString& text) { status(text); };
   ChooseReplayFile = [this] {
     return chooseFileToOpen(this, "Воспроизвести запись", q(demoFolder()), FileFilter::Recordings);
   };
@@ -75,10 +69,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
 OscilloscopePage::~OscilloscopePage() {
   pump_.stop();
   loop_->Stop();
-  if (source_.Get() && !runningReplay_) {
-    source_.Get()->Halt();
-    source_.Get()->SetMode(kModeStop);
-  }
+  source_.HaltInstrument(runningReplay_);
 }
 
 void OscilloscopePage::buildControls() {
@@ -340,32 +331,15 @@ bool OscilloscopePage::startSource() {
 // The settings page's reading values: integers, or the start ends with a
 // message.
 bool OscilloscopePage::readStartSettings() {
-  const QString bufferText = BufferSizeText ? BufferSizeText() : QString("32768");
-  if (!strictInt(bufferText)) {
-    message(notAnInteger(bufferText));
+  const auto reading = readLiveReading(BufferSizeText ? BufferSizeText() : QString("32768"),
+                                       DelayText ? DelayText() : QString("0"),
+                                       OffsetText ? OffsetText() : std::nullopt, runningReplay_);
+  if (const QString* problem = std::get_if<QString>(&reading)) {
+    message(*problem);
     return false;
   }
-  const QString delayText = DelayText ? DelayText() : QString("0");
-  const std::optional<int> delay = strictInt(delayText);
-  if (!delay) {
-    message(notAnInteger(delayText));
-    return false;
-  }
-  if (*delay < 0 || *delay > kMaxDelayMs) {
-    message(QString("Задержка чтения — от 0 до %1 мс").arg(kMaxDelayMs));
-    return false;
-  }
-  DelayMs = *delay;
-  channelOffset_ = 0;
-  if (!runningReplay_) {
-    const std::optional<QString> offsetText = OffsetText ? OffsetText() : std::nullopt;
-    std::optional<int> offset = offsetText ? strictInt(*offsetText) : std::optional<int>(1);
-    if (!offset || *offset < 0 || *offset > kMaxChannelOffset) {
-      message(QString("Смещение канала — целое число от 0 до %1").arg(kMaxChannelOffset));
-      return false;
-    }
-    channelOffset_ = ChannelOffset(false, offsetText.has_value(), *offset);
-  }
+  DelayMs = std::get<LiveReading>(reading).delayMs;
+  channelOffset_ = std::get<LiveReading>(reading).channelOffset;
   return true;
 }
 
@@ -373,7 +347,7 @@ void OscilloscopePage::StopOscilloscope() {
   if (ResetCalculator) ResetCalculator();
   *Running = false;
   loop_->Stop();
-  if (stepping_) return;  // the step under way finishes first; the pump then comes back here
+  if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
   pump_.stop();
   {
     const QSignalBlocker block(OscInitBtn);
@@ -385,28 +359,6 @@ void OscilloscopePage::StopOscilloscope() {
     voltmeterSuspended_ = false;
     if (ResumeVoltmeter) ResumeVoltmeter();
   }
-}
-
-void OscilloscopePage::pumpStep() {
-  if (!*Running || !loop_->Running()) {
-    StopOscilloscope();
-    return;
-  }
-  syncSettings();
-  int wait = -1;
-  stepping_ = true;
-  try {
-    wait = loop_->Step();
-  } catch (...) {
-    status("Ошибка 00010");
-    wait = -1;
-  }
-  stepping_ = false;
-  if (wait < 0 || !*Running) {
-    StopOscilloscope();
-    return;
-  }
-  pump_.start(std::max(wait, kMinStepMs));
 }
 
 // --- Levels ---

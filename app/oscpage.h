@@ -23,6 +23,7 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
+#include "app/livepump.h"
 #include "app/controls.h"
 
 class QComboBox;
@@ -115,7 +116,6 @@ class OscilloscopePage : public QWidget {
   void connectControls();
   void fillTriggerChannels();
   void syncSettings();
-  void pumpStep();
   bool prepareReplay();
   bool prepareDevice();
   bool startSource();
@@ -127,8 +127,7 @@ class OscilloscopePage : public QWidget {
   bool ownRunning_ = false;
   std::unique_ptr<DrawWindowDisplay> display_;
   std::unique_ptr<Oscilloscope> loop_;
-  QTimer pump_;
-  bool stepping_ = false;
+  LivePump pump_;
   bool voltmeterSuspended_ = false;
   LiveSource source_;
   ScanTable scanTable_;

@@ -52,15 +52,9 @@ ScopeOptions parseScope(const std::vector<std::string>& args, std::string& pngDi
 int runScope(const std::vector<std::string>& args) {
   std::string pngDir;
   ScopeOptions options = parseScope(args, pngDir);
-  if (!pngDir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(pngDir, error);
-    if (error) throw CliError(pngDir, error.message());
-  }
+  makePictureFolder(pngDir);
   const std::string file = options.file;
-  options.onmessage = [file](const std::string& text) {
-    std::fprintf(stderr, "korvid-cli: %s: %s\n", file.c_str(), text.c_str());
-  };
+  options.onmessage = replayMessages(file);
   ensureOffscreenApplication();
   ScopeResult result;
   try {
@@ -75,11 +69,7 @@ int runScope(const std::vector<std::string>& args) {
           .endObject();
       std::printf("%s\n", json.str().c_str());
       std::fflush(stdout);
-      if (pngDir.empty()) return;
-      char name[32];
-      std::snprintf(name, sizeof name, "screen-%04lld.png", (long long)screen.number);
-      const std::string path = (std::filesystem::path(pngDir) / name).string();
-      if (!view.picture().save(QString::fromStdString(path), "PNG")) throw CliError(path, "cannot write the picture");
+      if (!pngDir.empty()) savePicture(view.picture(), pngDir, "screen", (long long)screen.number);
     });
   } catch (const CliError&) {
     throw;

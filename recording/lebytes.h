@@ -15,6 +15,11 @@ inline uint32_t u32(const uint8_t* p) {
 inline int32_t i32(const uint8_t* p) { return int32_t(u32(p)); }
 inline uint64_t u64(const uint8_t* p) { return uint64_t(u32(p)) | (uint64_t(u32(p + 4)) << 32); }
 inline int64_t i64(const uint8_t* p) { return int64_t(u64(p)); }
+// Writes v over four bytes in place (fixed-size headers built before their
+// length is known).
+inline void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 inline double f64(const uint8_t* p) {
   uint64_t bits = u64(p);
   double value;

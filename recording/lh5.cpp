@@ -1,5 +1,6 @@
 #include "recording/lh5.h"
 
+#include "recording/lebytes.h"
 #include "recording/mystream.h"
 
 #include <algorithm>
@@ -37,19 +38,6 @@ constexpr int32_t kHeaderBytes = 4;
 // before the first byte of output copy those.
 constexpr uint8_t kDictionaryFill = 0x20;
 constexpr uint32_t kOutputChunk = 8192; // streaming expansion is written in pieces of this size
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteLE32(uint8_t* p, uint32_t v)
-{
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 uint64_t LoadBE64(const uint8_t* p)
 {
@@ -1006,7 +994,7 @@ constexpr size_t kMinBlockInput = 14542;
 int32_t DecompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, size_t destCapacity)
 {
   if (!unit || unitSize < size_t(kHeaderBytes)) Corrupt();
-  const int32_t length = int32_t(ReadLE32(unit));
+  const int32_t length = int32_t(le::u32(unit));
   if (length < 0 || size_t(length) > destCapacity) Corrupt();
   if (length == 0) return 0;
 
@@ -1022,7 +1010,7 @@ int32_t Decompress(ByteStream& source, ByteStream& dest)
 {
   uint8_t header[kHeaderBytes];
   if (source.Read(header, kHeaderBytes) != kHeaderBytes) Corrupt();
-  const int32_t length = int32_t(ReadLE32(header));
+  const int32_t length = int32_t(le::u32(header));
   if (length < 0 || length > dest.WritableRoom()) Corrupt();
   if (length == 0) return 0;
 
@@ -1062,7 +1050,7 @@ int32_t Compress(ByteStream& source, ByteStream& dest)
 
   const int64_t headerAt = dest.Position();
   uint8_t header[kHeaderBytes];
-  WriteLE32(header, uint32_t(length));
+  le::put32(header, uint32_t(length));
   if (dest.Write(header, kHeaderBytes) != kHeaderBytes) return -1;
 
   StreamSource input(source, length);
@@ -1078,7 +1066,7 @@ int32_t Compress(ByteStream& source, ByteStream& dest)
   // A source that ended early: the unit must say what it really holds.
   if (input.TotalDelivered() != length && headerAt >= 0) {
     const int64_t endAt = dest.Position();
-    WriteLE32(header, uint32_t(input.TotalDelivered()));
+    le::put32(header, uint32_t(input.TotalDelivered()));
     dest.Seek(headerAt, soFromBeginning);
     dest.Write(header, kHeaderBytes);
     dest.Seek(endAt, soFromBeginning);
@@ -1090,7 +1078,7 @@ std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size)
 {
   if (size > size_t(INT32_MAX)) return {};
   std::vector<uint8_t> unit(kHeaderBytes);
-  WriteLE32(unit.data(), uint32_t(size));
+  le::put32(unit.data(), uint32_t(size));
   unit.reserve(kHeaderBytes + size / 2 + kMaxTableBytes);
   MemorySource input(data, size);
   BitWriter out(unit, nullptr);

@@ -132,7 +132,6 @@ class SampleStore {
   // Compressed units decoded since opening (each display, stream or
   // save-buffer read of a compressed block counts one).
   int64_t unitsDecoded() const { return unitsDecoded_; }
-  void clearBadBlocks() { badBlocks_.clear(); }
 
  private:
   void deriveTimeBase();

@@ -481,7 +481,7 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
     if (ch.PulseMeasure) drawPulseReadout(painter, int(i));
   }
   drawTriggerLine(painter);
-  if (model.OverlayMode) drawOverlayLegend(painter);
+  if (model.OverlayMode && ShowOverlayLegend) drawOverlayLegend(painter);
 }
 
 void ToscDrawWindow::SetTriggerLevelLine(int channelId, int code) {

@@ -112,6 +112,9 @@ class ToscDrawWindow : public QWidget {
   int32_t LayoutHeight() const { return model.LayoutHeight(); }
   int HitChannel(int y) const;
   bool OverlayMode() const { return model.OverlayMode; }
+  // In overlay mode a key of the channels' colours and names at the top
+  // left; off where the owner draws its own key.
+  bool ShowOverlayLegend = true;
   void setOverlayMode(bool on);
 
   // --- Loading ---

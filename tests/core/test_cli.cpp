@@ -231,3 +231,42 @@ TEST(Cli, RecordingCutShortIsReadUpToTheCut) {
   for (const char* copy : {"s.osd", "c.osd"})
     EXPECT_NE(runCli(dir, std::string("info ") + dir.file(copy)).out.find("\"filelen\": 100000,"), std::string::npos);
 }
+
+TEST(Cli, MotortestPrintsOneLinePerPass) {
+  TempDir dir;
+  const std::string path = dir.file("g16a.osd");
+  ASSERT_EQ(runCli(dir, "synth g16a " + path + " --seconds 1").exitCode, 0);
+  CliRun run = runCli(dir, "motortest " + path + " --passes 3");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(run.out.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 3u);
+  // The recording opens before the first sync edge.
+  EXPECT_EQ(lines[0].rfind("{\"pass\": 1, \"status\": \"sync_missed\", \"misses\": 1, \"no_sync\": false", 0), 0u);
+  for (const std::string& line : {lines[1], lines[2]}) {
+    EXPECT_NE(line.find("\"status\": \"ok\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"rpm\": 80"), std::string::npos) << line;
+    size_t found = 0;
+    for (size_t at = 0; (at = line.find("\"found\": true", at)) != std::string::npos; ++at) ++found;
+    EXPECT_EQ(found, 4u) << line;
+    for (const char* key : {"\"position\": 4", "\"spark_scan\": ", "\"peak_code\": ", "\"breakdown_kv\": ",
+                            "\"burn_code\": ", "\"burn_kv\": ", "\"burn_ms\": 1.", "\"cycle_frame\": "})
+      EXPECT_NE(line.find(key), std::string::npos) << key;
+  }
+  struct Case {
+    std::string options, err;
+  } cases[] = {
+      {"--cylinders 11", "--cylinders must lie in 1..10"},
+      {"--sync-level 256", "--sync-level must be a code 0..255"},
+      {"--dis", "В этом режиме можно открывать только файлы с тремя записанными каналами 1,2 и 3"},
+  };
+  for (const Case& c : cases) {
+    CliRun bad = runCli(dir, "motortest " + path + " " + c.options);
+    EXPECT_EQ(bad.exitCode, 1) << c.options;
+    // (Qt may note its runtime folder on a line before.)
+    const std::string line = "korvid-cli: " + path + ": " + c.err + "\n";
+    EXPECT_EQ(bad.err.substr(bad.err.size() - std::min(bad.err.size(), line.size())), line) << c.options;
+    EXPECT_TRUE(bad.out.empty());
+  }
+}

@@ -17,6 +17,8 @@
 #include "app/oscheadless.h"
 #include "app/oscpage.h"
 #include "app/userprompt.h"
+#include "tests/support/failinginstrument.h"
+#include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
@@ -56,26 +58,6 @@ bool columnHasTrace(ToscDrawWindow& view, int id, int x) {
   return false;
 }
 
-// Streams two enabled inputs and fails its third read: by an exception, or
-// by answering -1.
-class FailingInstrument final : public InstrumentDevice {
- public:
-  bool throws = true;
-  int reads = 0;
-  bool Connect() override { return true; }
-  int SetBlockSize(int) override { return 1; }
-  void SetMode(uint16_t) override {}
-  int Read(uint8_t* destination, int count, uint8_t, int) override {
-    if (++reads >= 3) {
-      if (throws) throw std::runtime_error("the instrument went away");
-      return -1;
-    }
-    std::memset(destination, 100, size_t(count));
-    return 1 + (count - 1) / 2 * 2;
-  }
-  void Halt() override {}
-  void CloseDevice() override {}
-};
 
 }  // namespace
 
@@ -86,20 +68,13 @@ class TestOscPage : public QObject {
 
   // The main window on the oscilloscope page, replaying `file`.
   std::unique_ptr<TForm1> replayForm(const QString& file) {
-    auto form = std::make_unique<TForm1>();
-    form->resize(1200, 800);
-    form->PageControl1->setCurrentIndex(2);
+    auto form = shownMainWindow(Page::Oscilloscope, QSize(1200, 800));
     form->OscPage->ChooseReplayFile = [file] { return file; };
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) qWarning("the window was not exposed");
     return form;
   }
 
  private slots:
-  void init() {
-    messages.clear();
-    userprompt::setHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return false; });
-  }
+  void init() { collectMessages(messages); }
 
   // On Capa_ok.osd triggered on channel 2 every screen shows the edge in
   // the same pixel column, with and without centring.
@@ -366,10 +341,7 @@ class TestOscPage : public QObject {
 
   void instrumentFailuresStopTheLoop() {
     for (bool throws : {true, false}) {
-      auto owned = std::make_unique<FailingInstrument>();
-      owned->throws = throws;
-      SetInstrument(std::move(owned));
-      ConnectDevice();
+      connectFailingInstrument(throws);
       QVERIFY(DevicePresent);
       auto form = std::make_unique<TForm1>();
       form->show();

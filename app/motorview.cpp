@@ -1,0 +1,78 @@
+#include "app/motorview.h"
+
+#include <QPainter>
+
+#include "view/oscdraw.h"
+#include "view/qtpaint.h"
+
+DrawWindowMotorDisplay::DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state)
+    : view_(view), state_(state) {
+  // The raster's colour key is the picture's own, beside each cylinder's number.
+  view_.ShowOverlayLegend = false;
+  view_.ondrawaxis = [this](QPainter& painter) { paintMotorScene(painter, scene()); };
+}
+
+DrawWindowMotorDisplay::~DrawWindowMotorDisplay() { view_.ondrawaxis = nullptr; }
+
+void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, int32_t totalRate) {
+  OscModel& model = view_.model;
+  model.SuspendRedraw();
+  const MotorViewSetup setup = ::SetupMotorDisplay(model, state_, settings, totalRate);
+  if (setup.screenLengthMs > 0 && setup.screenLengthMs != view_.ScreenLengthMS())
+    view_.setScreenLengthMS(setup.screenLengthMs);
+  if (setup.ticksTime > 0) view_.TicksTime = setup.ticksTime;
+  if (setup.rebuilt) view_.setShowHorAxis(true);
+  if (setup.applyLayout) applyMotorLayout(model, state_, settings, view_.height());
+  model.SetLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.ChannelCount()));
+  model.ResumeRedraw();
+}
+
+void DrawWindowMotorDisplay::ShowMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) {
+  state_.HavePass = true;
+  state_.Pass = pass;
+  state_.NoSync = pass.noSync;
+  state_.Texts = makeMotorTexts(pass.results, pass.cylinders);
+  if (pass.noSync) {
+    // The indicators blink: one state per no-sync picture.
+    state_.Shape17 = !state_.Shape17;
+    state_.Shape18 = !state_.MtSynxVisible && state_.Shape17;
+  } else if (pass.measured) {
+    state_.Shape17 = state_.Shape18 = false;
+  }
+  OscModel& model = view_.model;
+  setMotorInversion(model, state_, *settings_);
+  view_.ShowLiveFrames(record, screenBytes / std::max(1, model.ChannelCount()), 0);
+  if (onShown) onShown(pass);
+}
+
+void DrawWindowMotorDisplay::applyLayout() {
+  OscModel& model = view_.model;
+  if (model.ChannelCount() == 0) return;
+  model.SuspendRedraw();
+  applyMotorLayout(model, state_, *settings_, view_.height());
+  model.ResumeRedraw();
+  view_.Redraw();
+}
+
+MotorScene DrawWindowMotorDisplay::scene() const {
+  return buildMotorScene(view_.model, MotorGeometry::of(view_.model, view_.width(), view_.height()), *settings_,
+                         state_);
+}
+
+void paintMotorScene(QPainter& painter, const MotorScene& scene) {
+  painter.save();
+  for (const SceneLine& line : scene.lines) {
+    painter.setPen(QPen(ToQColor(line.color), 1, line.dotted ? Qt::DotLine : Qt::SolidLine));
+    painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+  }
+  for (const SceneRect& rect : scene.rects)
+    painter.fillRect(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)), ToQColor(rect.color));
+  for (const SceneText& text : scene.texts) {
+    QFont font = ArialFont(text.points);
+    font.setBold(text.bold);
+    painter.setFont(font);
+    painter.setPen(ToQColor(text.color));
+    painter.drawText(QRect(text.x, text.y, 4000, 400), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text.text));
+  }
+  painter.restore();
+}

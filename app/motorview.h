@@ -1,0 +1,43 @@
+// The motor tester loop's view (MotorDisplay) over a ToscDrawWindow: the
+// display's channels and layout before every pass, the display record as
+// the view's live data after it, and the picture over the traces drawn
+// from buildMotorScene. The page and the headless command use the same
+// adapter, so both show exactly alike.
+#pragma once
+#include <functional>
+
+#include "acquisition/motortester.h"
+#include "app/motordisplay.h"
+
+class QPainter;
+class ToscDrawWindow;
+
+class DrawWindowMotorDisplay final : public MotorDisplay {
+ public:
+  // `state`: the page's display state.
+  DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state);
+  ~DrawWindowMotorDisplay() override;
+
+  void SetupMotorDisplay(const MotorSettings& settings, int32_t totalRate) override;
+  void ShowMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) override;
+  // Shares the height out again at once (MtSynxVisible, a resize).
+  void applyLayout();
+  // What is drawn over the traces now.
+  MotorScene scene() const;
+
+  // The loop's settings: the levels and the cylinder count the picture
+  // shows follow them between passes too.
+  void follow(const MotorSettings& settings) { settings_ = &settings; }
+
+  // After a pass was shown (the page's speed, indicators and charts).
+  std::function<void(const MotorPass& pass)> onShown;
+
+ private:
+  ToscDrawWindow& view_;
+  MotorDisplayState& state_;
+  MotorSettings defaults_;
+  const MotorSettings* settings_ = &defaults_;
+};
+
+// Draws a scene: lines, then rectangles, then texts.
+void paintMotorScene(QPainter& painter, const MotorScene& scene);
