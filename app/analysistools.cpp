@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "app/filedialogs.h"
 #include "app/mainUnit.h"
 #include "app/oscpage.h"
 #include "app/recorderpage.h"
@@ -56,6 +57,9 @@ AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
 
   UARTFOrm = new TUARTFOrm(draw, &main);
   UARTFOrm->ShowMessage = [this](const QString& text) { userprompt::message(UARTFOrm, text); };
+  UARTFOrm->ChooseExportFile = [this] {
+    return chooseFileToSave(UARTFOrm, "Экспорт байтов", QString(), FileFilter::Text);
+  };
   main.UART1->setEnabled(true);
   connect(main.UART1, &QAction::triggered, this, [this] {
     UARTFOrm->show();

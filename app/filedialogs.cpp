@@ -96,12 +96,13 @@ QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString&
   return dialog.selectedFiles().first();
 }
 
-QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& folder) {
+QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& folder, FileFilter shown) {
   QFileDialog dialog(parent, caption, folder);
   prepare(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters());
-  dialog.selectNameFilter(filterOf(FileFilter::Recordings));
+  dialog.selectNameFilter(filterOf(shown));
+  if (shown == FileFilter::Text) dialog.setDefaultSuffix("txt");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
 }

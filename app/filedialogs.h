@@ -12,5 +12,7 @@ enum class FileFilter { AllFiles = 1, ChannelSets = 2, Recordings = 3, Text = 4 
 // Asks for an existing file, starting in `folder` with the filter `shown`;
 // "" on Cancel.
 QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString& folder, FileFilter shown);
-// Asks for the name to save a recording under; "" on Cancel.
-QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& folder);
+// Asks for the name to save a recording under, or with `shown` Text a text
+// export (a name without an extension gets ".txt"); "" on Cancel.
+QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& folder,
+                         FileFilter shown = FileFilter::Recordings);

@@ -103,6 +103,7 @@ void TSynchroplayform::refresh(ToscDrawWindow* view) {
     ComboBox1->addItem(QString::number(view->model.IdAt(position)));
   ComboBox1->setCurrentIndex(0);
   view->metercallback = nullptr;
+  view->MeterReadoutShown = true;
   view->setMetermode(false);
 }
 
@@ -220,6 +221,7 @@ void TSynchroplayform::SpeedButton7Click() {
                                     MeterCallback(mode, channel, level, value);
                                   })
                             : nullptr;
+  view_->MeterReadoutShown = !on;
   view_->setMetermode(on);
 }
 
@@ -227,6 +229,7 @@ void TSynchroplayform::MeterCallback(uint8_t mode, int32_t channel, uint8_t leve
   if (mode == 0) {
     SpeedButton7->setChecked(false);
     view_->metercallback = nullptr;
+    view_->MeterReadoutShown = true;
     view_->setMetermode(false);
     return;
   }

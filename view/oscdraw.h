@@ -54,6 +54,9 @@ class ToscDrawWindow : public QWidget {
   void setAddMarkerMode(bool on);
   bool metermode() const { return meterState_ != MeterOff; }
   void setMetermode(bool on);
+  // The meter's box of readings beside the pointer; a tool that only picks
+  // a level with the meter switches it off.
+  bool MeterReadoutShown = true;
   bool Measuring() const { return meterState_ == MeterMeasuring; }
   bool BaseMarkersVisible() const { return baseMarkersVisible_; }
   void setBaseMarkersVisible(bool on);

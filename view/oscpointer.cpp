@@ -382,6 +382,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.drawLine(a.x(), b.y(), b.x(), b.y());
   painter.drawLine(a.x(), model.yofs, a.x(), height() - model.yofs);
   painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
+  if (!MeterReadoutShown) return;
 
   std::vector<MeterLine> lines = MeterLines(meterReading_, model.freq);
   if (lines.empty()) return;

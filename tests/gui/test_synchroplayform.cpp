@@ -146,6 +146,7 @@ class TestSynchroplayForm : public QObject {
     QTest::mouseClick(form->SpeedButton7, Qt::LeftButton);
     QVERIFY(view->metermode());
     QVERIFY(view->metercallback);
+    QVERIFY(!view->MeterReadoutShown);  // only the level is wanted
     view->metercallback(1, 1, 77, 1.234);
     QCOMPARE(form->ComboBox1->currentIndex(), 1);
     QCOMPARE(int(form->Search.PlayLevel), 77);
@@ -155,6 +156,7 @@ class TestSynchroplayForm : public QObject {
     QVERIFY(!form->SpeedButton7->isChecked());
     QVERIFY(!view->metermode());
     QVERIFY(!view->metercallback);
+    QVERIFY(view->MeterReadoutShown);
   }
 
   // However long a speed button is held, an interval that starts at a
