@@ -40,6 +40,7 @@
 #include "app/statuspanel.h"
 #include "app/controls.h"
 #include "app/userprompt.h"
+#include "functions/chFuncFRM.h"
 #include "recording/recerror.h"
 #include "view/oscdraw.h"
 
@@ -83,6 +84,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   buildStatusBar();
   buildMarkerWindows();
   hookMarkerCommands();
+  buildFunctionWindow();
   Tools = new AnalysisTools(*this);
 
   // Commands without their feature yet start disabled.
@@ -345,14 +347,30 @@ void TForm1::buildMarkerWindows() {
   };
   MarkerForm->ShowOptions = [this] { MarkerOptionForm->show(); };
   MarkerForm->OnShownChanged = [this](QWidget* window, bool shown) {
-    if (shown && std::find(RecorderToolWindows.begin(), RecorderToolWindows.end(), window) == RecorderToolWindows.end())
-      RecorderToolWindows.push_back(window);
-    if (!shown)
-      RecorderToolWindows.erase(std::remove(RecorderToolWindows.begin(), RecorderToolWindows.end(), window),
-                                RecorderToolWindows.end());
+    keepWithRecorderPage(window, shown);
     const QSignalBlocker block(N20);
     N20->setChecked(shown);
   };
+}
+
+void TForm1::keepWithRecorderPage(QWidget* window, bool shown) {
+  if (shown && std::find(RecorderToolWindows.begin(), RecorderToolWindows.end(), window) == RecorderToolWindows.end())
+    RecorderToolWindows.push_back(window);
+  if (!shown)
+    RecorderToolWindows.erase(std::remove(RecorderToolWindows.begin(), RecorderToolWindows.end(), window),
+                              RecorderToolWindows.end());
+}
+
+void TForm1::buildFunctionWindow() {
+  ChFuctionForm = new TChFuctionForm(draw, &FunctionList, this);
+  dockToolWindow(ChFuctionForm, false);
+  ChFuctionForm->hide();
+  ChFuctionForm->onsetselected = [this] { Recorder->showSelection(); };
+  ChFuctionForm->AutoSizeChannels = [this] { Recorder->autoSize(); };
+  ChFuctionForm->ShowMessage = [this](const QString& text) { message(text); };
+  ChFuctionForm->OnShownChanged = [this](QWidget* window, bool shown) { keepWithRecorderPage(window, shown); };
+  Recorder->ChFuctionForm = ChFuctionForm;
+  connect(N18, &QAction::triggered, Recorder, &RecorderPage::openFunctionWindow);
 }
 
 void TForm1::hookMarkerCommands() {
@@ -418,6 +436,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
       return;
     }
     Recorder->enableFileCommands();
+    N18->setEnabled(true);
     Recorder->releaseModes();
     draw->ReadRecording(path.toStdString(), kShowRecording, 0);
     step = 2;

@@ -13,6 +13,7 @@
 #include "acquisition/samplesource.h"
 #include "app/recorderpage.h"
 #include "app/recorderrules.h"
+#include "functions/functionlist.h"
 #include "recording/channels.h"
 #include "view/oscmodel.h"
 
@@ -30,6 +31,7 @@ class QToolButton;
 class QWidget;
 class AnalysisTools;
 class ChannelTableWidget;
+class TChFuctionForm;
 class TMarkerForm;
 class TMarkerOptionForm;
 class TNameEditForm;
@@ -61,6 +63,7 @@ class TForm1 : public QMainWindow {
   TNamelistfrom* Namelistfrom = nullptr;
   TMarkerForm* MarkerForm = nullptr;
   TMarkerOptionForm* MarkerOptionForm = nullptr;
+  TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 
@@ -91,6 +94,7 @@ class TForm1 : public QMainWindow {
   VoltmeterSuspension voltmeter;
   std::array<TColor, 9> Palette = kDefaultPalette;
   std::vector<QPointer<QWidget>> RecorderToolWindows;
+  const TFunctionList FunctionList = MakeFunctionList();
 
   // --- Commands ---
   void OpenRecording(const QString& path, bool inMemory);
@@ -135,6 +139,10 @@ class TForm1 : public QMainWindow {
   QWidget* buildSettingsPage();
   void buildStatusBar();
   void buildMarkerWindows();
+  void buildFunctionWindow();
+  // A tool window shown (closed) is shown only on the recorder page (no
+  // longer).
+  void keepWithRecorderPage(QWidget* window, bool shown);
   void restoreWindowPlace(QSettings& settings);
   void restoreSettings(QSettings& settings);
   void storeSettings(QSettings& settings) const;

@@ -16,6 +16,8 @@
 #include "app/flowlayout.h"
 #include "app/numbertext.h"
 #include "app/userprompt.h"
+#include "functions/chFuncFRM.h"
+#include "functions/toolbuttonlevel.h"
 #include "view/oscdraw.h"
 
 namespace {
@@ -30,6 +32,10 @@ constexpr int kPlaybackIntervalMs = 40;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+// The view (a child) outlives the page's members: its functions must not
+// keep the level button.
+RecorderPage::~RecorderPage() { draw->functions.ForgetLevelButton(levelButton_.get()); }
 
 RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(parent), draw(view) {
   setObjectName("RecorderPage");
@@ -106,7 +112,8 @@ void RecorderPage::addButtons(FlowLayout& bar) {
   SpeedButton7 = makeToolButton("SpeedButton7", "sync-play", "Синхронное воспроизведение", true);
   AddFuncBtn = makeToolButton("AddFuncBtn", "function-add", "Добавить функцию канала", false);
   KillFunctionButton = makeToolButton("KillFunctionButton", "function-remove", "Удалить функцию канала", false);
-  SpeedButton8 = makeToolButton("SpeedButton8", "function-options", "Параметры функции канала", false);
+  SpeedButton8 = makeToolButton("SpeedButton8", "function-options", "Уровень функции канала: указать на графике", true);
+  levelButton_ = std::make_unique<ToolButtonLevel>(SpeedButton8);
   FilterOptButton = makeToolButton("FilterOptButton", "spike-filter", "Фильтр выбросов", false);
   SpeedButton18 = makeToolButton("SpeedButton18", "calculator", "Калькулятор", false);
   SpeedButton10 = makeToolButton("SpeedButton10", "help", "Справка", false);
@@ -117,7 +124,8 @@ void RecorderPage::addButtons(FlowLayout& bar) {
                          SpeedButton10, Button1})
     bar.addWidget(b);
   // Features that arrive with their own windows stay disabled until then;
-  // synchronised playback waits for a recording.
+  // the channel function buttons and synchronised playback until a
+  // recording is open.
   for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, Button1})
     b->setEnabled(false);
   HandMove->setChecked(true);
@@ -168,6 +176,8 @@ void RecorderPage::connectControls() {
   });
   connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
   connect(AutoSizeBtn, &QToolButton::clicked, this, &RecorderPage::autoSize);
+  connect(AddFuncBtn, &QToolButton::clicked, this, &RecorderPage::openFunctionWindow);
+  connect(KillFunctionButton, &QToolButton::clicked, this, &RecorderPage::KillFunctionButtonClick);
   // Modes exclude each other in the view; the buttons follow.
   auto follow = [this] {
     for (auto [button, on] : {std::pair{SpeedButton3, draw->ZoomMode()}, std::pair{SpeedButton6, draw->metermode()},
@@ -381,8 +391,7 @@ void RecorderPage::holdZoom(bool on) {
 }
 
 void RecorderPage::enableFileCommands() {
-  SpeedButton5->setEnabled(true);
-  SpeedButton7->setEnabled(true);
+  for (QToolButton* b : {SpeedButton5, SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8}) b->setEnabled(true);
 }
 
 void RecorderPage::releaseModes() {
@@ -418,6 +427,7 @@ void RecorderPage::showSelection() {
     statusText(QString());  // no caption of a channel that is not there
     return;
   }
+  TChFunction* function = draw->functions.FindFunction(ch->Id);
   {
     const QSignalBlocker block(SpeedButton2022);
     SpeedButton2022->setChecked(ch->TraceMode != 0);
@@ -425,8 +435,21 @@ void RecorderPage::showSelection() {
   std::string name;
   draw->model.NameOfId(ch->Id, name);
   statusText(q(name));
-  SpeedButton8->setEnabled(ch->Func != nullptr);
+  SpeedButton8->setEnabled(function != nullptr);
+  draw->functions.HandLevelButton(*levelButton_, ch->Id);
+  if (ChFuctionForm && ChFuctionForm->isVisible()) ChFuctionForm->FormShow();
   KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
+}
+
+void RecorderPage::openFunctionWindow() {
+  if (ChFuctionForm) ChFuctionForm->FillForSelection();
+}
+
+void RecorderPage::KillFunctionButtonClick() {
+  if (TChFunction* function = draw->functions.FindFunction(draw->model.SelectedId)) {
+    draw->functions.Detach(function);
+    showSelection();
+  }
 }
 
 void RecorderPage::showChannelMenu(int channelId, const QPoint& globalPosition) {

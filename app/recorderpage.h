@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/recorderrules.h"
 
@@ -20,6 +21,8 @@ class FlowLayout;
 class QMenu;
 class QScrollBar;
 class QToolButton;
+class TChFuctionForm;
+class ToolButtonLevel;
 class ToscDrawWindow;
 
 class RecorderPage : public QWidget {
@@ -27,11 +30,13 @@ class RecorderPage : public QWidget {
 
  public:
   explicit RecorderPage(ToscDrawWindow* view, QWidget* parent = nullptr);
+  ~RecorderPage() override;
 
   // --- What the main window connects ---
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
   std::function<void()> ShowMarkerWindow;                  // add-marker mode was switched on
   std::function<void(bool playing)> OnPlaybackChanged;     // Timer5 started or stopped
+  TChFuctionForm* ChFuctionForm = nullptr;                 // the channel function window
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw;
@@ -82,8 +87,15 @@ class RecorderPage : public QWidget {
   // After loading: the hand tool, no zoom or meter mode.
   void takeHandTool();
   void stopPlayback();
-  // The selection display: panel 2, the smoothing and function buttons.
+  // The selection display (the view's onsetselected): panel 2, the
+  // smoothing button, and the function buttons: the level button
+  // (SpeedButton8) goes to the selected channel's function.
   void showSelection();
+  // AddFuncBtn and the menu command: the function window for the selected
+  // channel.
+  void openFunctionWindow();
+  // KillFunctionButton: the selected channel's function goes.
+  void KillFunctionButtonClick();
   void showChannelMenu(int channelId, const QPoint& globalPosition);
   // Fits the channel heights to the view.
   void autoSize();
@@ -108,4 +120,5 @@ class RecorderPage : public QWidget {
 
   bool scrollFromView_ = false;
   bool scrollBarDetached_ = false;
+  std::unique_ptr<ToolButtonLevel> levelButton_;  // SpeedButton8 as the functions see it
 };

@@ -51,10 +51,10 @@ std::string CliArgs::value(const std::string& name, const std::string& fallback)
 }
 
 std::vector<std::string> CliArgs::values(const std::string& name) const {
-  std::vector<std::string> result;
+  std::vector<std::string> all;
   for (const auto& [key, value] : options_)
-    if (key == name) result.push_back(value);
-  return result;
+    if (key == name) all.push_back(value);
+  return all;
 }
 
 long long CliArgs::integer(const std::string& name, long long fallback) const {

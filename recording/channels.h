@@ -126,6 +126,9 @@ struct TChannelRecord {
   long double Frequency = 0;
 
   TChannelRecord() : OwnUnits(std::make_unique<TUnitsRecord>()) { UnitsRec = OwnUnits.get(); }
+  // The channel's own units, also while UnitsRec shows a function's output:
+  // what a recording written from the view stores.
+  const TUnitsRecord* StoredUnits() const { return OwnUnits ? OwnUnits.get() : UnitsRec; }
 
   // True for a channel with a byte in every frame: every channel of a
   // recording and every input line of a live set-up, whatever its id. Only

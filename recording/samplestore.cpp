@@ -162,15 +162,16 @@ void SampleStore::close() {
   badBlocks_.clear();
   display_.clear();
   display_.shrink_to_fit();
-  save_.clear();
-  save_.shrink_to_fit();
+  for (SaveBlock& save : saves_) {
+    save.bytes.clear();
+    save.bytes.shrink_to_fit();
+  }
   raw_.clear();
   raw_.shrink_to_fit();
   displayBytes_ = 0;
   displayBlockStart_ = 0;
   lastBlockRate_ = 0;
-  saveBlock_ = -1;
-  saveBytes_ = 0;
+  forgetSaveBlocks();
   unitsDecoded_ = 0;
 }
 
@@ -438,25 +439,46 @@ int64_t SampleStore::nextStreamBlock(uint8_t* dest) {
   return wholeFrames(bytes);
 }
 
+void SampleStore::forgetSaveBlocks() {
+  for (SaveBlock& save : saves_) {
+    save.block = -1;
+    save.size = 0;
+  }
+}
+
 int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
   if (empty()) return 0;
-  if (block == saveBlock_ && filtered == saveFiltered_) return saveBytes_;
-  ensureBuffer(save_);
-  saveBlock_ = -1;
-  saveBytes_ = 0;
+  // Without a filter the filtered samples are the samples.
+  filtered = filtered && !filter_.empty();
+  ++saveClock_;
+  for (size_t i = 0; i < saves_.size(); ++i)
+    if (saves_[i].block == block && saves_[i].filtered == filtered) {
+      saves_[i].used = saveClock_;
+      current_ = i;
+      return saves_[i].size;
+    }
+  // The block used longest ago makes room.
+  current_ = 0;
+  for (size_t i = 1; i < saves_.size(); ++i)
+    if (saves_[i].used < saves_[current_].used) current_ = i;
+  SaveBlock& save = saves_[current_];
+  ensureBuffer(save.bytes);
+  save.block = -1;
+  save.size = 0;
+  save.used = saveClock_;
   int64_t bytes = 0;
   if (header_.compressed) {
-    bytes = decompressBlock(block, save_.data());
+    bytes = decompressBlock(block, save.bytes.data());
   } else {
     int64_t position = blockFilePosition(block);
     if (layoutOf(header_.version).hasRatePrefix) position += 4;
-    bytes = readUncompressedBlockAt(position, save_.data());
+    bytes = readUncompressedBlockAt(position, save.bytes.data());
   }
   bytes = wholeFrames(bytes);
-  if (filtered) applySpikeFilter(save_.data(), bytes, channelCount_, filter_);
-  saveBlock_ = block;
-  saveFiltered_ = filtered;
-  saveBytes_ = bytes;
+  if (filtered) applySpikeFilter(save.bytes.data(), bytes, channelCount_, filter_);
+  save.block = block;
+  save.filtered = filtered;
+  save.size = bytes;
   return bytes;
 }
 
@@ -465,7 +487,7 @@ uint8_t SampleStore::rawSample(uint64_t frame, int channel, bool filtered) {
   const uint64_t framesPerBlock = uint64_t(header_.samplesPerBlock);
   int64_t bytes = loadSaveBlock(int64_t(frame / framesPerBlock), filtered);
   int64_t offset = int64_t(frame % framesPerBlock) * channelCount_ + channel;
-  return offset < bytes ? save_[size_t(offset)] : 0;
+  return offset < bytes ? saves_[current_].bytes[size_t(offset)] : 0;
 }
 
 void applySpikeFilter(uint8_t* block, int64_t bytes, int frameBytes,

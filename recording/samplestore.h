@@ -3,9 +3,10 @@
 // loaded whole; a block is SamplesPerBlock frames of interleaved bytes.
 //
 //   display buffer  the block the drawing pass walks through (sequential)
-//   save buffer     one cached block for random access (rawSample, saving)
+//   save buffers    a few cached blocks for random access (rawSample, saving)
 //   raw buffer      a compressed unit on its way to one of the other two
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -80,7 +81,7 @@ class SampleStore {
   // raw samples). Empty = no filter.
   void setSpikeFilter(std::vector<SpikeFilterChannel> channels) {
     filter_ = std::move(channels);
-    saveBlock_ = -1;  // a cached filtered block no longer matches
+    forgetSaveBlocks();  // a cached filtered block no longer matches
   }
   const std::vector<SpikeFilterChannel>& spikeFilter() const { return filter_; }
 
@@ -114,13 +115,16 @@ class SampleStore {
   // the end. Decompression errors throw ECorruptFile / RecordingError.
   int64_t nextStreamBlock(uint8_t* dest);
 
-  // --- Random access through the save buffer ---
+  // --- Random access through the save buffers ---
   // Raw byte of stored channel k in frame p. A block is decoded only when it
-  // is not the one cached. Past the end of the data: 0.
+  // is not one of those cached. Past the end of the data: 0.
   uint8_t rawSample(uint64_t frame, int channel, bool filtered = false);
-  // Loads block b into the save buffer; returns its byte count (whole frames).
+  // Makes block b the save buffer, loading it unless it is cached; returns
+  // its byte count (whole frames). The blocks used last stay cached: a
+  // screen spans two blocks, and every channel function and readout of a
+  // redraw reads them again.
   int64_t loadSaveBlock(int64_t block, bool filtered = false);
-  const uint8_t* saveBuffer() const { return save_.data(); }
+  const uint8_t* saveBuffer() const { return saves_[current_].bytes.data(); }
 
   // Per-channel sample rate stored before block k (versions 0 and 100).
   // Returns 0 when the prefix lies beyond the file.
@@ -170,10 +174,19 @@ class SampleStore {
   int64_t displayBlockStart_ = 0;
   int32_t lastBlockRate_ = 0;
 
-  std::vector<uint8_t> save_;
-  int64_t saveBlock_ = -1;
-  bool saveFiltered_ = false;
-  int64_t saveBytes_ = 0;
+  // A decoded block kept for random access.
+  struct SaveBlock {
+    std::vector<uint8_t> bytes;
+    int64_t block = -1;
+    bool filtered = false;
+    int64_t size = 0;     // usable bytes
+    uint64_t used = 0;    // when it was last asked for
+  };
+  static constexpr size_t kSaveBlocks = 3;
+  void forgetSaveBlocks();
+  std::array<SaveBlock, kSaveBlocks> saves_;
+  size_t current_ = 0;
+  uint64_t saveClock_ = 0;
 
   std::vector<uint8_t> raw_;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "view/oscmodel.h"
+#include "view/sampleruns.h"
 #include "recording/rounding.h"
 
 namespace {
@@ -123,61 +124,20 @@ class Search {
   uint32_t count_ = 0;
 };
 
-// The recording's frames first..last of byte `channel`, a save-buffer block
-// at a time. Reads what the raw-sample operation reads: 0 for frames past a
-// block's data and for a store that cannot deliver samples.
-void walkStore(SampleStore& store, Search& search, uint64_t first, uint64_t last, uint8_t channel,
-               bool filtered) {
-  const int64_t framesPerBlock = store.samplesPerBlock();
-  const int frameBytes = store.channelCount();
-  if (channel >= frameBytes || framesPerBlock <= 0 || !store.fileKeptOpen())
-    return search.walkConstant(0, last - first + 1, first);
-  const uint64_t perBlock = uint64_t(framesPerBlock);
-  for (uint64_t i = first; i <= last;) {
-    const uint64_t block = i / perBlock;
-    const uint64_t blockFirst = block * perBlock;
-    const uint64_t blockLast = std::min(last, blockFirst + perBlock - 1);
-    const int64_t bytes = store.loadSaveBlock(int64_t(block), filtered);
-    const uint64_t framesWithByte = bytes > channel ? uint64_t(bytes - channel - 1) / uint64_t(frameBytes) + 1 : 0;
-    const uint64_t dataEnd = std::min(blockLast + 1, blockFirst + framesWithByte);
-    if (i < dataEnd) {
-      search.walk(store.saveBuffer() + (i - blockFirst) * uint64_t(frameBytes) + channel,
-                  size_t(frameBytes), dataEnd - i, i);
-      i = dataEnd;
-    }
-    if (i <= blockLast) search.walkConstant(0, blockLast - i + 1, i);
-    i = blockLast + 1;
-  }
-}
-
-// The live frames first..last as the view holds them: in order, or around
-// the rolling strip's ring. Frames it does not hold read 0, as frames past
-// a recording's data do, and nothing outside the held frames is touched.
-void walkLive(const OscModel& view, Search& search, uint64_t first, uint64_t last, uint8_t channel) {
-  if (channel >= view.StoredChannelCount) return search.walkConstant(0, last - first + 1, first);
-  const size_t frameBytes = size_t(view.StoredChannelCount);
-  for (uint64_t i = first; i <= last;) {
-    int64_t run = 0;
-    const uint8_t* bytes = i <= uint64_t(INT64_MAX) ? view.LiveRun(int64_t(i), run) : nullptr;
-    if (!bytes) {
-      // Up to the first held frame, or to the end.
-      const uint64_t heldFrom = view.LiveCount > 0 ? uint64_t(std::max<int64_t>(view.LiveFirst, 0)) : last + 1;
-      const uint64_t gapEnd = i < heldFrom ? std::min(last, heldFrom - 1) : last;
-      search.walkConstant(0, gapEnd - i + 1, i);
-      i = gapEnd + 1;
-      continue;
-    }
-    const uint64_t n = std::min<uint64_t>(uint64_t(run), last - i + 1);
-    search.walk(bytes + channel, frameBytes, n, i);
-    i += n;
-  }
-}
-
+// Frames first..last of the channel at position `channel`, run by run, as
+// the raw-sample operation reads them.
 void walkFrames(OscModel& view, Search& search, uint64_t first, uint64_t last, uint8_t channel,
                 bool filtered) {
-  if (first > last) return;
-  if (view.ShowingLive() && view.LiveBuffer) return walkLive(view, search, first, last, channel);
-  walkStore(view.store, search, first, last, channel, filtered);
+  SampleRunReader reader(view, channel, filtered);
+  for (uint64_t i = first; i <= last;) {
+    const SampleRun run = reader.runFrom(i);
+    const uint64_t n = std::min(run.count, last - i + 1);
+    if (run.bytes)
+      search.walk(run.bytes, run.stride, n, i);
+    else
+      search.walkConstant(run.constant, n, i);
+    i += n;
+  }
 }
 
 // The level is meant as the user sees the trace; on a channel shown inverted

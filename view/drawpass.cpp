@@ -217,11 +217,13 @@ void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int reb
     ch.PointCount = 0;
     st.lastClosed = firstColumn;
     ch.FuncState = ch.Func ? ch.FuncState : 0;
-    if (ch.Func && hooks.beginDraw)
-      hooks.beginDraw(int(i), TRect{geometry_.plotLeft, model.BaseY[i] - ch.BandHeight,
-                                    geometry_.plotLeft + geometry_.plotWidth, model.BaseY[i]});
+    beginFunction(model, i, true);
     if (st.byteIndex < 0) continue;
     const uint8_t r = firstFrame[st.byteIndex];
+    if (ch.FuncState == 1) {
+      firstPerSamplePoint(model, int(i), r);
+      continue;
+    }
     const int32_t y = model.BaseY[i] - ch.YLookup[r];
     ch.ColYHigh = ch.ColYLow = y;
     ch.ColRawMin = ch.ColRawMax = r;
@@ -287,33 +289,65 @@ void DrawPass::widen(OscModel& model, int64_t firstFrame, const uint8_t* frames,
   }
 }
 
+// --- Channel functions ---
+
+void DrawPass::beginFunction(OscModel& model, size_t position, bool restart) {
+  const TChannelRecord& ch = *model.Channels[position].rec;
+  if (!ch.Func || !hooks.beginDraw) return;
+  const int32_t base = model.BaseY[position];
+  hooks.beginDraw(int(position),
+                  TRect{geometry_.plotLeft, base - ch.BandHeight, geometry_.plotLeft + geometry_.plotWidth, base},
+                  screenStart_, restart);
+}
+
+// A per-sample function gives the channel's first point instead of its
+// first sample.
+void DrawPass::firstPerSamplePoint(OscModel& model, int position, uint8_t raw) {
+  if (!hooks.sample) return;
+  const DrawPassHooks::SampleAnswer answer = hooks.sample(position, 0, raw, 0);
+  if (answer.result != 0) addFunctionPoint(model, position, answer);
+}
+
 // A channel with a per-sample function gets its points from the function,
 // frame by frame.
 void DrawPass::askPerSampleFunction(OscModel& model, int position, int64_t firstFrame, const uint8_t* frames,
                                     int64_t count) {
-  if (!hooks.sample) return;
+  const int byteIndex = state_[size_t(position)].byteIndex;
+  if (!hooks.sample || byteIndex < 0) return;
+  const long double microsecondsPerFrame = 1e6L / geometry_.rate;
+  const uint8_t* raw = frames + byteIndex;
+  for (int64_t f = 0; f < count; ++f, raw += frameBytes_) {
+    const long double time = (long double)(firstFrame + f - origin_) * microsecondsPerFrame;
+    const DrawPassHooks::SampleAnswer answer = hooks.sample(position, 1, *raw, time);
+    if (answer.result != 0) addFunctionPoint(model, position, answer);
+  }
+}
+
+// The function's answer as a point in the open column; its value and y go
+// into every column since the previous point.
+void DrawPass::addFunctionPoint(OscModel& model, int position, const DrawPassHooks::SampleAnswer& answer) {
   TChannelRecord& ch = *model.Channels[size_t(position)].rec;
   ChannelState& st = state_[size_t(position)];
-  for (int64_t f = 0; f < count; ++f) {
-    const DrawPassHooks::SampleAnswer answer =
-        hooks.sample(position, firstFrame + f, frames + f * frameBytes_);
-    if (answer.result == 0) continue;
-    const int32_t y = model.BaseY[size_t(position)] - answer.height;
-    if (answer.step && ch.PointCount > 0) addPoint(model, position, int32_t(openColumn_), ch.Points[size_t(ch.PointCount)].y);
-    addPoint(model, position, int32_t(openColumn_), y);
-    for (int64_t c = std::min(st.lastClosed + 1, openColumn_); c <= openColumn_; ++c) {
-      const int64_t rel = c - geometry_.plotLeft;
-      if (rel < 0 || rel >= kMaxPlotColumns) continue;
-      ch.ColY[size_t(rel)] = int16_t(y);
-      ch.ColMax[size_t(rel)] = answer.value;
-    }
-    st.lastClosed = openColumn_;
-    if (answer.result == 2 && onPolyline && ch.PointCount > 1) {
-      onPolyline(position, &ch.Points[1], ch.PointCount, ch.Color);
-      ch.Points[1] = ch.Points[size_t(ch.PointCount)];
-      ch.PointCount = 1;
-      anyFlush_ = true;
-    }
+  const int32_t x = int32_t(openColumn_);
+  const int32_t y = model.BaseY[size_t(position)] - answer.height;
+  if (answer.step && ch.PointCount > 0) addPoint(model, position, x, ch.Points[size_t(ch.PointCount)].y);
+  // A function may answer every frame with the same reading (a speed of 0
+  // through a long pause): copies of the last point would only fill the
+  // buffer.
+  const PolylinePoint& last = ch.Points[size_t(ch.PointCount)];
+  if (ch.PointCount == 0 || last.x != x || last.y != y) addPoint(model, position, x, y);
+  for (int64_t c = std::min(st.lastClosed + 1, openColumn_); c <= openColumn_; ++c) {
+    const int64_t rel = c - geometry_.plotLeft;
+    if (rel < 0 || rel >= kMaxPlotColumns) continue;
+    ch.ColY[size_t(rel)] = int16_t(y);
+    ch.ColMax[size_t(rel)] = answer.value;
+  }
+  st.lastClosed = openColumn_;
+  if (answer.result == 2 && onPolyline && ch.PointCount > 1) {
+    onPolyline(position, &ch.Points[1], ch.PointCount, ch.Color);
+    ch.Points[1] = ch.Points[size_t(ch.PointCount)];
+    ch.PointCount = 1;
+    anyFlush_ = true;
   }
 }
 
@@ -365,9 +399,13 @@ void DrawPass::closeColumn(OscModel& model, int64_t column) {
     ch.ColRawMin = st.rawMin;
     ch.ColRawMax = st.rawMax;
 
-    PolylinePoint points[2];
-    const int count = columnPoints(ch, st, h, int32_t(column), points);
-    for (int p = 0; p < count; ++p) addPoint(model, int(i), points[p].x, points[p].y);
+    // A whole-screen function draws the channel itself: its samples only
+    // fill the tables (A+B reads them).
+    if (ch.FuncState == 0) {
+      PolylinePoint points[2];
+      const int count = columnPoints(ch, st, h, int32_t(column), points);
+      for (int p = 0; p < count; ++p) addPoint(model, int(i), points[p].x, points[p].y);
+    }
     if (h.yHigh > ch.Points[0].x) {
       ch.Points[0].x = h.yHigh;
       ch.RawAtMaxY = h.maxIsLow ? st.rawMax : st.rawMin;
@@ -396,11 +434,11 @@ void DrawPass::drawOpenColumn(OscModel& model, int position) {
   if (size_t(position) >= state_.size()) return;
   ChannelState& st = state_[size_t(position)];
   TChannelRecord& ch = *model.Channels[size_t(position)].rec;
-  if (!st.active || st.byteIndex < 0 || ch.FuncState != 0 || st.rawMin > st.rawMax || lastK_ < 0) return;
+  if (!st.active || st.byteIndex < 0 || ch.FuncState == 1 || st.rawMin > st.rawMax || lastK_ < 0) return;
   if (openColumn_ <= st.lastClosed) return;
   const ColumnHeights h = heightsOf(ch, st, model.BaseY[size_t(position)]);
   storeColumns(ch, st, h.yHigh, st.lastClosed + 1, openColumn_);
-  if (!onPolyline || ch.PointCount < 1) return;
+  if (ch.FuncState != 0 || !onPolyline || ch.PointCount < 1) return;
   PolylinePoint tail[3];
   tail[0] = ch.Points[size_t(ch.PointCount)];
   const int count = columnPoints(ch, st, h, int32_t(openColumn_), tail + 1);
@@ -419,16 +457,21 @@ void DrawPass::addPoint(OscModel& model, int position, int32_t x, int32_t y) {
   ch.Points[size_t(ch.PointCount)] = {x, y};
 }
 
+// The traces first, then the whole-screen functions in list order: they
+// may read what the pass stored for any channel (A+B reads two).
 void DrawPass::finish(OscModel& model) {
+  bool anyWholeScreen = false;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     TChannelRecord& ch = *model.Channels[i].rec;
     if (!model.IsLaidOut(ch)) continue;
-    if (ch.FuncState == 2) {
-      if (hooks.wholeScreen) hooks.wholeScreen(int(i));
-      continue;
-    }
-    if (ch.PointCount > 1 && onPolyline) onPolyline(int(i), &ch.Points[1], ch.PointCount, ch.Color);
+    anyWholeScreen |= ch.FuncState == 2;
+    if (ch.FuncState != 2 && ch.PointCount > 1 && onPolyline) onPolyline(int(i), &ch.Points[1], ch.PointCount, ch.Color);
     drawOpenColumn(model, int(i));
+  }
+  if (!anyWholeScreen || !hooks.wholeScreen) return;
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    const TChannelRecord& ch = *model.Channels[i].rec;
+    if (model.IsLaidOut(ch) && ch.FuncState == 2) hooks.wholeScreen(int(i));
   }
 }
 
@@ -456,6 +499,8 @@ int64_t DrawPass::continueFrom(OscModel& model, int64_t newStartFrame, const Fra
   columnOffset_ += shift;
   screenStart_ = newStartFrame;
   endK_ = newStartFrame - origin_ + geometry_.lastFrame();
+  for (size_t i = 0; i < state_.size(); ++i)
+    if (state_[i].active) beginFunction(model, i, false);
   walk(model, more, lastK_ + 1);
   finish(model);
   return shift;

@@ -65,21 +65,33 @@ using FrameChunkSource = std::function<bool(const uint8_t*& frames, int64_t& fra
 // the display buffer. Moves the store's sequential cursor.
 FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame);
 
-// What later parts of the program hook into the pass. Empty by default.
+// How the pass calls the channel functions attached to its channels (a
+// channel's Func and FuncState). Every call is made from one of three places
+// in the pass: beginFunction (start of a pass, and of a scroll continuing
+// one), askPerSampleFunction (the frames of a per-sample channel) and the end
+// of the pass (whole-screen channels). Channels without a function cost the
+// pass nothing here.
 struct DrawPassHooks {
-  // A channel function's begin-draw call with the band's rectangle.
-  std::function<void(int position, const TRect& band)> beginDraw;
-  // A per-sample function: asked for every frame of its channel; returns
-  // 0 = no point, 1 = a point, 2 = a point and flush. height is measured up
-  // from the band's base line; step asks for a point at the previous y first.
+  // Begin-draw: the band's rectangle (left and right the plot's limits,
+  // bottom the base line, top the base line less the band's height), the
+  // frame the screen starts with, and whether a new pass starts (false when
+  // a scroll continues the previous one).
+  std::function<void(int position, const TRect& band, int64_t screenStart, bool restart)> beginDraw;
+  // A per-sample function (FuncState 1): asked with the channel's first
+  // sample at the start of a pass (phase 0), then for every further frame
+  // (phase 1), with the sample's time in microseconds from the pass's first
+  // frame. result 0 = no point, 1 = a point, 2 = a point and a flush;
+  // height is measured up from the base line, value goes into the value
+  // column, step asks for a point at the previous y first.
   struct SampleAnswer {
     int result = 0;
     int32_t height = 0;
     int32_t value = 0;
     bool step = false;
   };
-  std::function<SampleAnswer(int position, int64_t frame, const uint8_t* frameBytes)> sample;
-  // A whole-screen function draws itself at the end of the pass.
+  std::function<SampleAnswer(int position, uint8_t phase, uint8_t raw, long double microseconds)> sample;
+  // A whole-screen function (FuncState 2) computes and draws itself once
+  // the frames are walked; the channel's own samples only fill its tables.
   std::function<void(int position)> wholeScreen;
 };
 
@@ -150,8 +162,11 @@ class DrawPass {
   void startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId);
   void walk(OscModel& model, const FrameChunkSource& source, int64_t firstK);
   void widen(OscModel& model, int64_t firstFrame, const uint8_t* frames, int64_t count);
+  void beginFunction(OscModel& model, size_t position, bool restart);
+  void firstPerSamplePoint(OscModel& model, int position, uint8_t raw);
   void askPerSampleFunction(OscModel& model, int position, int64_t firstFrame, const uint8_t* frames,
                             int64_t count);
+  void addFunctionPoint(OscModel& model, int position, const DrawPassHooks::SampleAnswer& answer);
   struct ColumnHeights {
     int32_t yHigh, yLow;
     bool maxIsLow;  // the largest byte is drawn lowest

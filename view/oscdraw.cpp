@@ -17,6 +17,37 @@ QFont arial7() { return ArialFont(7); }
 
 int64_t roundHalfEven(long double v) { return int64_t(std::nearbyint(v)); }
 
+// Where channel functions draw during a pass: the trace image, within the
+// plot.
+class TraceImageCanvas : public FunctionCanvas {
+ public:
+  TraceImageCanvas(QImage& image, std::function<QRect()> plot) : image_(image), plot_(std::move(plot)) {}
+  void Polyline(const PolylinePoint* points, int count, TColor color) override {
+    QPainter painter(&image_);
+    painter.setClipRect(plot_());
+    painter.setPen(ToQColor(color));
+    std::vector<QPoint> line(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
+    painter.drawPolyline(line.data(), count);
+  }
+  void DottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) override {
+    QPainter painter(&image_);
+    painter.setClipRect(plot_());
+    painter.setPen(QPen(ToQColor(color), 1, Qt::DotLine));
+    painter.drawLine(x1, y1, x2, y2);
+  }
+  void Text(int32_t x, int32_t y, const std::string& text, TColor color) override {
+    QPainter painter(&image_);
+    painter.setFont(ArialFont(7));
+    painter.setPen(ToQColor(color));
+    painter.drawText(QPoint(x, y), QString::fromStdString(text));
+  }
+
+ private:
+  QImage& image_;
+  std::function<QRect()> plot_;
+};
+
 // Delphi's "%2f": at least two characters, two decimals.
 QString formatScale(double scale) { return QString::asprintf("%2.2f", scale); }
 
@@ -33,6 +64,12 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
     setPosition(start);
     update();
   };
+  functionCanvas_ = std::make_unique<TraceImageCanvas>(
+      traceImage_, [this] { return QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()); });
+  functions.Connect(pass);
+  functions.Canvas = functionCanvas_.get();
+  functions.SetMetermode = [this](bool on) { setMetermode(on); };
+  functions.SetMetercallback = [this](MeterCallback callback) { metercallback = std::move(callback); };
   pass.onPolyline = [this](int position, const PolylinePoint* points, int count, TColor color) {
     (void)position;
     QPainter painter(&traceImage_);
@@ -46,7 +83,12 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   };
 }
 
-ToscDrawWindow::~ToscDrawWindow() = default;
+// The functions go after the members they call back into: they must not.
+ToscDrawWindow::~ToscDrawWindow() {
+  functions.SetMetermode = nullptr;
+  functions.SetMetercallback = nullptr;
+  functions.Canvas = nullptr;
+}
 
 // --- Time base ---
 
@@ -589,9 +631,13 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   painter.drawText(QRect(4, bandTop + 12, left - 5 - 4, std::max(0, ch.BandHeight - 24)),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
   painter.setPen(ToQColor(clGray));
-  painter.drawText(QPoint(4, bandTop + painter.fontMetrics().ascent()),
-                   QString::fromStdString(formatFloat("0.00", ch.MaxValue / 100.0)));
-  painter.drawText(QPoint(4, bandBottom), QString::fromStdString(formatFloat("0.00", ch.MinValue / 100.0)));
+  // A function's output is labelled with its own scale.
+  const bool functionScale = ch.Func && units && !units->ScaleText.empty();
+  const std::string topLabel = functionScale ? units->ScaleText : formatFloat("0.00", ch.MaxValue / 100.0);
+  const std::string bottomLabel =
+      functionScale ? formatFloat("0.", ch.Func->ScaleBottom()) : formatFloat("0.00", ch.MinValue / 100.0);
+  painter.drawText(QPoint(4, bandTop + painter.fontMetrics().ascent()), QString::fromStdString(topLabel));
+  painter.drawText(QPoint(4, bandBottom), QString::fromStdString(bottomLabel));
 }
 
 void ToscDrawWindow::drawHorizontalGrid(QPainter& painter, const TChannelRecord& ch, int position, int32_t bandTop) {
@@ -705,7 +751,10 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
     if (!model.IsLaidOut(ch)) continue;
     const int y = ch.ColY[column];
     std::string text;
-    if (!ch.isStored()) {
+    if (ch.Func) {
+      // A function's value column, in its output's units.
+      text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", ch.Func->ValueOfColumn(ch.ColMax[column]));
+    } else if (!ch.isStored()) {
       const int32_t value = ch.Inverted ? 255 - ch.ColMax[column] : ch.ColMax[column];
       text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", value);
     } else {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "functions/channelfunctions.h"
 #include "view/drawpass.h"
 #include "view/meter.h"
 #include "view/multicast.h"
@@ -28,6 +29,9 @@ class ToscDrawWindow : public QWidget {
 
   OscModel model;
   DrawPass pass;
+  // The channel functions attached to this view; the pass calls them and
+  // they draw into the trace image.
+  ChannelFunctions functions{model};
 
   // --- Published properties ---
   int64_t position() const { return position_; }
@@ -251,6 +255,7 @@ class ToscDrawWindow : public QWidget {
   int64_t rollFramesEnd_ = 0;   // frames that have arrived in all, up to the last drawing
   QSize imageSize_;
   QImage traceImage_;
+  std::unique_ptr<FunctionCanvas> functionCanvas_;
   bool haveImages_ = false;
   std::vector<PulseReadout> pulseReadouts_;  // by list position; empty lines: readout off
   std::vector<bool> pulseMeasured_;

@@ -264,10 +264,36 @@ void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int
   ch->storedInFrame = true;
   ch->Color = defaultColor(id, ChannelCount());
   Channels.push_back({name, std::move(ch)});
-  StoredChannelCount = ChannelCount();
+  countStoredChannels();
   ensureLayoutTables();
   updateSpikeFilter();
   ComputeBaseY();
+}
+
+TChannelRecord& OscModel::AddComputedChannel(int id, const std::string& name) {
+  auto ch = std::make_unique<TChannelRecord>();
+  ch->Id = id;
+  ch->Color = clWhite;
+  ch->BandHeight = 100;
+  ch->Divisions = 5;
+  ch->Scale = 1.0;
+  ch->PointCount = 0;
+  ch->storedInFrame = false;
+  TChannelRecord& added = *ch;
+  Channels.push_back({name, std::move(ch)});
+  ensureLayoutTables();
+  OffsetA[Channels.size() - 1] = OffsetB[Channels.size() - 1] = 0;
+  SetTraceHeight(id, 100);
+  ComputeBaseY();
+  return added;
+}
+
+TColor OscModel::PositionColor(int position) const { return Palette[size_t(std::clamp(position, 0, 7) + 1)]; }
+
+// Function channels take no byte in a frame; only the others are stored.
+void OscModel::countStoredChannels() {
+  StoredChannelCount = int(std::count_if(Channels.begin(), Channels.end(),
+                                         [](const ChannelLine& line) { return line.rec->isStored(); }));
 }
 
 // An input line has its own colour; any other id takes the colour of the
@@ -279,7 +305,7 @@ TColor OscModel::defaultColor(int id, int position) const {
 void OscModel::DeleteChannel(int position) {
   if (position < 0 || position >= ChannelCount()) return;
   Channels.erase(Channels.begin() + position);
-  StoredChannelCount = ChannelCount();
+  countStoredChannels();
   updateSpikeFilter();
   ComputeBaseY();
 }
@@ -295,8 +321,8 @@ int32_t OscModel::ResetChannels(int32_t totalRate) {
     SetTraceHeight(ch.Id, DefaultYAxisHeigth);
   }
   if (onResizeBitmaps) onResizeBitmaps();
-  StoredChannelCount = ChannelCount();
-  freq = totalRate / ChannelCount();
+  countStoredChannels();
+  freq = totalRate / std::max(1, StoredChannelCount);
   return freq;
 }
 
@@ -445,6 +471,7 @@ void OscModel::Close() {
   showingLive_ = false;
   shown_ = {};
   SetLiveFrames(nullptr, 0, 0);
+  onDropChannels();
   Channels.clear();
   StoredChannelCount = 0;
   filelen = 0;
@@ -466,6 +493,7 @@ void OscModel::ResetForLoad(int mode) {
   VisibleIds.fill(1);
   LayoutTop = 0;
   BlockRates.clear();
+  onDropChannels();
   Channels.clear();
   while (!Markers.empty()) DeleteTimeMarker(Markers.front().get());
 }
@@ -614,7 +642,7 @@ std::vector<ChannelDescriptor> OscModel::StoredDescriptors() const {
     d.typeCode = ch.TypeCode;
     d.inverted = ch.Inverted;
     d.traceMode = ch.TraceMode;
-    d.units = ch.UnitsRec ? cp1251::fromUtf8(ch.UnitsRec->Units) : std::string();
+    d.units = ch.StoredUnits() ? cp1251::fromUtf8(ch.StoredUnits()->Units) : std::string();
     d.scale = ch.Scale;
     d.comment = cp1251::fromUtf8(ch.Comment);
     descriptors.push_back(std::move(d));
@@ -635,7 +663,7 @@ RecordingSource OscModel::sourceForWriting() {
   RecordingSource source{store, StoredDescriptors(), StoredMarkers(), freq, filelen};
   for (const auto& line : Channels)
     if (line.rec->isStored())
-      source.valueFormats.push_back(line.rec->UnitsRec ? line.rec->UnitsRec->ValueFormat : "0.00");
+      source.valueFormats.push_back(line.rec->StoredUnits() ? line.rec->StoredUnits()->ValueFormat : "0.00");
   source.onmessage = onmessage;
   return source;
 }

@@ -13,6 +13,7 @@
 #include "recording/recformat.h"
 #include "recording/samplestore.h"
 #include "view/markers.h"
+#include "view/multicast.h"
 
 struct RecordingSource;
 
@@ -96,6 +97,13 @@ class OscModel {
   TChFunction* FunctionOf(int id) const;
   void AddChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
                   uint8_t rangeCode, int32_t typeCode, const std::string& comment);
+  // A channel that a channel function computes: it has no byte in the
+  // frames, so it goes after every stored channel and leaves the stored
+  // channel count alone. White, 100 pixels high, 5 divisions of 1.0.
+  TChannelRecord& AddComputedChannel(int id, const std::string& name);
+  // The default colour of the channel at a list position (what a channel
+  // that is not an input line gets there).
+  TColor PositionColor(int position) const;
   void DeleteChannel(int position);
   int32_t ResetChannels(int32_t totalRate);
   static long double ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue);
@@ -221,9 +229,13 @@ class OscModel {
   std::function<void()> onRedraw;
   std::function<void()> onResizeBitmaps;
   std::function<void(int64_t startPosition)> onShowLoaded;
+  // The channel list is about to be dropped (a load, closing): whatever
+  // points into the channels (the channel functions) lets go of them.
+  Multicast<> onDropChannels;
 
  private:
   void ensureLayoutTables();
+  void countStoredChannels();
   void updateSpikeFilter();
   TColor defaultColor(int id, int position) const;
   void addChannelFromDescriptor(const ChannelDescriptor& d, int version);

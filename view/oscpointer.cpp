@@ -280,8 +280,9 @@ void ToscDrawWindow::measureAt(QPoint point) {
   const bool inside = point.y() >= model.yofs;
   setCursor(inside ? Qt::CrossCursor : Qt::ArrowCursor);
   meterReading_ = inside ? ReadMeter(model, pass, meterStart_.x(), point.x(), point.y()) : MeterReading{};
-  if (meterReading_.channel >= 0 && metercallback)
-    metercallback(1, meterReading_.channel, meterReading_.level, meterReading_.value);
+  // A copy: the callback may replace itself (a level picked ends the picking).
+  if (const auto callback = metercallback; meterReading_.channel >= 0 && callback)
+    callback(1, meterReading_.channel, meterReading_.level, meterReading_.value);
   update();
 }
 
@@ -291,7 +292,7 @@ void ToscDrawWindow::finishMeter(QPoint point, Qt::KeyboardModifiers keys) {
   meterState_ = MeterArmed;
   const MeterReading reading = ReadMeter(model, pass, meterStart_.x(), point.x(), point.y());
   meterReading_ = {};
-  if (metercallback) metercallback(0, reading.channel, reading.level, 0);
+  if (const auto callback = metercallback) callback(0, reading.channel, reading.level, 0);
   TChannelRecord* ch = model.ChannelAt(reading.channel);
   if ((keys & Qt::ControlModifier) && ch) {
     ch->PulseMeasure = 1;

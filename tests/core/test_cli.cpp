@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "recording/cp1251.h"
 #include "recording/samplestore.h"
 #include "tests/support/clirun.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/typedrecording.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ TEST(Cli, HelpForTheToolAndEveryCommand) {
   TempDir dir;
   CliRun tool = runCli(dir, "--help");
   EXPECT_EQ(tool.exitCode, 0);
-  for (const char* command : {"info", "samples", "save", "export-text", "compress", "lh5"}) {
+  for (const char* command : {"info", "samples", "save", "export-text", "compress", "lh5", "function"}) {
     EXPECT_NE(tool.out.find(std::string("  ") + command + " "), std::string::npos) << command;
     CliRun help = runCli(dir, std::string(command) + " --help");
     EXPECT_EQ(help.exitCode, 0) << command;
@@ -230,6 +232,81 @@ TEST(Cli, RecordingCutShortIsReadUpToTheCut) {
             "99999: " + std::to_string(specByte(99999, 0)) + " \n");
   for (const char* copy : {"s.osd", "c.osd"})
     EXPECT_NE(runCli(dir, std::string("info ") + dir.file(copy)).out.find("\"filelen\": 100000,"), std::string::npos);
+}
+
+// Channel 1: a 2 ms period, 25 % of it at or below the functions' level
+// (20 kHz); channel 2 flat.
+static std::string dutyRecording(const TempDir& dir) {
+  writeTypedRecording(dir.file("duty.osd"),
+                      {{1, 0, squareWave(40000, 10, 30, 100, 250)}, {2, 0, std::vector<uint8_t>(40000, 128)}}, 20000);
+  return dir.file("duty.osd");
+}
+
+TEST(Cli, FunctionPrintsItsValuePerColumn) {
+  TempDir dir;
+  const std::string file = dutyRecording(dir);
+  struct Case {
+    std::string options;
+    std::string value;
+  } cases[] = {
+      {"--entry 3", "25"},
+      {"--entry 4 --param 'Шкала ГЦ=10000' --placement new", "500.00"},
+      {"--entry 5", "60000"},
+      // A level below both codes: no crossing, nothing measured.
+      {"--entry 3 --level 90", "0"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = runCli(dir, "function " + file + " --channel 1 --screen-ms 100 --size 400x300 --position 20000 " +
+                                 c.options + " --png " + dir.file("f.png"));
+    ASSERT_EQ(run.exitCode, 0) << c.options << ": " << run.err;
+    // One line per plot column (x 60..390), frames in order from the screen's start.
+    int lines = 0;
+    long long previousFrame = -1;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line); ++lines) {
+      long long x = 0, frame = 0;
+      char value[32] = {};
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lld %lld %31s", &x, &frame, value), 3) << line;
+      EXPECT_EQ(x, 60 + lines);
+      EXPECT_GT(frame, previousFrame);
+      previousFrame = frame;
+      // The last period on screen may end past the scan: its columns read 0.
+      if (x < 380) {
+        EXPECT_EQ(std::string(value), c.value) << c.options << " column " << x;
+      }
+    }
+    EXPECT_EQ(lines, 331) << c.options;
+    EXPECT_EQ(run.out.substr(0, 9), "60 20000 ");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("f.png")));
+    std::filesystem::remove(dir.file("f.png"));
+  }
+}
+
+TEST(Cli, FunctionRefusals) {
+  TempDir dir;
+  const std::string file = dutyRecording(dir);
+  struct Case {
+    std::string options;
+    std::string reason;
+  } cases[] = {
+      {"--channel 1 --entry 6", "entry 6 (Длительность импульса форсунки) is not offered for channel 1 of type 0"},
+      {"--channel 3 --entry 3", "the recording has no channel 3"},
+      {"--channel 1 --entry 10", "--entry must lie in 1..9"},
+      {"--channel 1 --entry 3 --placement side", "--placement must be channel or new"},
+      {"--channel 1 --entry 3 --param 'Шкала=1'", "the function has no parameter 'Шкала'; it has 'Частота ГЦ'"},
+      {"--channel 1 --entry 3 --param 'Частота ГЦ=1x'", "parameter 'Частота ГЦ': «1x» - недопустимое целое значение"},
+      {"--channel 1 --entry 1 --level 10", "the function has no level"},
+      {"--channel 1 --entry 3 --level 256", "--level must lie in 0..255"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = runCli(dir, "function " + file + " " + c.options);
+    EXPECT_EQ(run.exitCode, 1) << c.options;
+    // The last line (Qt may note its environment before it).
+    const std::string line = "korvid-cli: " + file + ": " + c.reason + "\n";
+    EXPECT_GE(run.err.size(), line.size()) << c.options;
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), line.size())), line) << c.options;
+    EXPECT_TRUE(run.out.empty()) << c.options;
+  }
 }
 
 TEST(Cli, MotortestPrintsOneLinePerPass) {

@@ -257,6 +257,13 @@ TEST(CompressedRecording, RoundTripThroughTheWriter) {
   EXPECT_EQ(store.unitsDecoded(), 3);
   EXPECT_EQ(model.RawSample(frameCount + 5, 0), 0);
 
+  // A redraw's scans read the same blocks again and again, with and without
+  // the spike filter: without a filter set, the blocks stay decoded.
+  for (int again = 0; again < 3; ++again)
+    for (uint64_t f : {uint64_t(5), uint64_t(100005), uint64_t(200005)})
+      for (bool filtered : {false, true}) EXPECT_EQ(model.RawSample(f, 1, filtered), sampleAt(f, 1));
+  EXPECT_EQ(store.unitsDecoded(), 3);
+
   // Sequential display blocks from the block of a frame.
   EXPECT_EQ(model.SeekToFrame(200123), int64_t(123) * n);
   EXPECT_EQ(store.readNextDisplayBlock(), int64_t(50000) * n);

@@ -1,0 +1,80 @@
+// TChFuctionForm, the channel function window (dockable): choose a function
+// for the selected channel of the recorder view, where it goes, and edit its
+// parameters, which take effect as they are typed. What it does is the
+// plain functions of functionlist.h; the window holds the controls.
+//
+//   ComboBox1    "Нет" and the functions offered for the selected channel
+//   RadioGroup1  item 0 on the channel, item 1 on a new channel
+//   myGrid1      parameter name, value (edited in place)
+//   BitBtn1      apply, BitBtn2 close
+#pragma once
+#include <QDockWidget>
+#include <functional>
+#include <vector>
+
+#include "functions/functionlist.h"
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TmyGrid;
+class ToscDrawWindow;
+
+class TChFuctionForm : public QDockWidget {
+  Q_OBJECT
+
+ public:
+  TChFuctionForm(ToscDrawWindow* view, const TFunctionList* list, QWidget* parent = nullptr);
+
+  QComboBox* ComboBox1;
+  QGroupBox* RadioGroup1;
+  TmyGrid* myGrid1;
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn2;
+  QLabel* Label1;
+
+  int RadioGroup1Index() const;
+  void SetRadioGroup1Index(int item);
+
+  // --- What the main window connects ---
+  // Its selection display (it hands the level button to the function).
+  std::function<void()> onsetselected;
+  // Its automatic channel height layout.
+  std::function<void()> AutoSizeChannels;
+  // A message for the user (a parameter that is not a number).
+  std::function<void(const QString& text)> ShowMessage;
+  // Showing and closing the window.
+  std::function<void(QWidget* window, bool shown)> OnShownChanged;
+
+  // Fills the window for the selected channel and shows it when some
+  // function is offered; false when nothing is selected or offered.
+  bool FillForSelection();
+
+  // --- Handlers ---
+  void ComboBox1Click();
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void FormShow();
+  void myGrid1Click();
+  void myGrid1ChangeCellData();
+
+  // The entry of a ComboBox1 item (item 0, "Нет": none).
+  const TChFunctionData* EntryAt(int item) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  TChFunction* selectedFunction() const;
+  TChFuncParam* paramAt(int row) const;
+
+  ToscDrawWindow* view_;
+  const TFunctionList* list_;
+  QButtonGroup* placements_;
+  std::vector<const TChFunctionData*> offered_;  // by ComboBox1 item
+  std::vector<TChFuncParam*> rows_;              // by grid row - 1
+  bool filling_ = false;
+};

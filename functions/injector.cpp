@@ -1,0 +1,122 @@
+#include "functions/injector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "functions/channelfunctions.h"
+#include "functions/functionlist.h"
+#include "functions/pulsetrain.h"
+#include "view/crossing.h"
+#include "view/oscmodel.h"
+
+namespace {
+
+// Whole pulses (start, width) through the spike filter.
+constexpr uint8_t kPulseFlags = kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising |
+                                kCrossFiltered | kCrossPulse;  // 63
+constexpr uint32_t kPulseSearchLimit = 10000;
+
+}  // namespace
+
+TChFunctionInjector::TChFunctionInjector(ChannelFunctions& view) : TChFunction(view) {
+  // The value columns hold hundredths of a millisecond.
+  SetOutUnits("мс", "30", "0.00", 100, 0, 30);
+  AddParam("Все каналы", 1);
+  AddParam("Макс длительность", 2);
+}
+
+void TChFunctionInjector::SetParamText(TChFuncParam* param, const std::string& text) {
+  const int32_t n = ParamInteger(text);
+  if (ParamIndex(param) == 0) AllChannels = uint8_t(n);
+  // The width is divided by the scale: a scale of 0 or less is ignored.
+  if (ParamIndex(param) == 1 && n > 0) {
+    OutUnits.HighValue = n;
+    OutUnits.ScaleText = ScaleTextOf(text);
+  }
+  View->RedrawSelectedChannel();
+}
+
+void TChFunctionInjector::GetParamText(TChFuncParam* param, std::string& text) {
+  if (ParamIndex(param) == 0) text = std::to_string(AllChannels);
+  if (ParamIndex(param) == 1) text = OutUnits.ScaleText;
+}
+
+void TChFunctionInjector::AttachLevelButton(LevelButton* button) { UseLevelButton(button, &Level); }
+
+void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas,
+                                    uint32_t further) {
+  TChFunction::BeginDraw(rect, firstSample, canvas, further);
+  Pulses.clear();
+  const OscModel& model = Model();
+  const uint32_t end =
+      LastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq)));
+  if (end <= FirstSample) return;
+  try {
+    findPulses(end);
+    SearchFailed = false;
+  } catch (const std::exception&) {
+    // A recording that cannot be read here shows "Error" on the trace.
+    Pulses.clear();
+    SearchFailed = true;
+  }
+}
+
+void TChFunctionInjector::findPulses(uint32_t end) {
+  OscModel& model = Model();
+  if (AllChannels == 0) {
+    const int position = SourcePosition();
+    if (position < 0 || position > 255) return;
+    uint32_t count = kPulseSearchLimit;
+    CrossingSearch(model, FirstSample, end, kPulseFlags, count, &Pulses, uint8_t(position), Level);
+    return;
+  }
+  std::vector<int32_t> found;
+  for (int id = 1; id <= model.ChannelCount(); ++id) {
+    const TChannelRecord* ch = model.ChannelById(id);
+    const int position = model.PositionOfId(id);
+    if (!ch || ch->TypeCode != kTypeInjector || position < 0 || position > 255) continue;
+    uint32_t count = kPulseSearchLimit;
+    CrossingSearch(model, FirstSample, end, kPulseFlags, count, &found, uint8_t(position), Level);
+  }
+  if (found.empty()) return;
+  // Pulses of every injector in time order, each start with its own width.
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (size_t i = 0; i + 1 < found.size(); i += 2) pairs.push_back({found[i], found[i + 1]});
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    return uint32_t(a.first) < uint32_t(b.first);
+  });
+  for (const auto& [start, width] : pairs) {
+    Pulses.push_back(start);
+    Pulses.push_back(width);
+  }
+}
+
+void TChFunctionInjector::DrawScreen() {
+  const ScanGeometry g = MakeScanGeometry(*this);
+  if (!OutChannel || g.freq <= 0) return;
+  const int32_t samplesPerMs = g.freq / 1000;
+  if (SearchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
+  points_.Begin(Canvas, SourceColor());
+  HeldSteps steps;
+  int64_t previousStart = 0;
+  int32_t previousWidth = 0;
+  for (size_t j = 0; j + 1 < Pulses.size(); j += 2) {
+    const int64_t start = uint32_t(Pulses[j]);
+    const int32_t width = Pulses[j + 1];
+    const double value = width / 100000.0 * 1000;  // ms
+    if (j > 0) {
+      const double gap = double(start - previousStart) - double(previousWidth) * g.freq / 100000;
+      previousStart = start;
+      previousWidth = width;
+      if (samplesPerMs > gap) continue;
+    }
+    previousStart = start;
+    previousWidth = width;
+    HoldStep(points_, steps, *OutChannel, g, g.XOf(start), g.bottom - RoundEven(g.H * value / OutUnits.HighValue),
+             RoundEven(value * 100));
+  }
+  if (points_.Empty()) return;
+  if (Canvas) Canvas->DottedLine(g.left, g.bottom, g.right, g.bottom, clGray);
+  points_.Draw();
+}

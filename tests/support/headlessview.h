@@ -1,0 +1,71 @@
+// A view without a widget: the model, the draw pass and the channel
+// functions wired as the widget wires them, a pass on every redraw. Scrolls
+// forward by less than a screen continue the previous pass, as the widget's
+// do.
+#pragma once
+#include <string>
+
+#include "functions/channelfunctions.h"
+#include "view/drawpass.h"
+#include "view/oscmodel.h"
+
+struct HeadlessView {
+  OscModel model;
+  DrawPass pass;
+  ChannelFunctions functions{model};
+  int64_t position = 0;
+  int passes = 0;
+
+  explicit HeadlessView(int width = 1060, int height = 800) {
+    model.Width = width;
+    model.Height = height;
+    functions.Connect(pass);
+    model.onRedraw = [this] { fullPass(); };
+  }
+
+  void open(const std::string& path, int32_t screenLengthMS) {
+    model.ScreenLengthMS = screenLengthMS;
+    model.SuspendRedraw();
+    model.ReadRecording(path, kShowRecording);
+    model.ResumeRedraw();
+    // Every band the same height, as the program's automatic layout does.
+    const int shown = model.ChannelCount();
+    const int h = shown > 0 ? (model.Height - model.yofs - shown * model.spacebetween) / shown : 0;
+    for (auto& line : model.Channels) {
+      line.rec->BandHeight = h;
+      model.SetTraceHeight(line.rec->Id, h);
+    }
+    fullPass();
+  }
+
+  PassGeometry geometry() const {
+    PassGeometry g;
+    g.plotLeft = model.xofs + model.InfoPanelWidth;
+    g.plotWidth = plotWidthFor(model.Width, model.xofs, model.InfoPanelWidth);
+    g.screenLengthMS = model.ScreenLengthMS;
+    g.rate = model.freq;
+    return g;
+  }
+
+  void fullPass() {
+    if (!model.ShowingFile() || model.RedrawSuspended()) return;
+    model.ComputeBaseY();
+    pass.run(model, geometry(), position, recordingFramesFrom(model, position), model.RebuildChannel);
+    model.RebuildChannel = -1;
+    ++passes;
+  }
+
+  // The widget's positioning: a short move forward continues the pass.
+  void moveTo(int64_t frame) {
+    position = frame;
+    if (pass.canContinue(geometry(), position)) {
+      if (pass.shiftFor(position) != 0)
+        pass.continueFrom(model, position, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
+      ++passes;
+      return;
+    }
+    fullPass();
+  }
+
+  int64_t samplesPerScreen() const { return int64_t(model.freq) * model.ScreenLengthMS / 1000; }
+};
