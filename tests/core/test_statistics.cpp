@@ -1,6 +1,8 @@
 // The statistics table from the draw pass's per-column extremes.
 #include <gtest/gtest.h>
 
+#include "functions/functionlist.h"
+#include "tests/support/headlessview.h"
 #include "tests/support/shownrecording.h"
 #include "tools/statistics.h"
 #include "view/drawpass.h"
@@ -82,4 +84,38 @@ TEST(Statistics, InvertedChannelKeepsMinBelowMax) {
   EXPECT_EQ(table[0].minText, screen.rec.view.ValueTextOf(0, 50));
   EXPECT_EQ(table[0].maxText, screen.rec.view.ValueTextOf(0, 149));
   EXPECT_LT(std::stod(table[0].minText), std::stod(table[0].maxText));
+}
+
+// A channel a function computes keeps values, not codes: its extremes are
+// the function's readings (a frequency that doubles half way through).
+TEST(Statistics, AFunctionChannelShowsItsReadings) {
+  std::vector<uint8_t> square(20000);
+  for (size_t f = 0; f < square.size(); ++f)
+    square[f] = (f < 10000 ? f % 200 < 100 : f % 100 < 50) ? 100 : 250;  // 50 Hz, then 100 Hz
+  TempDir dir;
+  writeRecording(dir.file("f.osd"), {square}, 10000, 1000);
+  HeadlessView view;
+  view.open(dir.file("f.osd"), 2000);
+  const TFunctionList list = MakeFunctionList();
+  view.model.SelectedId = 1;
+  TChFunction* frequency = ApplyFunction(view.functions, &list[3], 1);  // "Измерение Частоты", on a new channel
+  ASSERT_TRUE(frequency);
+  view.fullPass();
+  const int32_t left = view.geometry().plotLeft;
+  const auto table = channelStatistics(view.model, view.pass, left + 100, left + 900);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[1].id, frequency->OutChannel->Id);
+  EXPECT_NEAR(std::stod(table[1].minText), 50, 0.5) << table[1].minText;
+  EXPECT_NEAR(std::stod(table[1].maxText), 100, 0.5) << table[1].maxText;
+
+  // On the recorded channel itself: its trace is the function's now.
+  view.model.SelectedId = frequency->OutChannel->Id;
+  ApplyFunction(view.functions, nullptr, 0);
+  view.model.SelectedId = 1;
+  ASSERT_TRUE(ApplyFunction(view.functions, &list[3], 0));
+  view.fullPass();
+  const auto own = channelStatistics(view.model, view.pass, left + 100, left + 900);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_NEAR(std::stod(own[0].minText), 50, 0.5) << own[0].minText;
+  EXPECT_NEAR(std::stod(own[0].maxText), 100, 0.5) << own[0].maxText;
 }
