@@ -41,7 +41,8 @@ int runUart(const std::vector<std::string>& args) {
       settings.baud = int32_t(baud);
     } else {
       const auto measured = measureBaud(model, channel, uint8_t(level), uint32_t(from), uint32_t(to));
-      if (!measured || *measured <= 0) throw CliError(path, "the line does not cross the level: no bit rate to measure");
+      if (!measured || *measured <= 0)
+        throw CliError(path, "the line does not cross the level: no bit rate to measure");
       settings.baud = *measured;
       std::printf("baud %d\n", settings.baud);
     }

@@ -558,7 +558,11 @@ void TMathParser::reduce(int rule) {
     case 5:
     case 8: {
       ParserValue out;
-      const TokenKind op = rule == 1 ? tkPlus : rule == 2 ? tkMinus : rule == 4 ? tkTimes : rule == 5 ? tkDivide : tkPower;
+      const TokenKind op = rule == 1   ? tkPlus
+                           : rule == 2 ? tkMinus
+                           : rule == 4 ? tkTimes
+                           : rule == 5 ? tkDivide
+                                       : tkPower;
       if (!binary(op, valueOf(rhs[0]), valueOf(rhs[2]), out)) return;
       result = valueEntry(out);
       break;

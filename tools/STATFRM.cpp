@@ -55,7 +55,8 @@ void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   rzStringGrid1->setColumnCount(channels + 1);
   rzStringGrid1->setRowCount(3);
   rzStringGrid1->setItem(0, 0, cell("", Qt::white));
-  for (int k = 1; k <= channels; ++k) rzStringGrid1->setItem(0, k, cell(QString::number(view->model.IdAt(k - 1)), Qt::white));
+  for (int k = 1; k <= channels; ++k)
+    rzStringGrid1->setItem(0, k, cell(QString::number(view->model.IdAt(k - 1)), Qt::white));
   for (int c = 0; c <= channels; ++c) rzStringGrid1->setColumnWidth(c, kColumnWidth);
   rzStringGrid1->setRowHeight(0, kHeaderRowHeight);
   for (int r : {1, 2}) rzStringGrid1->setRowHeight(r, kValueRowHeight);

@@ -87,7 +87,8 @@ TSynchroplayform::TSynchroplayform(QWidget* parent) : QFrame(parent) {
     const int position = channelChosen();
     if (position < 0) return;
     const TChannelRecord& ch = *view_->model.ChannelAt(position);
-    const int code = std::clamp(LevelCodeByBounds(ch.MinValue, ch.MaxValue, readNumberText(LowEdit->text().toStdString())), 0, 255);
+    const double volts = readNumberText(LowEdit->text().toStdString());
+    const int code = std::clamp(LevelCodeByBounds(ch.MinValue, ch.MaxValue, volts), 0, 255);
     Search.PlayLevel = uint8_t(code);
     LowEdit->setProperty("tag", code);
   });

@@ -99,9 +99,10 @@ void Tcalcform::Timer1Timer() {
   Timer1.stop();
   MathParser1.ParseString = Edit1->text().toStdString();
   if (MathParser1.Parse()) {
-    Label3->setText(MathParser1.ResultIsString
-                        ? QString::fromStdString(MathParser1.ParseText)
-                        : QString::fromStdString(formatFloat(Edit2->text().toStdString(), double(MathParser1.ParseValue))));
+    const std::string text = MathParser1.ResultIsString
+                                 ? MathParser1.ParseText
+                                 : formatFloat(Edit2->text().toStdString(), double(MathParser1.ParseValue));
+    Label3->setText(QString::fromStdString(text));
   }
   Timer1.start();
 }

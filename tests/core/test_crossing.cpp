@@ -8,6 +8,7 @@
 
 #include "view/oscmodel.h"
 #include "tests/support/shownrecording.h"
+#include "tests/support/typedrecording.h"
 #include "view/crossing.h"
 #include "view/pulsereadout.h"
 
@@ -168,25 +169,25 @@ struct RuleCase {
 };
 
 TEST(CrossingSearch, FollowsItsRules) {
-  const auto square = runs({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}});  // rising 3, 13; falling 8, 18
+  const auto square = sampleRuns({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}});  // rising 3, 13; falling 8, 18
   const RuleCase cases[] = {
-      {"never crossing", runs({{100, 20}}), 12 | 3, 5, 128, false, 0, {}},
-      {"sitting on the level", runs({{128, 20}}), 12 | 3, 5, 128, false, 0, {}},
-      {"one crossing counts 1 - 1", runs({{100, 3}, {200, 3}}), 12 | 3, 5, 128, false, 0, {3, 30}},
+      {"never crossing", sampleRuns({{100, 20}}), 12 | 3, 5, 128, false, 0, {}},
+      {"sitting on the level", sampleRuns({{128, 20}}), 12 | 3, 5, 128, false, 0, {}},
+      {"one crossing counts 1 - 1", sampleRuns({{100, 3}, {200, 3}}), 12 | 3, 5, 128, false, 0, {3, 30}},
       {"frames and intervals in 10 us", square, 12 | 3, 99, 128, true, 3, {3, 30, 8, 50, 13, 50, 18, 50}},
       {"frames only", square, 12 | 1, 99, 128, true, 3, {3, 8, 13, 18}},
       {"rising only", square, 8 | 3, 99, 128, true, 1, {3, 30, 13, 100}},
       {"falling only", square, 4 | 3, 99, 128, true, 1, {8, 80, 18, 100}},
-      {"limit 5 lists 4, counts on", runs({{100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}}),
+      {"limit 5 lists 4, counts on", sampleRuns({{100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}}),
        12 | 1, 5, 128, true, 5, {2, 4, 6, 8}},
       {"limit 1 lists nothing", square, 12 | 3, 1, 128, true, 3, {}},
       {"limit 0 lists nothing", square, 12 | 3, 0, 128, true, 3, {}},
       // The first rising edge only moves the previous crossing: the first
       // interval runs from that edge to the following falling one.
       {"first rising edge not counted", square, 12 | 64 | 3, 99, 128, true, 2, {8, 50, 13, 50, 18, 50}},
-      {"first falling edge counted under 64", runs({{200, 4}, {100, 5}, {200, 5}}), 12 | 64 | 3, 99, 128, true, 1,
+      {"first falling edge counted under 64", sampleRuns({{200, 4}, {100, 5}, {200, 5}}), 12 | 64 | 3, 99, 128, true, 1,
        {4, 40, 9, 50}},
-      {"first falling edge not counted", runs({{200, 4}, {100, 5}, {200, 5}, {100, 2}}), 12 | 128 | 3, 99, 128, true,
+      {"first falling edge not counted", sampleRuns({{200, 4}, {100, 5}, {200, 5}, {100, 2}}), 12 | 128 | 3, 99, 128, true,
        1, {9, 50, 14, 50}},
       // Until something is counted every edge of the skipped kind is skipped.
       {"skipping every falling edge", square, 4 | 128 | 3, 99, 128, false, 0, {}},
@@ -206,7 +207,7 @@ TEST(CrossingSearch, FollowsItsRules) {
 }
 
 TEST(CrossingSearch, SwapsAReversedSpan) {
-  ShownRecording rec({runs({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}})});
+  ShownRecording rec({sampleRuns({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}})});
   const Result forward = search(CrossingSearch, rec.view, 2, 15, 12 | 3, 99, 0, 128);
   EXPECT_EQ(search(CrossingSearch, rec.view, 15, 2, 12 | 3, 99, 0, 128), forward);
   EXPECT_EQ(forward.list, (std::vector<int32_t>{3, 10, 8, 50, 13, 50}));
@@ -257,7 +258,7 @@ TEST(CrossingSearch, IntervalsRoundHalfToEven) {
   }
 
   // Crossings 2, 1, 3 and 5 frames apart, through both searches.
-  ShownRecording rec({runs({{100, 2}, {200, 1}, {100, 3}, {200, 5}, {100, 1}})}, 40000);
+  ShownRecording rec({sampleRuns({{100, 2}, {200, 1}, {100, 3}, {200, 5}, {100, 1}})}, 40000);
   EXPECT_EQ(search(CrossingSearch, rec.view, 0, 11, 12 | 2, 99, 0, 128).list, (std::vector<int32_t>{5, 2, 8, 12}));
   EXPECT_EQ(search(CrossingSearchFloat, rec.view, 0, 11, 12 | 3, 99, 0, 128).list,
             (std::vector<int32_t>{2, 0x40A00000, 3, 0x40200000, 6, 0x40F00000, 11, 0x41480000}));
@@ -396,7 +397,7 @@ TEST(PulseReadout, RunsTheSearchOnFilteredSamples) {
   // spike that the channel's filter removes must not count as edges.
   std::vector<uint8_t> samples;
   for (int period = 0; period < 6; ++period) {
-    const auto one = runs({{50, 30}, {200, 70}});
+    const auto one = sampleRuns({{50, 30}, {200, 70}});
     samples.insert(samples.end(), one.begin(), one.end());
   }
   samples[150] = 50;

@@ -7,6 +7,7 @@
 
 #include "tests/support/shownrecording.h"
 #include "tests/support/synthrecording.h"
+#include "tests/support/typedrecording.h"
 #include "tools/pressurecycle.h"
 #include "tools/viewmarkers.h"
 #include "view/drawpass.h"
@@ -29,17 +30,21 @@ std::vector<uint8_t> peaks(size_t frames, std::initializer_list<std::pair<size_t
 // A peak must stay above the level for longer than 0.5 ms (50 intervals of
 // 10 us): at 100000 frames per second, 50 frames are not enough, 51 are.
 TEST(PressureTdc, PeaksOfHalfAMillisecondOrLessAreNotTdc) {
-  ShownRecording rec({peaks(5000, {{500, 40}, {1500, 50}, {2500, 51}, {4000, 200}})}, 100000, 1000, {14});
+  TempDir dir;
+  const std::vector<uint8_t> trace = peaks(5000, {{500, 40}, {1500, 50}, {2500, 51}, {4000, 200}});
+  writeTypedRecording(dir.file("p.osd"), {{1, kPressureSensorType, trace}}, 100000, 1000);
+  OscModel view;
+  view.ReadRecording(dir.file("p.osd"), kShowRecording);
   PressureCycle cycle;
   cycle.cycleEnd = 7;  // the old end becomes the new start
-  ASSERT_TRUE(findNextTdc(rec.view, 0, 100, cycle));
+  ASSERT_TRUE(findNextTdc(view, 0, 100, cycle));
   EXPECT_EQ(cycle.cycleStart, 7u);
   EXPECT_EQ(cycle.cycleEnd, (2500u + 2551u) / 2);
   EXPECT_EQ(cycle.searchStart, 2551u);
-  ASSERT_TRUE(findNextTdc(rec.view, 0, 100, cycle));
+  ASSERT_TRUE(findNextTdc(view, 0, 100, cycle));
   EXPECT_EQ(cycle.cycleStart, 2525u);
   EXPECT_EQ(cycle.cycleEnd, 4100u);
-  EXPECT_FALSE(findNextTdc(rec.view, 0, 100, cycle));  // no peak after the last
+  EXPECT_FALSE(findNextTdc(view, 0, 100, cycle));  // no peak after the last
 }
 
 // The stretch between two crossings counts only when its middle lies above

@@ -98,7 +98,8 @@ TEST(Statistics, AFunctionChannelShowsItsReadings) {
   view.open(dir.file("f.osd"), 2000);
   const TFunctionList list = MakeFunctionList();
   view.model.SelectedId = 1;
-  TChFunction* frequency = ApplyFunction(view.functions, &list[3], 1);  // "Измерение Частоты", on a new channel
+  // "Измерение Частоты", on a new channel.
+  TChFunction* frequency = ApplyFunction(view.functions, &list[3], 1);
   ASSERT_TRUE(frequency);
   view.fullPass();
   const int32_t left = view.geometry().plotLeft;

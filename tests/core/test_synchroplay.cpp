@@ -1,17 +1,14 @@
 // Synchronised playback's search and the steps of the playback speed.
 #include <gtest/gtest.h>
 
+#include "tests/support/typedrecording.h"
 #include "tools/synchroplay.h"
 
 namespace {
 
 // A square wave: `period` frames, low code 40 for the first half, 200 for
 // the second.
-std::vector<uint8_t> square(size_t frames, size_t period) {
-  std::vector<uint8_t> samples(frames);
-  for (size_t f = 0; f < frames; ++f) samples[f] = f % period < period / 2 ? 40 : 200;
-  return samples;
-}
+std::vector<uint8_t> square(size_t frames, int period) { return squareWave(frames, period / 2, period / 2, 40, 200); }
 
 SampleReader readerOf(const std::vector<uint8_t>& samples) {
   return [&samples](uint32_t frame) { return frame < samples.size() ? samples[frame] : uint8_t(0); };

@@ -7,6 +7,7 @@
 
 #include "tests/support/shownrecording.h"
 #include "tests/support/synthrecording.h"
+#include "tests/support/typedrecording.h"
 #include "tools/PSSensorFRM.h"
 #include "tools/viewmarkers.h"
 #include "view/oscdraw.h"
@@ -142,7 +143,7 @@ class TestPSSensorForm : public QObject {
   }
 
   void aFlatTraceFindsNothing() {
-    writeRecording(dir.file("flat.osd"), {std::vector<uint8_t>(20000, 128)}, 10000, 1000, {14});
+    writeTypedRecording(dir.file("flat.osd"), {{1, kPressureSensorType, std::vector<uint8_t>(20000, 128)}}, 10000);
     open(dir.file("flat.osd"));
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(messages, QStringList({"Ничего не найдено, возмоно неверно задан уровень синхронизации"}));

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "tests/support/shownrecording.h"
+#include "tests/support/typedrecording.h"
 #include "tools/SinchroplayFRM.h"
 #include "tools/playspeedfrm.h"
 #include "view/oscdraw.h"
@@ -16,10 +17,8 @@ namespace {
 constexpr uint8_t kLowCode = 40, kHighCode = 200, kLevel = 120;
 
 // A square wave of `period` frames, low codes first, `lag` frames late.
-std::vector<uint8_t> square(size_t frames, size_t period, size_t lag) {
-  std::vector<uint8_t> samples(frames);
-  for (size_t f = 0; f < frames; ++f) samples[f] = (f + period - lag) % period < period / 2 ? kLowCode : kHighCode;
-  return samples;
+std::vector<uint8_t> square(size_t frames, int period, int lag) {
+  return squareWave(frames, period / 2, period / 2, kLowCode, kHighCode, period - lag);
 }
 
 }  // namespace

@@ -3,27 +3,23 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscmodel.h"
 
-// A recording of version 0, or 100 when channel types are given: every block
-// carries its own rate before it and the block size is free, so block
-// boundaries can fall anywhere in a short test. channels[k] holds the samples
-// of channel id k + 1.
+// A recording of version 0: every block carries its own rate before it and
+// the block size is free, so block boundaries can fall anywhere in a short
+// test. channels[k] holds the samples of channel id k + 1. (Channels with
+// type codes: tests/support/typedrecording.h.)
 inline void writeRecording(const std::string& path, const std::vector<std::vector<uint8_t>>& channels,
-                           int32_t rate, int32_t framesPerBlock, const std::vector<int32_t>& types = {}) {
+                           int32_t rate, int32_t framesPerBlock) {
   const size_t frameCount = channels[0].size();
-  const int version = types.empty() ? 0 : 100;
   RecBytes b;
-  b.u8(uint8_t(version + int(channels.size())));
-  for (size_t k = 0; k < channels.size(); ++k)
-    b.descriptor(version, uint8_t(k + 1), "c", 1, 0, 1500, k < types.size() ? types[k] : 9, "");
+  b.u8(uint8_t(channels.size()));
+  for (size_t k = 0; k < channels.size(); ++k) b.descriptor(0, uint8_t(k + 1), "c", 1, 0, 1500, 9, "");
   b.i32(framesPerBlock).i32(int32_t(frameCount));
   for (size_t first = 0; first < frameCount; first += size_t(framesPerBlock)) {
     b.i32(rate);
@@ -36,17 +32,10 @@ inline void writeRecording(const std::string& path, const std::vector<std::vecto
 // A recording shown in a view.
 struct ShownRecording {
   ShownRecording(const std::vector<std::vector<uint8_t>>& channels, int32_t rate = 10000,
-                 int32_t framesPerBlock = 1000, const std::vector<int32_t>& types = {}) {
-    writeRecording(dir.file("r.osd"), channels, rate, framesPerBlock, types);
+                 int32_t framesPerBlock = 1000) {
+    writeRecording(dir.file("r.osd"), channels, rate, framesPerBlock);
     view.ReadRecording(dir.file("r.osd"), kShowRecording);
   }
   TempDir dir;
   OscModel view;
 };
-
-// Runs of equal samples: {{100, 3}, {200, 5}} is 100 100 100 200 200 200 200 200.
-inline std::vector<uint8_t> runs(std::initializer_list<std::pair<uint8_t, int>> parts) {
-  std::vector<uint8_t> samples;
-  for (auto [value, length] : parts) samples.insert(samples.end(), size_t(length), value);
-  return samples;
-}
