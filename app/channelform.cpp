@@ -385,7 +385,7 @@ void TChannelForm::Edit2ButtonClick() {
 }
 
 void TChannelForm::selectionChanged() {
-  if (view_->onsetselected) view_->onsetselected();
+  view_->onsetselected();
 }
 
 void TChannelForm::Watch25Click() {

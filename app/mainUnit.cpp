@@ -27,6 +27,7 @@
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
 #include "app/MarkerFrm.h"
+#include "app/analysistools.h"
 #include "app/MarkerOpFrm.h"
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
@@ -100,6 +101,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connectSettings();
   hookChannelForm();
   buildFunctionWindow();
+  Tools = new AnalysisTools(*this);
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -382,18 +384,18 @@ void TForm1::hookChannelForm() {
   draw1->OnDblClick = [this] {
     if (Running) ChannelForm->ShowForView(draw1);
   };
-  draw1->onsetselected = [this] {
+  draw1->onsetselected.connect([this] {
     if (ChannelForm->isVisible()) ChannelForm->ShowForView(draw1);
-  };
+  });
   // An axis dragged in a view: the window shows that view's channel.
   for (ToscDrawWindow* view : {draw, draw1})
-    view->onUpdateAxis = [this, view] {
+    view->onUpdateAxis.connect([this, view] {
       if (!ChannelForm->isVisible()) return;
       if (ChannelForm->view() != view)
         ChannelForm->ShowForView(view);
       else
         ChannelForm->refreshLimits();
-    };
+    });
 }
 
 void TForm1::buildStatusBar() {
@@ -552,6 +554,7 @@ void TForm1::N2Click() {
 
 void TForm1::openFromCommand(const QString& path) {
   Recorder->zoomHistory.clear();
+  Tools->beforeOpening();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
   if (ChannelForm->isVisible()) ChannelForm->ShowForView(draw);
@@ -587,6 +590,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     setPage(Page::Recorder);
     step = 7;
     setWindowTitle(q(mainCaption(path.toStdString())));
+    Tools->recordingOpened();
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
     Recorder->autoSize();
@@ -667,9 +671,11 @@ void TForm1::pageChanging(Page leaving) {
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
+  Tools->pageChanging(leaving);
 }
 
 void TForm1::pageChanged(Page entered) {
+  Tools->pageChanged(entered);
   if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
   if (entered != Page::Oscilloscope && entered != Page::MotorTester) ChannelForm->hide();

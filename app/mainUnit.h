@@ -30,6 +30,7 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class AnalysisTools;
 class ChannelTableWidget;
 class ColorButton;
 class ConfigMenu;
@@ -81,6 +82,9 @@ class TForm1 : public QMainWindow {
 
   // --- Recorder page ---
   RecorderPage* Recorder = nullptr;
+  // The analysis windows: pressure, serial decoder, statistics, calculator,
+  // synchronised playback, the playback speed window.
+  AnalysisTools* Tools = nullptr;
   QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
 
   // --- Menus and commands ---

@@ -351,6 +351,7 @@ bool OscilloscopePage::readStartSettings() {
 }
 
 void OscilloscopePage::StopOscilloscope() {
+  if (ResetCalculator) ResetCalculator();
   *Running = false;
   loop_->Stop();
   if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here

@@ -54,6 +54,8 @@ class OscilloscopePage : public QWidget {
   std::function<int()> RateIndex;                      // ComboBox1's item index
   std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
   std::function<bool()> Capturing;
+  // The calculator reads this page's readouts: stopping resets and hides it.
+  std::function<void()> ResetCalculator;
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
   // Repeats the configuration chosen last, once the start has made the

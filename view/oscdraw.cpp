@@ -306,7 +306,7 @@ void ToscDrawWindow::fullPass() {
   model.RebuildChannel = -1;
   spanChanged_ = false;
   afterPass();
-  if (onUpdateAxis) onUpdateAxis();
+  onUpdateAxis();
   update();
 }
 
@@ -349,7 +349,7 @@ void ToscDrawWindow::RedrawChannel() {
 void ToscDrawWindow::SelectChannel(int id) {
   model.SelectedId = id;
   update();
-  if (onsetselected) onsetselected();
+  onsetselected();
 }
 
 void ToscDrawWindow::SelectPreviousChannel() {

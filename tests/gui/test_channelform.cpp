@@ -53,7 +53,7 @@ class TestChannelForm : public QObject {
   void init() {
     view = viewWithLines();
     selections = 0;
-    view->onsetselected = [this] { ++selections; };
+    view->onsetselected.connect([this] { ++selections; });
     form = std::make_unique<TChannelForm>();
     form->ShowForView(view.get());
   }

@@ -26,6 +26,7 @@
 #include "acquisition/ranges.h"
 #include "recording/cp1251.h"
 #include "tests/gui/messageboxes.h"
+#include "tests/gui/windowdriving.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
@@ -43,26 +44,6 @@ std::string namedRecording(const TempDir& dir, const std::string& name, const st
   const std::string path = dir.file(name);
   writeBytes(path, b.bytes);
   return path;
-}
-
-void activate(QWidget& window) {
-  window.show();
-  QApplication::setActiveWindow(&window);
-  if (!QTest::qWaitForWindowActive(&window)) qWarning("the window did not become active");
-}
-
-// Clicks an item of a menu of the menu bar, as a person does.
-void chooseFromMenuBar(QMainWindow& window, QAction* item) {
-  QMenuBar* bar = window.menuBar();
-  for (QAction* top : bar->actions()) {
-    QMenu* menu = top->menu();
-    if (!menu || !menu->actions().contains(item)) continue;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-    return;
-  }
-  QFAIL("the item is in no menu of the menu bar");
 }
 
 QList<TAboutBox*> aboutBoxes() {
