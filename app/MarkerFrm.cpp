@@ -116,7 +116,8 @@ void TMarkerForm::DeleteCurrent() {
 
 std::optional<std::pair<uint32_t, uint32_t>> TMarkerForm::SelectedRange() const {
   std::set<int> rows;
-  for (const QModelIndex& index : myGrid1->selectionModel()->selectedIndexes()) rows.insert(index.row());
+  // The grid's header is row 0, so the model's rows are the grid's minus one.
+  for (const QModelIndex& index : myGrid1->selectionModel()->selectedIndexes()) rows.insert(index.row() + 1);
   std::vector<uint32_t> frames;
   for (int row : rows)
     if (TMarkerInfo* marker = MarkerAt(row)) frames.push_back(marker->position);

@@ -146,6 +146,11 @@ const ProgramFiles& programFiles() {
   return *choice();
 }
 
+void setProgramFiles(const ProgramFiles& files) {
+  std::lock_guard<std::mutex> hold(choiceLock());
+  choice() = files;
+}
+
 std::string programFile(const std::string& name) { return (programFiles().userFiles / name).string(); }
 
 std::string configFolder() { return programFile(kConfigFolderName); }

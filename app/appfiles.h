@@ -62,6 +62,8 @@ std::string executableFolder();
 // executable as in the portable layout.
 std::string startProgramFiles(const std::string& userDataFolder);
 const ProgramFiles& programFiles();
+// Sets the choice outright: tests keep what they write in a folder of their own.
+void setProgramFiles(const ProgramFiles& files);
 
 // Paths for callers.
 std::string programFile(const std::string& name);  // a file the user changes: "namelist.dat", "tempfile.tmp"

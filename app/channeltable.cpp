@@ -172,3 +172,17 @@ void ChannelTableModel::apply(OscModel& recorder) const {
   }
   recorder.Redraw();
 }
+
+void ChannelTableModel::takeChannelSet(const std::vector<ChannelSetLine>& lines) {
+  for (int n = 1; n <= kInputLines; ++n) cells_.SetValue(kColEnable, n, 0);
+  for (const ChannelSetLine& l : lines) {
+    if (!isLine(l.line)) continue;
+    cells_.SetValue(kColEnable, l.line, 1);
+    cells_.SetText(kColName, l.line, l.name);
+    cells_.SetValue(kColName, l.line, l.type);
+    cells_.SetValue(kColRange, l.line, l.range);
+    cells_.SetText(kColComment, l.line, l.comment);
+  }
+  updateSaveChCfg();
+  updateRecordCommands();
+}

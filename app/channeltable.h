@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/ranges.h"
 #include "app/gridcells.h"
@@ -25,6 +26,15 @@
 #include "recording/channels.h"
 
 class OscModel;
+
+// A line of a channel-set file as the reader reports it (UTF-8 texts).
+struct ChannelSetLine {
+  int line = 0;
+  std::string name;
+  int range = 0;
+  std::string comment;
+  int32_t type = 9;
+};
 
 constexpr int kColEnable = 0;
 constexpr int kColName = 1;
@@ -88,6 +98,10 @@ class ChannelTableModel {
   // Apply (ApplyChanges): names and types go to the recorder's channels. A
   // line without a name leaves its channel as it is.
   void apply(OscModel& recorder) const;
+  // A channel set read from a file becomes the table: its input lines are
+  // enabled with their names, types, ranges and comments, every other line
+  // is off; the commands follow.
+  void takeChannelSet(const std::vector<ChannelSetLine>& lines);
 
   // Rebuilds RangeCaptions from the range table (after it was filled).
   void updateRangeCaptions() { RangeCaptions = buildRangeCaptions(ranges_); }

@@ -2,7 +2,10 @@
 
 #include "app/icons.h"
 
+#include <QDialog>
 #include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -28,6 +31,25 @@ QToolButton* makeTextButton(const char* objectName, const QString& text, const Q
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setAutoRaise(true);
   return button;
+}
+
+QHBoxLayout* dialogButtonRow(QDialog& dialog, QPushButton*& accept, const char* acceptName, const QString& acceptText,
+                             QPushButton*& reject, const char* rejectName, const QString& rejectText,
+                             bool acceptIsDefault) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  accept = new QPushButton(acceptText);
+  accept->setObjectName(acceptName);
+  accept->setDefault(acceptIsDefault);
+  accept->setAutoDefault(acceptIsDefault);
+  reject = new QPushButton(rejectText);
+  reject->setObjectName(rejectName);
+  reject->setAutoDefault(false);
+  row->addWidget(accept);
+  row->addWidget(reject);
+  QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(reject, &QPushButton::clicked, &dialog, &QDialog::reject);
+  return row;
 }
 
 EntryBox::EntryBox(QWidget* parent) : QComboBox(parent) {

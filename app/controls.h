@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QString>
 
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QToolButton;
 
 // A flat tool button showing the icon `iconName` (see icons.h); the hint is
@@ -12,6 +15,12 @@ class QToolButton;
 QToolButton* makeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable);
 // A flat button with a caption instead of an icon.
 QToolButton* makeTextButton(const char* objectName, const QString& text, const QString& hint);
+// The bottom row of a dialog: an accepting and a rejecting button at its
+// right, named and captioned as given, neither taking Return from the fields
+// unless `acceptIsDefault`.
+QHBoxLayout* dialogButtonRow(QDialog& dialog, QPushButton*& accept, const char* acceptName, const QString& acceptText,
+                             QPushButton*& reject, const char* rejectName, const QString& rejectText,
+                             bool acceptIsDefault = true);
 // Pixels of the toolbar icons: big enough to tell them apart, small enough
 // for one row on an 800-pixel screen.
 constexpr int kToolIconPixels = 20;

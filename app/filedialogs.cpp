@@ -59,6 +59,8 @@ class RussianFileColumns : public QIdentityProxyModel {
     if (lower == "osd") return QStringLiteral("Запись");
     if (lower == "osc") return QStringLiteral("Набор каналов");
     if (lower == "txt") return QStringLiteral("Текст");
+    if (lower == "cfg") return QStringLiteral("Конфигурация");
+    if (lower == "jpg" || lower == "jpeg" || lower == "bmp") return QStringLiteral("Рисунок");
     return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл %1").arg(suffix);
   }
 };
@@ -84,6 +86,11 @@ void prepare(QFileDialog& dialog) {
   }
 }
 
+QString run(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
 }  // namespace
 
 QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString& folder, FileFilter shown) {
@@ -92,16 +99,34 @@ QString chooseFileToOpen(QWidget* parent, const QString& caption, const QString&
   dialog.setNameFilters(filters().mid(0, int(FileFilter::Recordings)));  // no text files to open
   dialog.selectNameFilter(filterOf(shown));
   dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  return dialog.selectedFiles().first();
+  return run(dialog);
 }
 
-QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& folder) {
-  QFileDialog dialog(parent, caption, folder);
+QString chooseFileToSave(QWidget* parent, const QString& caption, const QString& startPath, FileFilter shown,
+                         const QString& defaultSuffix) {
+  QFileDialog dialog(parent, caption, startPath);
   prepare(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters());
-  dialog.selectNameFilter(filterOf(FileFilter::Recordings));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  return dialog.selectedFiles().first();
+  dialog.selectNameFilter(filterOf(shown));
+  dialog.setDefaultSuffix(defaultSuffix);
+  return run(dialog);
+}
+
+QString choosePictureToSave(QWidget* parent, const QString& startPath) {
+  QFileDialog dialog(parent, "Сохранить изображение окна", startPath);
+  prepare(dialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"Изображения JPEG (*.jpg *.jpeg)", "Рисунки BMP (*.bmp)"});
+  dialog.setDefaultSuffix("jpg");
+  return run(dialog);
+}
+
+QString chooseConfigFile(QWidget* parent, const QString& folder, const QString& current) {
+  QFileDialog dialog(parent, "Файл конфигурации", folder);
+  prepare(dialog);
+  dialog.setNameFilters({"Конфигурации (*.cfg)", "Все файлы (*)"});
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!current.isEmpty()) dialog.selectFile(current);
+  return run(dialog);
 }

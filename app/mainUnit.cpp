@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QFileInfo>
@@ -26,22 +27,35 @@
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
 #include "app/MarkerFrm.h"
+#include "app/analysistools.h"
 #include "app/MarkerOpFrm.h"
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
+#include "app/cfgform.h"
+#include "app/channelform.h"
 #include "app/channeltablewidget.h"
+#include "app/colorbutton.h"
+#include "app/configmenu.h"
+#include "app/filebytes.h"
 #include "app/filedialogs.h"
 #include "app/nameeditform.h"
 #include "app/namelistform.h"
 #include "app/numbertext.h"
 #include "app/motorpage.h"
 #include "app/oscpage.h"
+#include "app/pictureexport.h"
+#include "app/savecfgform.h"
+#include "app/saveoptionsform.h"
+#include "app/settingspages.h"
 #include "app/statuspanel.h"
 #include "app/controls.h"
 #include "app/userprompt.h"
 #include "functions/chFuncFRM.h"
+#include "recording/cp1251.h"
 #include "recording/recerror.h"
+#include "recording/recwriter.h"
 #include "view/oscdraw.h"
+#include "view/qtpaint.h"
 
 namespace {
 
@@ -79,11 +93,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(PageControl1);
   setDockNestingEnabled(true);  // tool windows dock left and at the bottom
 
+  buildOptionWindows();
   buildMenus();
   buildStatusBar();
   buildMarkerWindows();
   hookMarkerCommands();
+  connectSettings();
+  hookChannelForm();
   buildFunctionWindow();
+  Tools = new AnalysisTools(*this);
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -109,6 +127,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   QSettings settings;
   restoreWindowPlace(settings);
   restoreSettings(settings);
+  RegAuto1AfterLoad();
 }
 
 TForm1::~TForm1() {
@@ -130,24 +149,16 @@ void TForm1::restoreWindowPlace(QSettings& settings) {
   if (settings.value("main/maximized", false).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-// The settings page's values: restored at start, stored at exit.
+// The settings pages' values: restored at start, stored at exit.
 void TForm1::restoreSettings(QSettings& settings) {
-  ComboBox1->setCurrentIndex(std::clamp(settings.value("device/rate", 0).toInt(), 0, ComboBox1->count() - 1));
-  USBBufferSize->setText(settings.value("device/bufferSize", USBBufferSize->text()).toString());
-  USBDelayEdit->setText(settings.value("device/delayMs", USBDelayEdit->text()).toString());
-  ChOffset->setChecked(settings.value("device/channelOffsetOn", false).toBool());
-  OfstEdit->setText(settings.value("device/channelOffset", OfstEdit->text()).toString());
+  Settings->restore(settings);
   MotorPage->restoreSettings(settings);
 }
 
 void TForm1::storeSettings(QSettings& settings) const {
   settings.setValue("main/rect", normalGeometry());
   settings.setValue("main/maximized", isMaximized());
-  settings.setValue("device/rate", ComboBox1->currentIndex());
-  settings.setValue("device/bufferSize", USBBufferSize->text());
-  settings.setValue("device/delayMs", USBDelayEdit->text());
-  settings.setValue("device/channelOffsetOn", ChOffset->isChecked());
-  settings.setValue("device/channelOffset", OfstEdit->text());
+  Settings->store(settings);
   MotorPage->storeSettings(settings);
 }
 
@@ -160,9 +171,13 @@ void TForm1::buildMenus() {
   N16->setObjectName("N16");
   SaveAction = N16;
   SaveAction->setEnabled(false);
-  SaveChCfgAction = file->addAction("Сохранить набор каналов...");
+  SaveChCfgAction = file->addAction("Сохранить набор каналов...", this, &TForm1::SaveChCfgActionExecute);
   SaveChCfgAction->setObjectName("SaveChCfgAction");
   SaveChCfgAction->setEnabled(false);
+  OpenChCfgAction = file->addAction("Открыть набор каналов...", this, &TForm1::OpenChCfgActionExecute);
+  OpenChCfgAction->setObjectName("OpenChCfgAction");
+  SaveImageAction = file->addAction("Сохранить изображение окна...", this, &TForm1::SaveImageActionExecute);
+  SaveImageAction->setObjectName("SaveImageAction");
   file->addSeparator();
   N5 = file->addAction("Выход", this, &QWidget::close);
   N5->setObjectName("N5");
@@ -182,15 +197,11 @@ void TForm1::buildMenus() {
     action->setObjectName(name);
     action->setEnabled(false);
   }
+  N13->setEnabled(true);
+  connect(N13, &QAction::triggered, this, [this] { ChannelForm->ShowForView(draw); });
 
-  QMenu* configs = menuBar()->addMenu("Конфигурации");
-  N27 = configs->addAction("Сохранить конфигурацию...");
-  N28 = configs->addAction("Загрузить конфигурацию...");
-  N30 = configs->addAction("База конфигураций...");
-  for (auto [action, name] : {std::pair{N27, "N27"}, std::pair{N28, "N28"}, std::pair{N30, "N30"}}) {
-    action->setObjectName(name);
-    action->setEnabled(false);
-  }
+  // The configuration menu of the oscilloscope page, also in the menu bar.
+  menuBar()->addMenu(Configs->AdvPopupMenu1);
 
   QMenu* help = menuBar()->addMenu("Справка");
   N12 = help->addAction("Демонстрация");
@@ -273,49 +284,121 @@ QWidget* TForm1::buildMotorTesterPage() {
 }
 
 QWidget* TForm1::buildSettingsPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* note = new QLabel("Настройки программы сохраняются при выходе и восстанавливаются при запуске.");
-  note->setWordWrap(true);
-  layout->addWidget(note);
-  auto* device = new QGroupBox("Прибор");
-  device->setObjectName("DeviceGroup");
-  auto* deviceLayout = new QVBoxLayout(device);
-  deviceLayout->addWidget(new QLabel(DevicePresent ? "Прибор подключен."
-                                                   : "Прибор не подключен: осциллограф и мотортестер "
-                                                     "работают от записей."));
-  layout->addWidget(device);
+  Settings = new SettingsPages;
+  ComboBox1 = Settings->ComboBox1;
+  USBBufferSize = Settings->USBBufferSize;
+  USBDelayEdit = Settings->USBDelayEdit;
+  ChOffset = Settings->ChOffset;
+  OfstEdit = Settings->OfstEdit;
+  Settings->addForeignGroup(Settings->TabSheet9, MotorPage->SettingsGroup);
+  return Settings;
+}
 
-  // How the live modes read the instrument; read when a live mode starts.
-  auto* reading = new QGroupBox("Чтение с прибора");
-  reading->setObjectName("ReadingGroup");
-  auto* readingLayout = new QGridLayout(reading);
-  ComboBox1 = new QComboBox;
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->addItems({"400000 в секунду", "200000 в секунду", "100000 в секунду", "50000 в секунду",
-                       "25000 в секунду", "12500 в секунду", "6250 в секунду", "1 в секунду", "1 в 10 секунд",
-                       "1 в 30 секунд", "1 в 60 секунд"});
-  USBBufferSize = new QLineEdit("32768");
-  USBBufferSize->setObjectName("USBBufferSize");
-  USBDelayEdit = new QLineEdit("10");
-  USBDelayEdit->setObjectName("USBDelayEdit");
-  ChOffset = new QCheckBox("Смещение канала в блоке прибора");
-  ChOffset->setObjectName("ChOffset");
-  OfstEdit = new QLineEdit("1");
-  OfstEdit->setObjectName("OfstEdit");
-  readingLayout->addWidget(new QLabel("Частота оцифровки (всего):"), 0, 0);
-  readingLayout->addWidget(ComboBox1, 0, 1);
-  readingLayout->addWidget(new QLabel("Размер буфера, байт:"), 1, 0);
-  readingLayout->addWidget(USBBufferSize, 1, 1);
-  readingLayout->addWidget(new QLabel("Задержка чтения, мс:"), 2, 0);
-  readingLayout->addWidget(USBDelayEdit, 2, 1);
-  readingLayout->addWidget(ChOffset, 3, 0);
-  readingLayout->addWidget(OfstEdit, 3, 1);
-  readingLayout->setColumnStretch(2, 1);
-  layout->addWidget(reading);
-  layout->addWidget(MotorPage->SettingsGroup);
-  layout->addStretch(1);
-  return page;
+void TForm1::buildOptionWindows() {
+  ChannelForm = new TChannelForm(this);
+  SaveOptionsForm = new TSaveOptionsForm(this);
+  SaveSFGForm = new TSaveSFGForm(this);
+  CFGForm = new TCFGForm(this);
+  Configs = new ConfigMenu(OscPage, draw, SaveSFGForm, CFGForm, this);
+  Configs->OnOscilloscopePage = [this] { return currentPage() == Page::Oscilloscope; };
+}
+
+// --- Settings and appearance ---
+
+void TForm1::connectSettings() {
+  for (ColorButton* line : Settings->CB)
+    connect(line, &ColorButton::afterAccept, this, [this, line] { CB1AfterAccept(line); });
+  for (ColorButton* b : {Settings->BackColor, Settings->ColorButton971, Settings->ColorButton972})
+    connect(b, &ColorButton::afterAccept, this, &TForm1::BackColorAfterAccept);
+  for (ColorButton* b : {Settings->M1ColorButton, Settings->M2ColorButton})
+    connect(b, &ColorButton::afterAccept, this, &TForm1::M1ColorButtonAfterAccept);
+  for (ColorButton* b : {Settings->PanelColorButton, Settings->PanelTextColorButton})
+    connect(b, &ColorButton::afterAccept, this, &TForm1::PanelColorButtonClick);
+}
+
+void TForm1::RegAuto1AfterLoad() {
+  for (int line = 1; line <= 8; ++line) Palette[size_t(line)] = Settings->CB[size_t(line - 1)]->color();
+  for (ToscDrawWindow* view : {draw, draw1, Draw2}) view->model.Palette = Palette;
+  BackColorAfterAccept();
+  M1ColorButtonAfterAccept();
+  PanelColorButtonClick();
+}
+
+// New channels of the line take the colour; channels that exist keep theirs.
+void TForm1::CB1AfterAccept(ColorButton* sender) {
+  const int line = sender->property("tag").toInt() + 1;
+  Palette[size_t(std::clamp(line, 1, 8))] = sender->color();
+  for (ToscDrawWindow* view : {draw, draw1, Draw2}) view->model.Palette = Palette;
+  myGrid1->viewport()->update();
+}
+
+void TForm1::BackColorAfterAccept() {
+  draw->BackgroundColor = Settings->BackColor->color();
+  draw->AxisLabelColor = Settings->ColorButton971->color();
+  draw->SecondTextColor = Settings->ColorButton972->color();
+  draw->Redraw();
+  draw->update();
+  Draw2->SecondTextColor = draw->SecondTextColor;
+  Draw2->BackgroundColor = Settings->BackColor->color();
+  Draw2->AxisLabelColor = Settings->ColorButton971->color();
+  Draw2->Redraw();
+  Draw2->update();
+}
+
+void TForm1::M1ColorButtonAfterAccept() {
+  for (ToscDrawWindow* view : {draw, Draw2}) {
+    view->setM1color(Settings->M1ColorButton->color());
+    view->setM2color(Settings->M2ColorButton->color());
+    view->update();
+  }
+}
+
+// The toolbar panels of the pages and the captions on them.
+void TForm1::PanelColorButtonClick() {
+  const QColor panel = ToQColor(Settings->PanelColorButton->color());
+  const QColor text = ToQColor(Settings->PanelTextColorButton->color());
+  for (const char* name : {"Panel2", "Panel12", "Panel9"})
+    if (auto* w = findChild<QWidget*>(name)) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::Window, panel);
+      w->setPalette(p);
+      w->setAutoFillBackground(true);
+    }
+  for (const char* name : {"Label19", "Label31", "OSCFromFile"})
+    if (auto* w = findChild<QWidget*>(name)) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::WindowText, text);
+      p.setColor(QPalette::ButtonText, text);
+      w->setPalette(p);
+    }
+}
+
+// --- The channel options window ---
+
+void TForm1::hookChannelForm() {
+  ChannelForm->ShowNamesList = [this] { return chooseName(*Namelistfrom); };
+  ChannelForm->SetTableName = [this](int line, const std::string& name) { ChannelTable->table().setName(line, name); };
+  ChannelForm->OnFilterWidthChanged = [this] {
+    if (ChannelForm->view() == draw1) OscPage->ScrollBar6Change();
+  };
+  draw->OnDblClick = [this] {
+    if (draw->model.ShowingFile() && !draw->AddMarkerMode()) ChannelForm->ShowForView(draw);
+  };
+  draw1->OnDblClick = [this] {
+    if (Running) ChannelForm->ShowForView(draw1);
+  };
+  draw1->onsetselected.connect([this] {
+    if (ChannelForm->isVisible()) ChannelForm->ShowForView(draw1);
+  });
+  // An axis dragged in a view: the window shows that view's channel.
+  for (ToscDrawWindow* view : {draw, draw1})
+    view->onUpdateAxis.connect([this, view] {
+      if (!ChannelForm->isVisible()) return;
+      if (ChannelForm->view() != view)
+        ChannelForm->ShowForView(view);
+      else
+        ChannelForm->refreshLimits();
+    });
 }
 
 void TForm1::buildStatusBar() {
@@ -395,9 +478,66 @@ void TForm1::dockToolWindow(QDockWidget* window, bool bottom) {
   connect(window, &QDockWidget::topLevelChanged, this, refit);
 }
 
-void TForm1::openChannelSetCommand() {
+// --- Channel sets ---
+
+void TForm1::OpenChCfgActionExecute() {
   const QString path = chooseFileToOpen(this, "Открыть набор каналов", QString(), FileFilter::ChannelSets);
-  if (!path.isEmpty()) OpenRecording(path, false);
+  if (!path.isEmpty()) readChannelSet(path);
+}
+
+// A separate view reads the header; its read event reports each line.
+void TForm1::readChannelSet(const QString& path) {
+  std::vector<ChannelSetLine> lines;
+  OscModel scratch;
+  scratch.onreadfile = [&lines](uint8_t line, const std::string& name, uint8_t range, const std::string& comment,
+                                int32_t type) { lines.push_back({line, name, range, comment, type}); };
+  try {
+    scratch.ReadRecording(path.toStdString(), kHeaderOnly);
+  } catch (const std::exception& e) {
+    message(path + ":\n" + QString::fromUtf8(e.what()));
+    return;
+  }
+  ChannelTable->table().takeChannelSet(lines);
+}
+
+void TForm1::SaveChCfgActionExecute() {
+  const QString path =
+      chooseFileToSave(this, "Сохранить набор каналов", saveDialogStart(), FileFilter::ChannelSets, "osc");
+  if (path.isEmpty()) return;
+  SaveDialog1FileName = path;
+  writeChannelSet(path);
+}
+
+bool TForm1::writeChannelSet(const QString& path) {
+  const std::vector<ChannelDescriptor> set = channelSetOf(ChannelTable->table());
+  // Nothing is written, so a file of that name keeps what it held.
+  if (set.empty()) {
+    message("Не выбрано ни одной входной линии!");
+    return false;
+  }
+  try {
+    writeChannelSetFile(path.toStdString(), set, kChannelSetSamplesPerBlock);
+  } catch (const std::exception& e) {
+    message(path + ":\n" + QString::fromUtf8(e.what()));
+    return false;
+  }
+  return true;
+}
+
+// Where SaveDialog1 starts: the name used last, else the folder recordings
+// were last opened from.
+QString TForm1::saveDialogStart() const {
+  if (!SaveDialog1FileName.isEmpty()) return SaveDialog1FileName;
+  return QSettings().value("main/lastFolder", QDir::homePath()).toString() + "/";
+}
+
+// --- Pictures ---
+
+void TForm1::SaveImageActionExecute() {
+  const QString path = choosePictureToSave(this, QFileInfo(saveDialogStart()).absolutePath());
+  if (path.isEmpty()) return;
+  const QString failure = savePicture(windowPicture(this, kProductAddress), path);
+  if (!failure.isEmpty()) message(path + ":\n" + failure);
 }
 
 void TForm1::message(const QString& text) {
@@ -417,8 +557,10 @@ void TForm1::N2Click() {
 
 void TForm1::openFromCommand(const QString& path) {
   Recorder->zoomHistory.clear();
+  Tools->beforeOpening();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
+  if (ChannelForm->isVisible()) ChannelForm->ShowForView(draw);
   if (ChannelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
   if (!IsChannelSetFile(path.toStdString()) && openedAFile_)
     StatusPanel[3]->setText(q(lengthPanelText(draw->model.RecordingDuration())));
@@ -429,10 +571,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
   openedAFile_ = false;
   try {
     if (!inMemory && IsChannelSetFile(path.toStdString())) {
-      // A channel set reports its lines through the read event, which the
-      // recorder does not act on: the view and the table stay as they are.
-      OscModel scratch;
-      scratch.ReadRecording(path.toStdString(), kHeaderOnly);
+      readChannelSet(path);  // into the channel table; the recorder stays as it is
       return;
     }
     Recorder->enableFileCommands();
@@ -454,6 +593,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     setPage(Page::Recorder);
     step = 7;
     setWindowTitle(q(mainCaption(path.toStdString())));
+    Tools->recordingOpened();
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
     Recorder->autoSize();
@@ -466,19 +606,48 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
 }
 
 void TForm1::N16Click() {
-  if (!draw->model.ShowingFile()) return;
-  const QString path = chooseFileToSave(this, "Сохранить запись", QString());
+  if (currentPage() == Page::MotorTester)
+    saveMotorTesterText();
+  else
+    saveRecordingCommand();
+}
+
+void TForm1::saveRecordingCommand() {
+  SaveOptionsForm->prepare(MarkerForm->SelectedRange().has_value());
+  if (!Settings->offerPreviousFileName()) SaveDialog1FileName.clear();
+  if (SaveOptionsForm->exec() != QDialog::Accepted) return;
+  const SaveOptions options = SaveOptionsForm->options();
+  const SaveDialogChoice choice = saveDialogChoiceOf(options);
+  const QString path = chooseFileToSave(this, "Сохранить", saveDialogStart(), FileFilter(choice.filterIndex),
+                                        QString::fromStdString(choice.extension));
   if (path.isEmpty()) return;
-  // Rows selected in the marker list offer the stretch between their markers.
+  SaveDialog1FileName = path;
+  if (options.ConfigOnly) {
+    if (writeChannelSet(path)) RecordingSaved = true;
+    return;
+  }
+  // The stretch between the two markers selected in the marker list.
   uint64_t first = 0, second = 0;
-  if (MarkerForm->isVisible())
+  if (options.Marker)
     if (const auto range = MarkerForm->SelectedRange()) first = range->first, second = range->second;
   try {
-    draw->model.WriteRecording(path.toStdString(), path.endsWith(".txt", Qt::CaseInsensitive), first, second);
+    draw->model.WriteRecording(path.toStdString(), options.AsTextFile && options.AsTextFileEnabled, first, second,
+                               options.Filter);
     RecordingSaved = true;
   } catch (const std::exception& e) {
     message(QString::fromUtf8(e.what()));
   }
+}
+
+// The motor tester's results as text, under the chosen name with ".txt".
+void TForm1::saveMotorTesterText() {
+  const QString chosen = chooseFileToSave(this, "Сохранить результаты мотортестера", saveDialogStart(),
+                                          FileFilter::Text, "txt");
+  if (chosen.isEmpty()) return;
+  SaveDialog1FileName = chosen;
+  const std::string path = withExtension(chosen.toStdString(), ".txt");
+  const std::string failure = writeFileSafely(path, cp1251::fromUtf8(motorTesterReport(MotorPage->texts())));
+  if (!failure.empty()) message(QString::fromStdString(path + ":\n" + failure));
 }
 
 // --- The about box ---
@@ -505,12 +674,18 @@ void TForm1::pageChanging(Page leaving) {
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
+  Tools->pageChanging(leaving);
 }
 
 void TForm1::pageChanged(Page entered) {
+  Tools->pageChanged(entered);
   if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
+  if (entered != Page::Oscilloscope && entered != Page::MotorTester) ChannelForm->hide();
   if (entered == Page::MotorTester) MotorPage->ActivatePage();
+  // On the motor tester page the save command writes the tester's results,
+  // which exist (if only as "count=-1") without a recording.
+  SaveAction->setEnabled(entered == Page::MotorTester || draw->model.ShowingFile());
   for (const QPointer<QWidget>& window : RecorderToolWindows)
     if (window) window->setVisible(entered == Page::Recorder);
   if (entered == Page::Recorder)
@@ -549,9 +724,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat()) return false;
-    if (key->key() == Qt::Key_A && Recorder->SpeedButton1->isChecked()) {
+    if (key->key() == Qt::Key_A && amplitudeKeyHeld_) {
+      amplitudeKeyHeld_ = false;
       Recorder->holdAmplitudeTracking(false);
-    } else if (key->key() == Qt::Key_Z && Recorder->SpeedButton3->isChecked()) {
+    } else if (key->key() == Qt::Key_Z && zoomKeyHeld_) {
+      zoomKeyHeld_ = false;
       Recorder->holdZoom(false);
     } else if (key->key() == Qt::Key_Backspace && draw->hasFocus()) {
       Recorder->zoomBack();
@@ -570,8 +747,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (draw->hasFocus()) {
     if (key->key() == Qt::Key_A && Recorder->SpeedButton1->isEnabled()) {
+      amplitudeKeyHeld_ = true;
       Recorder->holdAmplitudeTracking(true);
     } else if (key->key() == Qt::Key_Z && Recorder->SpeedButton3->isEnabled()) {
+      zoomKeyHeld_ = true;
       Recorder->holdZoom(true);
     } else if (key->key() == Qt::Key_H) {
       Recorder->ScrollBar1->setFocus();
@@ -583,7 +762,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (key->key() == Qt::Key_F5 && currentPage() == Page::Recorder) {
-    openChannelSetCommand();
+    OpenChCfgActionExecute();
     return true;
   }
   if (key->key() == Qt::Key_F5 && currentPage() == Page::Oscilloscope) {
@@ -609,7 +788,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Capturing = false;
   suspendVoltmeter();
   if (!RecordingSaved) {
-    if (userprompt::yesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) N16Click();
+    if (userprompt::yesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) {
+      SaveDialog1FileName.clear();
+      saveRecordingCommand();  // the recording, whichever page is shown
+    }
     std::filesystem::remove(TempFileName().toStdString());
   }
   QSettings settings;

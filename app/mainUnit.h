@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acquisition/samplesource.h"
+#include "app/filecommands.h"
 #include "app/recorderpage.h"
 #include "app/recorderrules.h"
 #include "functions/functionlist.h"
@@ -31,10 +32,18 @@ class QScrollBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class AnalysisTools;
 class ChannelTableWidget;
 class SimInstrumentPanel;
 class SimulatedInstrument;
 class TCalibrateForm;
+class ColorButton;
+class ConfigMenu;
+class SettingsPages;
+class TCFGForm;
+class TChannelForm;
+class TSaveOptionsForm;
+class TSaveSFGForm;
 class TChFuctionForm;
 class TMarkerForm;
 class TMarkerOptionForm;
@@ -67,19 +76,29 @@ class TForm1 : public QMainWindow {
   TNamelistfrom* Namelistfrom = nullptr;
   TMarkerForm* MarkerForm = nullptr;
   TMarkerOptionForm* MarkerOptionForm = nullptr;
+  TChannelForm* ChannelForm = nullptr;
+  TSaveOptionsForm* SaveOptionsForm = nullptr;
+  TSaveSFGForm* SaveSFGForm = nullptr;
+  TCFGForm* CFGForm = nullptr;
+  ConfigMenu* Configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
   TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 
   // --- Recorder page ---
   RecorderPage* Recorder = nullptr;
+  // The analysis windows: pressure, serial decoder, statistics, calculator,
+  // synchronised playback, the playback speed window.
+  AnalysisTools* Tools = nullptr;
   QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
 
   // --- Menus and commands ---
   QAction *N2 = nullptr, *N16 = nullptr, *N5 = nullptr, *N4 = nullptr, *N6 = nullptr, *N13 = nullptr,
-          *N18 = nullptr, *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr,
-          *N27 = nullptr, *N28 = nullptr, *N30 = nullptr;
-  QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr;
+          *N18 = nullptr, *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr;
+  QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr, *OpenChCfgAction = nullptr, *SaveImageAction = nullptr;
+  // The file name SaveDialog1 offers; the settings can ask for none.
+  QString SaveDialog1FileName;
+  QString saveDialogStart() const;
 
   // --- Status bar, timers ---
   QLabel* StatusPanel[4] = {};
@@ -101,14 +120,29 @@ class TForm1 : public QMainWindow {
   void OpenRecording(const QString& path, bool inMemory);
   void N2Click();                  // the open command with its dialog
   void openFromCommand(const QString& path);  // the open command after the dialog
-  void N16Click();                 // save
+  void N16Click();                 // save: the motor tester's results on its page, else the recording
+  void saveRecordingCommand();     // the recording through the options window
   void setPage(Page page);
   Page currentPage() const;
   void registerRecorderToolWindow(QWidget* window);
   // Docks a tool window at the left or the bottom of the main window; the
   // channel heights are fitted again whenever the docking changes.
   void dockToolWindow(QDockWidget* window, bool bottom);
-  void openChannelSetCommand();  // F5 on the recorder page
+  void OpenChCfgActionExecute();  // also F5 on the recorder page
+  void SaveChCfgActionExecute();
+  void SaveImageActionExecute();
+  // Reads a channel-set file into the channel table; the recorder is untouched.
+  void readChannelSet(const QString& path);
+  // Writes the channel table's enabled lines; false (with the message said)
+  // when none is enabled or the file could not be written.
+  bool writeChannelSet(const QString& path);
+
+  // --- Settings ---
+  void RegAuto1AfterLoad();
+  void CB1AfterAccept(ColorButton* sender);
+  void BackColorAfterAccept();
+  void M1ColorButtonAfterAccept();
+  void PanelColorButtonClick();
   void suspendVoltmeter();
   void resumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
@@ -121,7 +155,8 @@ class TForm1 : public QMainWindow {
   OscilloscopePage* OscPage = nullptr;
   MotorTesterPage* MotorPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
-  QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate
+  SettingsPages* Settings = nullptr;
+  QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate (on the settings pages)
   QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
   QCheckBox* ChOffset = nullptr;
   DeviceHealthCheck DeviceCheck;  // the calibration window's health check of the instrument
@@ -165,6 +200,10 @@ class TForm1 : public QMainWindow {
   void instrumentChanged();
   void stopLiveModes();
   std::array<int, kInputLines> voltmeterRanges() const;
+  void buildOptionWindows();
+  void connectSettings();
+  void hookChannelForm();
+  void saveMotorTesterText();
   void buildFunctionWindow();
   // A tool window shown (closed) is shown only on the recorder page (no
   // longer).
@@ -180,6 +219,11 @@ class TForm1 : public QMainWindow {
   Page currentPage_ = Page::Channels;
   bool openedAFile_ = false;
   bool demoYellow_ = false;
+  // A or Z held down over the recorder view: only the release of a key that
+  // started a hold ends it, so typing the letter into a box elsewhere leaves
+  // a mode switched on by its button alone.
+  bool amplitudeKeyHeld_ = false;
+  bool zoomKeyHeld_ = false;
   TAboutBox* aboutBox_ = nullptr;
   // The simulated instrument while it is connected, and its connection as
   // the live modes' source.

@@ -3,53 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "app/bytecursor.h"
+#include "app/filebytes.h"
 #include "recording/cp1251.h"
 #include "recording/lebytes.h"
 #include "recording/recerror.h"
-#include "recording/safefile.h"
 
 namespace {
 
 constexpr size_t kMaxShortText = 255;
-
-// Reads fields front to back; every bound is checked here and nowhere else.
-class ByteCursor {
- public:
-  explicit ByteCursor(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  int entry = 0;  // 1-based entry being read, for the message
-
-  int32_t i32(const char* field) {
-    need(4, field);
-    int32_t v = le::i32(bytes_.data() + pos_);
-    pos_ += 4;
-    return v;
-  }
-  uint8_t u8(const char* field) {
-    need(1, field);
-    return bytes_[pos_++];
-  }
-  std::string shortText(const char* field) {
-    const size_t length = u8(field);
-    need(length, field);
-    std::string raw(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
-    pos_ += length;
-    return cp1251::toUtf8(raw);
-  }
-  size_t remaining() const { return bytes_.size() - pos_; }
-
- private:
-  void need(size_t count, const char* field) const {
-    if (remaining() >= count) return;
-    if (entry == 0) throw NameListError(std::string("файл обрывается в заголовке (") + field + ")");
-    throw NameListError("файл обрывается на записи " + std::to_string(entry) + " (" + field + ")");
-  }
-  const std::vector<uint8_t>& bytes_;
-  size_t pos_ = 0;
-};
 
 // Smallest size of an entry: an empty name and units and every number.
 constexpr size_t kMinCurrentEntry = 1 + 1 + 1 + 4 + 4 + 4 + 1 + 1 + 4;
@@ -85,12 +48,6 @@ NameEntry readOlderEntry(ByteCursor& in) {
   e.Units = "В";
   e.NameOnly = 1;
   return e;
-}
-
-std::string cp1251Cut(const std::string& utf8, size_t maxBytes) {
-  std::string bytes = cp1251::fromUtf8(utf8);
-  if (bytes.size() > maxBytes) bytes.resize(maxBytes);
-  return bytes;
 }
 
 }  // namespace
@@ -149,40 +106,38 @@ std::vector<uint8_t> serializeNameList(const std::vector<NameEntry>& entries) {
 
 std::vector<NameEntry> parseNameList(const std::vector<uint8_t>& bytes) {
   ByteCursor in(bytes);
-  const int32_t first = in.i32("заголовок");
   std::vector<NameEntry> entries;
-  if (first != 0) {
-    checkCount(first, in.remaining(), kMinOlderEntry);
-    for (int32_t i = 0; i < first; ++i) {
-      in.entry = i + 1;
-      entries.push_back(readOlderEntry(in));
+  int entry = 0;  // 1-based entry being read, for the message
+  try {
+    const int32_t first = in.i32("заголовок");
+    if (first != 0) {
+      checkCount(first, in.remaining(), kMinOlderEntry);
+      for (entry = 1; entry <= first; ++entry) entries.push_back(readOlderEntry(in));
+      return entries;
     }
-    return entries;
-  }
-  const int32_t version = in.i32("версия");
-  if (version != kNameListVersion) throw NameListError("неизвестная версия файла: " + std::to_string(version));
-  const int32_t count = in.i32("число записей");
-  checkCount(count, in.remaining(), kMinCurrentEntry);
-  for (int32_t i = 0; i < count; ++i) {
-    in.entry = i + 1;
-    entries.push_back(readCurrentEntry(in));
+    const int32_t version = in.i32("версия");
+    if (version != kNameListVersion) throw NameListError("неизвестная версия файла: " + std::to_string(version));
+    const int32_t count = in.i32("число записей");
+    checkCount(count, in.remaining(), kMinCurrentEntry);
+    for (entry = 1; entry <= count; ++entry) entries.push_back(readCurrentEntry(in));
+  } catch (const ShortRead& e) {
+    if (entry == 0) throw NameListError(std::string("файл обрывается в заголовке (") + e.field() + ")");
+    throw NameListError("файл обрывается на записи " + std::to_string(entry) + " (" + e.field() + ")");
   }
   return entries;
 }
 
 NameListLoad loadNameListFile(const std::string& path) {
   NameListLoad load;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return load;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  FileBytes file = readFileBytes(path);
+  if (file.state == FileBytes::Missing) return load;
+  if (file.state == FileBytes::Unreadable) {
     load.state = NameListLoad::Damaged;
-    load.message = std::string("не удалось открыть файл: ") + std::strerror(errno);
+    load.message = file.message;
     return load;
   }
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   try {
-    load.entries = parseNameList(bytes);
+    load.entries = parseNameList(file.bytes);
     load.state = NameListLoad::Loaded;
   } catch (const NameListError& e) {
     load.state = NameListLoad::Damaged;
@@ -192,15 +147,7 @@ NameListLoad loadNameListFile(const std::string& path) {
 }
 
 std::string saveNameListFile(const std::string& path, const std::vector<NameEntry>& entries) {
-  try {
-    const std::vector<uint8_t> bytes = serializeNameList(entries);
-    SafeFileWriter writer(path);
-    writer.write(bytes.data(), bytes.size());
-    writer.commit();
-  } catch (const RecordingError& e) {
-    return e.what();
-  }
-  return {};
+  return writeFileSafely(path, serializeNameList(entries));
 }
 
 std::string damagedCopyPath(const std::string& path) { return path + ".bak"; }

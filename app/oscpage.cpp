@@ -78,7 +78,11 @@ void OscilloscopePage::buildControls() {
   layout->setSpacing(2);
   // One row on a wide screen; on a narrow one the controls wrap onto a
   // second row rather than widen the window.
-  auto* bar = new FlowLayout;
+  auto* panel = new QWidget;
+  panel->setObjectName("Panel12");  // the toolbar panel; the settings colour it
+  auto* bar = new FlowLayout(panel);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar_ = bar;
 
   OscInitBtn = makeToolButton("OscInitBtn", "start", "Запуск и остановка осциллографа (F5)", true);
   OscInitBtn->setText("Запуск");
@@ -129,13 +133,15 @@ void OscilloscopePage::buildControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{AutoSizeBtn2, OSCTrack, SpeedButton11, OSCPlus, OSCMinus})
     bar->addWidget(w);
   bar->addSpacing(8);
-  bar->addWidget(new QLabel("Развертка:"));
+  auto* screenLabel = new QLabel("Развертка:");
+  screenLabel->setObjectName("Label31");
+  bar->addWidget(screenLabel);
   bar->addWidget(ComboBox5);
   bar->addWidget(new QLabel("Сетка, мс:"));
   bar->addWidget(ComboBox2);
   bar->addSpacing(8);
   bar->addWidget(Label46);
-  layout->addLayout(bar);
+  layout->addWidget(panel);
   layout->addWidget(draw1, 1);
   ScrollBar13 = new QScrollBar(Qt::Horizontal);
   ScrollBar13->setObjectName("ScrollBar13");
@@ -232,6 +238,7 @@ void OscilloscopePage::StartOscilloscope() {
   OscInitBtn->setText("Стоп");
   draw1->model.ResumeRedraw();
   draw1->AutoSizeChannels();
+  if (RepeatConfiguration) RepeatConfiguration();
   syncSettings();
   const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
   loop_->Start(OscStart{source_.Get(), runningReplay_, channelOffset_, divisor, &scanTable_});
@@ -344,6 +351,7 @@ bool OscilloscopePage::readStartSettings() {
 }
 
 void OscilloscopePage::StopOscilloscope() {
+  if (ResetCalculator) ResetCalculator();
   *Running = false;
   loop_->Stop();
   if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
@@ -546,3 +554,58 @@ QString OscilloscopePage::TriggerLevelText() const { return UPEdit->text(); }
 void OscilloscopePage::ScrollBar6Change() {
   if (*Running && draw1->model.ChannelById(draw1->model.SelectedId)) draw1->RedrawChannel();
 }
+
+// --- Configuration files ---
+
+ConfigPage OscilloscopePage::ConfigurationFields() const {
+  ConfigPage p;
+  p.triggerOn = SynxBtn->isChecked();
+  const int channel = OscChannles->currentIndex();
+  p.triggerChannel = channel >= 0 && channel < kNoTriggerChannel ? uint8_t(channel) : kNoTriggerChannel;
+  p.rising = UPRise->isChecked();
+  p.falling = DownRise->isChecked();
+  p.centre = drCenter->isChecked();
+  p.triggerLevel = TriggerLevel;
+  const std::optional<double> volts = parseNumberText(UPEdit->text().toStdString());
+  p.triggerLevelText = volts ? formatFloat("0.00", *volts) : UPEdit->text().toStdString();
+  p.overlay = allcenter->isChecked();
+  p.screenText = ComboBox5->currentText().toStdString();
+  p.gridText = ComboBox2->currentText().toStdString();
+  return p;
+}
+
+void OscilloscopePage::ApplyConfigurationFields(const ConfigPage& p) {
+  SynxBtn->setChecked(p.triggerOn);
+  {
+    const QSignalBlocker block(OscChannles);
+    OscChannles->setCurrentIndex(p.triggerChannel < OscChannles->count() ? p.triggerChannel : -1);
+  }
+  // The two edges exclude each other on this page; rising wins a file that
+  // has both.
+  if (p.rising || !p.falling)
+    UPRise->setChecked(true);
+  else
+    DownRise->setChecked(true);
+  drCenter->setChecked(p.centre);
+  TriggerLevel = uint8_t(std::min<uint16_t>(p.triggerLevel, 255));
+  {
+    const QSignalBlocker block(UPEdit);  // the stored code stands, not one computed from the text
+    UPEdit->setText(q(p.triggerLevelText));
+  }
+  TriggerArmed = parseNumberText(p.triggerLevelText).has_value();
+  allcenter->setChecked(p.overlay);
+
+  SynhBoxClick();
+  OSCSYNCHbtnClick();
+  ComboBox5->setCurrentIndex(ComboBox5->findText(q(p.screenText)));
+  SetOSCScreenLength();
+  ComboBox2->setCurrentText(q(p.gridText));
+  ComboBox2Change();
+  // The overlay as the button sets it, but without fitting the heights: the
+  // configuration's own heights stand.
+  draw1->model.OverlayMode = allcenter->isChecked();
+  draw1->model.ComputeBaseY();
+  syncSettings();
+}
+
+void OscilloscopePage::addToToolbar(QWidget* control) { bar_->addWidget(control); }

@@ -23,6 +23,7 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
+#include "app/configfile.h"
 #include "app/livepump.h"
 #include "app/controls.h"
 
@@ -33,6 +34,7 @@ class QScrollBar;
 class QToolButton;
 class ChannelTableModel;
 class DrawWindowDisplay;
+class FlowLayout;
 class ToscDrawWindow;
 
 class OscilloscopePage : public QWidget {
@@ -52,8 +54,13 @@ class OscilloscopePage : public QWidget {
   std::function<int()> RateIndex;                      // ComboBox1's item index
   std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
   std::function<bool()> Capturing;
+  // The calculator reads this page's readouts: stopping resets and hides it.
+  std::function<void()> ResetCalculator;
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
+  // Repeats the configuration chosen last, once the start has made the
+  // channels and before the first read.
+  std::function<void()> RepeatConfiguration;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw1;
@@ -109,6 +116,17 @@ class OscilloscopePage : public QWidget {
   // The numeric keypad's + and -: the next or previous time per screen.
   void StepScreenLength(int direction);
 
+  // --- Configuration files ---
+  // The trigger and time-base settings as a configuration file keeps them.
+  ConfigPage ConfigurationFields() const;
+  // Sets them and applies them as the controls' own handlers would: the
+  // trigger buttons' rules, the level picker, the time base (a text not in
+  // its list selects nothing), the grid, the overlay (keeping the channel
+  // heights the configuration brought).
+  void ApplyConfigurationFields(const ConfigPage& page);
+  // Adds a control at the end of the page's toolbar.
+  void addToToolbar(QWidget* control);
+
  private:
   void buildControls();
   void connectControls();
@@ -122,6 +140,7 @@ class OscilloscopePage : public QWidget {
   void message(const QString& text);
   void showTriggerLevel();
 
+  FlowLayout* bar_ = nullptr;
   bool ownRunning_ = false;
   std::unique_ptr<DrawWindowDisplay> display_;
   std::unique_ptr<Oscilloscope> loop_;

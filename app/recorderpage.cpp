@@ -44,8 +44,13 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   layout->setSpacing(2);
   // One row on a wide screen; on a narrow one the buttons wrap onto a
   // second row rather than hide.
-  auto* bar = new FlowLayout;
-  bar->addWidget(new QLabel("Развертка:"));
+  auto* panel = new QWidget;
+  panel->setObjectName("Panel2");  // the toolbar panel; the settings colour it
+  auto* bar = new FlowLayout(panel);
+  bar->setContentsMargins(0, 0, 0, 0);
+  auto* screenLabel = new QLabel("Развертка:");
+  screenLabel->setObjectName("Label19");
+  bar->addWidget(screenLabel);
   MySuperEdit1 = makeEntryBox("MySuperEdit1", kScreenLengths, 7);
   MySuperEdit1->setCurrentText("1 sec");
   bar->addWidget(MySuperEdit1);
@@ -55,7 +60,7 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   bar->addWidget(YAxisTic);
   bar->addSpacing(8);
   addButtons(*bar);
-  layout->addLayout(bar);
+  layout->addWidget(panel);
 
   auto* area = new QGridLayout;
   area->setSpacing(0);
@@ -68,6 +73,10 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   ScrollBar1->setObjectName("ScrollBar1");
   area->addWidget(ScrollBar1, 1, 0);
   layout->addLayout(area, 1);
+  StatPanel = new QWidget;
+  StatPanel->setObjectName("StatPanel");
+  StatPanel->setFixedHeight(0);  // the statistics table sizes it
+  layout->addWidget(StatPanel);
 
   Timer5.setInterval(kPlaybackIntervalMs);
   connectControls();
@@ -120,9 +129,9 @@ void RecorderPage::addButtons(FlowLayout& bar) {
                          SpeedButton10, Button1})
     bar.addWidget(b);
   // Features that arrive with their own windows stay disabled until then;
-  // the channel function buttons until a recording is open.
-  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
-                         Button1})
+  // the channel function buttons and synchronised playback until a
+  // recording is open.
+  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, Button1})
     b->setEnabled(false);
   HandMove->setChecked(true);
 }
@@ -131,7 +140,7 @@ void RecorderPage::connectControls() {
   connect(MySuperEdit1, &EntryBox::entered, this, &RecorderPage::MySuperEdit1Change);
   connect(YAxisTic, &EntryBox::entered, this, &RecorderPage::YAxisTicChange);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
-    if (!scrollFromView_) draw->setPosition(value);
+    if (!scrollFromView_ && !scrollBarDetached_) draw->setPosition(value);
   });
   connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->SetLayoutTop(-value); });
   connect(&Timer5, &QTimer::timeout, this, &RecorderPage::Timer5Timer);
@@ -187,6 +196,7 @@ void RecorderPage::connectControls() {
 
 void RecorderPage::hookView() {
   auto followView = [this] {
+    if (scrollBarDetached_) return;
     scrollFromView_ = true;
     ScrollBar1->setValue(int(draw->position()));
     scrollFromView_ = false;
@@ -197,7 +207,7 @@ void RecorderPage::hookView() {
   draw->onmouseonmarker = [this](const TMarkerInfo* marker) {
     statusText(marker ? QString::fromStdString(marker->text) : QString());
   };
-  draw->onsetselected = [this] { showSelection(); };
+  draw->onsetselected.connect([this] { showSelection(); });
   draw->onnchheight = [this] { UpdateScrollBars(); };
   draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
     zoomTo(bpos, rlen, keys);
@@ -290,7 +300,7 @@ void RecorderPage::UpdateScrollBars() {
   int64_t step = draw->samplesPerPixel();
   if (step == 0) step = 5;
   PlaybackStep = step;
-  {
+  if (!scrollBarDetached_) {  // during synchronised playback it is the offset control
     const QSignalBlocker block(ScrollBar1);
     ScrollBar1->setRange(0, int(std::min<int64_t>(maximum, INT32_MAX)));
     ScrollBar1->setSingleStep(int(std::min<int64_t>(step, INT32_MAX)));
@@ -329,6 +339,11 @@ void RecorderPage::SpeedButton5Click() {
   } else {
     Timer5.stop();
   }
+  playbackChanged(Timer5.isActive());
+}
+
+void RecorderPage::playbackChanged(bool playing) {
+  if (OnPlaybackChanged) OnPlaybackChanged(playing);
 }
 
 void RecorderPage::Timer5Timer() {
@@ -336,7 +351,17 @@ void RecorderPage::Timer5Timer() {
     ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + PlaybackStep, ScrollBar1->maximum())));
 }
 
-void RecorderPage::stopPlayback() { Timer5.stop(); }
+void RecorderPage::stopPlayback() {
+  Timer5.stop();
+  const QSignalBlocker block(SpeedButton5);
+  SpeedButton5->setChecked(false);
+  playbackChanged(false);
+}
+
+void RecorderPage::detachScrollBar(bool detached) {
+  scrollBarDetached_ = detached;
+  if (!detached) UpdateScrollBars();
+}
 
 // --- Zoom history ---
 
@@ -371,7 +396,7 @@ void RecorderPage::holdZoom(bool on) {
 }
 
 void RecorderPage::enableFileCommands() {
-  for (QToolButton* b : {SpeedButton5, AddFuncBtn, KillFunctionButton, SpeedButton8}) b->setEnabled(true);
+  for (QToolButton* b : {SpeedButton5, SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8}) b->setEnabled(true);
 }
 
 void RecorderPage::releaseModes() {
@@ -380,6 +405,7 @@ void RecorderPage::releaseModes() {
     b->setChecked(false);
   }
   Timer5.stop();
+  playbackChanged(false);
   draw->setMetermode(false);
   draw->TrackMVoltage = false;
   draw->model.OverlayMode = false;

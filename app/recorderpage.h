@@ -35,6 +35,7 @@ class RecorderPage : public QWidget {
   // --- What the main window connects ---
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
   std::function<void()> ShowMarkerWindow;                  // add-marker mode was switched on
+  std::function<void(bool playing)> OnPlaybackChanged;     // Timer5 started or stopped
   TChFuctionForm* ChFuctionForm = nullptr;                 // the channel function window
 
   // --- Controls (object names are these names) ---
@@ -49,6 +50,7 @@ class RecorderPage : public QWidget {
               *SpeedButton17 = nullptr, *SpeedButton18 = nullptr, *SpeedButton2022 = nullptr, *SCMarkerBtn = nullptr,
               *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr,
               *KillFunctionButton = nullptr, *Button1 = nullptr;
+  QWidget* StatPanel = nullptr;  // the statistics table's place, under the scroll bar
   QMenu* PopupMenu1 = nullptr;  // the channel menu of the info panel
   QMenu* N9 = nullptr;          // its filter levels
   QTimer Timer5;                // playback
@@ -97,6 +99,11 @@ class RecorderPage : public QWidget {
   void showChannelMenu(int channelId, const QPoint& globalPosition);
   // Fits the channel heights to the view.
   void autoSize();
+  // Synchronised playback borrows ScrollBar1 as its offset control: while
+  // detached the bar and the view's position no longer follow each other;
+  // attaching again recomputes the bar's range.
+  void detachScrollBar(bool detached);
+  bool scrollBarDetached() const { return scrollBarDetached_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +116,9 @@ class RecorderPage : public QWidget {
   void leaveZoomAndMeter();
   void statusText(const QString& text);
 
+  void playbackChanged(bool playing);
+
   bool scrollFromView_ = false;
+  bool scrollBarDetached_ = false;
   std::unique_ptr<ToolButtonLevel> levelButton_;  // SpeedButton8 as the functions see it
 };

@@ -117,7 +117,7 @@ void TChFuctionForm::BitBtn1Click() {
     if (AutoSizeChannels) AutoSizeChannels();
     view_->model.SelectedId = view_->model.IdAt(view_->model.ChannelCount() - 1);
     view_->Redraw();
-    if (view_->onsetselected) view_->onsetselected();
+    view_->onsetselected();
   }
 }
 

@@ -306,7 +306,7 @@ void ToscDrawWindow::fullPass() {
   model.RebuildChannel = -1;
   spanChanged_ = false;
   afterPass();
-  if (onUpdateAxis) onUpdateAxis();
+  onUpdateAxis();
   update();
 }
 
@@ -349,7 +349,7 @@ void ToscDrawWindow::RedrawChannel() {
 void ToscDrawWindow::SelectChannel(int id) {
   model.SelectedId = id;
   update();
-  if (onsetselected) onsetselected();
+  onsetselected();
 }
 
 void ToscDrawWindow::SelectPreviousChannel() {
@@ -584,11 +584,11 @@ std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::TimeAxisLabels() const {
 
 void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickXs) {
   const int32_t left = plotLeft();
-  painter.setPen(Qt::white);
+  painter.setPen(ToQColor(SecondTextColor));
   painter.drawLine(left, model.yofs + model.LayoutTop, left, height() - model.yofs);
   for (const AxisLabel& label : TimeAxisLabels()) {
     tickXs.push_back(label.tick.x);
-    painter.setPen(Qt::white);
+    painter.setPen(ToQColor(SecondTextColor));
     painter.drawLine(label.tick.x, model.yofs + model.LayoutTop - 4, label.tick.x, model.yofs + model.LayoutTop);
     painter.setPen(ToQColor(AxisLabelColor));
     painter.drawText(QPoint(label.rect.left(), label.rect.top() + painter.fontMetrics().ascent()),
@@ -621,7 +621,7 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   if (ch.MinValue < 0 && ch.MaxValue != ch.MinValue) {
     const int32_t zeroY = model.BaseY[size_t(position)] -
                           int32_t(int64_t(ch.TraceHeight) * (0 - int64_t(ch.MinValue)) / (int64_t(ch.MaxValue) - ch.MinValue));
-    painter.setPen(Qt::white);
+    painter.setPen(ToQColor(SecondTextColor));
     painter.drawLine(left, zeroY, right, zeroY);
     painter.drawText(QPoint(left - 10, zeroY + painter.fontMetrics().ascent() / 2), "0");
   }
@@ -630,7 +630,7 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   painter.setPen(ToQColor(ch.Color));
   painter.drawText(QRect(4, bandTop + 12, left - 5 - 4, std::max(0, ch.BandHeight - 24)),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
-  painter.setPen(ToQColor(clGray));
+  painter.setPen(ToQColor(AxisLabelColor));
   // A function's output is labelled with its own scale.
   const bool functionScale = ch.Func && units && !units->ScaleText.empty();
   const std::string topLabel = functionScale ? units->ScaleText : formatFloat("0.00", ch.MaxValue / 100.0);

@@ -58,6 +58,9 @@ class ToscDrawWindow : public QWidget {
   void setAddMarkerMode(bool on);
   bool metermode() const { return meterState_ != MeterOff; }
   void setMetermode(bool on);
+  // The meter's box of readings beside the pointer; a tool that only picks
+  // a level with the meter switches it off.
+  bool MeterReadoutShown = true;
   bool Measuring() const { return meterState_ == MeterMeasuring; }
   bool BaseMarkersVisible() const { return baseMarkersVisible_; }
   void setBaseMarkersVisible(bool on);
@@ -66,13 +69,15 @@ class ToscDrawWindow : public QWidget {
   void setM1color(TColor color);
   void setM2color(TColor color);
   TColor BackgroundColor = clBlack;
-  TColor AxisLabelColor = clGray;
+  TColor AxisLabelColor = clGray;  // first text colour: the time labels, the band ends' values
+  TColor SecondTextColor = clWhite;  // the time axis and the zero lines with their label
 
   // --- Published events ---
-  // The main window, the marker list and the zoom windows all follow the
-  // position: these two take any number of listeners.
-  Multicast<> onChangePosition, onhandmove;
-  std::function<void()> onHmarkerMoved, onVmarkerMoved, onUpdateAxis, onnchheight, onsetselected;
+  // The main window, the marker list, the zoom windows and the analysis
+  // windows follow the position, the markers and the selection: these take
+  // any number of listeners.
+  Multicast<> onChangePosition, onhandmove, onHmarkerMoved, onVmarkerMoved, onsetselected, onUpdateAxis;
+  std::function<void()> onnchheight;
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
   std::function<void(int delta)> onWMWeel;

@@ -174,12 +174,12 @@ void ToscDrawWindow::dragMarker(QPoint point) {
   TMarkerAInfo& m = *draggedMarker_;
   if (m.orientation == 1) {
     if (point.x() > model.InfoPanelWidth) m.position = point.x() - grabOffset_.x();
-    if (onVmarkerMoved) onVmarkerMoved();
+    onVmarkerMoved();
   } else if (draggedMarkerChannel_ >= 0) {
     const TChannelRecord& ch = *model.Channels[size_t(draggedMarkerChannel_)].rec;
     const int y = point.y() - grabOffset_.y();
     if (y >= ch.BandTop && y <= ch.BandBottom) m.position = model.RawLevelAt(draggedMarkerChannel_, y);
-    if (onHmarkerMoved) onHmarkerMoved();
+    onHmarkerMoved();
   }
   update();
 }
@@ -192,7 +192,7 @@ void ToscDrawWindow::dragAxis(int y) {
   const int64_t d = int64_t(ch.MaxValue) - ch.MinValue;
   ch.MaxValue = int32_t(std::nearbyint(double(d) * level / 255));
   ch.MinValue = int32_t(ch.MaxValue - d);
-  if (onUpdateAxis) onUpdateAxis();
+  onUpdateAxis();
   model.Redraw();
 }
 
@@ -300,7 +300,7 @@ void ToscDrawWindow::finishMeter(QPoint point, Qt::KeyboardModifiers keys) {
     ch->PulseLevelMode = 2;
     ch->PulseEdges = 0x8C;
     MeasurePulseReadouts();
-    if (onsetselected) onsetselected();
+    onsetselected();
   }
   update();
 }
@@ -383,6 +383,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.drawLine(a.x(), b.y(), b.x(), b.y());
   painter.drawLine(a.x(), model.yofs, a.x(), height() - model.yofs);
   painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
+  if (!MeterReadoutShown) return;
 
   std::vector<MeterLine> lines = MeterLines(meterReading_, model.freq);
   if (lines.empty()) return;

@@ -14,3 +14,5 @@ inline QFont ArialFont(int points) {
   font.setPointSize(points);
   return font;
 }
+
+inline TColor FromQColor(const QColor& c) { return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16); }

@@ -1,40 +1,18 @@
 // korvid-cli end to end: its output formats, exit codes and error lines.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "recording/cp1251.h"
 #include "recording/samplestore.h"
+#include "tests/support/clirun.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/typedrecording.h"
 
 namespace {
-
-struct CliRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-CliRun runCli(const TempDir& dir, const std::string& args) {
-  const std::string errPath = dir.file("stderr.txt");
-  const std::string command = std::string(KORVID_CLI) + " " + args + " 2>" + errPath;
-  CliRun run{};
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::vector<uint8_t> err = readBytes(errPath);
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
 
 std::string smallRecording(const TempDir& dir) {
   RecBytes b;

@@ -7,48 +7,12 @@
 #include <utility>
 
 #include "view/oscmodel.h"
-#include "tests/support/recbytes.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/shownrecording.h"
+#include "tests/support/typedrecording.h"
 #include "view/crossing.h"
 #include "view/pulsereadout.h"
 
 namespace {
-
-// A version-0 recording: every block carries its own rate before it and the
-// block size is free, so block boundaries can fall anywhere in a short test.
-// channels[k] holds the samples of channel id k + 1.
-void writeRecording(const std::string& path, const std::vector<std::vector<uint8_t>>& channels,
-                    int32_t rate, int32_t framesPerBlock) {
-  const size_t frameCount = channels[0].size();
-  RecBytes b;
-  b.u8(uint8_t(channels.size()));
-  for (size_t k = 0; k < channels.size(); ++k) b.descriptor(0, uint8_t(k + 1), "c", 1, 0, 1500, 9, "");
-  b.i32(framesPerBlock).i32(int32_t(frameCount));
-  for (size_t first = 0; first < frameCount; first += size_t(framesPerBlock)) {
-    b.i32(rate);
-    for (size_t f = first; f < std::min(frameCount, first + size_t(framesPerBlock)); ++f)
-      for (const auto& samples : channels) b.u8(samples[f]);
-  }
-  writeBytes(path, b.bytes);
-}
-
-// A recording shown in a view.
-struct ShownRecording {
-  ShownRecording(const std::vector<std::vector<uint8_t>>& channels, int32_t rate = 10000,
-                 int32_t framesPerBlock = 1000) {
-    writeRecording(dir.file("r.osd"), channels, rate, framesPerBlock);
-    view.ReadRecording(dir.file("r.osd"), kShowRecording);
-  }
-  TempDir dir;
-  OscModel view;
-};
-
-// Runs of equal samples: {{100, 3}, {200, 5}} is 100 100 100 200 200 200 200 200.
-std::vector<uint8_t> runs(std::initializer_list<std::pair<uint8_t, int>> parts) {
-  std::vector<uint8_t> samples;
-  for (auto [value, length] : parts) samples.insert(samples.end(), size_t(length), value);
-  return samples;
-}
 
 struct Result {
   bool found;
@@ -205,25 +169,25 @@ struct RuleCase {
 };
 
 TEST(CrossingSearch, FollowsItsRules) {
-  const auto square = runs({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}});  // rising 3, 13; falling 8, 18
+  const auto square = sampleRuns({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}});  // rising 3, 13; falling 8, 18
   const RuleCase cases[] = {
-      {"never crossing", runs({{100, 20}}), 12 | 3, 5, 128, false, 0, {}},
-      {"sitting on the level", runs({{128, 20}}), 12 | 3, 5, 128, false, 0, {}},
-      {"one crossing counts 1 - 1", runs({{100, 3}, {200, 3}}), 12 | 3, 5, 128, false, 0, {3, 30}},
+      {"never crossing", sampleRuns({{100, 20}}), 12 | 3, 5, 128, false, 0, {}},
+      {"sitting on the level", sampleRuns({{128, 20}}), 12 | 3, 5, 128, false, 0, {}},
+      {"one crossing counts 1 - 1", sampleRuns({{100, 3}, {200, 3}}), 12 | 3, 5, 128, false, 0, {3, 30}},
       {"frames and intervals in 10 us", square, 12 | 3, 99, 128, true, 3, {3, 30, 8, 50, 13, 50, 18, 50}},
       {"frames only", square, 12 | 1, 99, 128, true, 3, {3, 8, 13, 18}},
       {"rising only", square, 8 | 3, 99, 128, true, 1, {3, 30, 13, 100}},
       {"falling only", square, 4 | 3, 99, 128, true, 1, {8, 80, 18, 100}},
-      {"limit 5 lists 4, counts on", runs({{100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}}),
+      {"limit 5 lists 4, counts on", sampleRuns({{100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}, {200, 2}, {100, 2}}),
        12 | 1, 5, 128, true, 5, {2, 4, 6, 8}},
       {"limit 1 lists nothing", square, 12 | 3, 1, 128, true, 3, {}},
       {"limit 0 lists nothing", square, 12 | 3, 0, 128, true, 3, {}},
       // The first rising edge only moves the previous crossing: the first
       // interval runs from that edge to the following falling one.
       {"first rising edge not counted", square, 12 | 64 | 3, 99, 128, true, 2, {8, 50, 13, 50, 18, 50}},
-      {"first falling edge counted under 64", runs({{200, 4}, {100, 5}, {200, 5}}), 12 | 64 | 3, 99, 128, true, 1,
+      {"first falling edge counted under 64", sampleRuns({{200, 4}, {100, 5}, {200, 5}}), 12 | 64 | 3, 99, 128, true, 1,
        {4, 40, 9, 50}},
-      {"first falling edge not counted", runs({{200, 4}, {100, 5}, {200, 5}, {100, 2}}), 12 | 128 | 3, 99, 128, true,
+      {"first falling edge not counted", sampleRuns({{200, 4}, {100, 5}, {200, 5}, {100, 2}}), 12 | 128 | 3, 99, 128, true,
        1, {9, 50, 14, 50}},
       // Until something is counted every edge of the skipped kind is skipped.
       {"skipping every falling edge", square, 4 | 128 | 3, 99, 128, false, 0, {}},
@@ -243,7 +207,7 @@ TEST(CrossingSearch, FollowsItsRules) {
 }
 
 TEST(CrossingSearch, SwapsAReversedSpan) {
-  ShownRecording rec({runs({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}})});
+  ShownRecording rec({sampleRuns({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}})});
   const Result forward = search(CrossingSearch, rec.view, 2, 15, 12 | 3, 99, 0, 128);
   EXPECT_EQ(search(CrossingSearch, rec.view, 15, 2, 12 | 3, 99, 0, 128), forward);
   EXPECT_EQ(forward.list, (std::vector<int32_t>{3, 10, 8, 50, 13, 50}));
@@ -294,7 +258,7 @@ TEST(CrossingSearch, IntervalsRoundHalfToEven) {
   }
 
   // Crossings 2, 1, 3 and 5 frames apart, through both searches.
-  ShownRecording rec({runs({{100, 2}, {200, 1}, {100, 3}, {200, 5}, {100, 1}})}, 40000);
+  ShownRecording rec({sampleRuns({{100, 2}, {200, 1}, {100, 3}, {200, 5}, {100, 1}})}, 40000);
   EXPECT_EQ(search(CrossingSearch, rec.view, 0, 11, 12 | 2, 99, 0, 128).list, (std::vector<int32_t>{5, 2, 8, 12}));
   EXPECT_EQ(search(CrossingSearchFloat, rec.view, 0, 11, 12 | 3, 99, 0, 128).list,
             (std::vector<int32_t>{2, 0x40A00000, 3, 0x40200000, 6, 0x40F00000, 11, 0x41480000}));
@@ -433,7 +397,7 @@ TEST(PulseReadout, RunsTheSearchOnFilteredSamples) {
   // spike that the channel's filter removes must not count as edges.
   std::vector<uint8_t> samples;
   for (int period = 0; period < 6; ++period) {
-    const auto one = runs({{50, 30}, {200, 70}});
+    const auto one = sampleRuns({{50, 30}, {200, 70}});
     samples.insert(samples.end(), one.begin(), one.end());
   }
   samples[150] = 50;

@@ -85,7 +85,7 @@ class TestIcons : public QObject {
     TForm1 form;
     const QList<QToolButton*> recorder = commandButtons(form.Recorder), oscilloscope = commandButtons(form.OscPage);
     QCOMPARE(recorder.size(), 21);
-    QCOMPARE(oscilloscope.size(), 16);
+    QCOMPARE(oscilloscope.size(), 17);
     for (QToolButton* b : recorder + oscilloscope) {
       QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
       QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName()));

@@ -26,6 +26,7 @@
 #include "acquisition/ranges.h"
 #include "recording/cp1251.h"
 #include "tests/gui/messageboxes.h"
+#include "tests/gui/windowdriving.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
@@ -43,26 +44,6 @@ std::string namedRecording(const TempDir& dir, const std::string& name, const st
   const std::string path = dir.file(name);
   writeBytes(path, b.bytes);
   return path;
-}
-
-void activate(QWidget& window) {
-  window.show();
-  QApplication::setActiveWindow(&window);
-  if (!QTest::qWaitForWindowActive(&window)) qWarning("the window did not become active");
-}
-
-// Clicks an item of a menu of the menu bar, as a person does.
-void chooseFromMenuBar(QMainWindow& window, QAction* item) {
-  QMenuBar* bar = window.menuBar();
-  for (QAction* top : bar->actions()) {
-    QMenu* menu = top->menu();
-    if (!menu || !menu->actions().contains(item)) continue;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-    return;
-  }
-  QFAIL("the item is in no menu of the menu bar");
 }
 
 QList<TAboutBox*> aboutBoxes() {
@@ -386,12 +367,18 @@ class TestMainWindow : public QObject {
     for (int page = 0; page < form.PageControl1->count(); ++page) {
       form.PageControl1->setCurrentIndex(page);
       QWidget* shown = form.PageControl1->currentWidget();
-      QApplication::processEvents();
-      for (QToolButton* button : shown->findChildren<QToolButton*>()) {
-        if (button->objectName().isEmpty() || button->objectName().startsWith("qt_")) continue;
-        QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
-        const QRect onPage(button->mapTo(shown, QPoint(0, 0)), button->size());
-        QVERIFY2(shown->rect().contains(onPage), qPrintable(button->objectName()));
+      // A page with pages of its own (the settings) is looked at page by page.
+      QTabWidget* inner = shown->findChild<QTabWidget*>();
+      for (int sub = 0; sub < (inner ? inner->count() : 1); ++sub) {
+        if (inner) inner->setCurrentIndex(sub);
+        QApplication::processEvents();
+        QWidget* part = inner ? inner->currentWidget() : shown;
+        for (QToolButton* button : part->findChildren<QToolButton*>()) {
+          if (button->objectName().isEmpty() || button->objectName().startsWith("qt_")) continue;
+          QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+          const QRect onPage(button->mapTo(shown, QPoint(0, 0)), button->size());
+          QVERIFY2(shown->rect().contains(onPage), qPrintable(button->objectName()));
+        }
       }
     }
   }

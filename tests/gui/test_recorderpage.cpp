@@ -210,6 +210,30 @@ class TestRecorderPage : public QObject {
     QVERIFY(!page.ScrollBar2->isVisible());
     QCOMPARE(form.draw->model.LayoutTop, 0);
   }
+
+  // A held over the view tracks amplitudes until it is released, wherever
+  // the focus went meanwhile; an "a" typed into a box does not switch off
+  // tracking that the button switched on.
+  void amplitudeKeyHoldsOnlyWhatItStarted() {
+    TempDir dir;
+    ShownForm shown;
+    TForm1& form = shown.form;
+    form.openFromCommand(QString::fromStdString(recordingWithChannels(dir, 2)));
+    RecorderPage& page = *form.Recorder;
+
+    form.draw->setFocus();
+    QTest::keyPress(form.draw, Qt::Key_A);
+    QVERIFY(page.SpeedButton1->isChecked() && form.draw->TrackMVoltage);
+    page.MySuperEdit1->setFocus();
+    QTest::keyRelease(page.MySuperEdit1, Qt::Key_A);
+    QVERIFY(!page.SpeedButton1->isChecked() && !form.draw->TrackMVoltage);
+
+    QTest::mouseClick(page.SpeedButton1, Qt::LeftButton);
+    QVERIFY(form.draw->TrackMVoltage);
+    MessageBoxAnswerer boxes;  // "abc" is no tick: its message is answered
+    typeInto(page.YAxisTic, "abc");
+    QVERIFY(page.SpeedButton1->isChecked() && form.draw->TrackMVoltage);
+  }
 };
 
 QTEST_MAIN(TestRecorderPage)

@@ -1,0 +1,162 @@
+#include "app/analysistools.h"
+
+#include <QAction>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "app/filedialogs.h"
+#include "app/mainUnit.h"
+#include "app/oscpage.h"
+#include "app/recorderpage.h"
+#include "app/userprompt.h"
+#include "tools/PSSensorFRM.h"
+#include "tools/STATFRM.h"
+#include "tools/SinchroplayFRM.h"
+#include "tools/UARTFrm.h"
+#include "tools/calcfrm.h"
+#include "tools/playspeedfrm.h"
+#include "view/oscdraw.h"
+
+namespace {
+
+// The synchronised playback panel stands on the toolbar, this far right of
+// the button that shows it; the speed window just above its button.
+constexpr int kSynchroplayTop = 2;
+constexpr int kSynchroplayRightOfButton = 48;
+constexpr int kPlaySpeedAbove = 25;
+constexpr int kStatPanelMargin = 12;
+
+}  // namespace
+
+AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
+  RecorderPage& recorder = *main.Recorder;
+  ToscDrawWindow* draw = main.draw;
+
+  calcform = new Tcalcform(main.draw1, &main);
+  recorder.SpeedButton18->setEnabled(true);
+  connect(recorder.SpeedButton18, &QToolButton::clicked, this, [this] {
+    calcform->show();
+    calcform->raise();
+  });
+  main.OscPage->ResetCalculator = [this] { calcform->reset(); };
+
+  PSSensorForm = new TPSSensorForm(draw, &main);
+  PSSensorForm->ShowMessage = [this](const QString& text) { userprompt::message(PSSensorForm, text); };
+  main.dockToolWindow(PSSensorForm, false);
+  PSSensorForm->hide();
+  PSSensorForm->OnScreenChanged = [this] {
+    main_.Recorder->applyScreenText(QString("%1 ms").arg(main_.draw->ScreenLengthMS()));
+  };
+  main.N25->setEnabled(true);
+  connect(main.N25, &QAction::triggered, this, [this] {
+    PSSensorForm->show();
+    PSSensorForm->raise();
+  });
+
+  UARTFOrm = new TUARTFOrm(draw, &main);
+  UARTFOrm->ShowMessage = [this](const QString& text) { userprompt::message(UARTFOrm, text); };
+  UARTFOrm->ChooseExportFile = [this] {
+    return chooseFileToSave(UARTFOrm, "Экспорт байтов", QString(), FileFilter::Text, "txt");
+  };
+  main.UART1->setEnabled(true);
+  connect(main.UART1, &QAction::triggered, this, [this] {
+    UARTFOrm->show();
+    UARTFOrm->raise();
+  });
+
+  Form3 = new TForm3(this);
+  for (Multicast<>* event : {&draw->onChangePosition, &draw->onVmarkerMoved, &draw->onsetselected, &draw->onUpdateAxis})
+    event->connect([this] { updateStatistics(); });
+  connect(recorder.SCMarkerBtn, &QToolButton::toggled, this, [this] { updateStatistics(); });
+
+  // A panel over the recorder's toolbar, a child of the main window.
+  Synchroplayform = new TSynchroplayform(&main);
+  Synchroplayform->hide();
+  Synchroplayform->ScrollBar1 = recorder.ScrollBar1;
+  Synchroplayform->OnPlayingChanged = [this](bool playing) { main_.Recorder->detachScrollBar(playing); };
+  Synchroplayform->OnClose = [this] { closeSynchroplay(); };
+  Synchroplayform->FitChannels = [this] { main_.Recorder->autoSize(); };
+  connect(recorder.SpeedButton7, &QToolButton::clicked, this, &AnalysisTools::SpeedButton7Click);
+
+  playspeedform = new Tplayspeedform(&main);
+  playspeedform->hide();
+  playspeedform->PlaybackStep = &recorder.PlaybackStep;
+  playspeedform->SamplesPerPixel = [draw] { return draw->samplesPerPixel(); };
+  recorder.OnPlaybackChanged = [this](bool playing) { showPlaySpeed(playing); };
+}
+
+// --- Opening a recording ---
+
+void AnalysisTools::beforeOpening() { Form3->clear(); }
+
+void AnalysisTools::recordingOpened() {
+  closeSynchroplay();
+  Synchroplayform->refresh(main_.draw);
+  UARTFOrm->refresh();
+  PSSensorForm->refresh();
+  if (!main_.draw->model.ShowingFile()) return;
+  Form3->setUp(main_.draw, main_.Recorder->StatPanel);
+  main_.Recorder->StatPanel->setFixedHeight(Form3->rzStringGrid1->height() + kStatPanelMargin);
+  Form3->update();
+}
+
+void AnalysisTools::updateStatistics() {
+  if (main_.Recorder->scrollBarDetached()) return;  // playback moves the view many times a second
+  Form3->update();
+}
+
+// --- Synchronised playback ---
+
+void AnalysisTools::SpeedButton7Click() {
+  QToolButton* button = main_.Recorder->SpeedButton7;
+  if (!button->isChecked()) return closeSynchroplay();
+  if (!main_.draw->model.ShowingFile()) {
+    const QSignalBlocker block(button);
+    button->setChecked(false);
+    return;
+  }
+  placeSynchroplay();
+  Synchroplayform->show();
+  Synchroplayform->raise();
+}
+
+void AnalysisTools::placeSynchroplay() {
+  const int x = main_.Recorder->SpeedButton7->mapTo(&main_, QPoint(0, 0)).x();
+  const int top = main_.Recorder->mapTo(&main_, QPoint(0, 0)).y();
+  Synchroplayform->adjustSize();
+  Synchroplayform->move(x + kSynchroplayRightOfButton, top + kSynchroplayTop);
+}
+
+void AnalysisTools::closeSynchroplay() {
+  Synchroplayform->stop();
+  Synchroplayform->hide();
+  const QSignalBlocker block(main_.Recorder->SpeedButton7);
+  main_.Recorder->SpeedButton7->setChecked(false);
+}
+
+// --- Recorder playback ---
+
+void AnalysisTools::showPlaySpeed(bool playing) {
+  if (!playing) return playspeedform->hide();
+  QToolButton* button = main_.Recorder->SpeedButton5;
+  const QPoint at = button->mapToGlobal(QPoint(0, 0));
+  playspeedform->adjustSize();
+  playspeedform->move(at.x() - 1, at.y() - kPlaySpeedAbove);
+  playspeedform->show();
+}
+
+// --- Pages ---
+
+void AnalysisTools::pageChanging(Page leaving) {
+  if (leaving == Page::Recorder && Synchroplayform->isVisible()) closeSynchroplay();
+}
+
+// The calculator reads the oscilloscope's readouts: it stays open on the
+// oscilloscope's page (stopping the oscilloscope resets it) and is reset on
+// every other.
+void AnalysisTools::pageChanged(Page entered) {
+  if (entered != Page::Oscilloscope) calcform->reset();
+  if (entered != Page::Recorder) closeSynchroplay();
+}

@@ -1,0 +1,87 @@
+#include "tools/STATFRM.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QToolTip>
+
+#include "tools/statistics.h"
+#include "view/oscdraw.h"
+#include "view/qtpaint.h"
+
+namespace {
+
+constexpr int kColumnWidth = 30;
+constexpr int kHeaderRowHeight = 15;
+constexpr int kValueRowHeight = 17;  // a line of Arial 7 and its margins
+constexpr int kLeft = 476, kTop = 8;
+const QColor kNavy(0x00, 0x00, 0x80);
+
+QTableWidgetItem* cell(const QString& text, const QColor& background) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled);
+  item->setForeground(kNavy);
+  item->setBackground(background);
+  item->setTextAlignment(Qt::AlignCenter);
+  return item;
+}
+
+}  // namespace
+
+TForm3::TForm3(QObject* parent) : QObject(parent), rzStringGrid1(new QTableWidget) {
+  rzStringGrid1->setObjectName("rzStringGrid1");
+  rzStringGrid1->horizontalHeader()->hide();
+  rzStringGrid1->verticalHeader()->hide();
+  rzStringGrid1->setFont(ArialFont(7));
+  rzStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rzStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Display only: it takes neither the focus nor the pointer (a disabled
+  // grid would grey its figures out).
+  rzStringGrid1->setFocusPolicy(Qt::NoFocus);
+  rzStringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+  rzStringGrid1->setAttribute(Qt::WA_TransparentForMouseEvents);
+  rzStringGrid1->hide();
+}
+
+void TForm3::clear() {
+  Ready = false;
+  rzStringGrid1->hide();
+}
+
+void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
+  view_ = view;
+  const int channels = view->model.ChannelCount();
+  rzStringGrid1->setParent(panel);
+  rzStringGrid1->move(kLeft, kTop);
+  rzStringGrid1->setColumnCount(channels + 1);
+  rzStringGrid1->setRowCount(3);
+  rzStringGrid1->setItem(0, 0, cell("", Qt::white));
+  for (int k = 1; k <= channels; ++k)
+    rzStringGrid1->setItem(0, k, cell(QString::number(view->model.IdAt(k - 1)), Qt::white));
+  for (int c = 0; c <= channels; ++c) rzStringGrid1->setColumnWidth(c, kColumnWidth);
+  rzStringGrid1->setRowHeight(0, kHeaderRowHeight);
+  for (int r : {1, 2}) rzStringGrid1->setRowHeight(r, kValueRowHeight);
+  rzStringGrid1->setItem(1, 0, cell("min", Qt::white));
+  rzStringGrid1->setItem(2, 0, cell("max", Qt::white));
+  int height = 0;
+  for (int r = 0; r < 3; ++r) height += rzStringGrid1->rowHeight(r);
+  rzStringGrid1->resize((channels + 1) * kColumnWidth + 10, height + 2);
+  rzStringGrid1->show();
+  Ready = true;
+}
+
+void TForm3::update() {
+  if (!Ready || !view_) return;
+  const OscModel& m = view_->model;
+  const bool markers = view_->BaseMarkersVisible() && m.BaseMarkers.size() >= 2;
+  const auto [fromX, toX] = statisticsStretch(markers, markers ? m.BaseMarkers[0]->position : 0,
+                                              markers ? m.BaseMarkers[1]->position : 0, m.xofs, m.InfoPanelWidth,
+                                              view_->width());
+  const std::vector<ChannelExtremes> table = channelStatistics(m, view_->pass, fromX, toX);
+  const int selected = m.PositionOfId(m.SelectedId);
+  const QColor info = QToolTip::palette().color(QPalette::ToolTipBase);
+  for (int k = 1; k <= int(table.size()) && k < rzStringGrid1->columnCount(); ++k) {
+    const QColor background = k - 1 == selected ? info : PanelColor;
+    rzStringGrid1->setItem(1, k, cell(QString::fromStdString(table[size_t(k - 1)].minText), background));
+    rzStringGrid1->setItem(2, k, cell(QString::fromStdString(table[size_t(k - 1)].maxText), background));
+  }
+}
