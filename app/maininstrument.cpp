@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -15,7 +14,7 @@
 
 #include "acquisition/siminstrument.h"
 #include "acquisition/voltmeter.h"
-#include "app/calfrm.h"
+#include "tools/calfrm.h"
 #include "app/channeltablewidget.h"
 #include "app/mainUnit.h"
 #include "app/motorpage.h"
@@ -40,6 +39,7 @@ void processMessages() { QApplication::processEvents(); }
 void TForm1::buildInstrumentSide() {
   CalibrateForm = new TCalibrateForm(DeviceCheck, this);
   CalibrateForm->ProcessMessages = processMessages;
+  CalibrateForm->ShowMessage = [this](const QString& text) { message(text); };
   connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 
   SimPanel = new SimInstrumentPanel(this);
@@ -170,9 +170,8 @@ void TForm1::instrumentChanged() {
   if (currentPage() == Page::Oscilloscope) OscPage->ActivateLivePage();
   if (currentPage() == Page::MotorTester) MotorPage->ActivatePage();
   // The settings page says whether an instrument is there.
-  if (auto* group = findChild<QGroupBox*>("DeviceGroup"))
-    if (auto* label = group->findChild<QLabel*>())
-      label->setText(present ? "Прибор подключен." : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
+  if (auto* label = findChild<QLabel*>("DeviceStateLabel"))
+    label->setText(present ? "Прибор подключен." : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
   const QString info = QString("Версия %1, %2 диапазона. Входы с небольшой погрешностью усиления, смещения и "
                                "нелинейности: её исправляет калибровка (меню «Инструменты»).")
                            .arg(QString::fromStdString(StatusGlyphPanel::versionText(RangeTable.version, RangeTable.build)))

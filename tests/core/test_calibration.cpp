@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "acquisition/calibration.h"
+#include "tools/calibration.h"
 #include "tests/support/rangetables.h"
 
 namespace {

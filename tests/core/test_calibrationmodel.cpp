@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/calibrationmodel.h"
+#include "tools/calibrationmodel.h"
 #include "tests/support/rangetables.h"
 #include "tests/support/tempdir.h"
 #include "view/oscmodel.h"

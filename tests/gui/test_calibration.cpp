@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "acquisition/siminstrument.h"
-#include "app/calfrm.h"
+#include "tools/calfrm.h"
 #include "app/channeltablewidget.h"
 #include "app/mainUnit.h"
 #include "app/mygrid.h"
@@ -139,6 +139,7 @@ class TestCalibration : public QObject {
     TCalibrateForm form(check);
     TempDir dir;
     form.ExportFolder = [&dir] { return dir.path().string(); };
+    form.ShowMessage = [this](const QString& text) { messages << text; };
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TmyGrid* grid = form.myGrid1;

@@ -1,7 +1,7 @@
 // A small range table for the calibration tests: 0..15 V on every line,
 // 0..150 V on lines 1 and 2 only.
 #pragma once
-#include "acquisition/calibration.h"
+#include "tools/calibration.h"
 
 inline RangeDescriptors twoRanges(uint16_t version = kCalibratedVersion) {
   RangeDescriptors t;

@@ -1,4 +1,4 @@
-#include "app/calibrationmodel.h"
+#include "tools/calibrationmodel.h"
 
 #include <algorithm>
 #include <filesystem>

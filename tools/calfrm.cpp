@@ -1,4 +1,4 @@
-#include "app/calfrm.h"
+#include "tools/calfrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,6 @@
 #include "app/appfiles.h"
 #include "app/mygrid.h"
 #include "app/numbertext.h"
-#include "app/userprompt.h"
 #include "view/qtpaint.h"
 
 namespace {
@@ -93,7 +92,6 @@ TCalibrateForm::TCalibrateForm(DeviceHealthCheck& check, QWidget* parent)
   const char* const names[] = {"myGrid1", "myGrid2", "myGrid0", "myGrid3"};
   for (int entry = 0; entry < kCalibrationGrids; ++entry) grids_[size_t(entry)]->setObjectName(names[entry]);
   ExportFolder = [] { return calibrationFolder(); };
-  ShowMessage = [this](const QString& text) { userprompt::message(this, text); };
   buildControls();
   restoreGrids();
   Timer1.setObjectName("Timer1");

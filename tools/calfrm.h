@@ -9,6 +9,7 @@
 //
 //   auto* form = new TCalibrateForm(DeviceCheck, this);
 //   form->ProcessMessages = [] { QApplication::processEvents(); };
+//   form->ShowMessage = [this](const QString& text) { message(text); };
 //   form->exec();
 #pragma once
 #include <QDialog>
@@ -17,7 +18,7 @@
 #include <functional>
 
 #include "acquisition/samplesource.h"
-#include "app/calibrationmodel.h"
+#include "tools/calibrationmodel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,7 +64,7 @@ class TCalibrateForm : public QDialog {
   std::function<void()> ProcessMessages;
   // The folder the exports go to (the program's calibration folder).
   std::function<std::string()> ExportFolder;
-  // A message box (an export that failed).
+  // A message box (an export that failed); the main window connects it.
   std::function<void(const QString& text)> ShowMessage;
   // An instrument that can put a voltage on its inputs itself (the
   // simulated one): with SimReference ticked, the current row's reference

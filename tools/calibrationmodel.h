@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/calibration.h"
+#include "tools/calibration.h"
 #include "acquisition/voltmeter.h"
 #include "app/gridcells.h"
 #include "recording/channels.h"

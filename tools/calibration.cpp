@@ -1,4 +1,4 @@
-#include "acquisition/calibration.h"
+#include "tools/calibration.h"
 
 #include <algorithm>
 
