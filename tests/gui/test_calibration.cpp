@@ -213,6 +213,24 @@ class TestCalibration : public QObject {
     QCOMPARE(messages.size(), 1);  // the reason, in a message box
   }
 
+  // The points stay with the window from one run to the next.
+  void gridsPersistWithTheWindow() {
+    DeviceHealthCheck check;
+    {
+      TCalibrateForm form(check);
+      form.myGrid2->Cells().SetRowCount(3);
+      form.myGrid2->Cells().SetText(0, 1, "10");
+      form.myGrid2->Cells().SetText(1, 1, "10.2");
+      form.myGrid2->Cells().SetText(0, 2, "100");
+    }
+    TCalibrateForm again(check);
+    QCOMPARE(again.myGrid2->RowCount(), 3);
+    QCOMPARE(again.myGrid2->Text(0, 1), QString("10"));
+    QCOMPARE(again.myGrid2->Text(1, 1), QString("10.2"));
+    QCOMPARE(again.myGrid2->Text(0, 2), QString("100"));
+    QCOMPARE(again.myGrid1->RowCount(), 2);  // never filled
+  }
+
   // The calibration command lets the suspended voltmeter run while its
   // window is open, and suspends it again afterwards.
   void calibrationCommandRunsTheVoltmeter() {
