@@ -316,6 +316,14 @@ void SimulatedInstrument::stopStreaming() {
 }
 
 void SimulatedInstrument::stream(StreamSetup setup) {
+  try {
+    produce(setup);
+  } catch (const std::exception&) {
+    // Nothing more arrives; Read answers 0 until the next start.
+  }
+}
+
+void SimulatedInstrument::produce(const StreamSetup& setup) {
   const int n = int(setup.lines.size());
   const double scanRate = 400000.0 / setup.divisor / n;
   const int64_t capacity = std::max<int64_t>(kLeastQueueBytes, TotalRate(setup.divisor));

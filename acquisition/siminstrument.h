@@ -143,7 +143,8 @@ class SimulatedInstrument final : public InstrumentDevice {
   void startStreaming(uint8_t mask);
   void stopStreaming();
   void restartIfStreaming();
-  void stream(StreamSetup setup);
+  void stream(StreamSetup setup);  // the worker thread
+  void produce(const StreamSetup& setup);
   void append(const std::vector<uint8_t>& scans, int scanBytes, int64_t capacityBytes);
 
   std::string scenario_;

@@ -126,6 +126,9 @@ void TForm1::connectSimulatedInstrument(const std::string& scenario) {
     SimPanel->VoltsBox->setValue(volts);
   });
   instrumentChanged();
+  // The voltmeter runs wherever it is not suspended (the page shown at
+  // start has never resumed it).
+  if (voltmeter.count() == 0) VoltMetrTimerUSB.start();
 }
 
 void TForm1::releaseInstrument() {
@@ -156,9 +159,6 @@ void TForm1::instrumentChanged() {
   ChannelTable->table().fitRangesToTable();
   ChannelTable->updateRangeCaptions();
   VoltmeterStrip->setVisible(present);
-  // The voltmeter runs wherever it is not suspended (the page shown at
-  // start has never resumed it).
-  if (present && voltmeter.count() == 0 && !Running) VoltMetrTimerUSB.start();
   {
     const QSignalBlocker block(OscPage->OSCFromFile);
     OscPage->OSCFromFile->setChecked(!present);
@@ -238,6 +238,9 @@ void TForm1::VoltMetrTimerUSBTimer() {
 
 void TForm1::N6Click() {
   if (!DevicePresent) return;
+  // Calibration re-initialises the instrument to read every input: a live
+  // mode would get its blocks.
+  stopLiveModes();
   // The voltmeter may run while the window is open.
   const bool wasSuspended = voltmeter.count() > 0;
   if (wasSuspended) resumeVoltmeter();
