@@ -5,8 +5,11 @@
 // Everything here runs on the GUI thread (the live loops poll inside their
 // button handlers), so the globals need no lock.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+
+#include "acquisition/ranges.h"
 
 // Set while an instrument is connected; a live mode may start from the
 // instrument only while it is set.
@@ -35,6 +38,14 @@ class InstrumentDevice {
   virtual int Read(uint8_t* destination, int count, uint8_t scanSize, int reserved) = 0;
   virtual void Halt() = 0;
   virtual void CloseDevice() = 0;
+  // The range each input line measures in (index into the range table),
+  // told before every start. An instrument that switches its ranges by
+  // other means ignores it.
+  virtual void SetInputRanges(const std::array<int, kInputLines>& ranges) { (void)ranges; }
+  // The rate selector's divisor of 400,000 samples per second.
+  virtual void SetRateDivisor(int32_t divisor) { (void)divisor; }
+  // Samples per second in all, as the instrument is set; 0 when unknown.
+  virtual int32_t CurrentRate() const { return 0; }
 };
 
 // What this platform has: no driver, so nothing ever answers.

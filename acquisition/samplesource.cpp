@@ -226,6 +226,10 @@ void TAT89DriverLoader::Halt() { Instrument().Halt(); }
 
 void TAT89DriverLoader::CloseDevice() { Instrument().CloseDevice(); }
 
+void TAT89DriverLoader::SetInputRanges(const std::array<int, kInputLines>& ranges) {
+  Instrument().SetInputRanges(ranges);
+}
+
 int TAT89DriverLoader::ReadDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved) {
   return Instrument().Read(destination, count, scanSize, reserved);
 }
@@ -262,6 +266,7 @@ bool BuildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLine
   if (source.SetBlockSize(kDeviceBlockSize) < 0) return false;
   table = MakeScanTable(enabled, ranges);
   if (table.EnabledCount == 0) return false;
+  source.SetInputRanges(ranges);
   source.SetMode(ModeStart(table.ChannelMask));
   return true;
 }

@@ -95,6 +95,7 @@ class TAT89DriverLoader {
   void Halt();
   void CloseDevice();
   int ReadDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved);
+  void SetInputRanges(const std::array<int, kInputLines>& ranges);
 
   // The message boxes of the source (the operating system's text of an
   // error, a damaged block). Empty: the text goes nowhere.
@@ -147,7 +148,8 @@ class DeviceHealthCheck {
 };
 
 // Tells the instrument the enabled inputs and builds their scan table:
-// block size, mask and count, start word, entries. False when the
-// instrument refuses the block size (the start is abandoned quietly).
+// block size, the inputs' ranges, mask and count, start word, entries.
+// False when the instrument refuses the block size (the start is abandoned
+// quietly).
 bool BuildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
                     const std::array<int, kInputLines>& ranges, ScanTable& table);

@@ -109,6 +109,30 @@ void ChannelTableModel::updateAllOnOffTag() {
   if (ShowAllOnOffTag) ShowAllOnOffTag(Tag);
 }
 
+void ChannelTableModel::setLine(int n, bool enabled, const std::string& name, int32_t type, int range,
+                                const std::string& comment) {
+  if (!isLine(n)) return;
+  cells_.SetValue(kColEnable, n, enabled ? 1 : 0);
+  cells_.SetText(kColName, n, name);
+  cells_.SetValue(kColName, n, type);
+  cells_.SetValue(kColRange, n, range);
+  cells_.SetText(kColComment, n, comment);
+  updateSaveChCfg();
+  updateRecordCommands();
+}
+
+void ChannelTableModel::fitRangesToTable() {
+  const int count = std::min<int>(ranges_.count, kMaxRanges);
+  for (int n = 1; n <= kInputLines; ++n) {
+    if (count == 0 || ranges_.Available(range(n), n)) continue;
+    for (int candidate = 0; candidate < count; ++candidate)
+      if (ranges_.Available(candidate, n)) {
+        cells_.SetValue(kColRange, n, candidate);
+        break;
+      }
+  }
+}
+
 bool ChannelTableModel::keyDown(int key, int col, int row) {
   constexpr int kSpace = 32;
   if (key != kSpace || (col != kColEnable && col != kColRange)) return false;

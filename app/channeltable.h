@@ -74,6 +74,13 @@ class ChannelTableModel {
 
   // --- Edits from other windows ---
   void setName(int n, const std::string& name) { cells_.SetText(kColName, n, name); }
+  // A whole line at once (a set-up made by the program), then the commands
+  // follow the lines as after a double click.
+  void setLine(int n, bool enabled, const std::string& name, int32_t type, int range, const std::string& comment);
+  // Every line on a range it may use: a line whose range the range table
+  // does not offer it takes its first usable one (after an instrument
+  // came).
+  void fitRangesToTable();
 
   // --- The page's commands ---
   // Double click on (col, row): toggles the line (column 0) or steps to the

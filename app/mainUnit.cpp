@@ -108,6 +108,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BitBtn1->setEnabled(false);
   N6->setVisible(false);
   N6->setEnabled(false);
+  buildInstrumentSide();
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
     pageChanging(currentPage_);
@@ -130,6 +131,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+  releaseInstrument();
   qApp->removeEventFilter(this);
   delete aboutBox_;  // a window of its own, without an owner
 }
@@ -225,6 +227,7 @@ QWidget* TForm1::buildChannelsPage() {
   Namelistfrom = new TNamelistfrom(NameEditForm, this);
   ChannelTable->table().ShowNamesList = [this] { return chooseName(*Namelistfrom); };
   layout->addWidget(ChannelTable, 1);
+  layout->addWidget(buildVoltmeterStrip());
   auto* commands = new QHBoxLayout;
   BitBtn1 = makeTextButton("BitBtn1", "Запись", "Записать новую запись с прибора");
   SpeedButton20 = makeTextButton("SpeedButton20", "Запись в память", "Запись с прибора в память");

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "acquisition/samplesource.h"
@@ -32,6 +34,9 @@ class QToolButton;
 class QWidget;
 class AnalysisTools;
 class ChannelTableWidget;
+class SimInstrumentPanel;
+class SimulatedInstrument;
+class TCalibrateForm;
 class ColorButton;
 class ConfigMenu;
 class SettingsPages;
@@ -156,6 +161,23 @@ class TForm1 : public QMainWindow {
   QCheckBox* ChOffset = nullptr;
   DeviceHealthCheck DeviceCheck;  // the calibration window's health check of the instrument
 
+  // --- The instrument side (maininstrument.cpp) ---
+  TCalibrateForm* CalibrateForm = nullptr;
+  SimInstrumentPanel* SimPanel = nullptr;
+  QAction* SimInstrumentAction = nullptr;  // shows SimPanel
+  QWidget* VoltmeterStrip = nullptr;       // the live voltmeter on the channels page
+  std::array<QLabel*, kInputLines> VoltmeterLabels{};  // Label11..Label18
+  // Connects the simulated instrument, its inputs on `scenario` ("" the
+  // calibrator); releases it. Live modes that run are stopped first.
+  void connectSimulatedInstrument(const std::string& scenario);
+  void releaseInstrument();
+  SimulatedInstrument* simulatedInstrument() const { return simInstrument_; }
+  // The channel table takes the scenario's channels, lines, names and ranges.
+  void setupChannelsForScenario(const std::string& scenario);
+  void N6Click();                // the calibration window, modal
+  void Timer1Timer();            // the instrument's rate in panel 0
+  void VoltMetrTimerUSBTimer();  // the live voltmeter's reading
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -170,6 +192,14 @@ class TForm1 : public QMainWindow {
   QWidget* buildSettingsPage();
   void buildStatusBar();
   void buildMarkerWindows();
+  void buildInstrumentSide();
+  QWidget* buildVoltmeterStrip();
+  // What follows from DevicePresent: version and rate on the status bar,
+  // the calibration command, the ranges of the channel table, the live
+  // pages reading the instrument.
+  void instrumentChanged();
+  void stopLiveModes();
+  std::array<int, kInputLines> voltmeterRanges() const;
   void buildOptionWindows();
   void connectSettings();
   void hookChannelForm();
@@ -195,4 +225,9 @@ class TForm1 : public QMainWindow {
   bool amplitudeKeyHeld_ = false;
   bool zoomKeyHeld_ = false;
   TAboutBox* aboutBox_ = nullptr;
+  // The simulated instrument while it is connected, and its connection as
+  // the live modes' source.
+  SimulatedInstrument* simInstrument_ = nullptr;
+  std::unique_ptr<TAT89DriverLoader> instrumentSource_;
+  bool voltmeterReading_ = false;
 };

@@ -170,8 +170,10 @@ void SettingsPages::addForeignGroup(QWidget* page, QWidget* group) {
 QWidget* SettingsPages::buildInstrument() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel(DevicePresent ? "Прибор подключен."
-                                             : "Прибор не подключен: осциллограф и мотортестер работают от записей."));
+  auto* deviceState = new QLabel(DevicePresent ? "Прибор подключен."
+                                               : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
+  deviceState->setObjectName("DeviceStateLabel");  // the instrument side keeps it true
+  layout->addWidget(deviceState);
   // How the live modes read the instrument; read when a live mode starts.
   auto* reading = new QGroupBox("Чтение с прибора");
   reading->setObjectName("ReadingGroup");

@@ -299,7 +299,8 @@ std::unique_ptr<Synthesis> synthesise(const std::string& scenario, const SynthOp
     if (!(options.seconds >= 0) || !(seconds <= kMaxSeconds))
       throw std::invalid_argument("the length must be above 0 s and at most 3600 s");
     // The per-channel rate is stored as a whole number of samples per second.
-    const double frameRate = std::floor(r.frameRate);
+    const double frameRate = std::floor(options.frameRate > 0 ? options.frameRate : r.frameRate);
+    if (!(frameRate >= 1)) throw std::invalid_argument("the rate must be at least one frame a second");
     const int64_t frames = std::llround(seconds * frameRate);
     if (frames <= 0) throw std::invalid_argument("the length must be above 0 s and at most 3600 s");
     auto plan = std::make_unique<EnginePlan>(planEngine(r.engine(), frameRate, frames, options.seed));

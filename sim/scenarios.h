@@ -21,10 +21,12 @@ const std::vector<ScenarioInfo>& scenarioList();
 struct SynthOptions {
   double seconds = 0;  // 0: the scenario's own length
   uint64_t seed = 1;
+  // Samples per second per channel; 0: the scenario's own. At least 1.
+  double frameRate = 0;
 };
 
-// Throws std::invalid_argument for an unknown scenario or a length that is
-// not positive.
+// Throws std::invalid_argument for an unknown scenario, a length that is
+// not positive or a rate below one frame a second.
 std::unique_ptr<Synthesis> synthesise(const std::string& scenario, const SynthOptions& options);
 
 }  // namespace sim

@@ -75,24 +75,46 @@ void Synthesis::listEngineEvents() {
   }
 }
 
-size_t Synthesis::render(uint8_t* dest, size_t maxFrames) {
+double Synthesis::laneVolts(size_t c, int64_t frame, int& spikeShift) {
+  Lane& lane = lanes_[c];
+  const NoiseSpec& noise = specs_[c].noise;
+  double volts = lane.source->volts(frame);
+  if (noise.sigmaVolts > 0) volts += noise.sigmaVolts * lane.noise.noise();
+  spikeShift = 0;
+  if (lane.nextSpike < lane.spikes.size() && lane.spikes[lane.nextSpike].frame == frame)
+    spikeShift = lane.spikes[lane.nextSpike++].codeShift;
+  return volts;
+}
+
+template <typename Sample>
+size_t Synthesis::renderFrames(size_t maxFrames, Sample&& put) {
   const size_t n = lanes_.size();
   const size_t frames = size_t(std::min<int64_t>(int64_t(maxFrames), plan_->frameCount - nextFrame_));
   for (size_t k = 0; k < frames; ++k) {
     const int64_t frame = nextFrame_ + int64_t(k);
     for (size_t c = 0; c < n; ++c) {
-      Lane& lane = lanes_[c];
-      const NoiseSpec& noise = specs_[c].noise;
-      double volts = lane.source->volts(frame);
-      if (noise.sigmaVolts > 0) volts += noise.sigmaVolts * lane.noise.noise();
-      int code = codeOfVolts(specs_[c].range, volts);
-      if (lane.nextSpike < lane.spikes.size() && lane.spikes[lane.nextSpike].frame == frame)
-        code = std::clamp(code + lane.spikes[lane.nextSpike++].codeShift, 0, 255);
-      dest[k * n + c] = uint8_t(code);
+      int spikeShift = 0;
+      const double volts = laneVolts(c, frame, spikeShift);
+      put(k * n + c, specs_[c].range, volts, spikeShift);
     }
   }
   nextFrame_ += int64_t(frames);
   return frames;
+}
+
+size_t Synthesis::render(uint8_t* dest, size_t maxFrames) {
+  return renderFrames(maxFrames, [dest](size_t at, const InputRange& range, double volts, int spikeShift) {
+    int code = codeOfVolts(range, volts);
+    if (spikeShift != 0) code = std::clamp(code + spikeShift, 0, 255);
+    dest[at] = uint8_t(code);
+  });
+}
+
+size_t Synthesis::renderVolts(double* dest, size_t maxFrames) {
+  return renderFrames(maxFrames, [dest](size_t at, const InputRange& range, double volts, int spikeShift) {
+    // Codes run against the voltage: a spike that raises the code lowers it.
+    dest[at] = volts - spikeShift * voltsPerCode(range);
+  });
 }
 
 }  // namespace sim

@@ -61,6 +61,10 @@ class Synthesis {
   // Renders up to maxFrames further frames into dest (channel bytes
   // interleaved in channel order); returns the frames written, 0 at the end.
   size_t render(uint8_t* dest, size_t maxFrames);
+  // The same frames before the quantiser: volts at each input, noise
+  // included, a spike as the voltage step of its code shift in the
+  // channel's own range. For an instrument that digitises them itself.
+  size_t renderVolts(double* dest, size_t maxFrames);
   int64_t nextFrame() const { return nextFrame_; }
 
  private:
@@ -71,6 +75,11 @@ class Synthesis {
     size_t nextSpike = 0;
   };
   void scheduleSpikes(size_t lane);
+  // Lane c's volts at `frame` (noise included) and the code shift of a
+  // spike there (0 when none). Frames are asked in increasing order.
+  double laneVolts(size_t c, int64_t frame, int& spikeShift);
+  template <typename Sample>
+  size_t renderFrames(size_t maxFrames, Sample&& put);
   void listEngineEvents();
 
   uint64_t seed_;

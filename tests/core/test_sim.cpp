@@ -108,6 +108,23 @@ TEST(SimDeterminism, SameSeedSameBytesWhateverTheBlockSizeOrLength) {
   }
 }
 
+// The volts an instrument digitises itself are the recording's samples
+// before the quantiser: quantised in the channel's range they give the same
+// codes, spikes included.
+TEST(SimDeterminism, VoltsQuantiseToTheRenderedCodes) {
+  for (const sim::ScenarioInfo& s : sim::scenarioList()) {
+    const Rendered codes = render(s.name, 0.3, 7);
+    auto synthesis = sim::synthesise(s.name, {0.3, 7});
+    const size_t lanes = synthesis->channels().size();
+    std::vector<double> volts(size_t(synthesis->frameCount()) * lanes);
+    ASSERT_EQ(synthesis->renderVolts(volts.data(), size_t(synthesis->frameCount())), size_t(synthesis->frameCount()));
+    ASSERT_EQ(volts.size(), codes.bytes.size());
+    for (size_t i = 0; i < volts.size(); ++i)
+      ASSERT_EQ(sim::codeOfVolts(synthesis->channels()[i % lanes].range, volts[i]), codes.bytes[i])
+          << s.name << " sample " << i;
+  }
+}
+
 // --- sparks ----------------------------------------------------------------
 
 // Scenarios with capacitive pickups; every spark on a pickup is checked.
@@ -444,3 +461,11 @@ TEST(SimDemo, TheFourRecordingsOpenWithInfo) {
 }
 
 }  // namespace
+
+// An instrument asks for its own scan rate instead of the scenario's.
+TEST(SimScenarios, AnInstrumentsRateReplacesTheScenarios) {
+  const auto synthesis = sim::synthesise("g16a", {0.1, 1, 50000});
+  EXPECT_EQ(synthesis->frameRate(), 50000);
+  EXPECT_EQ(synthesis->frameCount(), 5000);
+  EXPECT_THROW(sim::synthesise("g16a", {1, 1, 0.5}), std::invalid_argument);
+}

@@ -136,6 +136,29 @@ class TestChannelTable : public QObject {
     QVERIFY(hooks.saveChCfg.empty());
   }
 
+  // An instrument came: a line left on a range it cannot use takes its
+  // first usable one; a line set up by the program follows the commands.
+  void linesFitTheInstrumentsRanges() {
+    ChannelTableWidget w;
+    Hooks hooks;
+    hooks.attach(w.table());
+    w.myGrid1->SetValue(kColRange, 2, 0);
+    w.myGrid1->SetValue(kColRange, 3, 7);
+    w.table().fitRangesToTable();
+    QCOMPARE(w.table().range(2), 0);  // no ranges: nothing to fit
+    fillTwoRanges(false);             // range 0 on no line
+    w.table().fitRangesToTable();
+    QCOMPARE(w.table().range(2), 1);
+    QCOMPARE(w.table().range(3), 1);
+    w.table().setLine(4, true, "Форсунка", 2, 1, "1 цил.");
+    QVERIFY(w.table().enabled(4));
+    QCOMPARE(w.table().name(4), std::string("Форсунка"));
+    QCOMPARE(w.table().type(4), 2);
+    QCOMPARE(w.table().comment(4), std::string("1 цил."));
+    QCOMPARE(hooks.record, std::vector<bool>{true});
+    QCOMPARE(hooks.saveChCfg, std::vector<bool>{true});
+  }
+
   void spaceActsOnlyInTheEnableAndRangeColumns() {
     fillTwoRanges(true);
     ChannelTableWidget w;

@@ -1,0 +1,249 @@
+// The main window's instrument side: connecting and releasing the
+// simulated instrument, what follows from an instrument being present (the
+// status bar's version and rate, the calibration command, the channel
+// table's ranges, the live pages reading the instrument), the live
+// voltmeter of the channels page and the calibration command.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "acquisition/siminstrument.h"
+#include "acquisition/voltmeter.h"
+#include "tools/calfrm.h"
+#include "app/channeltablewidget.h"
+#include "app/mainUnit.h"
+#include "app/motorpage.h"
+#include "app/oscpage.h"
+#include "app/siminstrumentpanel.h"
+#include "app/statuspanel.h"
+#include "recording/formatfloat.h"
+
+namespace {
+
+constexpr int kRateIntervalMs = 1000;
+constexpr int kVoltmeterIntervalMs = 500;
+// The status bar's tag that shows the instrument's version.
+constexpr int kShowVersionTag = 100;
+
+QString colorText(TColor c) { return QString::asprintf("#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void processMessages() { QApplication::processEvents(); }
+
+}  // namespace
+
+void TForm1::buildInstrumentSide() {
+  CalibrateForm = new TCalibrateForm(DeviceCheck, this);
+  CalibrateForm->ProcessMessages = processMessages;
+  CalibrateForm->ShowMessage = [this](const QString& text) { message(text); };
+  connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+
+  SimPanel = new SimInstrumentPanel(this);
+  SimPanel->onConnect = [this](bool on) {
+    if (on)
+      connectSimulatedInstrument(SimPanel->scenario());
+    else
+      releaseInstrument();
+  };
+  SimPanel->onScenario = [this](const std::string& scenario) {
+    if (simInstrument_) simInstrument_->SetScenario(scenario);
+  };
+  SimPanel->onVolts = [this](double volts) {
+    if (simInstrument_) simInstrument_->SetCalibratorVolts(volts);
+  };
+  SimPanel->onSetupChannels = [this](const std::string& scenario) { setupChannelsForScenario(scenario); };
+
+  // The instrument's menu goes before the help menu.
+  auto* device = new QMenu("Прибор", this);
+  SimInstrumentAction = device->addAction("Имитатор прибора...", this, [this] {
+    SimPanel->show();
+    SimPanel->raise();
+  });
+  SimInstrumentAction->setObjectName("SimInstrumentAction");
+  QAction* before = nullptr;
+  for (QAction* a : menuBar()->actions())
+    if (a->menu() && a->menu()->actions().contains(N4)) before = a;
+  menuBar()->insertMenu(before, device);
+
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+          [](int index) { Instrument().SetRateDivisor(RateDivisor(index)); });
+  connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  VoltMetrTimerUSB.setInterval(kVoltmeterIntervalMs);
+  connect(&VoltMetrTimerUSB, &QTimer::timeout, this, &TForm1::VoltMetrTimerUSBTimer);
+  ChannelTable->table().SetChannelLabelColors = [this](const std::array<TColor, kInputLines>& colors) {
+    for (size_t i = 0; i < VoltmeterLabels.size(); ++i)
+      VoltmeterLabels[i]->setStyleSheet("background: black; padding: 2px 6px; color: " + colorText(colors[i]));
+  };
+  ChannelTable->table().click(myGrid1->Row());
+  instrumentChanged();
+}
+
+QWidget* TForm1::buildVoltmeterStrip() {
+  VoltmeterStrip = new QWidget;
+  VoltmeterStrip->setObjectName("VoltmeterStrip");
+  auto* layout = new QHBoxLayout(VoltmeterStrip);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new QLabel("Вольтметр:"));
+  for (int i = 0; i < kInputLines; ++i) {
+    VoltmeterLabels[size_t(i)] = new QLabel(QString("%1: —").arg(i + 1));
+    VoltmeterLabels[size_t(i)]->setObjectName(QString("Label%1").arg(11 + i));
+    VoltmeterLabels[size_t(i)]->setMinimumWidth(90);
+    layout->addWidget(VoltmeterLabels[size_t(i)]);
+  }
+  layout->addStretch(1);
+  VoltmeterStrip->setVisible(false);
+  return VoltmeterStrip;
+}
+
+// --- Connecting ---
+
+void TForm1::stopLiveModes() {
+  if (!Running) return;
+  MotorPage->LeavingPage();
+  OscPage->StopOscilloscope();
+}
+
+void TForm1::connectSimulatedInstrument(const std::string& scenario) {
+  stopLiveModes();
+  if (CurrentSource == instrumentSource_.get()) CurrentSource = nullptr;
+  instrumentSource_.reset();
+  auto owned = std::make_unique<SimulatedInstrument>(scenario);
+  owned->SetCalibratorVolts(SimPanel->VoltsBox->value());
+  simInstrument_ = owned.get();
+  SetInstrument(std::move(owned));  // releases the one before
+  ConnectDevice();
+  Instrument().SetRateDivisor(RateDivisor(ComboBox1->currentIndex()));
+  // The instrument's connection is the live modes' source while it lasts.
+  instrumentSource_ = std::make_unique<TAT89DriverLoader>();
+  CurrentSource = instrumentSource_.get();
+  // Calibrating, the instrument's own calibrator gives each row's reference.
+  CalibrateForm->setReferenceSource([this](double volts) {
+    SimPanel->selectScenario(kCalibratorScenario);
+    SimPanel->VoltsBox->setValue(volts);
+  });
+  instrumentChanged();
+  // The voltmeter runs wherever it is not suspended (the page shown at
+  // start has never resumed it).
+  if (voltmeter.count() == 0) VoltMetrTimerUSB.start();
+}
+
+void TForm1::releaseInstrument() {
+  if (!simInstrument_) return;
+  stopLiveModes();
+  if (CalibrateForm->isVisible()) CalibrateForm->reject();
+  CalibrateForm->setReferenceSource(nullptr);
+  if (CurrentSource == instrumentSource_.get()) CurrentSource = nullptr;
+  instrumentSource_.reset();
+  simInstrument_ = nullptr;
+  SetInstrument(nullptr);
+  instrumentChanged();
+}
+
+void TForm1::instrumentChanged() {
+  const bool present = DevicePresent;
+  StatusBarTag = present ? kShowVersionTag : 0;
+  StatusPanel1->setText(present ? (simInstrument_ ? "Имитатор" : "Прибор") : QString());
+  StatusPanel1->setTag(StatusBarTag);
+  if (present) {
+    Timer1.start(kRateIntervalMs);
+    Timer1Timer();
+  } else {
+    Timer1.stop();
+  }
+  N6->setVisible(present);
+  N6->setEnabled(present);
+  ChannelTable->table().fitRangesToTable();
+  ChannelTable->updateRangeCaptions();
+  VoltmeterStrip->setVisible(present);
+  {
+    const QSignalBlocker block(OscPage->OSCFromFile);
+    OscPage->OSCFromFile->setChecked(!present);
+  }
+  {
+    const QSignalBlocker block(MotorPage->MtFromFile);
+    MotorPage->MtFromFile->setChecked(!present);
+  }
+  if (currentPage() == Page::Oscilloscope) OscPage->ActivateLivePage();
+  if (currentPage() == Page::MotorTester) MotorPage->ActivatePage();
+  // The settings page says whether an instrument is there.
+  if (auto* label = findChild<QLabel*>("DeviceStateLabel"))
+    label->setText(present ? "Прибор подключен." : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
+  const QString info = QString("Версия %1, %2 диапазона. Входы с небольшой погрешностью усиления, смещения и "
+                               "нелинейности: её исправляет калибровка (меню «Инструменты»).")
+                           .arg(QString::fromStdString(StatusGlyphPanel::versionText(RangeTable.version, RangeTable.build)))
+                           .arg(RangeTable.count);
+  SimPanel->showConnected(present && simInstrument_, info);
+}
+
+void TForm1::setupChannelsForScenario(const std::string& scenario) {
+  if (!DevicePresent) return;
+  const std::vector<ScenarioLine> lines = ScenarioLines(scenario, RangeTable);
+  ChannelTableModel& table = ChannelTable->table();
+  for (int n = 1; n <= kInputLines; ++n) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [n](const ScenarioLine& l) { return l.line == n; });
+    if (line != lines.end())
+      table.setLine(n, true, line->name, line->type, line->range, line->comment);
+    else
+      table.setLine(n, false, "", 0, table.range(n), "");
+  }
+  // The motor tester looks for the scenario's sync clamp on its line.
+  for (const ScenarioLine& line : lines) {
+    if (!line.sync) continue;
+    for (QComboBox* box : {MotorPage->CLSYNCCHBOX, MotorPage->DISSYNCCHBOX})
+      if (const int at = box->findText(QString::number(line.line)); at >= 0) box->setCurrentIndex(at);
+  }
+  myGrid1->viewport()->update();
+  if (currentPage() == Page::Oscilloscope) OscPage->ActivateLivePage();
+}
+
+// --- Timers ---
+
+void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(Instrument().CurrentRate())); }
+
+std::array<int, kInputLines> TForm1::voltmeterRanges() const {
+  std::array<int, kInputLines> ranges{};
+  for (int n = 1; n <= kInputLines; ++n)
+    ranges[size_t(n - 1)] = CalibrateForm->isVisible() ? CalibrateForm->model().Range() : ChannelTable->table().range(n);
+  return ranges;
+}
+
+void TForm1::VoltMetrTimerUSBTimer() {
+  if (!DevicePresent || Running || voltmeterReading_) return;
+  voltmeterReading_ = true;
+  const std::array<int, kInputLines> ranges = voltmeterRanges();
+  TAT89DriverLoader instrument;  // forwards to the connected instrument
+  std::optional<LineCodes> codes;
+  try {
+    instrument.SetInputRanges(ranges);
+    if (DeviceCheck.CheckDevice(instrument, processMessages)) codes = ReadLineCodes(instrument);
+  } catch (const std::exception&) {
+    // An instrument that failed: the voltmeter keeps its last reading.
+  }
+  voltmeterReading_ = false;
+  if (!codes) return;
+  for (int i = 0; i < kInputLines; ++i) {
+    if (!codes->seen[size_t(i)]) continue;
+    const int range = ranges[size_t(i)];
+    const uint8_t code = ConvertCode(range, i, codes->code[size_t(i)]);
+    const double volts = VoltageOfCode(RangeTable.Bottom(range), RangeTable.Top(range), code);
+    VoltmeterLabels[size_t(i)]->setText(QString("%1: %2 В").arg(i + 1).arg(QString::fromStdString(formatFloat("0.00", volts))));
+  }
+}
+
+// --- Calibration ---
+
+void TForm1::N6Click() {
+  if (!DevicePresent) return;
+  // Calibration re-initialises the instrument to read every input: a live
+  // mode would get its blocks.
+  stopLiveModes();
+  // The voltmeter may run while the window is open.
+  const bool wasSuspended = voltmeter.count() > 0;
+  if (wasSuspended) resumeVoltmeter();
+  CalibrateForm->exec();
+  if (wasSuspended) suspendVoltmeter();
+}
