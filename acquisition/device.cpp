@@ -13,17 +13,17 @@ std::unique_ptr<InstrumentDevice>& current() {
 
 InstrumentDevice& Instrument() { return *current(); }
 
-void SetInstrument(std::unique_ptr<InstrumentDevice> instrument) {
-  DisconnectDevice();
+void setInstrument(std::unique_ptr<InstrumentDevice> instrument) {
+  disconnectDevice();
   current() = instrument ? std::move(instrument) : std::make_unique<AbsentInstrument>();
 }
 
-void ConnectDevice() {
-  DisconnectDevice();
+void connectDevice() {
+  disconnectDevice();
   DevicePresent = Instrument().Connect();
 }
 
-void DisconnectDevice() {
+void disconnectDevice() {
   Instrument().CloseDevice();
   DevicePresent = false;
 }

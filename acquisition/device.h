@@ -22,7 +22,7 @@ constexpr int kDeviceBlockSize = 32768;
 constexpr uint16_t kModeStop = 0;
 constexpr uint16_t kModeReinit = 0xFF01;
 // Start with the enabled inputs: bit k - 1 of the mask for input k.
-constexpr uint16_t ModeStart(uint8_t inputMask) { return uint16_t(inputMask * 256 + 1); }
+constexpr uint16_t modeStart(uint8_t inputMask) { return uint16_t(inputMask * 256 + 1); }
 
 class InstrumentDevice {
  public:
@@ -41,11 +41,11 @@ class InstrumentDevice {
   // The range each input line measures in (index into the range table),
   // told before every start. An instrument that switches its ranges by
   // other means ignores it.
-  virtual void SetInputRanges(const std::array<int, kInputLines>& ranges) { (void)ranges; }
+  virtual void setInputRanges(const std::array<int, kInputLines>& ranges) { (void)ranges; }
   // The rate selector's divisor of 400,000 samples per second.
-  virtual void SetRateDivisor(int32_t divisor) { (void)divisor; }
+  virtual void setRateDivisor(int32_t divisor) { (void)divisor; }
   // Samples per second in all, as the instrument is set; 0 when unknown.
-  virtual int32_t CurrentRate() const { return 0; }
+  virtual int32_t currentRate() const { return 0; }
 };
 
 // What this platform has: no driver, so nothing ever answers.
@@ -63,10 +63,10 @@ class AbsentInstrument final : public InstrumentDevice {
 InstrumentDevice& Instrument();
 // Installs another instrument (tests, a future driver). The previous one is
 // released first and DevicePresent cleared.
-void SetInstrument(std::unique_ptr<InstrumentDevice> instrument);
+void setInstrument(std::unique_ptr<InstrumentDevice> instrument);
 
 // The user selected the instrument: release the previous connection, clear
 // DevicePresent, then connect and set DevicePresent from the answer.
-void ConnectDevice();
+void connectDevice();
 // Releases the instrument and clears DevicePresent.
-void DisconnectDevice();
+void disconnectDevice();

@@ -29,7 +29,7 @@ TAT89DriverLoader& LiveSource::Take() {
   return *source_;
 }
 
-void LiveSource::HaltInstrument(bool replaying) {
+void LiveSource::haltInstrument(bool replaying) {
   if (!source_ || replaying) return;
   source_->Halt();
   source_->SetMode(kModeStop);
@@ -50,20 +50,20 @@ void LiveSource::Release(bool replayed) {
   }
 }
 
-std::string LoadReplayChannels(OscDisplay& display, const std::string& path) {
+std::string loadReplayChannels(OscDisplay& display, const std::string& path) {
   try {
-    display.LoadRecordingHeader(path);
+    display.loadRecordingHeader(path);
   } catch (const std::exception&) {  // not a recording, or a damaged one
     return kOnlyKorvidRecordings;
   }
   OscModel& model = display.Model();
   if (model.store.version() < kFirstReplayableVersion) return kOnlyKorvidRecordings;
   if (model.ChannelCount() == 0 || model.freq <= 0) return "В записи нет каналов";
-  model.ResetChannels(model.freq * model.ChannelCount());
+  model.resetChannels(model.freq * model.ChannelCount());
   return "";
 }
 
-int32_t GridTicksTime(int32_t screenMs) {
+int32_t gridTicksTime(int32_t screenMs) {
   // A fifth of the screen in tenths of a millisecond: screenMs / 5 x 10.
   return 2 * screenMs;
 }

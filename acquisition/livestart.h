@@ -40,7 +40,7 @@ class LiveSource {
   void Release(bool replayed);
   // At program end, while the live mode runs: stops the instrument (not
   // during a replay) and nothing else; the destructor forgets the source.
-  void HaltInstrument(bool replaying);
+  void haltInstrument(bool replaying);
 
  private:
   TAT89DriverLoader* source_ = nullptr;
@@ -51,9 +51,9 @@ class LiveSource {
 // (its header only) and gives them the recording's rate. Returns an empty
 // text, or the message for the user: the file is no recording of this
 // program (version 0 recordings included), or has no channels to show.
-std::string LoadReplayChannels(OscDisplay& display, const std::string& path);
+std::string loadReplayChannels(OscDisplay& display, const std::string& path);
 
 // The grid step that goes with a screen length, as the view's TicksTime
 // (tenths of a millisecond): a fifth of the screen, the interval
 // GridIntervalText writes into the page's grid box.
-int32_t GridTicksTime(int32_t screenMs);
+int32_t gridTicksTime(int32_t screenMs);

@@ -168,9 +168,9 @@ void measureSpark(const uint8_t* data, int64_t bytes, const MotorSettings& setti
 
 }  // namespace
 
-double KilovoltsOfCode(int code) { return (255 - code) * 30.0 / 255 - 15; }
+double kilovoltsOfCode(int code) { return (255 - code) * 30.0 / 255 - 15; }
 
-std::array<uint8_t, kMotorPositions> MakeDisFlip(int cylinders, bool dischDown) {
+std::array<uint8_t, kMotorPositions> makeDisFlip(int cylinders, bool dischDown) {
   const uint8_t v = dischDown ? 0 : 1;
   std::array<uint8_t, kMotorPositions> flip{};
   if (cylinders == 4) {
@@ -193,7 +193,7 @@ size_t characters(const std::string& utf8) {
 }
 }  // namespace
 
-int ConsistentFiringOrder(const std::vector<std::string>& items, int selected, int cylinders) {
+int consistentFiringOrder(const std::vector<std::string>& items, int selected, int cylinders) {
   const size_t wanted = size_t(std::max(1, 2 * cylinders - 1));
   if (selected >= 0 && selected < int(items.size()) && characters(items[size_t(selected)]) == wanted) return selected;
   for (size_t i = 0; i < items.size(); ++i)
@@ -201,7 +201,7 @@ int ConsistentFiringOrder(const std::vector<std::string>& items, int selected, i
   return selected;
 }
 
-CycleMeasurement MeasureCycle(uint8_t* data, int64_t dataBytes, uint32_t cycleStart, uint32_t cycleEnd,
+CycleMeasurement measureCycle(uint8_t* data, int64_t dataBytes, uint32_t cycleStart, uint32_t cycleEnd,
                               const MotorSettings& settings, int32_t totalRate, MotorResults& results) {
   CycleMeasurement m;
   const int n = settings.channels();
@@ -229,27 +229,27 @@ CycleMeasurement MeasureCycle(uint8_t* data, int64_t dataBytes, uint32_t cycleSt
   return m;
 }
 
-uint32_t HalfWindowScans(int32_t screenMs, int32_t totalRate, int channels) {
+uint32_t halfWindowScans(int32_t screenMs, int32_t totalRate, int channels) {
   if (channels <= 0 || screenMs <= 0 || totalRate <= 0) return 0;
   return uint32_t(int64_t(screenMs) * totalRate / 1000 / channels / 2);
 }
 
-int64_t DisplayScreenBytes(const MotorSettings& settings, int32_t totalRate) {
+int64_t displayScreenBytes(const MotorSettings& settings, int32_t totalRate) {
   const int n = settings.channels();
   const int64_t perChannel = totalRate / n;
   const int64_t ms = settings.screenMs();
-  const int64_t bytes = settings.raster ? DivRoundHalfEven(__int128(ms) * perChannel * settings.count(), 1000)
-                                        : DivRoundHalfEven(__int128(ms) * settings.count() * perChannel * n, 1000);
+  const int64_t bytes = settings.raster ? divRoundHalfEven(__int128(ms) * perChannel * settings.count(), 1000)
+                                        : divRoundHalfEven(__int128(ms) * settings.count() * perChannel * n, 1000);
   return std::clamp<int64_t>(bytes, 0, kDisplayRecordBytes);
 }
 
-void FillDisplayRecord(const uint8_t* data, int64_t dataBytes, const MotorResults& results,
+void fillDisplayRecord(const uint8_t* data, int64_t dataBytes, const MotorResults& results,
                        const MotorSettings& settings, int32_t totalRate, uint8_t* record, int64_t recordBytes) {
   const int n = settings.channels();
   const int count = settings.count();
-  const int64_t screen = std::min(DisplayScreenBytes(settings, totalRate), recordBytes);
+  const int64_t screen = std::min(displayScreenBytes(settings, totalRate), recordBytes);
   std::memset(record, kMidScale, size_t(screen));
-  const int64_t half = HalfWindowScans(settings.screenMs(), totalRate, n);
+  const int64_t half = halfWindowScans(settings.screenMs(), totalRate, n);
   for (int c = 0; c < count; ++c) {
     const int64_t spark = results[size_t(c)].SparkPos;
     if (spark == 0) continue;
@@ -273,9 +273,9 @@ void FillDisplayRecord(const uint8_t* data, int64_t dataBytes, const MotorResult
   }
 }
 
-void FillDisplayRecordRaw(const uint8_t* data, int64_t dataBytes, const MotorSettings& settings,
+void fillDisplayRecordRaw(const uint8_t* data, int64_t dataBytes, const MotorSettings& settings,
                           int32_t totalRate, uint8_t* record, int64_t recordBytes) {
-  const int64_t screen = std::min(DisplayScreenBytes(settings, totalRate), recordBytes);
+  const int64_t screen = std::min(displayScreenBytes(settings, totalRate), recordBytes);
   std::memset(record, kMidScale, size_t(screen));
   if (!settings.raster) {
     std::memcpy(record, data, size_t(std::min(dataBytes, screen)));
@@ -285,7 +285,7 @@ void FillDisplayRecordRaw(const uint8_t* data, int64_t dataBytes, const MotorSet
   for (int64_t s = 0; (s + 1) * n <= dataBytes && s * count < screen; ++s) record[s * count] = data[s * n];
 }
 
-const char* MotorPassStatusName(MotorPassStatus status) {
+const char* motorPassStatusName(MotorPassStatus status) {
   switch (status) {
     case MotorPassStatus::Ok:
       return "ok";
@@ -345,13 +345,13 @@ int MotorTester::readBlock(int64_t at) {
   if (count <= offset_) return 0;
   uint8_t* destination = data_ + at - offset_;
   int got = replay_ ? source_->Read(destination, count, uint8_t(n_), 0)
-                    : source_->ReadDevice(destination, count, uint8_t(n_), 0);
+                    : source_->readDevice(destination, count, uint8_t(n_), 0);
   if (got < 0) {
     running_ = false;
     return -1;
   }
   got = std::min(got, count);
-  if (!replay_ && got > 0 && scanTable_ && settings.convertDevice) ConvertBlock(destination, got, *scanTable_);
+  if (!replay_ && got > 0 && scanTable_ && settings.convertDevice) convertBlock(destination, got, *scanTable_);
   if (replay_ && onReplayPosition) onReplayPosition(source_->TotalRead() / uint32_t(n_));
   const int added = got > offset_ ? got - offset_ : 0;
   bytesRead_ += added;
@@ -393,7 +393,7 @@ int MotorTester::syncSearch() {
   writePos_ += added;
   const int64_t scans = writePos_ / n_;
   uint32_t hit = 0;
-  if (added == 0 || !search(data_, writePos_, 1, scans + 1, settings.syncLevel, MotorSyncPosition(settings.dis),
+  if (added == 0 || !search(data_, writePos_, 1, scans + 1, settings.syncLevel, motorSyncPosition(settings.dis),
                             settings.syncEdges(), n_, hit))
     return syncMissed();
   noSync_ = false;
@@ -408,10 +408,10 @@ int MotorTester::syncSearch() {
 int MotorTester::syncMissed() {
   if (++misses_ > kMissesBeforeNoSync) {
     noSync_ = true;
-    FillDisplayRecordRaw(data_, writePos_, settings, totalRate_, record_, kDisplayRecordBytes);
+    fillDisplayRecordRaw(data_, writePos_, settings, totalRate_, record_, kDisplayRecordBytes);
     ++passes_;
     MotorPass pass = report(MotorPassStatus::SyncMissed);
-    display_.ShowMotorPass(pass, record_, DisplayScreenBytes(settings, totalRate_));
+    display_.showMotorPass(pass, record_, displayScreenBytes(settings, totalRate_));
     if (settings.AUTOINV) {
       // Try the other polarity, and a level a little further on.
       misses_ = 0;
@@ -437,7 +437,7 @@ bool MotorTester::searchCycleEnd() {
   if (int64_t(searched_) >= scans) return false;
   uint32_t hit = 0;
   const bool found = search(data_, writePos_, searched_, scans + 1, settings.syncLevel,
-                            MotorSyncPosition(settings.dis), settings.syncEdges(), n_, hit);
+                            motorSyncPosition(settings.dis), settings.syncEdges(), n_, hit);
   searched_ = uint32_t(scans);
   if (found) cycleEnd_ = hit;
   return found;
@@ -454,14 +454,14 @@ int MotorTester::cycleEndStep() {
 }
 
 int MotorTester::measure() {
-  cycle_ = MeasureCycle(data_, writePos_, cycleStart_, cycleEnd_, settings, totalRate_, results_);
-  FillDisplayRecord(data_, writePos_, results_, settings, totalRate_, record_, kDisplayRecordBytes);
+  cycle_ = measureCycle(data_, writePos_, cycleStart_, cycleEnd_, settings, totalRate_, results_);
+  fillDisplayRecord(data_, writePos_, results_, settings, totalRate_, record_, kDisplayRecordBytes);
   haveCycleEnd_ = true;
   phase_ = Phase::Sync;
   ++passes_;
   MotorPass pass = report(MotorPassStatus::Ok);
   pass.measured = true;
-  display_.ShowMotorPass(pass, record_, DisplayScreenBytes(settings, totalRate_));
+  display_.showMotorPass(pass, record_, displayScreenBytes(settings, totalRate_));
   if (onPass) onPass(pass);
   return replay_ ? settings.replayWaitMs : 0;
 }
@@ -489,7 +489,7 @@ MotorPass MotorTester::report(MotorPassStatus status) const {
     pass.cycleStart = cycleStart_;
     pass.cycleEnd = cycleEnd_;
     pass.cylinderPeriod = cycle_.CylinderPeriod;
-    pass.halfWindow = HalfWindowScans(settings.screenMs(), totalRate_, n_);
+    pass.halfWindow = halfWindowScans(settings.screenMs(), totalRate_, n_);
   }
   pass.results = results_;
   return pass;

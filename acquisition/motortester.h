@@ -53,23 +53,23 @@ constexpr uint8_t kCodeRises = 9;
 
 // Kilovolts of a pickup code: code 255 is -15 kV, code 0 is +15 kV (the
 // +-1.5 V input with a 1:10,000 capacitive pickup). One code is 30/255 kV.
-double KilovoltsOfCode(int code);
+double kilovoltsOfCode(int code);
 
 // Channels per scan: 2 for classic ignition, 3 for DIS. The sync clamp is
 // the last channel of the scan.
-inline int MotorChannels(bool dis) { return dis ? 3 : 2; }
-inline int MotorSyncPosition(bool dis) { return dis ? 2 : 1; }
+inline int motorChannels(bool dis) { return dis ? 3 : 2; }
+inline int motorSyncPosition(bool dis) { return dis ? 2 : 1; }
 
 // Which cylinders' sparks (positions 1.. in firing order, entry i for
 // position i + 1) come on the second DIS pickup: 1 for those. With `disch`
 // (DISCH down) the first position is 0; four cylinders pair 1-4 and 2-3 on
 // their coils, so 0,1,1,0; other counts alternate.
-std::array<uint8_t, kMotorPositions> MakeDisFlip(int cylinders, bool dischDown);
+std::array<uint8_t, kMotorPositions> makeDisFlip(int cylinders, bool dischDown);
 
 // The firing order item to select for `cylinders`: the selected one when
 // its text has one character per cylinder and a separator between, else the
 // first item that has; -1 when none has.
-int ConsistentFiringOrder(const std::vector<std::string>& items, int selected, int cylinders);
+int consistentFiringOrder(const std::vector<std::string>& items, int selected, int cylinders);
 
 // Everything the loop reads of the page's controls, before every step.
 struct MotorSettings {
@@ -92,7 +92,7 @@ struct MotorSettings {
   std::array<uint8_t, kMotorPositions> DisFlip{};
   int replayWaitMs = 0;           // ScrollBar10: replay pause after each pass
 
-  int channels() const { return MotorChannels(dis); }
+  int channels() const { return motorChannels(dis); }
   int count() const { return std::clamp(cylinders, 1, kMotorPositions); }
   int32_t screenMs() const { return std::clamp<int32_t>(screenLengthMs, 1, kMaxMotorScreenMs); }
   uint8_t syncEdges() const { return MTinv2 ? kCodeRises : kCodeFalls; }
@@ -126,15 +126,15 @@ struct CycleMeasurement {
   double rpm = 0;
   int32_t progress = 0;         // ProgressBar1: whole rpm from the integer quotient
 };
-CycleMeasurement MeasureCycle(uint8_t* data, int64_t dataBytes, uint32_t cycleStart, uint32_t cycleEnd,
+CycleMeasurement measureCycle(uint8_t* data, int64_t dataBytes, uint32_t cycleStart, uint32_t cycleEnd,
                               const MotorSettings& settings, int32_t totalRate, MotorResults& results);
 
 // Half the window copied around every spark, in scans.
-uint32_t HalfWindowScans(int32_t screenMs, int32_t totalRate, int channels);
+uint32_t halfWindowScans(int32_t screenMs, int32_t totalRate, int channels);
 
 // The display record's bytes one screen takes: parade C windows of N
 // channels, raster one window of C channels. Never more than the record.
-int64_t DisplayScreenBytes(const MotorSettings& settings, int32_t totalRate);
+int64_t displayScreenBytes(const MotorSettings& settings, int32_t totalRate);
 
 // Fills the display record with the windows around the sparks of every
 // cylinder with a spark:
@@ -144,15 +144,15 @@ int64_t DisplayScreenBytes(const MotorSettings& settings, int32_t totalRate);
 //
 // The screen's bytes are set to 127 (0 kV) first; scans outside the data
 // stay 127.
-void FillDisplayRecord(const uint8_t* data, int64_t dataBytes, const MotorResults& results,
+void fillDisplayRecord(const uint8_t* data, int64_t dataBytes, const MotorResults& results,
                        const MotorSettings& settings, int32_t totalRate, uint8_t* record, int64_t recordBytes);
 // After 20 sync misses the display shows the block just read: the parade
 // as it came, the raster its pickup channel as cylinder 1.
-void FillDisplayRecordRaw(const uint8_t* data, int64_t dataBytes, const MotorSettings& settings,
+void fillDisplayRecordRaw(const uint8_t* data, int64_t dataBytes, const MotorSettings& settings,
                           int32_t totalRate, uint8_t* record, int64_t recordBytes);
 
 enum class MotorPassStatus { Ok, SyncMissed, NoCycleEnd, ShortCycle };
-const char* MotorPassStatusName(MotorPassStatus status);
+const char* motorPassStatusName(MotorPassStatus status);
 
 // What one pass found (the display, the headless command and the tests).
 struct MotorPass {
@@ -181,7 +181,7 @@ class MotorDisplay {
   // these settings.
   virtual void SetupMotorDisplay(const MotorSettings& settings, int32_t totalRate) = 0;
   // A measured pass, or the raw block after 20 misses, is in `record`.
-  virtual void ShowMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) = 0;
+  virtual void showMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) = 0;
 };
 
 struct MotorStart {

@@ -59,7 +59,7 @@ bool FindTriggerWithStride(const uint8_t* buffer, int64_t length, uint32_t start
   return FindTrigger(buffer, length, start, end - 1, level, channel, edges, stride, result);
 }
 
-double CrossingFraction(uint8_t previous, uint8_t current, uint8_t level) {
+double crossingFraction(uint8_t previous, uint8_t current, uint8_t level) {
   if (previous == current) return 0;
   const double f = (double(previous) - level) / (double(previous) - current);
   return std::clamp(f, 0.0, 1.0);
@@ -67,28 +67,28 @@ double CrossingFraction(uint8_t previous, uint8_t current, uint8_t level) {
 
 // --- Screen size ---
 
-int64_t ScreenBytesReplay(int channelCount, int32_t screenMs, int32_t freq) {
+int64_t screenBytesReplay(int channelCount, int32_t screenMs, int32_t freq) {
   if (channelCount <= 0 || screenMs <= 0 || freq <= 0) return 0;
-  return DivRoundHalfEven(__int128(channelCount) * screenMs * freq, 1000);
+  return divRoundHalfEven(__int128(channelCount) * screenMs * freq, 1000);
 }
 
-int64_t ScreenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor) {
+int64_t screenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor) {
   if (channelCount <= 0 || screenMs <= 0 || rateDivisor <= 0) return 0;
   return int64_t(screenMs) * 400 / rateDivisor / channelCount * channelCount;
 }
 
-int64_t RedrawStepFor(int64_t screenBytes, int32_t viewWidth) {
-  return DivRoundHalfEven(__int128(screenBytes) * 5, std::max(viewWidth, 1));
+int64_t redrawStepFor(int64_t screenBytes, int32_t viewWidth) {
+  return divRoundHalfEven(__int128(screenBytes) * 5, std::max(viewWidth, 1));
 }
 
-int64_t ScreenCapacity(bool roll) {
+int64_t screenCapacity(bool roll) {
   const int64_t readRoom = kDeviceBlockSize + kMaxChannelOffset;
   if (roll) return kOscBufferBytes - readRoom;
   // A screen, half a screen of history and a block on either side.
   return (kOscBufferBytes - 3 * readRoom) * 2 / 3;
 }
 
-std::string GridIntervalText(int32_t screenMs) {
+std::string gridIntervalText(int32_t screenMs) {
   if (screenMs % 5 != 0) return formatFloat("0.0", screenMs / 5.0);
   return std::to_string(screenMs / 5);
 }
@@ -106,21 +106,21 @@ TriggerLevelCode clampedLevel(double volts, double low, double high) {
 
 }  // namespace
 
-TriggerLevelCode TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts) {
+TriggerLevelCode triggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts) {
   TriggerLevelCode level = clampedLevel(volts, minValue / 100.0, maxValue / 100.0);
-  level.code = std::clamp(LevelCodeByBounds(minValue, maxValue, level.volts), 0, 255);
+  level.code = std::clamp(levelCodeByBounds(minValue, maxValue, level.volts), 0, 255);
   return level;
 }
 
-TriggerLevelCode TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
+TriggerLevelCode triggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
                                        const RangeDescriptors& table) {
   const int range = rangeOfLine ? rangeOfLine(line) : 0;
   TriggerLevelCode level = clampedLevel(volts, table.Bottom(range) / 100.0, table.Top(range) / 100.0);
-  level.code = std::clamp(LevelCodeByLine(line, level.volts, rangeOfLine, table), 0, 255);
+  level.code = std::clamp(levelCodeByLine(line, level.volts, rangeOfLine, table), 0, 255);
   return level;
 }
 
-std::string LevelOutOfRangeText(double typed, const TriggerLevelCode& level) {
+std::string levelOutOfRangeText(double typed, const TriggerLevelCode& level) {
   return "Уровень " + formatFloat("0.00", typed) + " В вне диапазона канала (" + formatFloat("0.00", level.low) +
          "…" + formatFloat("0.00", level.high) + " В): синхронизация по " + formatFloat("0.00", level.volts) + " В";
 }
@@ -164,23 +164,23 @@ void Oscilloscope::SizeScreen() {
   const int n = channels();
   int32_t ms = model.ScreenLengthMS;
   auto bytesFor = [&](int32_t length) {
-    return replay_ ? ScreenBytesReplay(n, length, model.freq) : ScreenBytesDevice(n, length, rateDivisor_);
+    return replay_ ? screenBytesReplay(n, length, model.freq) : screenBytesDevice(n, length, rateDivisor_);
   };
   int64_t s = bytesFor(ms);
-  if (s > ScreenCapacity(ms >= 1000)) {
+  if (s > screenCapacity(ms >= 1000)) {
     // Longer than the buffer holds at this rate: the longest that fits.
     const int32_t asked = ms;
-    while (ms > 1 && bytesFor(ms) > ScreenCapacity(ms >= 1000))
-      ms = std::max<int32_t>(1, int32_t(int64_t(ms) * ScreenCapacity(ms >= 1000) / std::max<int64_t>(bytesFor(ms), 1)));
+    while (ms > 1 && bytesFor(ms) > screenCapacity(ms >= 1000))
+      ms = std::max<int32_t>(1, int32_t(int64_t(ms) * screenCapacity(ms >= 1000) / std::max<int64_t>(bytesFor(ms), 1)));
     display_.SetScreenLengthMS(ms);
-    s = std::min(bytesFor(ms), ScreenCapacity(ms >= 1000) / n * n);
+    s = std::min(bytesFor(ms), screenCapacity(ms >= 1000) / n * n);
     if (onStatus)
       onStatus("Развертка " + std::to_string(asked) + " мс не помещается в буфер: " + std::to_string(ms) + " мс");
   }
   // At least one scan, so that a screen always has a first frame.
   s = std::max<int64_t>(s, n);
   roll_ = ms >= 1000;
-  if (roll_) redrawStep_ = std::max<int64_t>(RedrawStepFor(s, display_.ViewWidth()), 1);
+  if (roll_) redrawStep_ = std::max<int64_t>(redrawStepFor(s, display_.ViewWidth()), 1);
   screen_ = s;
 }
 
@@ -209,13 +209,13 @@ int Oscilloscope::readBlock(int64_t at, uint8_t scanSize) {
   const int count = int(std::min<int64_t>(block_, capacity_ - at));
   if (count <= offset_) return 0;
   int got = replay_ ? source_->Read(buffer_ + at, count, scanSize, 0)
-                    : source_->ReadDevice(buffer_ + at, count, scanSize, 0);
+                    : source_->readDevice(buffer_ + at, count, scanSize, 0);
   if (got < 0) {
     running_ = false;
     return -1;
   }
   got = std::min(got, count);
-  if (!replay_ && got > 0 && scanTable_) ConvertBlock(buffer_ + at, got, *scanTable_);
+  if (!replay_ && got > 0 && scanTable_) convertBlock(buffer_ + at, got, *scanTable_);
   if (replay_ && onReplayPosition) onReplayPosition(source_->TotalRead() / uint32_t(n));
   // Leading bytes and a partial last scan are not new scans.
   return got > offset_ ? (got - offset_) / n * n : 0;
@@ -344,7 +344,7 @@ int Oscilloscope::triggered(uint32_t scan, int64_t dataEnd) {
   const int64_t before = int64_t(scan) - 2;  // the sample before the crossing, from 0
   const int64_t first = std::max<int64_t>(0, before - leadFrames(settings.centre));
   placeEdge(settings.centre,
-            before - first + CrossingFraction(sample[before * n], sample[(before + 1) * n], settings.level));
+            before - first + crossingFraction(sample[before * n], sample[(before + 1) * n], settings.level));
   screenStart_ = first * n;
   triggeredScreen_ = true;
   skipRead_ = dataEnd - screenStart_ >= need_;
@@ -359,14 +359,14 @@ int Oscilloscope::fillStep() {
   if (rollActive_) {
     // The time base left roll mode: triggered screens start afresh.
     rollActive_ = false;
-    display_.SetRoll(false);
+    display_.setRoll(false);
     writePos_ = 0;
     history_ = 0;
     phase_ = Phase::Pass;
     return 0;
   }
   OscModel& model = display_.Model();
-  if (model.RedrawSuspended()) model.ResumeRedraw();
+  if (model.redrawSuspended()) model.resumeRedraw();
   int added = 0;
   if (!skipRead_) {
     if (writePos_ + block_ + offset_ > capacity_) {
@@ -398,7 +398,7 @@ void Oscilloscope::drawScreen() {
   uint8_t* first = SetDisplayStart(screenStart_);
   const int64_t frames = std::min((writePos_ - screenStart_) / n, need_ / n);
   applySpikeFilter(first, frames * n, n, model.store.spikeFilter());
-  display_.ShowScreen(first, frames, triggeredScreen_ ? shiftFrames_ : 0);
+  display_.showScreen(first, frames, triggeredScreen_ ? shiftFrames_ : 0);
   emitScreen(triggeredScreen_ ? triggerPos_ : 0, screenStart_, false, triggeredScreen_);
 }
 
@@ -413,8 +413,8 @@ void Oscilloscope::enterRoll() {
   ringPos_ = ringFilled_ = 0;
   pendingBytes_ = 0;
   sinceRedraw_ = 0;
-  display_.ResetRoll();
-  display_.SetRoll(true);
+  display_.resetRoll();
+  display_.setRoll(true);
   rollActive_ = true;
 }
 
@@ -453,7 +453,7 @@ int Oscilloscope::revealPiece() {
   if (sinceRedraw_ < redrawStep_) return pendingBytes_ > 0 ? 0 : std::max(settings.delayMs, 1);
   sinceRedraw_ = 0;
   const bool wrapped = ringFilled_ >= ringBytes_;
-  display_.ShowRoll(buffer_, ringBytes_, ringPos_, wrapped ? ringPos_ + 1 : 0, wrapped);
+  display_.showRoll(buffer_, ringBytes_, ringPos_, wrapped ? ringPos_ + 1 : 0, wrapped);
   emitScreen(0, wrapped ? ringPos_ : 0, true, false);
   return pieceWait_;
 }
@@ -538,7 +538,7 @@ int Oscilloscope::alignSecondSearch() {
     }
     const uint8_t* sync = SetDisplayStart(0) + k;
     const int64_t before = int64_t(alignFirst_) - 2;
-    placeEdge(false, leadFrames(false) + CrossingFraction(sync[before * n], sync[(before + 1) * n], settings.level));
+    placeEdge(false, leadFrames(false) + crossingFraction(sync[before * n], sync[(before + 1) * n], settings.level));
     alignFrames_ = need_ / n;
     const uint32_t latest = *std::max_element(alignStarts_.begin(), alignStarts_.end());
     alignNeed_ = int64_t(latest) - 2 - leadFrames(false) + alignFrames_;
@@ -563,7 +563,7 @@ int Oscilloscope::alignCompose() {
   }
   OscModel& model = display_.Model();
   model.OverlayMode = settings.overlay;
-  display_.ShowScreen(aligned_.data(), frames, shiftFrames_);
+  display_.showScreen(aligned_.data(), frames, shiftFrames_);
   triggerPos_ = alignFirst_;
   emitScreen(alignFirst_, (int64_t(alignFirst_) - 2 - lead) * n, false, true);
   phase_ = Phase::AlignFirst;

@@ -66,22 +66,22 @@ bool FindTriggerWithStride(const uint8_t* buffer, int64_t length, uint32_t start
                            uint8_t channel, uint8_t edges, int stride, uint32_t& result);
 // Where between two samples the level is crossed, 0..1 of a scan after the
 // first, for placing the edge between pixel columns.
-double CrossingFraction(uint8_t previous, uint8_t current, uint8_t level);
+double crossingFraction(uint8_t previous, uint8_t current, uint8_t level);
 
 // Bytes of one screen of N channels: replayed at `freq` frames per second
 // per channel (rounded, ties to even), or from the instrument at 400,000
 // samples per second in all divided by the rate divisor (whole scans).
-int64_t ScreenBytesReplay(int channelCount, int32_t screenMs, int32_t freq);
-int64_t ScreenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor);
+int64_t screenBytesReplay(int channelCount, int32_t screenMs, int32_t freq);
+int64_t screenBytesDevice(int channelCount, int32_t screenMs, int32_t rateDivisor);
 // Bytes between two roll redraws: about five pixels of the view.
-int64_t RedrawStepFor(int64_t screenBytes, int32_t viewWidth);
+int64_t redrawStepFor(int64_t screenBytes, int32_t viewWidth);
 // The largest screen the buffer holds: a triggered screen needs room for
 // half a screen of history and two blocks around it, a rolling strip for
 // itself and the block being read.
-int64_t ScreenCapacity(bool roll);
+int64_t screenCapacity(bool roll);
 // The grid interval a screen length calls for: a fifth of it, "0.0" when
 // that has a fraction, else a whole number.
-std::string GridIntervalText(int32_t screenMs);
+std::string gridIntervalText(int32_t screenMs);
 // A trigger level in volts as a code: clamped into the channel's bounds
 // (hundredths), then converted by bounds (replay) or by the line's range
 // (instrument). A clamped level is not what the user typed: `clamped` says
@@ -92,11 +92,11 @@ struct TriggerLevelCode {
   double volts = 0;
   double low = 0, high = 0;
 };
-TriggerLevelCode TriggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts);
-TriggerLevelCode TriggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
+TriggerLevelCode triggerLevelForReplay(int32_t minValue, int32_t maxValue, double volts);
+TriggerLevelCode triggerLevelForDevice(int line, double volts, const RangeOfLine& rangeOfLine,
                                        const RangeDescriptors& table = RangeTable);
 // The status text for a level outside its channel's range.
-std::string LevelOutOfRangeText(double typed, const TriggerLevelCode& level);
+std::string levelOutOfRangeText(double typed, const TriggerLevelCode& level);
 
 // The view as far as the loop needs it. The page and the headless command
 // hand in the oscilloscope's waveform view; the tests a plain recorder.
@@ -106,18 +106,18 @@ class OscDisplay {
   virtual OscModel& Model() = 0;
   // Reads a recording's header into the view (its channels, no samples).
   // Throws what reading the recording throws.
-  virtual void LoadRecordingHeader(const std::string& path) = 0;
+  virtual void loadRecordingHeader(const std::string& path) = 0;
   virtual int32_t ViewWidth() const = 0;
   virtual int32_t PlotWidth() const = 0;
   virtual void SetScreenLengthMS(int32_t milliseconds) = 0;
   // Draws `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included; negative moves left).
-  virtual void ShowScreen(const uint8_t* first, int64_t frames, double shiftFrames) = 0;
+  virtual void showScreen(const uint8_t* first, int64_t frames, double shiftFrames) = 0;
   // The rolling strip: a ring of ringBytes at `ring`; the newest byte ends
   // at `end` (where the next goes); `start` is the oldest once `wrapped`.
-  virtual void SetRoll(bool on) = 0;
-  virtual void ResetRoll() = 0;
-  virtual void ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) = 0;
+  virtual void setRoll(bool on) = 0;
+  virtual void resetRoll() = 0;
+  virtual void showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) = 0;
   virtual void AutoSize() = 0;
 };
 
@@ -178,12 +178,12 @@ class Oscilloscope {
   bool RollMode() const { return roll_; }
   int64_t RedrawStep() const { return redrawStep_; }
   int BlockBytes() const { return block_; }
-  int ChannelOffsetBytes() const { return offset_; }
+  int channelOffsetBytes() const { return offset_; }
   uint32_t TriggerPos() const { return triggerPos_; }
   int MissCount() const { return missCount_; }
   int64_t WritePos() const { return writePos_; }
   int64_t ScreenStart() const { return screenStart_; }
-  int64_t ScreensDrawn() const { return screens_; }
+  int64_t screensDrawn() const { return screens_; }
   // The first frame of a screen that begins at buffer byte `position` (the
   // channel offset skipped).
   uint8_t* SetDisplayStart(int64_t position);

@@ -34,11 +34,11 @@ bool RangeDescriptors::Available(int range, int line) const {
   return availability[size_t(range)][size_t(line - 1)] == 1;
 }
 
-double VoltageOfCode(int32_t bottom, int32_t top, int code) {
-  return double(ValueOfRaw(uint8_t(std::clamp(code, 0, 255)), bottom, top));
+double voltageOfCode(int32_t bottom, int32_t top, int code) {
+  return double(valueOfRaw(uint8_t(std::clamp(code, 0, 255)), bottom, top));
 }
 
-int CodeOfVoltage(int32_t bottom, int32_t top, double volts) {
+int codeOfVoltage(int32_t bottom, int32_t top, double volts) {
   // (T/100 - V) * 255 / ((T - B)/100), kept in hundredths so that the
   // textbook ties (7.5 V in 0..15 V) stay exact halves.
   const double span = double(top) - double(bottom);
@@ -46,22 +46,22 @@ int CodeOfVoltage(int32_t bottom, int32_t top, double volts) {
   return roundToEvenSaturated((double(top) - volts * 100.0) * 255.0 / span);
 }
 
-int LevelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine, const RangeDescriptors& table) {
+int levelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine, const RangeDescriptors& table) {
   const int range = rangeOfLine ? rangeOfLine(line) : 0;
-  return CodeOfVoltage(table.Bottom(range), table.Top(range), volts);
+  return codeOfVoltage(table.Bottom(range), table.Top(range), volts);
 }
 
-int LevelCodeByBounds(int32_t minValue, int32_t maxValue, double volts) {
-  const int code = CodeOfVoltage(minValue, maxValue, volts);
+int levelCodeByBounds(int32_t minValue, int32_t maxValue, double volts) {
+  const int code = codeOfVoltage(minValue, maxValue, volts);
   return code > 255 ? 255 : code;
 }
 
-uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray& table) {
+uint8_t convertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray& table) {
   if (!isRange(range) || lineIndex < 0 || lineIndex >= kInputLines) return 0;
   return table[size_t(range)][size_t(lineIndex)][raw];
 }
 
-void ClearRangeTables() {
+void clearRangeTables() {
   RangeTable = RangeDescriptors{};
   CodeTable = CodeTableArray{};
   VoltageTable = VoltageTableArray{};

@@ -45,26 +45,26 @@ extern VoltageTableArray VoltageTable;  // reference volts of every raw code
 
 // Nominal voltage of code k (0..255) in a range with bounds B, T
 // (hundredths): the value of a raw sample, as every channel computes it.
-double VoltageOfCode(int32_t bottom, int32_t top, int code);
+double voltageOfCode(int32_t bottom, int32_t top, int code);
 // Nominal code of a voltage, rounded to the nearest integer with ties to the
 // even neighbour, not clamped: 7.5 V in 0..15 V is 127.5 and gives 128. A
 // range whose bounds are equal has no slope and gives 0.
-int CodeOfVoltage(int32_t bottom, int32_t top, double volts);
+int codeOfVoltage(int32_t bottom, int32_t top, double volts);
 
 // The range a channel-table line uses (column 2 of its row).
 using RangeOfLine = std::function<int(int line)>;
 
 // Level code for live input on line 1..8. Callers clamp the voltage into the
 // range first, so the result lies in 0..255.
-int LevelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine,
+int levelCodeByLine(int line, double volts, const RangeOfLine& rangeOfLine,
                     const RangeDescriptors& table = RangeTable);
 // Level code for replay, from a recorded channel's MinValue and MaxValue; a
 // result above 255 becomes 255.
-int LevelCodeByBounds(int32_t minValue, int32_t maxValue, double volts);
+int levelCodeByBounds(int32_t minValue, int32_t maxValue, double volts);
 
 // Code table entry for a raw instrument sample; 0 outside the table.
-uint8_t ConvertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray& table = CodeTable);
+uint8_t convertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray& table = CodeTable);
 
 // Empties the range table and both conversion tables (instrument released,
 // demonstration over).
-void ClearRangeTables();
+void clearRangeTables();

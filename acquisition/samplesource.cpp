@@ -33,7 +33,7 @@ int ChannelOffset(bool replay, bool offsetTicked, int offsetValue) {
   return offsetTicked ? offsetValue : 1;
 }
 
-ScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges) {
+ScanTable makeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges) {
   ScanTable table;
   std::vector<uint8_t> lines;
   for (int k = 1; k <= kInputLines; ++k) {
@@ -55,7 +55,7 @@ ScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std:
   return table;
 }
 
-void ConvertBlock(uint8_t* block, int bytes, const ScanTable& table, const CodeTableArray& codes) {
+void convertBlock(uint8_t* block, int bytes, const ScanTable& table, const CodeTableArray& codes) {
   for (int i = 0; i < bytes; ++i) {
     const size_t entry = size_t(i) % kScanTableEntries;
     block[i] = codes[table.ScanRange[entry]][table.ScanChannel[entry]][block[i]];
@@ -182,7 +182,7 @@ bool TAT89DriverLoader::fillDecoded() {
     try {
       bytes = stream_->nextStreamBlock(decoded_.data());
     } catch (const std::exception&) {
-      if (badBlocks_.insert(block).second) message(BadBlockMessage(block));
+      if (badBlocks_.insert(block).second) message(badBlockMessage(block));
       SampleStore::Cursor next = stream_->cursor();
       next.nextBlock = block + 1;
       stream_->setCursor(next);
@@ -226,11 +226,11 @@ void TAT89DriverLoader::Halt() { Instrument().Halt(); }
 
 void TAT89DriverLoader::CloseDevice() { Instrument().CloseDevice(); }
 
-void TAT89DriverLoader::SetInputRanges(const std::array<int, kInputLines>& ranges) {
-  Instrument().SetInputRanges(ranges);
+void TAT89DriverLoader::setInputRanges(const std::array<int, kInputLines>& ranges) {
+  Instrument().setInputRanges(ranges);
 }
 
-int TAT89DriverLoader::ReadDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved) {
+int TAT89DriverLoader::readDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved) {
   return Instrument().Read(destination, count, scanSize, reserved);
 }
 
@@ -261,12 +261,12 @@ bool DeviceHealthCheck::CheckDevice(TAT89DriverLoader& source, const std::functi
   return result;
 }
 
-bool BuildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
+bool buildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
                     const std::array<int, kInputLines>& ranges, ScanTable& table) {
   if (source.SetBlockSize(kDeviceBlockSize) < 0) return false;
-  table = MakeScanTable(enabled, ranges);
+  table = makeScanTable(enabled, ranges);
   if (table.EnabledCount == 0) return false;
-  source.SetInputRanges(ranges);
-  source.SetMode(ModeStart(table.ChannelMask));
+  source.setInputRanges(ranges);
+  source.SetMode(modeStart(table.ChannelMask));
   return true;
 }

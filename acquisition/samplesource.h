@@ -52,11 +52,11 @@ struct ScanTable {
 // The table for the inputs enabled[k - 1] with their ranges: entry 1 names
 // the last enabled input, entries 2 on cycle through the enabled inputs in
 // ascending order. Nothing enabled gives an empty table.
-ScanTable MakeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges);
+ScanTable makeScanTable(const std::array<bool, kInputLines>& enabled, const std::array<int, kInputLines>& ranges);
 
 // Replaces each byte of an instrument block by its code table entry. Every
 // block starts at entry 1, so every block must start with the same phase.
-void ConvertBlock(uint8_t* block, int bytes, const ScanTable& table, const CodeTableArray& codes = CodeTable);
+void convertBlock(uint8_t* block, int bytes, const ScanTable& table, const CodeTableArray& codes = CodeTable);
 
 class TAT89DriverLoader {
  public:
@@ -87,15 +87,15 @@ class TAT89DriverLoader {
   uint32_t TotalRead() const { return totalRead_; }
   // Times the replay went back to its start (for callers that stop after
   // one pass through a recording).
-  int Rewinds() const { return rewinds_; }
+  int rewinds() const { return rewinds_; }
 
   // --- The instrument, forwarded ---
   int SetBlockSize(int size);
   void SetMode(uint16_t mode);
   void Halt();
   void CloseDevice();
-  int ReadDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved);
-  void SetInputRanges(const std::array<int, kInputLines>& ranges);
+  int readDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved);
+  void setInputRanges(const std::array<int, kInputLines>& ranges);
 
   // The message boxes of the source (the operating system's text of an
   // error, a damaged block). Empty: the text goes nowhere.
@@ -140,8 +140,8 @@ void ResetDevice(TAT89DriverLoader& source, const std::function<void()>& process
 class DeviceHealthCheck {
  public:
   bool CheckDevice(TAT89DriverLoader& source, const std::function<void()>& processMessages);
-  void ClearEmptyAnswers() { emptyAnswers_ = 0; }
-  int EmptyAnswers() const { return emptyAnswers_; }
+  void clearEmptyAnswers() { emptyAnswers_ = 0; }
+  int emptyAnswers() const { return emptyAnswers_; }
 
  private:
   int emptyAnswers_ = 0;
@@ -151,5 +151,5 @@ class DeviceHealthCheck {
 // block size, the inputs' ranges, mask and count, start word, entries.
 // False when the instrument refuses the block size (the start is abandoned
 // quietly).
-bool BuildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
+bool buildScanTable(TAT89DriverLoader& source, const std::array<bool, kInputLines>& enabled,
                     const std::array<int, kInputLines>& ranges, ScanTable& table);

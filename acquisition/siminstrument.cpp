@@ -35,17 +35,17 @@ constexpr uint16_t kInstrumentBuild = 7;
 
 }  // namespace
 
-uint8_t FrontEndCode(int32_t bottom, int32_t top, const FrontEndError& error, double volts) {
+uint8_t frontEndCode(int32_t bottom, int32_t top, const FrontEndError& error, double volts) {
   const double span = double(top) - double(bottom);
   if (span == 0) return 0;
   const double u = (volts * 100.0 - bottom) / span;
   const double out = error.gain * u + error.offset + error.bow * 4.0 * u * (1.0 - u);
   // Exactly the nominal code when the front end is perfect.
   const double seenVolts = out == u ? volts : (bottom + out * span) / 100.0;
-  return uint8_t(std::clamp(CodeOfVoltage(bottom, top, seenVolts), 0, 255));
+  return uint8_t(std::clamp(codeOfVoltage(bottom, top, seenVolts), 0, 255));
 }
 
-FrontEndErrors DefaultFrontEndErrors(uint64_t seed) {
+FrontEndErrors defaultFrontEndErrors(uint64_t seed) {
   sim::Rng rng(seed, "front end");
   FrontEndErrors errors;
   for (auto& range : errors)
@@ -57,7 +57,7 @@ FrontEndErrors DefaultFrontEndErrors(uint64_t seed) {
   return errors;
 }
 
-RangeDescriptors SimulatedRangeTable() {
+RangeDescriptors simulatedRangeTable() {
   RangeDescriptors t;
   t.version = kInstrumentVersion;
   t.build = kInstrumentBuild;
@@ -75,18 +75,18 @@ RangeDescriptors SimulatedRangeTable() {
   return t;
 }
 
-void FillNominalConversion(const RangeDescriptors& table, CodeTableArray& codes, VoltageTableArray& volts) {
+void fillNominalConversion(const RangeDescriptors& table, CodeTableArray& codes, VoltageTableArray& volts) {
   codes = CodeTableArray{};
   volts = VoltageTableArray{};
   for (int range = 0; range < std::min<int>(table.count, kMaxRanges); ++range)
     for (int line = 0; line < kInputLines; ++line)
       for (int raw = 0; raw < 256; ++raw) {
         codes[size_t(range)][size_t(line)][size_t(raw)] = uint8_t(raw);
-        volts[size_t(range)][size_t(line)][size_t(raw)] = float(VoltageOfCode(table.Bottom(range), table.Top(range), raw));
+        volts[size_t(range)][size_t(line)][size_t(raw)] = float(voltageOfCode(table.Bottom(range), table.Top(range), raw));
       }
 }
 
-int RangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int32_t top) {
+int rangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int32_t top) {
   int best = -1, widest = -1;
   auto span = [&](int range) { return int64_t(table.Top(range)) - table.Bottom(range); };
   for (int range = 0; range < std::min<int>(table.count, kMaxRanges); ++range) {
@@ -99,7 +99,7 @@ int RangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int3
   return best >= 0 ? best : widest;
 }
 
-std::vector<ScenarioLine> ScenarioLines(const std::string& scenario, const RangeDescriptors& table) {
+std::vector<ScenarioLine> scenarioLines(const std::string& scenario, const RangeDescriptors& table) {
   std::vector<ScenarioLine> lines;
   std::unique_ptr<sim::Synthesis> synthesis;
   try {
@@ -109,7 +109,7 @@ std::vector<ScenarioLine> ScenarioLines(const std::string& scenario, const Range
   }
   for (const sim::ChannelSpec& spec : synthesis->channels()) {
     if (spec.id < 1 || spec.id > kInputLines) continue;
-    const int range = RangeForSignal(table, spec.id, spec.range.bottomHundredths, spec.range.topHundredths);
+    const int range = rangeForSignal(table, spec.id, spec.range.bottomHundredths, spec.range.topHundredths);
     lines.push_back({int(spec.id), spec.name, spec.typeCode, std::max(range, 0), spec.comment, spec.signal == "sync"});
   }
   return lines;
@@ -184,7 +184,7 @@ class SimulatedInstrument::InputFeed {
 // --- The instrument ---
 
 SimulatedInstrument::SimulatedInstrument(std::string scenario, uint64_t seed)
-    : scenario_(std::move(scenario)), seed_(seed), table_(SimulatedRangeTable()), errors_(DefaultFrontEndErrors(seed)) {
+    : scenario_(std::move(scenario)), seed_(seed), table_(simulatedRangeTable()), errors_(defaultFrontEndErrors(seed)) {
   for (auto& v : calibratorVolts_) v.store(0);
 }
 
@@ -193,13 +193,13 @@ SimulatedInstrument::~SimulatedInstrument() { stopStreaming(); }
 bool SimulatedInstrument::Connect() {
   connected_ = true;
   RangeTable = table_;
-  FillNominalConversion(table_, CodeTable, VoltageTable);
+  fillNominalConversion(table_, CodeTable, VoltageTable);
   return true;
 }
 
 void SimulatedInstrument::CloseDevice() {
   stopStreaming();
-  if (connected_) ClearRangeTables();
+  if (connected_) clearRangeTables();
   connected_ = false;
 }
 
@@ -224,40 +224,40 @@ void SimulatedInstrument::SetMode(uint16_t mode) {
 
 void SimulatedInstrument::Halt() { stopStreaming(); }
 
-void SimulatedInstrument::SetInputRanges(const std::array<int, kInputLines>& ranges) {
+void SimulatedInstrument::setInputRanges(const std::array<int, kInputLines>& ranges) {
   if (ranges == ranges_) return;
   ranges_ = ranges;
   restartIfStreaming();
 }
 
-void SimulatedInstrument::SetRateDivisor(int32_t divisor) {
+void SimulatedInstrument::setRateDivisor(int32_t divisor) {
   divisor = std::max<int32_t>(divisor, 1);
   if (divisor == divisor_) return;
   divisor_ = divisor;
   restartIfStreaming();
 }
 
-int32_t SimulatedInstrument::CurrentRate() const { return connected_ ? TotalRate(divisor_) : 0; }
+int32_t SimulatedInstrument::currentRate() const { return connected_ ? TotalRate(divisor_) : 0; }
 
-void SimulatedInstrument::SetScenario(const std::string& scenario) {
+void SimulatedInstrument::setScenario(const std::string& scenario) {
   if (scenario == scenario_) return;
   scenario_ = scenario;
   restartIfStreaming();
 }
 
-void SimulatedInstrument::SetCalibratorVolts(double volts) {
+void SimulatedInstrument::setCalibratorVolts(double volts) {
   for (auto& v : calibratorVolts_) v.store(volts);
 }
 
-void SimulatedInstrument::SetCalibratorVolts(int line, double volts) {
+void SimulatedInstrument::setCalibratorVolts(int line, double volts) {
   if (line >= 1 && line <= kInputLines) calibratorVolts_[size_t(line - 1)].store(volts);
 }
 
-double SimulatedInstrument::CalibratorVolts(int line) const {
+double SimulatedInstrument::calibratorVolts(int line) const {
   return line >= 1 && line <= kInputLines ? calibratorVolts_[size_t(line - 1)].load() : 0;
 }
 
-void SimulatedInstrument::SetFrontEndError(int range, int line, const FrontEndError& error) {
+void SimulatedInstrument::setFrontEndError(int range, int line, const FrontEndError& error) {
   if (range < 0 || range >= kMaxRanges || line < 1 || line > kInputLines) return;
   errors_[size_t(range)][size_t(line - 1)] = error;
   restartIfStreaming();
@@ -269,7 +269,7 @@ const FrontEndError& SimulatedInstrument::Error(int range, int line) const {
   return errors_[size_t(range)][size_t(line - 1)];
 }
 
-int64_t SimulatedInstrument::DroppedScans() const {
+int64_t SimulatedInstrument::droppedScans() const {
   std::lock_guard lock(mutex_);
   return dropped_;
 }
@@ -334,7 +334,7 @@ void SimulatedInstrument::produce(const StreamSetup& setup) {
     for (int i = 0; i < n; ++i) {
       const int line = setup.lines[size_t(i)];
       const int range = std::clamp(setup.ranges[size_t(line)], 0, kMaxRanges - 1);
-      out[i] = FrontEndCode(setup.table.Bottom(range), setup.table.Top(range),
+      out[i] = frontEndCode(setup.table.Bottom(range), setup.table.Top(range),
                             setup.errors[size_t(range)][size_t(line)], volts[size_t(line)]);
     }
   };

@@ -53,24 +53,24 @@ using FrontEndErrors = std::array<std::array<FrontEndError, kInputLines>, kMaxRa
 
 // The raw code the front end gives for `volts` in the range bottom..top
 // (hundredths): the nominal code of u', ties to even, clipped to 0..255.
-uint8_t FrontEndCode(int32_t bottom, int32_t top, const FrontEndError& error, double volts);
+uint8_t frontEndCode(int32_t bottom, int32_t top, const FrontEndError& error, double volts);
 // Small errors for every line and range, the same for the same seed: gain
 // within 2 %, offset within 3 codes, bow within 0.8 of a code.
-FrontEndErrors DefaultFrontEndErrors(uint64_t seed);
+FrontEndErrors defaultFrontEndErrors(uint64_t seed);
 
 // What the simulated instrument describes itself with: version 1.02, four
 // ranges (0..15 V and 0..150 V on every line, -1.5..1.5 V on lines 1 to 4,
 // -15..15 V on every line).
-RangeDescriptors SimulatedRangeTable();
+RangeDescriptors simulatedRangeTable();
 // Conversion tables that change nothing: every raw code is its own code and
 // stands for its nominal voltage. What an instrument starts with before
 // calibration.
-void FillNominalConversion(const RangeDescriptors& table, CodeTableArray& codes, VoltageTableArray& volts);
+void fillNominalConversion(const RangeDescriptors& table, CodeTableArray& codes, VoltageTableArray& volts);
 
 // The instrument's range for a signal of bottom..top (hundredths) on line
 // 1..8: the same bounds, else the narrowest range that holds them, else the
 // widest; -1 when the line has no range at all.
-int RangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int32_t top);
+int rangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int32_t top);
 
 // A scenario's channel as the channel table takes it.
 struct ScenarioLine {
@@ -81,7 +81,7 @@ struct ScenarioLine {
   std::string comment;
   bool sync;  // the motor tester's sync clamp
 };
-std::vector<ScenarioLine> ScenarioLines(const std::string& scenario, const RangeDescriptors& table);
+std::vector<ScenarioLine> scenarioLines(const std::string& scenario, const RangeDescriptors& table);
 
 // The calibrator: the same steady voltage on every input unless a line is
 // given its own.
@@ -101,30 +101,30 @@ class SimulatedInstrument final : public InstrumentDevice {
   int Read(uint8_t* destination, int count, uint8_t scanSize, int reserved) override;
   void Halt() override;
   void CloseDevice() override;
-  void SetInputRanges(const std::array<int, kInputLines>& ranges) override;
-  void SetRateDivisor(int32_t divisor) override;
-  int32_t CurrentRate() const override;
+  void setInputRanges(const std::array<int, kInputLines>& ranges) override;
+  void setRateDivisor(int32_t divisor) override;
+  int32_t currentRate() const override;
 
   // --- The simulation's own controls (GUI thread) ---
   // Another scenario (or the calibrator); a running stream starts over.
-  void SetScenario(const std::string& scenario);
+  void setScenario(const std::string& scenario);
   const std::string& Scenario() const { return scenario_; }
   // The calibrator's voltage on every input, or on line 1..8 alone. Takes
   // effect with the next scans, also while streaming.
-  void SetCalibratorVolts(double volts);
-  void SetCalibratorVolts(int line, double volts);
-  double CalibratorVolts(int line) const;
-  void SetFrontEndError(int range, int line, const FrontEndError& error);
+  void setCalibratorVolts(double volts);
+  void setCalibratorVolts(int line, double volts);
+  double calibratorVolts(int line) const;
+  void setFrontEndError(int range, int line, const FrontEndError& error);
   const FrontEndError& Error(int range, int line) const;
   // The next `count` block-size requests go unanswered (0), as an
   // instrument that drops off the bus for a moment.
-  void MissAnswers(int count) { unanswered_ = count; }
+  void missAnswers(int count) { unanswered_ = count; }
 
   bool Connected() const { return connected_; }
   bool Streaming() const { return worker_.joinable(); }
   uint8_t InputMask() const { return mask_; }
   // Scans dropped because nobody read them in time.
-  int64_t DroppedScans() const;
+  int64_t droppedScans() const;
 
  private:
   // What a stream was started with; the worker reads nothing else of the

@@ -4,7 +4,7 @@
 
 #include "recording/rounding.h"
 
-LineCodes LineCodesOfBlock(const uint8_t* block, int bytes, const ScanTable& table) {
+LineCodes lineCodesOfBlock(const uint8_t* block, int bytes, const ScanTable& table) {
   std::array<int64_t, kInputLines> sums{};
   std::array<int64_t, kInputLines> counts{};
   for (int i = 0; i < bytes; ++i) {
@@ -17,23 +17,23 @@ LineCodes LineCodesOfBlock(const uint8_t* block, int bytes, const ScanTable& tab
   for (size_t line = 0; line < size_t(kInputLines); ++line) {
     if (counts[line] == 0) continue;
     codes.seen[line] = true;
-    codes.code[line] = uint8_t(DivRoundHalfEven(sums[line], counts[line]));
+    codes.code[line] = uint8_t(divRoundHalfEven(sums[line], counts[line]));
   }
   return codes;
 }
 
-const ScanTable& AllInputsScanTable() {
+const ScanTable& allInputsScanTable() {
   static const ScanTable table = [] {
     std::array<bool, kInputLines> all;
     all.fill(true);
-    return MakeScanTable(all, {});
+    return makeScanTable(all, {});
   }();
   return table;
 }
 
-std::optional<LineCodes> ReadLineCodes(TAT89DriverLoader& source) {
+std::optional<LineCodes> readLineCodes(TAT89DriverLoader& source) {
   std::vector<uint8_t> block(static_cast<size_t>(kDeviceBlockSize));
-  const int got = source.ReadDevice(block.data(), int(block.size()), uint8_t(kInputLines), 0);
+  const int got = source.readDevice(block.data(), int(block.size()), uint8_t(kInputLines), 0);
   if (got <= 0) return std::nullopt;
-  return LineCodesOfBlock(block.data(), got, AllInputsScanTable());
+  return lineCodesOfBlock(block.data(), got, allInputsScanTable());
 }

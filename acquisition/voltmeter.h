@@ -17,9 +17,9 @@ struct LineCodes {
 
 // The readings of a block whose bytes the table describes (entry 1 = the
 // block's first byte).
-LineCodes LineCodesOfBlock(const uint8_t* block, int bytes, const ScanTable& table);
+LineCodes lineCodesOfBlock(const uint8_t* block, int bytes, const ScanTable& table);
 // The scan table of the all-inputs stream.
-const ScanTable& AllInputsScanTable();
+const ScanTable& allInputsScanTable();
 // Reads one block of the all-inputs stream from the instrument; nothing
 // when no data came or the read failed.
-std::optional<LineCodes> ReadLineCodes(TAT89DriverLoader& source);
+std::optional<LineCodes> readLineCodes(TAT89DriverLoader& source);

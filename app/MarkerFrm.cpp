@@ -31,7 +31,7 @@ TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidg
                                bool& defaultDrawing) {
     TMarkerInfo* marker = MarkerAt(row);
     if (!marker) return;
-    const QColor fill = ToQColor(marker->color);
+    const QColor fill = toQColor(marker->color);
     canvas.fillRect(rect, fill);
     canvas.setPen(fill.lightness() > 128 ? Qt::black : Qt::white);
     canvas.drawText(rect.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, myGrid1->Text(col, row));
@@ -49,7 +49,7 @@ TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidg
       return true;
     }
     if (key == Qt::Key_Period) {
-      DeleteCurrent();
+      deleteCurrent();
       return true;
     }
     return false;
@@ -65,23 +65,23 @@ void TMarkerForm::fillRow(int row) {
   TMarkerInfo* marker = MarkerAt(row);
   if (!marker) return;
   myGrid1->SetText(0, row, QString::number(marker->number));
-  myGrid1->SetText(1, row, QString::fromStdString(MarkerTimeText(marker->time)));
+  myGrid1->SetText(1, row, QString::fromStdString(markerTimeText(marker->time)));
   myGrid1->SetText(2, row, QString::fromStdString(marker->text));
 }
 
-void TMarkerForm::AddMarker(TMarkerInfo& marker) {
+void TMarkerForm::addMarker(TMarkerInfo& marker) {
   rows_.push_back(&marker);
   const int row = int(rows_.size());
   myGrid1->SetRowCount(row + 1);
   // A new marker takes its colour from the colour box, one step further
   // for every row, so neighbouring markers differ.
-  marker.color = options_->ColorOfItem(row + 2, view_->BackgroundColor);
+  marker.color = options_->colorOfItem(row + 2, view_->BackgroundColor);
   fillRow(row);
   options_->PointAt(&marker);
   view_->update();
 }
 
-void TMarkerForm::RemoveMarker(TMarkerInfo& marker) {
+void TMarkerForm::removeMarker(TMarkerInfo& marker) {
   auto it = std::find(rows_.begin(), rows_.end(), &marker);
   if (it == rows_.end()) return;
   const int row = int(it - rows_.begin()) + 1;
@@ -100,7 +100,7 @@ void TMarkerForm::Refresh() {
 void TMarkerForm::myGrid1Click() {
   TMarkerInfo* marker = MarkerAt(myGrid1->Row());
   if (!marker) return;
-  view_->setPosition(PositionForMarker(marker->position, view_->samplesPerScreen()));
+  view_->setPosition(positionForMarker(marker->position, view_->samplesPerScreen()));
   options_->PointAt(marker);
 }
 
@@ -109,12 +109,12 @@ void TMarkerForm::myGrid1DblClick() {
   if (ShowOptions) ShowOptions();
 }
 
-void TMarkerForm::DeleteCurrent() {
-  if (TMarkerInfo* marker = MarkerAt(myGrid1->Row())) view_->model.DeleteTimeMarker(marker);
+void TMarkerForm::deleteCurrent() {
+  if (TMarkerInfo* marker = MarkerAt(myGrid1->Row())) view_->model.deleteTimeMarker(marker);
   view_->update();
 }
 
-std::optional<std::pair<uint32_t, uint32_t>> TMarkerForm::SelectedRange() const {
+std::optional<std::pair<uint32_t, uint32_t>> TMarkerForm::selectedRange() const {
   std::set<int> rows;
   // The grid's header is row 0, so the model's rows are the grid's minus one.
   for (const QModelIndex& index : myGrid1->selectionModel()->selectedIndexes()) rows.insert(index.row() + 1);

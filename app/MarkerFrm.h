@@ -23,21 +23,21 @@ class TMarkerForm : public QDockWidget {
   TmyGrid* myGrid1;
 
   // From the view's onaddmarker / ondeletemarker.
-  void AddMarker(TMarkerInfo& marker);
-  void RemoveMarker(TMarkerInfo& marker);
+  void addMarker(TMarkerInfo& marker);
+  void removeMarker(TMarkerInfo& marker);
   // Repaints every row from its marker.
   void Refresh();
-  int MarkerRowCount() const { return int(rows_.size()); }
+  int markerRowCount() const { return int(rows_.size()); }
   TMarkerInfo* MarkerAt(int row) const;  // rows from 1
 
   // Click: the view jumps to the marker; double click or Enter: options.
   void myGrid1Click();
   void myGrid1DblClick();
   // "." deletes the marker of the current row.
-  void DeleteCurrent();
+  void deleteCurrent();
   // The smallest and largest frame of the selected rows' markers, for the
   // save command; nothing unless two rows or more are selected.
-  std::optional<std::pair<uint32_t, uint32_t>> SelectedRange() const;
+  std::optional<std::pair<uint32_t, uint32_t>> selectedRange() const;
 
   // Showing and closing register the window with the main window.
   std::function<void(QWidget* window, bool shown)> OnShownChanged;

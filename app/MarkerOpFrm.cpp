@@ -29,7 +29,7 @@ const NamedColor kColors[] = {
 
 QIcon swatch(TColor color) {
   QPixmap pixmap(16, 12);
-  pixmap.fill(ToQColor(color));
+  pixmap.fill(toQColor(color));
   QPainter painter(&pixmap);
   painter.setPen(Qt::gray);
   painter.drawRect(0, 0, 15, 11);
@@ -61,7 +61,7 @@ TMarkerOptionForm::TMarkerOptionForm(QWidget* parent) : QDockWidget("Парам�
   connect(BitBtn1, &QPushButton::clicked, this, &TMarkerOptionForm::BitBtn1Click);
 }
 
-TColor TMarkerOptionForm::ColorOfItem(int index, TColor background) const {
+TColor TMarkerOptionForm::colorOfItem(int index, TColor background) const {
   std::vector<TColor> visible;
   for (int i = 0; i < ColorBox1->count(); ++i) {
     const TColor color = TColor(ColorBox1->itemData(i).toUInt());

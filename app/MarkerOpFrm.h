@@ -28,7 +28,7 @@ class TMarkerOptionForm : public QDockWidget {
   // The colour of item `index` of the colour box, counted over the items
   // that differ from `background` (the list wraps around them): a marker
   // drawn in the view's own background colour could not be seen.
-  TColor ColorOfItem(int index, TColor background) const;
+  TColor colorOfItem(int index, TColor background) const;
   void BitBtn1Click();
 
   // After an apply: the view redraws and the list repaints.

@@ -96,7 +96,7 @@ void AnalysisTools::recordingOpened() {
   Synchroplayform->refresh(main_.draw);
   UARTFOrm->refresh();
   PSSensorForm->refresh();
-  if (!main_.draw->model.ShowingFile()) return;
+  if (!main_.draw->model.showingFile()) return;
   Form3->setUp(main_.draw, main_.Recorder->StatPanel);
   main_.Recorder->StatPanel->setFixedHeight(Form3->rzStringGrid1->height() + kStatPanelMargin);
   Form3->update();
@@ -112,7 +112,7 @@ void AnalysisTools::updateStatistics() {
 void AnalysisTools::SpeedButton7Click() {
   QToolButton* button = main_.Recorder->SpeedButton7;
   if (!button->isChecked()) return closeSynchroplay();
-  if (!main_.draw->model.ShowingFile()) {
+  if (!main_.draw->model.showingFile()) {
     const QSignalBlocker block(button);
     button->setChecked(false);
     return;

@@ -56,7 +56,7 @@ QScrollBar* bar(const char* name, int low, int high) {
 
 QIcon swatch(TColor colour) {
   QPixmap pixmap(12, 12);
-  pixmap.fill(ToQColor(colour));
+  pixmap.fill(toQColor(colour));
   return QIcon(pixmap);
 }
 
@@ -205,7 +205,7 @@ void TChannelForm::connectControls() {
 
 // --- Pointing the window at a view ---
 
-void TChannelForm::ShowForView(ToscDrawWindow* view) {
+void TChannelForm::showForView(ToscDrawWindow* view) {
   view_ = view;
   current_ = view ? view->model.SelectedId : -1;
   markTabs();
@@ -232,18 +232,18 @@ void TChannelForm::highlightTab(int tab) {
   const bool absent = RzPageControl1->tabData(tab).toInt() == kAbsent;
   const TColor colour = absent || !view_ ? kAbsentColour : view_->model.Palette[size_t(tab + 1)];
   RzPageControl1->setStyleSheet(
-      QString("QTabBar::tab:selected { border-bottom: 3px solid %1; }").arg(ToQColor(colour).name()));
+      QString("QTabBar::tab:selected { border-bottom: 3px solid %1; }").arg(toQColor(colour).name()));
 }
 
 // --- Filling ---
 
 void TChannelForm::Fill() {
   if (current_ < 0 || !view_) return;
-  const TChannelRecord* ch = view_->model.ChannelById(current_);
+  const TChannelRecord* ch = view_->model.channelById(current_);
   if (!ch) return;
   filling_ = true;
   std::string name;
-  view_->model.NameOfId(current_, name);
+  view_->model.nameOfId(current_, name);
   Edit2->setText(q(name));
   EDizmE->setText(ch->UnitsRec ? q(ch->UnitsRec->Units) : QString());
   {
@@ -270,7 +270,7 @@ void TChannelForm::Fill() {
   }
   QApplication::processEvents();
   fillPulse();
-  const TChannelRecord* selected = view_->model.ChannelById(view_->model.SelectedId);
+  const TChannelRecord* selected = view_->model.channelById(view_->model.SelectedId);
   const bool filtered = selected && selected->FilterThreshold != 0;
   if (filtered) {
     const QSignalBlocker blockThreshold(ScrollBar3), blockWidth(ScrollBar6);
@@ -282,7 +282,7 @@ void TChannelForm::Fill() {
 }
 
 void TChannelForm::fillPulse() {
-  const TChannelRecord* ch = view_->model.ChannelById(current_);
+  const TChannelRecord* ch = view_->model.channelById(current_);
   if (!ch->PulseMeasure) {
     showEdgeButtons({});
     return;
@@ -302,7 +302,7 @@ void TChannelForm::fillPulse() {
 
 void TChannelForm::refreshLimits() {
   if (current_ < 0 || !view_ || MinValE->hasFocus() || MaxValE->hasFocus()) return;
-  const TChannelRecord* ch = view_->model.ChannelById(current_);
+  const TChannelRecord* ch = view_->model.channelById(current_);
   if (!ch) return;
   MinValE->setText(q(formatFloat("0.00", ch->MinValue / 100.0)));
   MaxValE->setText(q(formatFloat("0.00", ch->MaxValue / 100.0)));
@@ -333,11 +333,11 @@ void TChannelForm::followDutyBox(std::optional<bool> dutyEnabled) {
 
 void TChannelForm::Apply() {
   if (filling_ || current_ < 0 || !view_) return;
-  TChannelRecord* ch = view_->model.ChannelById(current_);
+  TChannelRecord* ch = view_->model.channelById(current_);
   if (!ch) return;
   const PulseEncoding pulse = encodeEdgeButtons(edgeButtons(), ch->PulseLevelMode);
   followDutyBox(pulse.dutyEnabled);
-  view_->model.SetTraceHeight(current_, ScrollBar1->value());
+  view_->model.setTraceHeight(current_, ScrollBar1->value());
   ch->PulseMeasure = pulse.PulseMeasure;
   ch->PulseLevel = uint8_t(TrackBar1->value());
   ch->PulseLevelMode = pulse.PulseLevelMode;
@@ -357,20 +357,20 @@ void TChannelForm::Apply() {
 void TChannelForm::Edit2Change() {
   if (current_ < 0 || !view_) return;
   const std::string name = Edit2->text().toStdString();
-  view_->model.RenameId(current_, name);
+  view_->model.renameId(current_, name);
   if (view_->objectName() == "draw" && SetTableName && current_ >= 1 && current_ <= 8) SetTableName(current_, name);
-  view_->model.ComputeBaseY();
+  view_->model.computeBaseY();
   view_->Redraw();
 }
 
 void TChannelForm::Edit2ButtonClick() {
   if (current_ < 0 || !view_ || !ShowNamesList) return;
   const std::optional<NameEntry> chosen = ShowNamesList();
-  TChannelRecord* ch = view_->model.ChannelById(current_);
+  TChannelRecord* ch = view_->model.channelById(current_);
   if (!chosen || !ch) return;
   Edit2->setText(q(chosen->Name));
   Edit2->setProperty("tag", chosen->Type);
-  view_->model.RenameId(current_, chosen->Name);
+  view_->model.renameId(current_, chosen->Name);
   ch->TypeCode = chosen->Type;
   if (!chosen->NameOnly) {
     if (ch->UnitsRec) ch->UnitsRec->Units = cutUnits(chosen->Units);
@@ -393,7 +393,7 @@ void TChannelForm::Watch25Click() {
   // Lines without a channel count as visible in the view's table; only
   // the channels shown count here.
   int visible = 0;
-  for (int id = 1; id <= 8; ++id) visible += view_->model.ChannelById(id) && view_->model.IsVisible(id);
+  for (int id = 1; id <= 8; ++id) visible += view_->model.channelById(id) && view_->model.IsVisible(id);
   if (visible < 2) {
     // The last visible line stays, and nothing else changes either.
     Watch25->setChecked(view_->model.VisibleIds[size_t(uint8_t(current_))] != 0);
@@ -408,7 +408,7 @@ void TChannelForm::Watch25Click() {
 void TChannelForm::SpeedButton2Click() {
   if (current_ < 0 || !view_) return;
   SpeedButton3->setEnabled(SpeedButton2->isChecked());
-  if (TChannelRecord* ch = view_->model.ChannelById(current_))
+  if (TChannelRecord* ch = view_->model.channelById(current_))
     ch->TraceMode = !SpeedButton2->isChecked() ? 0 : SpeedButton3->isChecked() ? 2 : 1;
   view_->Redraw();
   selectionChanged();

@@ -13,7 +13,7 @@
 //   form->ShowNamesList = [this] { return chooseName(*Namelistfrom); };
 //   form->SetTableName = [this](int line, const std::string& name) { ChannelTable->table().setName(line, name); };
 //   form->OnFilterWidthChanged = [this] { OscPage->ScrollBar6Change(); };
-//   form->ShowForView(draw);
+//   form->showForView(draw);
 #pragma once
 #include <QDialog>
 #include <functional>
@@ -65,7 +65,7 @@ class TChannelForm : public QDialog {
   // Points the window at a view: the view's selected channel becomes the
   // current one, the tabs show which lines the view has, the controls are
   // filled and the window is shown.
-  void ShowForView(ToscDrawWindow* view);
+  void showForView(ToscDrawWindow* view);
   // The controls from the current channel.
   void Fill();
   // The limits shown again (an axis dragged in the view), unless the user is

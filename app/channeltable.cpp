@@ -34,7 +34,7 @@ std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& t
 }
 
 ChannelTableModel::ChannelTableModel(GridCells& cells, const RangeDescriptors& ranges) : cells_(cells), ranges_(ranges) {
-  if (cells_.ColCount() < kChannelTableCols) cells_.SetColCount(kChannelTableCols);
+  if (cells_.ColCount() < kChannelTableCols) cells_.setColCount(kChannelTableCols);
   if (cells_.RowCount() < kChannelTableRows) cells_.SetRowCount(kChannelTableRows);
 }
 
@@ -165,8 +165,8 @@ void ChannelTableModel::allOnOff() {
 void ChannelTableModel::apply(OscModel& recorder) const {
   for (int n = 1; n <= kInputLines; ++n) {
     // An empty row is no order to wipe the name the recording carries.
-    if (!recorder.ChannelById(n) || isBlank(name(n))) continue;
-    recorder.RenameId(n, name(n));
+    if (!recorder.channelById(n) || isBlank(name(n))) continue;
+    recorder.renameId(n, name(n));
     for (auto& line : recorder.Channels)
       if (line.rec->Id == n) line.rec->TypeCode = type(n);
   }

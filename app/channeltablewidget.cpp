@@ -80,7 +80,7 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
   myGrid1->setColumnWidth(kColName, 300);
   myGrid1->setColumnWidth(kColRange, 120);
   myGrid1->horizontalHeader()->setStretchLastSection(true);
-  myGrid1->SetDefaultRowHeight(kRowHeight);
+  myGrid1->setDefaultRowHeight(kRowHeight);
   // Exactly the eight lines: the page keeps the room below for its own controls.
   myGrid1->setFixedHeight(myGrid1->horizontalHeader()->sizeHint().height() + kInputLines * kRowHeight +
                           2 * myGrid1->frameWidth());
@@ -169,7 +169,7 @@ void ChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& 
   // The swatch spans x = left .. left + 24 and the whole height: with a
   // one-pixel pen drawRect covers width + 1 and height + 1 pixels.
   canvas.setPen(Qt::black);
-  canvas.setBrush(ToQColor(colorOfLine_(row)));
+  canvas.setBrush(toQColor(colorOfLine_(row)));
   canvas.drawRect(QRect(rect.left(), rect.top(), 24, rect.height() - 1));
 }
 

@@ -9,11 +9,11 @@
 namespace {
 
 std::optional<TColor> askForColor(QWidget* parent, TColor current) {
-  QColorDialog dialog(ToQColor(current), parent);
+  QColorDialog dialog(toQColor(current), parent);
   dialog.setWindowTitle("Выбор цвета");
   dialog.setOption(QColorDialog::DontUseNativeDialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return FromQColor(dialog.selectedColor());
+  return fromQColor(dialog.selectedColor());
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void ColorButton::choose() {
 
 void ColorButton::showSwatch() {
   QPixmap swatch(iconSize());
-  swatch.fill(ToQColor(color_));
+  swatch.fill(toQColor(color_));
   QPainter frame(&swatch);
   frame.setPen(Qt::gray);
   frame.drawRect(swatch.rect().adjusted(0, 0, -1, -1));

@@ -108,11 +108,11 @@ ConfigRead failure(ConfigRead::Result result, const std::string& message) {
 // Percentage of the view's height, rounded, as the one byte keeps it.
 uint8_t percentOf(int32_t pixels, int32_t viewHeight) {
   if (viewHeight <= 0 || pixels <= 0) return 0;
-  return uint8_t(std::min<int64_t>(255, DivRoundHalfEven(int64_t(pixels) * 100, viewHeight)));
+  return uint8_t(std::min<int64_t>(255, divRoundHalfEven(int64_t(pixels) * 100, viewHeight)));
 }
 
 int32_t pixelsOf(uint8_t percent, int32_t viewHeight) {
-  return int32_t(DivRoundHalfEven(int64_t(std::max(viewHeight, 0)) * percent, 100));
+  return int32_t(divRoundHalfEven(int64_t(std::max(viewHeight, 0)) * percent, 100));
 }
 
 }  // namespace
@@ -211,8 +211,8 @@ std::vector<ConfigChannel> channelBlockOf(const OscModel& view) {
 }
 
 void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels) {
-  view.SuspendRedraw();
-  while (!view.Markers.empty()) view.DeleteTimeMarker(view.Markers.front().get());
+  view.suspendRedraw();
+  while (!view.Markers.empty()) view.deleteTimeMarker(view.Markers.front().get());
   view.onDropChannels();  // the functions let go of the channels first
   view.Channels.clear();
   for (const ConfigChannel& c : channels) {
@@ -233,7 +233,7 @@ void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels
     view.SelectedId = c.id;
     ch.BandHeight = pixelsOf(c.bandPercent, view.Height);
     ch.TraceHeight = pixelsOf(c.tracePercent, view.Height);
-    ch.RebuildYLookup();
+    ch.rebuildYLookup();
     ch.PulseMeasure = c.pulseMeasure;
     ch.PulseLevel = c.pulseLevel;
     ch.PulseLevelMode = c.pulseLevelMode;
@@ -242,9 +242,9 @@ void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels
     ch.ShowDuty = c.showDuty;
     ch.ShowFreq = c.showFreq;
   }
-  view.ComputeBaseY();
+  view.computeBaseY();
   if (view.onResizeBitmaps) view.onResizeBitmaps();
-  view.ResumeRedraw();
+  view.resumeRedraw();
 }
 
 bool sameChannelIds(const OscModel& view, const std::vector<ConfigChannel>& channels) {

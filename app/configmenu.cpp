@@ -109,7 +109,7 @@ void ConfigMenu::N28Click() {
   std::error_code error;
   std::filesystem::create_directories(configFolder(), error);
   if (error) return;  // no folder to save into: nothing is saved
-  ConfigFile config{channelBlockOf(page_->draw1->model), page_->ConfigurationFields()};
+  ConfigFile config{channelBlockOf(page_->draw1->model), page_->configurationFields()};
   const std::string path = configFilePath(saveForm_->name().toStdString());
   const std::string failure = writeConfigFile(path, config);
   if (!failure.empty()) message(q(path + ":\n" + failure));
@@ -171,7 +171,7 @@ bool ConfigMenu::loadConfiguration(const QString& path, bool atStart) {
     return false;
   }
   loadChannelBlock(view->model, read.config.channels);
-  page_->ApplyConfigurationFields(read.config.page);
+  page_->applyConfigurationFields(read.config.page);
   view->Redraw();
   return true;
 }

@@ -7,10 +7,10 @@ const std::string kEmpty;
 }
 
 GridCells::GridCells(int colCount, int rowCount) : rowCount_(std::max(rowCount, 0)) {
-  SetColCount(colCount);
+  setColCount(colCount);
 }
 
-void GridCells::SetColCount(int count) {
+void GridCells::setColCount(int count) {
   count = std::max(count, 0);
   texts_.resize(size_t(count), std::vector<std::string>(size_t(rowCount_)));
   values_.resize(size_t(count));
@@ -57,7 +57,7 @@ void GridCells::SetValue(int col, int row, int32_t value) {
   changed(col, row);
 }
 
-void GridCells::ClearRow(int row) {
+void GridCells::clearRow(int row) {
   if (row < 0 || row >= rowCount_) return;
   for (int col = 0; col < ColCount(); ++col) {
     texts_[size_t(col)][size_t(row)].clear();

@@ -14,7 +14,7 @@ class GridCells {
 
   int ColCount() const { return int(texts_.size()); }
   int RowCount() const { return rowCount_; }
-  void SetColCount(int count);
+  void setColCount(int count);
   void SetRowCount(int count);
 
   // "" outside the grid.
@@ -24,7 +24,7 @@ class GridCells {
   int32_t Value(int col, int row) const;
   void SetValue(int col, int row, int32_t value);
   // Text and value of every column of the row.
-  void ClearRow(int row);
+  void clearRow(int row);
 
   // Told after every change: the cell; (-1, row) a whole row; (-1, -1) all.
   std::function<void(int col, int row)> OnChange;

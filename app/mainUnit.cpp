@@ -198,7 +198,7 @@ void TForm1::buildMenus() {
     action->setEnabled(false);
   }
   N13->setEnabled(true);
-  connect(N13, &QAction::triggered, this, [this] { ChannelForm->ShowForView(draw); });
+  connect(N13, &QAction::triggered, this, [this] { ChannelForm->showForView(draw); });
 
   // The configuration menu of the oscilloscope page, also in the menu bar.
   menuBar()->addMenu(Configs->AdvPopupMenu1);
@@ -355,8 +355,8 @@ void TForm1::M1ColorButtonAfterAccept() {
 
 // The toolbar panels of the pages and the captions on them.
 void TForm1::PanelColorButtonClick() {
-  const QColor panel = ToQColor(Settings->PanelColorButton->color());
-  const QColor text = ToQColor(Settings->PanelTextColorButton->color());
+  const QColor panel = toQColor(Settings->PanelColorButton->color());
+  const QColor text = toQColor(Settings->PanelTextColorButton->color());
   for (const char* name : {"Panel2", "Panel12", "Panel9"})
     if (auto* w = findChild<QWidget*>(name)) {
       QPalette p = w->palette();
@@ -382,20 +382,20 @@ void TForm1::hookChannelForm() {
     if (ChannelForm->view() == draw1) OscPage->ScrollBar6Change();
   };
   draw->OnDblClick = [this] {
-    if (draw->model.ShowingFile() && !draw->AddMarkerMode()) ChannelForm->ShowForView(draw);
+    if (draw->model.showingFile() && !draw->AddMarkerMode()) ChannelForm->showForView(draw);
   };
   draw1->OnDblClick = [this] {
-    if (Running) ChannelForm->ShowForView(draw1);
+    if (Running) ChannelForm->showForView(draw1);
   };
   draw1->onsetselected.connect([this] {
-    if (ChannelForm->isVisible()) ChannelForm->ShowForView(draw1);
+    if (ChannelForm->isVisible()) ChannelForm->showForView(draw1);
   });
   // An axis dragged in a view: the window shows that view's channel.
   for (ToscDrawWindow* view : {draw, draw1})
     view->onUpdateAxis.connect([this, view] {
       if (!ChannelForm->isVisible()) return;
       if (ChannelForm->view() != view)
-        ChannelForm->ShowForView(view);
+        ChannelForm->showForView(view);
       else
         ChannelForm->refreshLimits();
     });
@@ -423,8 +423,8 @@ void TForm1::buildMarkerWindows() {
   dockToolWindow(MarkerOptionForm, false);
   MarkerForm->hide();
   MarkerOptionForm->hide();
-  draw->model.onaddmarker = [this](TMarkerInfo& marker) { MarkerForm->AddMarker(marker); };
-  draw->model.ondeletemarker = [this](TMarkerInfo& marker) { MarkerForm->RemoveMarker(marker); };
+  draw->model.onaddmarker = [this](TMarkerInfo& marker) { MarkerForm->addMarker(marker); };
+  draw->model.ondeletemarker = [this](TMarkerInfo& marker) { MarkerForm->removeMarker(marker); };
   MarkerOptionForm->OnApplied = [this] {
     draw->update();
     MarkerForm->Refresh();
@@ -492,7 +492,7 @@ void TForm1::readChannelSet(const QString& path) {
   scratch.onreadfile = [&lines](uint8_t line, const std::string& name, uint8_t range, const std::string& comment,
                                 int32_t type) { lines.push_back({line, name, range, comment, type}); };
   try {
-    scratch.ReadRecording(path.toStdString(), kHeaderOnly);
+    scratch.readRecording(path.toStdString(), kHeaderOnly);
   } catch (const std::exception& e) {
     message(path + ":\n" + QString::fromUtf8(e.what()));
     return;
@@ -560,10 +560,10 @@ void TForm1::openFromCommand(const QString& path) {
   Tools->beforeOpening();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
-  if (ChannelForm->isVisible()) ChannelForm->ShowForView(draw);
+  if (ChannelForm->isVisible()) ChannelForm->showForView(draw);
   if (ChannelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
   if (!IsChannelSetFile(path.toStdString()) && openedAFile_)
-    StatusPanel[3]->setText(q(lengthPanelText(draw->model.RecordingDuration())));
+    StatusPanel[3]->setText(q(lengthPanelText(draw->model.recordingDuration())));
 }
 
 void TForm1::OpenRecording(const QString& path, bool inMemory) {
@@ -577,7 +577,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     Recorder->enableFileCommands();
     N18->setEnabled(true);
     Recorder->releaseModes();
-    draw->ReadRecording(path.toStdString(), kShowRecording, 0);
+    draw->readRecording(path.toStdString(), kShowRecording, 0);
     step = 2;
     Recorder->takeHandTool();
     Recorder->showSelection();  // the new recording's channel, not the last one's
@@ -613,7 +613,7 @@ void TForm1::N16Click() {
 }
 
 void TForm1::saveRecordingCommand() {
-  SaveOptionsForm->prepare(MarkerForm->SelectedRange().has_value());
+  SaveOptionsForm->prepare(MarkerForm->selectedRange().has_value());
   if (!Settings->offerPreviousFileName()) SaveDialog1FileName.clear();
   if (SaveOptionsForm->exec() != QDialog::Accepted) return;
   const SaveOptions options = SaveOptionsForm->options();
@@ -629,7 +629,7 @@ void TForm1::saveRecordingCommand() {
   // The stretch between the two markers selected in the marker list.
   uint64_t first = 0, second = 0;
   if (options.Marker)
-    if (const auto range = MarkerForm->SelectedRange()) first = range->first, second = range->second;
+    if (const auto range = MarkerForm->selectedRange()) first = range->first, second = range->second;
   try {
     draw->model.WriteRecording(path.toStdString(), options.AsTextFile && options.AsTextFileEnabled, first, second,
                                options.Filter);
@@ -670,9 +670,9 @@ void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
 
 void TForm1::pageChanging(Page leaving) {
-  if (leaving == Page::MotorTester) MotorPage->LeavingPage();  // stops a running tester
+  if (leaving == Page::MotorTester) MotorPage->leavingPage();  // stops a running tester
   if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
-  if (leaving == Page::Oscilloscope) OscPage->LeavingPage();
+  if (leaving == Page::Oscilloscope) OscPage->leavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
   Tools->pageChanging(leaving);
 }
@@ -682,10 +682,10 @@ void TForm1::pageChanged(Page entered) {
   if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
   if (entered != Page::Oscilloscope && entered != Page::MotorTester) ChannelForm->hide();
-  if (entered == Page::MotorTester) MotorPage->ActivatePage();
+  if (entered == Page::MotorTester) MotorPage->activatePage();
   // On the motor tester page the save command writes the tester's results,
   // which exist (if only as "count=-1") without a recording.
-  SaveAction->setEnabled(entered == Page::MotorTester || draw->model.ShowingFile());
+  SaveAction->setEnabled(entered == Page::MotorTester || draw->model.showingFile());
   for (const QPointer<QWidget>& window : RecorderToolWindows)
     if (window) window->setVisible(entered == Page::Recorder);
   if (entered == Page::Recorder)
@@ -702,7 +702,7 @@ void TForm1::registerRecorderToolWindow(QWidget* window) {
 void TForm1::suspendVoltmeter() {
   voltmeter.suspend();
   VoltMetrTimerUSB.stop();
-  DeviceCheck.ClearEmptyAnswers();
+  DeviceCheck.clearEmptyAnswers();
 }
 
 void TForm1::resumeVoltmeter(bool resetDevice) {

@@ -114,7 +114,7 @@ class TForm1 : public QMainWindow {
   VoltmeterSuspension voltmeter;
   std::array<TColor, 9> Palette = kDefaultPalette;
   std::vector<QPointer<QWidget>> RecorderToolWindows;
-  const TFunctionList FunctionList = MakeFunctionList();
+  const TFunctionList FunctionList = makeFunctionList();
 
   // --- Commands ---
   void OpenRecording(const QString& path, bool inMemory);

@@ -50,10 +50,10 @@ void TForm1::buildInstrumentSide() {
       releaseInstrument();
   };
   SimPanel->onScenario = [this](const std::string& scenario) {
-    if (simInstrument_) simInstrument_->SetScenario(scenario);
+    if (simInstrument_) simInstrument_->setScenario(scenario);
   };
   SimPanel->onVolts = [this](double volts) {
-    if (simInstrument_) simInstrument_->SetCalibratorVolts(volts);
+    if (simInstrument_) simInstrument_->setCalibratorVolts(volts);
   };
   SimPanel->onSetupChannels = [this](const std::string& scenario) { setupChannelsForScenario(scenario); };
 
@@ -70,7 +70,7 @@ void TForm1::buildInstrumentSide() {
   menuBar()->insertMenu(before, device);
 
   connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-          [](int index) { Instrument().SetRateDivisor(RateDivisor(index)); });
+          [](int index) { Instrument().setRateDivisor(RateDivisor(index)); });
   connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   VoltMetrTimerUSB.setInterval(kVoltmeterIntervalMs);
   connect(&VoltMetrTimerUSB, &QTimer::timeout, this, &TForm1::VoltMetrTimerUSBTimer);
@@ -103,7 +103,7 @@ QWidget* TForm1::buildVoltmeterStrip() {
 
 void TForm1::stopLiveModes() {
   if (!Running) return;
-  MotorPage->LeavingPage();
+  MotorPage->leavingPage();
   OscPage->StopOscilloscope();
 }
 
@@ -112,11 +112,11 @@ void TForm1::connectSimulatedInstrument(const std::string& scenario) {
   if (CurrentSource == instrumentSource_.get()) CurrentSource = nullptr;
   instrumentSource_.reset();
   auto owned = std::make_unique<SimulatedInstrument>(scenario);
-  owned->SetCalibratorVolts(SimPanel->VoltsBox->value());
+  owned->setCalibratorVolts(SimPanel->VoltsBox->value());
   simInstrument_ = owned.get();
-  SetInstrument(std::move(owned));  // releases the one before
-  ConnectDevice();
-  Instrument().SetRateDivisor(RateDivisor(ComboBox1->currentIndex()));
+  setInstrument(std::move(owned));  // releases the one before
+  connectDevice();
+  Instrument().setRateDivisor(RateDivisor(ComboBox1->currentIndex()));
   // The instrument's connection is the live modes' source while it lasts.
   instrumentSource_ = std::make_unique<TAT89DriverLoader>();
   CurrentSource = instrumentSource_.get();
@@ -139,7 +139,7 @@ void TForm1::releaseInstrument() {
   if (CurrentSource == instrumentSource_.get()) CurrentSource = nullptr;
   instrumentSource_.reset();
   simInstrument_ = nullptr;
-  SetInstrument(nullptr);
+  setInstrument(nullptr);
   instrumentChanged();
 }
 
@@ -168,7 +168,7 @@ void TForm1::instrumentChanged() {
     MotorPage->MtFromFile->setChecked(!present);
   }
   if (currentPage() == Page::Oscilloscope) OscPage->ActivateLivePage();
-  if (currentPage() == Page::MotorTester) MotorPage->ActivatePage();
+  if (currentPage() == Page::MotorTester) MotorPage->activatePage();
   // The settings page says whether an instrument is there.
   if (auto* label = findChild<QLabel*>("DeviceStateLabel"))
     label->setText(present ? "Прибор подключен." : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
@@ -181,7 +181,7 @@ void TForm1::instrumentChanged() {
 
 void TForm1::setupChannelsForScenario(const std::string& scenario) {
   if (!DevicePresent) return;
-  const std::vector<ScenarioLine> lines = ScenarioLines(scenario, RangeTable);
+  const std::vector<ScenarioLine> lines = scenarioLines(scenario, RangeTable);
   ChannelTableModel& table = ChannelTable->table();
   for (int n = 1; n <= kInputLines; ++n) {
     const auto line = std::find_if(lines.begin(), lines.end(), [n](const ScenarioLine& l) { return l.line == n; });
@@ -202,7 +202,7 @@ void TForm1::setupChannelsForScenario(const std::string& scenario) {
 
 // --- Timers ---
 
-void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(Instrument().CurrentRate())); }
+void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(Instrument().currentRate())); }
 
 std::array<int, kInputLines> TForm1::voltmeterRanges() const {
   std::array<int, kInputLines> ranges{};
@@ -218,8 +218,8 @@ void TForm1::VoltMetrTimerUSBTimer() {
   TAT89DriverLoader instrument;  // forwards to the connected instrument
   std::optional<LineCodes> codes;
   try {
-    instrument.SetInputRanges(ranges);
-    if (DeviceCheck.CheckDevice(instrument, processMessages)) codes = ReadLineCodes(instrument);
+    instrument.setInputRanges(ranges);
+    if (DeviceCheck.CheckDevice(instrument, processMessages)) codes = readLineCodes(instrument);
   } catch (const std::exception&) {
     // An instrument that failed: the voltmeter keeps its last reading.
   }
@@ -228,8 +228,8 @@ void TForm1::VoltMetrTimerUSBTimer() {
   for (int i = 0; i < kInputLines; ++i) {
     if (!codes->seen[size_t(i)]) continue;
     const int range = ranges[size_t(i)];
-    const uint8_t code = ConvertCode(range, i, codes->code[size_t(i)]);
-    const double volts = VoltageOfCode(RangeTable.Bottom(range), RangeTable.Top(range), code);
+    const uint8_t code = convertCode(range, i, codes->code[size_t(i)]);
+    const double volts = voltageOfCode(RangeTable.Bottom(range), RangeTable.Top(range), code);
     VoltmeterLabels[size_t(i)]->setText(QString("%1: %2 В").arg(i + 1).arg(QString::fromStdString(formatFloat("0.00", volts))));
   }
 }

@@ -67,8 +67,8 @@ void MotorCharts::fill(Chart& chart, const std::vector<SceneBar>& bars) {
     while (labels.contains(label)) label += QChar(0x200B);
     labels << label;
     auto* set = new QBarSet(label);
-    set->setColor(ToQColor(bars[i].color));
-    set->setBorderColor(ToQColor(bars[i].color));
+    set->setColor(toQColor(bars[i].color));
+    set->setBorderColor(toQColor(bars[i].color));
     for (size_t j = 0; j < bars.size(); ++j) set->append(j == i ? bars[i].value : 0.0);
     chart.series->append(set);
     low = std::min(low, bars[i].value);

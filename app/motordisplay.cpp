@@ -26,20 +26,20 @@ constexpr int32_t kLevelLineLeft = 10, kLevelLineRight = 1000;
 constexpr int32_t kNumbersAboveBandBottom = 160;
 const char* const kMissingCylinder = "Х";
 
-std::string kilovolts(const char* pattern, int code) { return formatFloat(pattern, KilovoltsOfCode(code)); }
+std::string kilovolts(const char* pattern, int code) { return formatFloat(pattern, kilovoltsOfCode(code)); }
 
 void removeAllChannels(OscModel& model) {
-  while (model.ChannelCount() > 0) model.DeleteChannel(model.ChannelCount() - 1);
+  while (model.ChannelCount() > 0) model.deleteChannel(model.ChannelCount() - 1);
 }
 
 void addChannel(OscModel& model, int id, const MotorChannelSpec& spec) {
   model.AddChannel(id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode, spec.comment);
-  if (spec.scale > 0) model.ChannelAt(model.ChannelCount() - 1)->Scale = spec.scale;
+  if (spec.scale > 0) model.channelAt(model.ChannelCount() - 1)->Scale = spec.scale;
 }
 
 // Code heights follow the base line the traces are drawn on.
 int32_t heightOfCode(const OscModel& model, int position, uint8_t code) {
-  return model.BaseY[size_t(position)] - model.ChannelAt(position)->YLookup[code];
+  return model.BaseY[size_t(position)] - model.channelAt(position)->YLookup[code];
 }
 
 std::vector<std::string> utf8Characters(const std::string& text) {
@@ -83,7 +83,7 @@ std::string checkMotorRecording(const OscModel& model, bool dis, std::vector<Mot
   channels.clear();
   if (model.ChannelCount() == 0 || model.freq <= 0) return kMotorOpenFailed;
   if (model.store.version() <= 1) return kOnlyKorvidRecordings;
-  if (model.ChannelCount() != MotorChannels(dis))
+  if (model.ChannelCount() != motorChannels(dis))
     return dis ? "В этом режиме можно открывать только файлы с тремя записанными каналами 1,2 и 3"
                : "В этом режиме можно открывать только файлы с двумя записанными каналами 1 и 2";
   for (const auto& line : model.Channels) {
@@ -126,15 +126,15 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
           addChannel(model, spec.id, spec);
         }
       }
-      TChannelRecord* pickup = model.ChannelAt(0);
+      TChannelRecord* pickup = model.channelAt(0);
       pickup->Scale = kPickupScale;
       pickup->Divisions = kKilovoltDivisions;
-      model.ChannelAt(model.ChannelCount() - 1)->Id = state.SyncChannel;
+      model.channelAt(model.ChannelCount() - 1)->Id = state.SyncChannel;
       setup.rebuilt = true;
       setup.applyLayout = true;
     }
-    model.ChannelAt(model.ChannelCount() - 1)->Color = state.SynhroMTColor;
-    model.ChannelAt(0)->Color = state.HotSparkColor;
+    model.channelAt(model.ChannelCount() - 1)->Color = state.SynhroMTColor;
+    model.channelAt(0)->Color = state.HotSparkColor;
     setup.screenLengthMs = ms * count;
     setup.ticksTime = ms * 10;  // a tick between two cylinders' windows
     state.LayoutState = 1;
@@ -157,7 +157,7 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
   }
   // Every display frame is one scan of the cycle, whatever the layout.
   model.freq = totalRate / n;
-  setup.screenBytes = DisplayScreenBytes(settings, totalRate);
+  setup.screenBytes = displayScreenBytes(settings, totalRate);
   return setup;
 }
 
@@ -168,17 +168,17 @@ void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const Mot
   const int32_t f = viewHeight - model.yofs - count * model.spacebetween;
   std::fill(model.OffsetB.begin(), model.OffsetB.end(), 0);
   auto give = [&](int position, int32_t pixels) {
-    TChannelRecord* ch = model.ChannelAt(position);
+    TChannelRecord* ch = model.channelAt(position);
     if (!ch) return;
     pixels = std::max(pixels, 1);
     ch->BandHeight = pixels;
     ch->TraceHeight = pixels;
-    ch->RebuildYLookup();
+    ch->rebuildYLookup();
   };
   if (settings.raster) {
     for (int i = 0; i < count; ++i) give(i, viewHeight - model.yofs - model.spacebetween);
   } else if (state.MtSynxVisible) {
-    const int sync = model.PositionOfId(state.SyncChannel);
+    const int sync = model.positionOfId(state.SyncChannel);
     if (settings.dis) {
       give(0, f * 3 / 4);
       give(1, f * 3 / 4);
@@ -192,15 +192,15 @@ void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const Mot
     give(0, f);
     for (int id = 1; id <= 8; ++id) model.SetVisible(id, id == 1);
   }
-  model.ComputeBaseY();
+  model.computeBaseY();
 }
 
 void setMotorInversion(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings) {
   for (int i = 0; i < model.ChannelCount(); ++i) {
-    TChannelRecord& ch = *model.ChannelAt(i);
+    TChannelRecord& ch = *model.channelAt(i);
     const bool sync = !settings.raster && ch.Id == state.SyncChannel;
     ch.Inverted = (sync ? settings.MTinv2 : settings.MTInv) ? 1 : 0;
-    ch.RebuildYLookup();
+    ch.rebuildYLookup();
   }
 }
 
@@ -239,7 +239,7 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
   // cylinder i's window.
   scene.columnWidth = g.plotWidth() / count;
   const std::vector<std::string> labels = firingOrderLabels(state.FiringOrder, count);
-  const int pickup = model.PositionOfId(1);
+  const int pickup = model.positionOfId(1);
   const MotorResults& results = state.Pass.results;
   for (int i = 1; i <= count; ++i) {
     const int32_t x = scene.columnWidth * (i - 1) + g.X0 + g.P;
@@ -250,7 +250,7 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
     TColor barColors[3] = {kBurnTimeBarColor, kBurnVoltageBarColor, kBreakdownBarColor};
     if (raster && model.ChannelCount() >= i) {
       // The trace's colour beside its number; its bars take the same.
-      const TColor trace = model.ChannelAt(i - 1)->Color;
+      const TColor trace = model.channelAt(i - 1)->Color;
       scene.rects.push_back({label - 10, g.Y0 + 50, label + 30, g.Y0 + 75, trace});
       barColors[0] = barColors[1] = barColors[2] = trace;
     }
@@ -260,22 +260,22 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
     scene.texts.push_back({x + 10, g.Y0 + 40, "min" + t[1], 12, false, clYellow});
     const TColor numbers = r.CylinderMissing ? clRed : clAqua;
     if (pickup >= 0) {
-      const int32_t yb = model.ChannelAt(pickup)->BandBottom - kNumbersAboveBandBottom;
+      const int32_t yb = model.channelAt(pickup)->BandBottom - kNumbersAboveBandBottom;
       scene.texts.push_back({x + 10, yb + 60, t[2], 17, false, numbers});
       scene.texts.push_back({x + 10, yb + 92, t[4], 17, false, numbers});
       scene.texts.push_back({x + 10, yb + 124, t[3], 17, false, numbers});
     }
     const std::string& name = labels[size_t(i - 1)];
     scene.bars[kBurnTimeChart].push_back({name, r.BurnTimeMs, barColors[0]});
-    scene.bars[kBurnVoltageChart].push_back({name, KilovoltsOfCode(r.BurnCode), barColors[1]});
-    scene.bars[kBreakdownChart].push_back({name, KilovoltsOfCode(r.PeakCode), barColors[2]});
+    scene.bars[kBurnVoltageChart].push_back({name, kilovoltsOfCode(r.BurnCode), barColors[1]});
+    scene.bars[kBreakdownChart].push_back({name, kilovoltsOfCode(r.PeakCode), barColors[2]});
     if (state.Watch25 && !settings.attenuationByHand && pickup >= 0) {
       const int32_t y = heightOfCode(model, pickup, r.BurnLevelCode);
       scene.lines.push_back({x, y, x + scene.columnWidth, y, kAttenuationColor, false});
     }
   }
   if (state.Running && (state.ShowLevels || state.NoSync)) {
-    if (state.MtSynxVisible && !raster) addLevelLine(scene, model, model.PositionOfId(state.SyncChannel), settings.syncLevel, clAqua, kLevelLineLeft);
+    if (state.MtSynxVisible && !raster) addLevelLine(scene, model, model.positionOfId(state.SyncChannel), settings.syncLevel, clAqua, kLevelLineLeft);
     addLevelLine(scene, model, pickup, settings.breakdownLevel, clRed, kLevelLineLeft);
     addLevelLine(scene, model, pickup, settings.attenuationLevel, clAqua, kLevelLineLeft + 2);
   }

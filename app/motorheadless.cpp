@@ -19,17 +19,17 @@ int64_t runMotorTest(const MotorTestOptions& options,
   view.resize(options.width, options.height);
   OscModel& model = view.model;
   try {
-    view.ReadRecording(options.file, kHeaderOnly);
+    view.readRecording(options.file, kHeaderOnly);
   } catch (const RecordingError&) {
     throw std::runtime_error(kMotorOpenFailed);
   }
   MotorDisplayState state;
   const std::string problem = checkMotorRecording(model, options.dis, state.channels);
   if (!problem.empty()) throw std::runtime_error(problem);
-  const int n = MotorChannels(options.dis);
+  const int n = motorChannels(options.dis);
   const int64_t frames = model.filelen;
   const int32_t totalRate = model.freq * n;
-  model.ResetChannels(totalRate);
+  model.resetChannels(totalRate);
   state.SyncChannel = state.channels.back().id;
   state.FiringOrder = options.order;
   state.Running = true;
@@ -53,7 +53,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   s.MTInv = !options.inverted;
   s.AUTOINV = options.autoInvert;
   s.raster = options.raster;
-  s.DisFlip = MakeDisFlip(s.count(), !options.disch);
+  s.DisFlip = makeDisFlip(s.count(), !options.disch);
 
   // Without a count, the passes of one run through the recording: a cycle
   // that ends past its end would join its last frames to its first.
@@ -61,7 +61,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   int64_t reported = 0;
   loop.onPass = [&](const MotorPass& pass) {
     if (done) return;
-    const bool wrapped = pass.measured ? motorFrameOf(pass, pass.cycleEnd) >= frames : source.Rewinds() > 0;
+    const bool wrapped = pass.measured ? motorFrameOf(pass, pass.cycleEnd) >= frames : source.rewinds() > 0;
     if (options.passes == 0 && wrapped) {
       done = true;
       return;
@@ -74,7 +74,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   while (!done) {
     if (loop.Step() < 0) throw std::runtime_error("чтение записи прервано");
     // Nothing at all in two runs through the recording (an empty one).
-    if (reported == 0 && source.Rewinds() >= 2) break;
+    if (reported == 0 && source.rewinds() >= 2) break;
   }
   return reported;
 }

@@ -93,7 +93,7 @@ QLabel* indicator(const char* name, const QString& hint) {
 }
 
 void setColorButton(QToolButton* button, TColor color) {
-  button->setStyleSheet(QString("background-color: %1").arg(ToQColor(color).name()));
+  button->setStyleSheet(QString("background-color: %1").arg(toQColor(color).name()));
 }
 
 
@@ -156,7 +156,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
 MotorTesterPage::~MotorTesterPage() {
   pump_.stop();
   loop_->Stop();
-  source_.HaltInstrument(runningReplay_);
+  source_.haltInstrument(runningReplay_);
 }
 
 // --- Controls ---
@@ -331,7 +331,7 @@ void MotorTesterPage::connectControls() {
     Draw2->update();
   });
   auto chooseColor = [this](QToolButton* button, TColor& color) {
-    const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
+    const QColor chosen = QColorDialog::getColor(toQColor(color), this);
     if (!chosen.isValid()) return;
     color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
     setColorButton(button, color);
@@ -366,7 +366,7 @@ void MotorTesterPage::syncSettings() {
   s.attenuationByHand = CheckBox6->isChecked();
   s.convertDevice = !CheckBox4->isChecked();
   s.raster = RasterButton->isChecked();
-  s.DisFlip = MakeDisFlip(s.count(), DISCH->isChecked());
+  s.DisFlip = makeDisFlip(s.count(), DISCH->isChecked());
   s.replayWaitMs = ScrollBar10->value();
   state_.FiringOrder = OrderBox->currentText().toStdString();
   state_.SyncChannel = SyncChannel;
@@ -399,7 +399,7 @@ void MotorTesterPage::MotorTestStartClick() {
   Draw2->setScreenLengthMS(loop_->settings.screenMs() * loop_->settings.count());
   if (!startSource() || !readStartSettings()) {
     StopMotorTester();
-    Draw2->CloseRecording();
+    Draw2->closeRecording();
     return;
   }
   SetMotorDisplayStart();
@@ -408,10 +408,10 @@ void MotorTesterPage::MotorTestStartClick() {
   state_.LayoutState = 0;
   state_.HavePass = false;
   state_.NoSync = false;
-  Draw2->model.SuspendRedraw();
+  Draw2->model.suspendRedraw();
   MotorTestStart->setText("Стоп");
   Draw2->setShowHorAxis(true);
-  Draw2->model.ResumeRedraw();
+  Draw2->model.resumeRedraw();
   Igntype->setEnabled(false);
   Draw2->model.SelectedId = 1;
   syncSettings();
@@ -422,19 +422,19 @@ void MotorTesterPage::MotorTestStartClick() {
 bool MotorTesterPage::PrepareMotorTester() {
   const bool replay = Replaying();
   if (!replay && !DevicePresent) return false;
-  Draw2->CloseRecording();
-  Draw2->model.ResetForLoad(kStreamRecording);
-  Draw2->model.SetLiveFrames(nullptr, 0, 0);
+  Draw2->closeRecording();
+  Draw2->model.resetForLoad(kStreamRecording);
+  Draw2->model.setLiveFrames(nullptr, 0, 0);
   source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
   if (source_.Owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
   OscModel& model = Draw2->model;
   if (model.ChannelCount() == 0) return false;
-  model.ChannelAt(0)->Divisions = 30;  // one division is 1 kV
+  model.channelAt(0)->Divisions = 30;  // one division is 1 kV
   MotorTestStart->setChecked(true);
   totalRate_ = replay ? model.freq * model.ChannelCount() : kMotorDeviceRate;
-  model.ResetChannels(totalRate_);
+  model.resetChannels(totalRate_);
   return true;
 }
 
@@ -446,20 +446,20 @@ bool MotorTesterPage::prepareReplay() {
   ExtraDelay = kReplayExtraDelayMs;
   replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
   if (replayFile_.isEmpty()) {
-    model.ResetChannels(100000);
+    model.resetChannels(100000);
     return false;
   }
   QString problem;
   try {
-    Draw2->ReadRecording(replayFile_.toStdString(), kHeaderOnly);
+    Draw2->readRecording(replayFile_.toStdString(), kHeaderOnly);
     problem = q(checkMotorRecording(model, Igntype->currentIndex() == 1, state_.channels));
   } catch (const RecordingError&) {
     problem = kMotorOpenFailed;
   }
   if (!problem.isEmpty()) {
     message(problem);
-    model.ResetChannels(kMotorDeviceRate);
-    Draw2->CloseRecording();
+    model.resetChannels(kMotorDeviceRate);
+    Draw2->closeRecording();
     StopMotorTester();
     return false;
   }
@@ -507,7 +507,7 @@ bool MotorTesterPage::startSource() {
       enabled[size_t(spec.id - 1)] = true;
       ranges[size_t(spec.id - 1)] = spec.rangeCode;
     }
-    if (!BuildScanTable(source, enabled, ranges, scanTable_)) return false;
+    if (!buildScanTable(source, enabled, ranges, scanTable_)) return false;
   }
   ScrollBar11->setVisible(runningReplay_);
   if (SuspendVoltmeter) SuspendVoltmeter();
@@ -527,7 +527,7 @@ bool MotorTesterPage::readStartSettings() {
   return true;
 }
 
-void MotorTesterPage::SetMotorDisplayStart() { Draw2->model.SetLiveFrames(loop_->DisplayRecord(), 0, 0); }
+void MotorTesterPage::SetMotorDisplayStart() { Draw2->model.setLiveFrames(loop_->DisplayRecord(), 0, 0); }
 
 void MotorTesterPage::StopMotorTester() {
   *Running = false;
@@ -576,7 +576,7 @@ void MotorTesterPage::showIndicators() {
 void MotorTesterPage::OSCFromFileClick2() {
   if (*Running) StopMotorTester();
   ExtraDelay = 0;
-  ActivatePage();
+  activatePage();
   StepBtn->setEnabled(Replaying() && *Running);
   ScrollBar11->setVisible(Replaying());
 }
@@ -596,10 +596,10 @@ void MotorTesterPage::DISClick() {
 void MotorTesterPage::ClassicClick() { ScrollBar7->setValue(kClassicSyncLevel); }
 
 void MotorTesterPage::MTCountChange() {
-  loop_->settings.DisFlip = MakeDisFlip(MTCount->value(), DISCH->isChecked());
+  loop_->settings.DisFlip = makeDisFlip(MTCount->value(), DISCH->isChecked());
   std::vector<std::string> items;
   for (int i = 0; i < OrderBox->count(); ++i) items.push_back(OrderBox->itemText(i).toStdString());
-  const int selected = ConsistentFiringOrder(items, OrderBox->findText(OrderBox->currentText()), MTCount->value());
+  const int selected = consistentFiringOrder(items, OrderBox->findText(OrderBox->currentText()), MTCount->value());
   if (selected >= 0 && OrderBox->currentText() != OrderBox->itemText(selected)) OrderBox->setCurrentIndex(selected);
   state_.FiringOrder = OrderBox->currentText().toStdString();
 }
@@ -631,13 +631,13 @@ void MotorTesterPage::LevelChange() {
 
 void MotorTesterPage::SpeedButton19Click() { Draw2->setMetermode(SpeedButton19->isChecked()); }
 
-void MotorTesterPage::ActivatePage() {
+void MotorTesterPage::activatePage() {
   MotorTestStart->setEnabled(Replaying() || DevicePresent);
   PauseBtn->setEnabled(*Running);
   CheckBox6Click();
 }
 
-void MotorTesterPage::LeavingPage() {
+void MotorTesterPage::leavingPage() {
   if (*Running) StopMotorTester();
 }
 

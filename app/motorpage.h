@@ -106,8 +106,8 @@ class MotorTesterPage : public QWidget {
   void CheckBox3Click();     // MtSynxVisible: the sync channel's band and level
   void LevelChange();        // ScrollBar7, 8, 9
   void SpeedButton19Click();
-  void ActivatePage();       // entering the page
-  void LeavingPage();
+  void activatePage();       // entering the page
+  void leavingPage();
   void restoreSettings(QSettings& settings);
   void storeSettings(QSettings& settings) const;
 

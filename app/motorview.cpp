@@ -16,18 +16,18 @@ DrawWindowMotorDisplay::~DrawWindowMotorDisplay() { view_.ondrawaxis = nullptr; 
 
 void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, int32_t totalRate) {
   OscModel& model = view_.model;
-  model.SuspendRedraw();
+  model.suspendRedraw();
   const MotorViewSetup setup = ::SetupMotorDisplay(model, state_, settings, totalRate);
   if (setup.screenLengthMs > 0 && setup.screenLengthMs != view_.ScreenLengthMS())
     view_.setScreenLengthMS(setup.screenLengthMs);
   if (setup.ticksTime > 0) view_.TicksTime = setup.ticksTime;
   if (setup.rebuilt) view_.setShowHorAxis(true);
   if (setup.applyLayout) applyMotorLayout(model, state_, settings, view_.height());
-  model.SetLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.ChannelCount()));
-  model.ResumeRedraw();
+  model.setLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.ChannelCount()));
+  model.resumeRedraw();
 }
 
-void DrawWindowMotorDisplay::ShowMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) {
+void DrawWindowMotorDisplay::showMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) {
   state_.HavePass = true;
   state_.Pass = pass;
   state_.NoSync = pass.noSync;
@@ -41,16 +41,16 @@ void DrawWindowMotorDisplay::ShowMotorPass(const MotorPass& pass, const uint8_t*
   }
   OscModel& model = view_.model;
   setMotorInversion(model, state_, *settings_);
-  view_.ShowLiveFrames(record, screenBytes / std::max(1, model.ChannelCount()), 0);
+  view_.showLiveFrames(record, screenBytes / std::max(1, model.ChannelCount()), 0);
   if (onShown) onShown(pass);
 }
 
 void DrawWindowMotorDisplay::applyLayout() {
   OscModel& model = view_.model;
   if (model.ChannelCount() == 0) return;
-  model.SuspendRedraw();
+  model.suspendRedraw();
   applyMotorLayout(model, state_, *settings_, view_.height());
-  model.ResumeRedraw();
+  model.resumeRedraw();
   view_.Redraw();
 }
 
@@ -62,16 +62,16 @@ MotorScene DrawWindowMotorDisplay::scene() const {
 void paintMotorScene(QPainter& painter, const MotorScene& scene) {
   painter.save();
   for (const SceneLine& line : scene.lines) {
-    painter.setPen(QPen(ToQColor(line.color), 1, line.dotted ? Qt::DotLine : Qt::SolidLine));
+    painter.setPen(QPen(toQColor(line.color), 1, line.dotted ? Qt::DotLine : Qt::SolidLine));
     painter.drawLine(line.x1, line.y1, line.x2, line.y2);
   }
   for (const SceneRect& rect : scene.rects)
-    painter.fillRect(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)), ToQColor(rect.color));
+    painter.fillRect(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)), toQColor(rect.color));
   for (const SceneText& text : scene.texts) {
-    QFont font = ArialFont(text.points);
+    QFont font = arialFont(text.points);
     font.setBold(text.bold);
     painter.setFont(font);
-    painter.setPen(ToQColor(text.color));
+    painter.setPen(toQColor(text.color));
     painter.drawText(QRect(text.x, text.y, 4000, 400), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text.text));
   }
   painter.restore();

@@ -19,7 +19,7 @@ class DrawWindowMotorDisplay final : public MotorDisplay {
   ~DrawWindowMotorDisplay() override;
 
   void SetupMotorDisplay(const MotorSettings& settings, int32_t totalRate) override;
-  void ShowMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) override;
+  void showMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) override;
   // Shares the height out again at once (MtSynxVisible, a resize).
   void applyLayout();
   // What is drawn over the traces now.

@@ -228,7 +228,7 @@ TmyGrid::~TmyGrid() {
 
 QString TmyGrid::Text(int col, int row) const { return QString::fromStdString(cells_.Text(col, row)); }
 void TmyGrid::SetText(int col, int row, const QString& text) { cells_.SetText(col, row, text.toStdString()); }
-void TmyGrid::SetColCount(int count) { cells_.SetColCount(count); }
+void TmyGrid::setColCount(int count) { cells_.setColCount(count); }
 void TmyGrid::SetRowCount(int count) { cells_.SetRowCount(count); }
 
 GridColumn& TmyGrid::Column(int col) {
@@ -238,7 +238,7 @@ GridColumn& TmyGrid::Column(int col) {
 
 int TmyGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
-void TmyGrid::SetDefaultRowHeight(int pixels) {
+void TmyGrid::setDefaultRowHeight(int pixels) {
   verticalHeader()->setMinimumSectionSize(std::min(pixels, verticalHeader()->minimumSectionSize()));
   verticalHeader()->setDefaultSectionSize(pixels);
 }
@@ -250,7 +250,7 @@ void TmyGrid::SetCurrentCell(int col, int row) { setCurrentIndex(model_->index(r
 
 QRect TmyGrid::CellRect(int col, int row) const { return visualRect(model_->index(row - 1, col)); }
 
-void TmyGrid::RedrawCell(int col, int row) { viewport()->update(CellRect(col, row)); }
+void TmyGrid::redrawCell(int col, int row) { viewport()->update(CellRect(col, row)); }
 
 void TmyGrid::editButtonPressed(QWidget* editor) {
   if (editor) {

@@ -40,16 +40,16 @@ class TmyGrid : public QTableView {
   void SetText(int col, int row, const QString& text);
   int32_t Value(int col, int row) const { return cells_.Value(col, row); }
   void SetValue(int col, int row, int32_t value) { cells_.SetValue(col, row, value); }
-  void ClearRow(int row) { cells_.ClearRow(row); }
+  void clearRow(int row) { cells_.clearRow(row); }
   int ColCount() const { return cells_.ColCount(); }
   int RowCount() const { return cells_.RowCount(); }
-  void SetColCount(int count);
+  void setColCount(int count);
   void SetRowCount(int count);
 
   GridColumn& Column(int col);  // grows the column list as needed
 
   int DefaultRowHeight() const;
-  void SetDefaultRowHeight(int pixels);
+  void setDefaultRowHeight(int pixels);
 
   // The current cell; row 0 is the header, so a grid with rows has Row() >= 1.
   int Col() const;
@@ -57,7 +57,7 @@ class TmyGrid : public QTableView {
   void SetCurrentCell(int col, int row);
   // The cell's rectangle in viewport coordinates.
   QRect CellRect(int col, int row) const;
-  void RedrawCell(int col, int row);
+  void redrawCell(int col, int row);
   // An in-place editor is open.
   bool Editing() const { return state() == EditingState; }
 

@@ -109,7 +109,7 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
   connect(SpeedButton2, &QToolButton::toggled, this, [this] { SpeedButton2Click(); });
   connect(SpeedButton3, &QToolButton::toggled, this, [this] { recomputeSmoothing(); });
-  connect(ComboBox1, &QComboBox::activated, this, [this](int index) { ComboBox1Activated(index); });
+  connect(ComboBox1, &QComboBox::activated, this, [this](int index) { comboBox1Activated(index); });
   connect(Buttons, &QDialogButtonBox::accepted, this, &TNameEditForm::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &TNameEditForm::reject);
 
@@ -203,7 +203,7 @@ void TNameEditForm::setSmoothingButtons(int smoothing) {
   recomputeSmoothing();
 }
 
-void TNameEditForm::ComboBox1Activated(int index) {
+void TNameEditForm::comboBox1Activated(int index) {
   if (index < 0 || index >= ComboBox1->count() - 1) return;
   NameE->setText(ComboBox1->itemText(index));
 }

@@ -54,7 +54,7 @@ class TNameEditForm : public QDialog {
  private:
   void CheckBox1Click();
   void SpeedButton2Click();
-  void ComboBox1Activated(int index);
+  void comboBox1Activated(int index);
   void recomputeSmoothing();
   void setSmoothingButtons(int smoothing);
 

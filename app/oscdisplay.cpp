@@ -3,30 +3,30 @@
 #include "view/oscdraw.h"
 
 OscModel& DrawWindowDisplay::Model() { return view_.model; }
-void DrawWindowDisplay::LoadRecordingHeader(const std::string& path) { view_.ReadRecording(path, kHeaderOnly); }
+void DrawWindowDisplay::loadRecordingHeader(const std::string& path) { view_.readRecording(path, kHeaderOnly); }
 int32_t DrawWindowDisplay::ViewWidth() const { return view_.width(); }
 int32_t DrawWindowDisplay::PlotWidth() const { return view_.plotWidth(); }
 void DrawWindowDisplay::SetScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
 
-void DrawWindowDisplay::ShowScreen(const uint8_t* first, int64_t frames, double shiftFrames) {
-  view_.ShowLiveFrames(first, frames, shiftFrames);
+void DrawWindowDisplay::showScreen(const uint8_t* first, int64_t frames, double shiftFrames) {
+  view_.showLiveFrames(first, frames, shiftFrames);
 }
 
-void DrawWindowDisplay::SetRoll(bool on) { view_.RollMode = on; }
+void DrawWindowDisplay::setRoll(bool on) { view_.RollMode = on; }
 
-void DrawWindowDisplay::ResetRoll() {
+void DrawWindowDisplay::resetRoll() {
   view_.RollStart = view_.RollEnd = 0;
   view_.RollWrapped = false;
-  view_.RollReset();
+  view_.rollReset();
 }
 
-void DrawWindowDisplay::ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
+void DrawWindowDisplay::showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
   view_.RollMode = true;
-  view_.SetRollRing(ring, ringBytes);
+  view_.setRollRing(ring, ringBytes);
   view_.RollEnd = end;
   view_.RollStart = start;
   view_.RollWrapped = wrapped;
-  view_.RollRedraw();
+  view_.rollRedraw();
 }
 
 void DrawWindowDisplay::AutoSize() { view_.AutoSizeChannels(); }

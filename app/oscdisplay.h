@@ -12,14 +12,14 @@ class DrawWindowDisplay final : public OscDisplay {
   explicit DrawWindowDisplay(ToscDrawWindow& view) : view_(view) {}
 
   OscModel& Model() override;
-  void LoadRecordingHeader(const std::string& path) override;
+  void loadRecordingHeader(const std::string& path) override;
   int32_t ViewWidth() const override;
   int32_t PlotWidth() const override;
   void SetScreenLengthMS(int32_t milliseconds) override;
-  void ShowScreen(const uint8_t* first, int64_t frames, double shiftFrames) override;
-  void SetRoll(bool on) override;
-  void ResetRoll() override;
-  void ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override;
+  void showScreen(const uint8_t* first, int64_t frames, double shiftFrames) override;
+  void setRoll(bool on) override;
+  void resetRoll() override;
+  void showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override;
   void AutoSize() override;
 
  private:

@@ -15,21 +15,21 @@ ScopeResult RunScope(const ScopeOptions& options,
   ToscDrawWindow view;
   view.resize(options.width, options.height);
   DrawWindowDisplay display(view);
-  const std::string problem = LoadReplayChannels(display, options.file);
+  const std::string problem = loadReplayChannels(display, options.file);
   if (!problem.empty()) throw std::runtime_error(problem);
   OscModel& model = view.model;
-  const int position = model.PositionOfId(options.channelId);
+  const int position = model.positionOfId(options.channelId);
   if (position < 0) throw std::runtime_error("в записи нет канала " + std::to_string(options.channelId));
-  const TChannelRecord& sync = *model.ChannelAt(position);
+  const TChannelRecord& sync = *model.channelAt(position);
   const int n = model.ChannelCount();
   const int32_t screenMs = std::max<int32_t>(options.screenMs, 1);
   view.setScreenLengthMS(screenMs);
-  view.TicksTime = GridTicksTime(screenMs);
+  view.TicksTime = gridTicksTime(screenMs);
   view.setShowHorAxis(true);
   view.AutoSizeChannels();
-  const TriggerLevelCode level = TriggerLevelForReplay(sync.MinValue, sync.MaxValue, options.levelVolts);
-  if (level.clamped && options.onmessage) options.onmessage(LevelOutOfRangeText(options.levelVolts, level));
-  view.SetTriggerLevelLine(options.channelId, level.code);
+  const TriggerLevelCode level = triggerLevelForReplay(sync.MinValue, sync.MaxValue, options.levelVolts);
+  if (level.clamped && options.onmessage) options.onmessage(levelOutOfRangeText(options.levelVolts, level));
+  view.setTriggerLevelLine(options.channelId, level.code);
 
   LiveSource live;
   TAT89DriverLoader& source = live.Take();
@@ -52,8 +52,8 @@ ScopeResult RunScope(const ScopeOptions& options,
   const auto began = std::chrono::steady_clock::now();
   int64_t frames = 0;
   uint32_t lastTotal = 0;
-  while (loop.ScreensDrawn() < options.screens) {
-    if (loop.ScreensDrawn() == 0 && source.Rewinds() >= 2)
+  while (loop.screensDrawn() < options.screens) {
+    if (loop.screensDrawn() == 0 && source.rewinds() >= 2)
       throw std::runtime_error("за два прохода записи синхронизация не найдена");
     const int wait = loop.Step();
     if (wait < 0) throw std::runtime_error("чтение записи прервано");
@@ -64,7 +64,7 @@ ScopeResult RunScope(const ScopeOptions& options,
     if (options.paced) std::this_thread::sleep_for(std::chrono::milliseconds(std::max(wait, 1)));
   }
   ScopeResult result;
-  result.screens = loop.ScreensDrawn();
+  result.screens = loop.screensDrawn();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   result.replayedSeconds = double(frames) / model.freq;
   live.Release(true);

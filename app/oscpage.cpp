@@ -69,7 +69,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
 OscilloscopePage::~OscilloscopePage() {
   pump_.stop();
   loop_->Stop();
-  source_.HaltInstrument(runningReplay_);
+  source_.haltInstrument(runningReplay_);
 }
 
 void OscilloscopePage::buildControls() {
@@ -209,7 +209,7 @@ void OscilloscopePage::syncSettings() {
 // searches it.
 void OscilloscopePage::showTriggerLevel() {
   const bool on = TriggerArmed && SynxBtn->isChecked() && !OscChannles->currentText().isEmpty();
-  draw1->SetTriggerLevelLine(on ? OscChannles->currentText().toInt() : -1, TriggerLevel);
+  draw1->setTriggerLevelLine(on ? OscChannles->currentText().toInt() : -1, TriggerLevel);
 }
 
 // --- Start and stop ---
@@ -231,33 +231,33 @@ void OscilloscopePage::StartOscilloscope() {
     return;
   }
   *Running = true;
-  draw1->model.SuspendRedraw();
+  draw1->model.suspendRedraw();
   ComboBox2Change();
   SpeedButton11->setChecked(true);
   draw1->setShowHorAxis(true);
   OscInitBtn->setText("Стоп");
-  draw1->model.ResumeRedraw();
+  draw1->model.resumeRedraw();
   draw1->AutoSizeChannels();
   if (RepeatConfiguration) RepeatConfiguration();
   syncSettings();
   const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
   loop_->Start(OscStart{source_.Get(), runningReplay_, channelOffset_, divisor, &scanTable_});
-  draw1->ShowLiveFrames(loop_->SetDisplayStart(0), 0, 0);  // nothing to draw yet
+  draw1->showLiveFrames(loop_->SetDisplayStart(0), 0, 0);  // nothing to draw yet
   pump_.start(0);
 }
 
 bool OscilloscopePage::PrepareOscilloscope() {
   const bool replay = Replaying();
   if (!replay && !DevicePresent) return false;
-  draw1->CloseRecording();
-  draw1->model.ResetForLoad(kStreamRecording);
+  draw1->closeRecording();
+  draw1->model.resetForLoad(kStreamRecording);
   // Nothing of the last run is drawn again: no strip, no frames.
-  display_->SetRoll(false);
-  display_->ResetRoll();
-  draw1->model.SuspendRedraw();  // nothing to draw before the channels arrive
-  draw1->ShowLiveFrames(nullptr, 0, 0);
+  display_->setRoll(false);
+  display_->resetRoll();
+  draw1->model.suspendRedraw();  // nothing to draw before the channels arrive
+  draw1->showLiveFrames(nullptr, 0, 0);
   SetOSCScreenLength();
-  draw1->model.ResumeRedraw();
+  draw1->model.resumeRedraw();
   source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
   if (source_.Owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
@@ -266,7 +266,7 @@ bool OscilloscopePage::PrepareOscilloscope() {
   if (model.ChannelCount() == 0) return false;
   OscInitBtn->setChecked(true);
   // A replay's channels have the recording's rate already.
-  if (!replay) model.ResetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+  if (!replay) model.resetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
   return true;
 }
 
@@ -276,14 +276,14 @@ bool OscilloscopePage::prepareReplay() {
   ExtraDelay = kReplayExtraDelayMs;
   replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
   if (replayFile_.isEmpty()) {
-    model.ResetChannels(100000);
+    model.resetChannels(100000);
     return false;
   }
-  const std::string problem = LoadReplayChannels(*display_, replayFile_.toStdString());
+  const std::string problem = loadReplayChannels(*display_, replayFile_.toStdString());
   if (!problem.empty()) {
     message(q(problem));
-    model.ResetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
-    draw1->CloseRecording();
+    model.resetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+    draw1->closeRecording();
     StopOscilloscope();
     return false;
   }
@@ -327,7 +327,7 @@ bool OscilloscopePage::startSource() {
       enabled[size_t(line - 1)] = ChannelTable->enabled(line);
       ranges[size_t(line - 1)] = ChannelTable->range(line);
     }
-    if (!BuildScanTable(*source_.Get(), enabled, ranges, scanTable_)) return false;
+    if (!buildScanTable(*source_.Get(), enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
   }
   if (SuspendVoltmeter) SuspendVoltmeter();
@@ -382,15 +382,15 @@ void OscilloscopePage::ApplyTriggerLevel() {
   const int line = channelText.toInt();
   TriggerLevelCode level;
   if (Replaying()) {
-    const TChannelRecord* ch = draw1->model.ChannelById(line);
+    const TChannelRecord* ch = draw1->model.channelById(line);
     if (!ch) return;
-    level = TriggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
+    level = triggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
   } else {
     if (!ChannelTable) return;
-    level = TriggerLevelForDevice(line, *volts, ChannelTable->rangeSource());
+    level = triggerLevelForDevice(line, *volts, ChannelTable->rangeSource());
   }
   // A level outside the range triggers at its edge, on noise at best: say so.
-  status(level.clamped ? q(LevelOutOfRangeText(*volts, level)) : QString());
+  status(level.clamped ? q(levelOutOfRangeText(*volts, level)) : QString());
   TriggerLevel = uint8_t(level.code);
   TriggerArmed = true;
   syncSettings();
@@ -424,7 +424,7 @@ void OscilloscopePage::OSCSYNCHbtnClick() {
 void OscilloscopePage::OSCMeterClick() { draw1->setMetermode(OSCMeter->isChecked()); }
 
 void OscilloscopePage::KillBtnClick() {
-  if (TChannelRecord* ch = draw1->model.ChannelById(draw1->model.SelectedId)) {
+  if (TChannelRecord* ch = draw1->model.channelById(draw1->model.SelectedId)) {
     ch->PulseMeasure = 0;
     draw1->Redraw();
   }
@@ -443,7 +443,7 @@ void OscilloscopePage::SetOSCScreenLength() {
     message("Ошибка при задании развертки");
   draw1->setScreenLengthMS(std::max<int32_t>(ms, 1));
   // The grid box shows the interval whose TicksTime is GridTicksTime.
-  ComboBox2->setCurrentText(q(GridIntervalText(std::max<int32_t>(ms, 1))));
+  ComboBox2->setCurrentText(q(gridIntervalText(std::max<int32_t>(ms, 1))));
   ComboBox2Change();
 }
 
@@ -529,7 +529,7 @@ void OscilloscopePage::ActivateLivePage() {
   } else {
     fillTriggerChannels();
     if (OscChannles->count() > 0) {
-      if (!CurrentSource) ConnectDevice();
+      if (!CurrentSource) connectDevice();
       OscInitBtn->setEnabled(DevicePresent);
       OscChannles->setCurrentIndex(0);
       if (DevicePresent) ApplyTriggerLevel();
@@ -541,7 +541,7 @@ void OscilloscopePage::ActivateLivePage() {
   }
 }
 
-void OscilloscopePage::LeavingPage() {
+void OscilloscopePage::leavingPage() {
   OscInitBtn->setEnabled(false);
   fillTriggerChannels();
   OscInitBtn->setEnabled(OscChannles->count() > 0 && !(Capturing && Capturing()));
@@ -552,12 +552,12 @@ void OscilloscopePage::ShowReplayPosition(uint32_t frames) { ScrollBar13->setVal
 QString OscilloscopePage::TriggerLevelText() const { return UPEdit->text(); }
 
 void OscilloscopePage::ScrollBar6Change() {
-  if (*Running && draw1->model.ChannelById(draw1->model.SelectedId)) draw1->RedrawChannel();
+  if (*Running && draw1->model.channelById(draw1->model.SelectedId)) draw1->redrawChannel();
 }
 
 // --- Configuration files ---
 
-ConfigPage OscilloscopePage::ConfigurationFields() const {
+ConfigPage OscilloscopePage::configurationFields() const {
   ConfigPage p;
   p.triggerOn = SynxBtn->isChecked();
   const int channel = OscChannles->currentIndex();
@@ -574,7 +574,7 @@ ConfigPage OscilloscopePage::ConfigurationFields() const {
   return p;
 }
 
-void OscilloscopePage::ApplyConfigurationFields(const ConfigPage& p) {
+void OscilloscopePage::applyConfigurationFields(const ConfigPage& p) {
   SynxBtn->setChecked(p.triggerOn);
   {
     const QSignalBlocker block(OscChannles);
@@ -604,7 +604,7 @@ void OscilloscopePage::ApplyConfigurationFields(const ConfigPage& p) {
   // The overlay as the button sets it, but without fitting the heights: the
   // configuration's own heights stand.
   draw1->model.OverlayMode = allcenter->isChecked();
-  draw1->model.ComputeBaseY();
+  draw1->model.computeBaseY();
   syncSettings();
 }
 

@@ -83,7 +83,7 @@ class OscilloscopePage : public QWidget {
   bool OwnsSource() const { return source_.Owns(); }
   bool Replaying() const;
   Oscilloscope& Loop() { return *loop_; }
-  const QString& ReplayFile() const { return replayFile_; }
+  const QString& replayFile() const { return replayFile_; }
 
   // --- Operations and handlers ---
   void OscInitBtnClick() { StartOscilloscope(); }
@@ -106,7 +106,7 @@ class OscilloscopePage : public QWidget {
   // The page became active (also the motor tester's page does this).
   void ActivateLivePage();
   // The page is being left: the trigger list shows the channel table's lines.
-  void LeavingPage();
+  void leavingPage();
   // ScrollBar13 follows the replay: frames delivered since its start.
   void ShowReplayPosition(uint32_t frames);
   // The level as typed, volts with two decimals.
@@ -118,12 +118,12 @@ class OscilloscopePage : public QWidget {
 
   // --- Configuration files ---
   // The trigger and time-base settings as a configuration file keeps them.
-  ConfigPage ConfigurationFields() const;
+  ConfigPage configurationFields() const;
   // Sets them and applies them as the controls' own handlers would: the
   // trigger buttons' rules, the level picker, the time base (a text not in
   // its list selects nothing), the grid, the overlay (keeping the channel
   // heights the configuration brought).
-  void ApplyConfigurationFields(const ConfigPage& page);
+  void applyConfigurationFields(const ConfigPage& page);
   // Adds a control at the end of the page's toolbar.
   void addToToolbar(QWidget* control);
 

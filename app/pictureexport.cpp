@@ -37,7 +37,7 @@ QImage windowPicture(QWidget* window, const QString& address) {
   window->repaint();
   QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QPainter painter(&picture);
-  painter.setFont(ArialFont(15));
+  painter.setFont(arialFont(15));
   painter.setPen(QColor::fromRgb(kNavy));
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.drawText(QRect(picture.width() - 210, 20, 400, 100), Qt::AlignLeft | Qt::AlignTop, address);

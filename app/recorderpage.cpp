@@ -35,7 +35,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The view (a child) outlives the page's members: its functions must not
 // keep the level button.
-RecorderPage::~RecorderPage() { draw->functions.ForgetLevelButton(levelButton_.get()); }
+RecorderPage::~RecorderPage() { draw->functions.forgetLevelButton(levelButton_.get()); }
 
 RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(parent), draw(view) {
   setObjectName("RecorderPage");
@@ -142,7 +142,7 @@ void RecorderPage::connectControls() {
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int value) {
     if (!scrollFromView_ && !scrollBarDetached_) draw->setPosition(value);
   });
-  connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->SetLayoutTop(-value); });
+  connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int value) { draw->setLayoutTop(-value); });
   connect(&Timer5, &QTimer::timeout, this, &RecorderPage::Timer5Timer);
 
   connect(SpeedButton1, &QToolButton::toggled, this, [this](bool on) {
@@ -152,7 +152,7 @@ void RecorderPage::connectControls() {
   connect(SpeedButton2, &QToolButton::toggled, this, [this](bool on) { draw->setShowHorAxis(on); });
   connect(SpeedButton3, &QToolButton::toggled, this, [this](bool on) { draw->setZoomMode(on); });
   connect(SpeedButton4, &QToolButton::clicked, this, [this] {
-    const int at = draw->model.PositionOfId(draw->model.SelectedId);
+    const int at = draw->model.positionOfId(draw->model.SelectedId);
     if (at < 0) return;
     draw->model.OffsetA[size_t(at)] += 5;
     draw->Redraw();
@@ -174,7 +174,7 @@ void RecorderPage::connectControls() {
     if (on && ShowMarkerWindow) ShowMarkerWindow();
   });
   connect(SpeedButton2022, &QToolButton::toggled, this, [this](bool on) {
-    if (TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId)) {
+    if (TChannelRecord* ch = draw->model.channelById(draw->model.SelectedId)) {
       ch->TraceMode = on ? 1 : 0;
       draw->Redraw();
     }
@@ -216,7 +216,7 @@ void RecorderPage::hookView() {
   draw->onmouseup = [this](QMouseEvent* event) {
     const int x = int(event->position().x()), y = int(event->position().y());
     if (x >= draw->model.InfoPanelWidth) return;
-    const int id = draw->HitChannel(y);
+    const int id = draw->hitChannel(y);
     if (id >= 0) showChannelMenu(id, event->globalPosition().toPoint());
   };
 
@@ -309,11 +309,11 @@ void RecorderPage::UpdateScrollBars() {
   }
   // A bar that is not needed also gives back the offset it had set, or the
   // bands would stay pushed up under the time ruler with nothing to undo it.
-  const int excess = std::max(0, draw->model.BandsBottom() - draw->height());
+  const int excess = std::max(0, draw->model.bandsBottom() - draw->height());
   ScrollBar2->setRange(0, excess);
   ScrollBar2->setSingleStep(1);
   ScrollBar2->setVisible(excess > 0);
-  if (draw->model.LayoutTop != -ScrollBar2->value()) draw->SetLayoutTop(-ScrollBar2->value());
+  if (draw->model.LayoutTop != -ScrollBar2->value()) draw->setLayoutTop(-ScrollBar2->value());
 }
 
 void RecorderPage::wheelOverView(int delta) {
@@ -327,7 +327,7 @@ void RecorderPage::wheelOverView(int delta) {
 // --- Playback ---
 
 void RecorderPage::SpeedButton5Click() {
-  if (!draw->model.ShowingFile()) {
+  if (!draw->model.showingFile()) {
     const QSignalBlocker block(SpeedButton5);
     SpeedButton5->setChecked(false);
     return;
@@ -425,33 +425,33 @@ void RecorderPage::autoSize() {
 // --- Selection ---
 
 void RecorderPage::showSelection() {
-  const TChannelRecord* ch = draw->model.ChannelById(draw->model.SelectedId);
+  const TChannelRecord* ch = draw->model.channelById(draw->model.SelectedId);
   if (!ch) {
     SpeedButton8->setEnabled(false);
     KillFunctionButton->setEnabled(false);
     statusText(QString());  // no caption of a channel that is not there
     return;
   }
-  TChFunction* function = draw->functions.FindFunction(ch->Id);
+  TChFunction* function = draw->functions.findFunction(ch->Id);
   {
     const QSignalBlocker block(SpeedButton2022);
     SpeedButton2022->setChecked(ch->TraceMode != 0);
   }
   std::string name;
-  draw->model.NameOfId(ch->Id, name);
+  draw->model.nameOfId(ch->Id, name);
   statusText(q(name));
   SpeedButton8->setEnabled(function != nullptr);
-  draw->functions.HandLevelButton(*levelButton_, ch->Id);
+  draw->functions.handLevelButton(*levelButton_, ch->Id);
   if (ChFuctionForm && ChFuctionForm->isVisible()) ChFuctionForm->FormShow();
   KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
 }
 
 void RecorderPage::openFunctionWindow() {
-  if (ChFuctionForm) ChFuctionForm->FillForSelection();
+  if (ChFuctionForm) ChFuctionForm->fillForSelection();
 }
 
 void RecorderPage::KillFunctionButtonClick() {
-  if (TChFunction* function = draw->functions.FindFunction(draw->model.SelectedId)) {
+  if (TChFunction* function = draw->functions.findFunction(draw->model.SelectedId)) {
     draw->functions.Detach(function);
     showSelection();
   }

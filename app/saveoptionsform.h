@@ -4,7 +4,7 @@
 // or as text (AsTextFile). Compress is handed on; recordings are written
 // uncompressed whatever it says.
 //
-//   form.prepare(markerList->SelectedRange().has_value());
+//   form.prepare(markerList->selectedRange().has_value());
 //   if (form.exec() == QDialog::Accepted) use(form.options());
 #pragma once
 #include <QDialog>

@@ -106,9 +106,9 @@ QWidget* SettingsPages::buildViewColours() {
   ColorButton972 = new ColorButton("ColorButton972", clWhite, "Изменить...");
   M1ColorButton = new ColorButton("M1ColorButton", kDefaultBaseMarkerColorA, "Изменить...");
   M2ColorButton = new ColorButton("M2ColorButton", kDefaultBaseMarkerColorB, "Изменить...");
-  PanelColorButton = new ColorButton("PanelColorButton", FromQColor(panel.color(QPalette::Window)), "Изменить...");
+  PanelColorButton = new ColorButton("PanelColorButton", fromQColor(panel.color(QPalette::Window)), "Изменить...");
   PanelTextColorButton =
-      new ColorButton("PanelTextColorButton", FromQColor(panel.color(QPalette::WindowText)), "Изменить...");
+      new ColorButton("PanelTextColorButton", fromQColor(panel.color(QPalette::WindowText)), "Изменить...");
   form->addRow(new QLabel("<b>Самописец и мотортестер</b>"));
   form->addRow("Фон:", BackColor);
   form->addRow("Подписи шкал:", ColorButton971);

@@ -92,12 +92,12 @@ const std::string& compressedPath() {
 }
 
 void prepare(OscModel& model, const std::string& path) {
-  model.ReadRecording(path, kShowRecording);
+  model.readRecording(path, kShowRecording);
   for (auto& line : model.Channels) {
     line.rec->BandHeight = 90;
-    model.SetTraceHeight(line.rec->Id, 90);
+    model.setTraceHeight(line.rec->Id, 90);
   }
-  model.ComputeBaseY();
+  model.computeBaseY();
 }
 
 PassGeometry geometry() { return PassGeometry{60, kPlotWidth, kScreenMs, kRate, 0}; }
@@ -131,7 +131,7 @@ void BM_DrawPass(benchmark::State& state) {
   DrawPass pass;
   for (auto _ : state) {
     pass.run(model, geometry(), 0, recordingFramesFrom(model, 0));
-    benchmark::DoNotOptimize(model.ChannelAt(0)->PointCount);
+    benchmark::DoNotOptimize(model.channelAt(0)->PointCount);
   }
   if (pass.lastDrawnFrame() != kFrames - 1) state.SkipWithError("the pass did not reach the last frame");
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kChannels);

@@ -42,7 +42,7 @@ void attachThree(ChannelFunctions& functions, const TFunctionList& list) {
   for (auto [entry, id] : {std::pair{3, 3}, std::pair{4, 7}, std::pair{7, 1}}) {
     functions.model.SelectedId = id;
     const TChFunctionData* d = &list[size_t(entry - 1)];
-    ApplyFunction(functions, d, PlacementFor(d).item);
+    ApplyFunction(functions, d, placementFor(d).item);
   }
 }
 
@@ -61,7 +61,7 @@ void handMove(benchmark::State& state, int64_t screen, MoveTo moveTo) {
 void BM_HandMove(benchmark::State& state) {
   HeadlessView view(1280, 800);
   view.open(suzukiPath(), kScreenMs);
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   if (state.range(0)) attachThree(view.functions, list);
   view.moveTo(view.samplesPerScreen());
   handMove(state, view.samplesPerScreen(), [&](int64_t frame) { view.moveTo(frame); });
@@ -79,9 +79,9 @@ void BM_HandMoveView(benchmark::State& state) {
   ToscDrawWindow view;
   view.resize(1280, 800);
   view.setScreenLengthMS(kScreenMs);
-  view.ReadRecording(suzukiPath(), kShowRecording, 0);
+  view.readRecording(suzukiPath(), kShowRecording, 0);
   view.AutoSizeChannels();
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   if (state.range(0)) {
     attachThree(view.functions, list);
     view.AutoSizeChannels();

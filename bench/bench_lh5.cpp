@@ -30,7 +30,7 @@ const BlockSet& ScopeBlocks()
     BlockSet s;
     for (uint32_t seed : {1u, 2u, 3u}) {
       s.Plain.push_back(korvid::testing::MakeSampleBlock(korvid::testing::kDisplayBlockBytes, seed));
-      s.Units.push_back(CompressBlock(s.Plain.back().data(), s.Plain.back().size()));
+      s.Units.push_back(compressBlock(s.Plain.back().data(), s.Plain.back().size()));
       s.PlainBytes += s.Plain.back().size();
     }
     return s;
@@ -58,7 +58,7 @@ void BM_Lh5CompressBlock(benchmark::State& state)
   size_t packed = 0;
   for (auto _ : state) {
     for (const Bytes& plain : blocks.Plain) {
-      const Bytes unit = CompressBlock(plain.data(), plain.size());
+      const Bytes unit = compressBlock(plain.data(), plain.size());
       packed = unit.size();
       benchmark::DoNotOptimize(unit.data());
     }

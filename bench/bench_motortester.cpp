@@ -51,7 +51,7 @@ std::string recordingAt(double rpm) {
 class NoDisplay final : public MotorDisplay {
  public:
   void SetupMotorDisplay(const MotorSettings&, int32_t) override {}
-  void ShowMotorPass(const MotorPass&, const uint8_t*, int64_t) override {}
+  void showMotorPass(const MotorPass&, const uint8_t*, int64_t) override {}
 };
 
 void BM_MotorPass(benchmark::State& state) {

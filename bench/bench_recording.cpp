@@ -65,7 +65,7 @@ void BM_OpenRecording(benchmark::State& state) {
   const std::string path = uncompressedOfSize(state.range(0));
   for (auto _ : state) {
     OscModel model;
-    model.ReadRecording(path, kShowRecording);
+    model.readRecording(path, kShowRecording);
     benchmark::DoNotOptimize(model.filelen);
   }
   state.SetLabel(std::to_string(state.range(0) >> 20) + " MB of samples");
@@ -76,7 +76,7 @@ void BM_OpenCompressed(benchmark::State& state) {
   const std::string path = compressedOfFrames(uint64_t(state.range(0)));
   for (auto _ : state) {
     OscModel model;
-    model.ReadRecording(path, kShowRecording);
+    model.readRecording(path, kShowRecording);
     benchmark::DoNotOptimize(model.filelen);
   }
 }
@@ -88,7 +88,7 @@ void BM_RawSampleWalk(benchmark::State& state) {
   int64_t units = 0, blocks = 0;
   for (auto _ : state) {
     OscModel model;
-    model.ReadRecording(path, kShowRecording);
+    model.readRecording(path, kShowRecording);
     unsigned sum = 0;
     for (uint64_t f = 0; f < frames; ++f)
       for (int k = 0; k < 8; ++k) sum += model.RawSample(f, k);

@@ -31,7 +31,7 @@ std::string numberText(const std::string& format, double value) {
 }
 
 int placementItem(const CliArgs& parsed, const TChFunctionData& entry, const std::string& path, long long number) {
-  const PlacementChoice choice = PlacementFor(&entry);
+  const PlacementChoice choice = placementFor(&entry);
   if (!parsed.has("--placement")) return choice.item;
   const std::string placement = parsed.value("--placement");
   if (placement != "channel" && placement != "new") throw CliError(path, "--placement must be channel or new");
@@ -68,7 +68,7 @@ void setLevel(ToscDrawWindow& view, TChFunction& f, ToolLevelButton& button, lon
   f.AttachLevelButton(&button);
   if (!button.OnClick) throw CliError(path, "the function has no level");
   button.OnClick();
-  const int source = view.model.PositionOfId(f.Source());
+  const int source = view.model.positionOfId(f.Source());
   if (const auto meter = view.metercallback) meter(1, source, uint8_t(code), 0);
   if (const auto meter = view.metercallback) meter(0, source, uint8_t(code), 0);
 }
@@ -89,7 +89,7 @@ int runFunction(const std::vector<std::string>& args) {
   int width = 1280, height = 800;
   if (parsed.has("--size") && !parseViewSize(parsed.value("--size"), width, height))
     throw CliError(path, "--size must be WIDTHxHEIGHT, each 100..16384");
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   if (number < 1 || number > int(list.size()))
     throw CliError(path, "--entry must lie in 1.." + std::to_string(list.size()));
   if (position < 0) throw CliError(path, "--position must not be negative");
@@ -103,18 +103,18 @@ int runFunction(const std::vector<std::string>& args) {
   ToscDrawWindow view;
   view.resize(width, height);
   view.model.onmessage = [path](const std::string& text) { cliNote(path, text); };
-  view.model.SuspendRedraw();
+  view.model.suspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
   view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
-  reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
-  view.model.ResumeRedraw();
+  reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, 0); });
+  view.model.resumeRedraw();
   view.AutoSizeChannels();
   reportingErrorsOf(path, [&] { view.setPosition(position); });
 
-  const TChannelRecord* source = view.model.ChannelById(int(channel));
+  const TChannelRecord* source = view.model.channelById(int(channel));
   if (!source) throw CliError(path, "the recording has no channel " + std::to_string(channel));
   view.model.SelectedId = int(channel);
-  const std::vector<const TChFunctionData*> offered = OfferedFunctions(view.model, list);
+  const std::vector<const TChFunctionData*> offered = offeredFunctions(view.model, list);
   if (std::find(offered.begin(), offered.end(), &entry) == offered.end())
     throw CliError(path, "entry " + std::to_string(number) + " (" + entry.Name + ") is not offered for channel " +
                              std::to_string(channel) + " of type " + std::to_string(source->TypeCode));
@@ -134,7 +134,7 @@ int runFunction(const std::vector<std::string>& args) {
   for (int64_t x = view.pass.firstColumn(); x <= view.pass.lastColumn(); ++x) {
     const int64_t frame = view.pass.FirstFrame[size_t(x)];
     if (frame < 0) continue;
-    const double value = f->ValueOfColumn(out.ColMax[size_t(x - view.plotLeft())]);
+    const double value = f->valueOfColumn(out.ColMax[size_t(x - view.plotLeft())]);
     std::printf("%lld %lld %s\n", (long long)x, (long long)frame, numberText(format, value).c_str());
   }
   if (parsed.has("--png") && !view.picture().save(QString::fromStdString(parsed.value("--png")), "PNG"))

@@ -60,7 +60,7 @@ std::string passLine(const MotorPass& pass) {
   JsonWriter json;
   json.beginObject()
       .key("pass").value((long long)pass.number)
-      .key("status").value(MotorPassStatusName(pass.status))
+      .key("status").value(motorPassStatusName(pass.status))
       .key("misses").value(pass.misses)
       .key("no_sync").value(pass.noSync)
       .key("rpm").value(pass.rpm)
@@ -76,9 +76,9 @@ std::string passLine(const MotorPass& pass) {
         .key("spark_scan").value((unsigned long long)r.SparkPos)
         .key("frame").value((long long)(r.SparkPos ? motorSparkFrame(pass, r.SparkPos) : -1))
         .key("peak_code").value(int(r.PeakCode))
-        .key("breakdown_kv").value(KilovoltsOfCode(r.PeakCode))
+        .key("breakdown_kv").value(kilovoltsOfCode(r.PeakCode))
         .key("burn_code").value(int(r.BurnCode))
-        .key("burn_kv").value(KilovoltsOfCode(r.BurnCode))
+        .key("burn_kv").value(kilovoltsOfCode(r.BurnCode))
         .key("burn_ms").value(r.BurnTimeMs)
         .endObject();
   }

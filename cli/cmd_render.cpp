@@ -33,14 +33,14 @@ int runRender(const std::vector<std::string>& args) {
   view.model.onmessage = [path](const std::string& text) {
     std::fprintf(stderr, "korvid-cli: %s: %s\n", path.c_str(), text.c_str());
   };
-  view.model.SuspendRedraw();
+  view.model.suspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
   // The ticks the main window shows at this time per screen.
   view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
-  reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
+  reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, 0); });
   if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);
-  view.model.ResumeRedraw();
+  view.model.resumeRedraw();
   view.AutoSizeChannels();
   reportingErrorsOf(path, [&] { view.setPosition(position); });
   if (!view.picture().save(QString::fromStdString(out), "PNG")) throw CliError(out, "cannot write the picture");

@@ -26,7 +26,7 @@ int runSamples(const std::vector<std::string>& args) {
         line += ' ';
       }
     } catch (const ECorruptFile&) {
-      throw CliError(path, DamagedBlockText(frame / model.store.samplesPerBlock()));
+      throw CliError(path, damagedBlockText(frame / model.store.samplesPerBlock()));
     }
     line += '\n';
     std::fputs(line.c_str(), stdout);

@@ -23,7 +23,7 @@ int runUart(const std::vector<std::string>& args) {
 
   OscModel model;
   openForCli(model, path, kShowRecording);
-  const int channel = model.PositionOfId(int(parsed.integer("--channel", 0)));
+  const int channel = model.positionOfId(int(parsed.integer("--channel", 0)));
   if (channel < 0) throw CliError(path, "no channel " + parsed.value("--channel") + " in the recording");
   if (model.filelen == 0) throw CliError(path, "the recording holds no frames");
   const long long from = parsed.integer("--from", 0);

@@ -34,5 +34,5 @@ void reportingErrorsOf(const std::string& path, Action&& action) {
 // the program would.
 inline void openForCli(OscModel& model, const std::string& path, int mode) {
   model.onmessage = [path](const std::string& text) { cliNote(path, text); };
-  reportingErrorsOf(path, [&] { model.ReadRecording(path, mode); });
+  reportingErrorsOf(path, [&] { model.readRecording(path, mode); });
 }

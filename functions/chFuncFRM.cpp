@@ -33,7 +33,7 @@ TChFuctionForm::TChFuctionForm(ToscDrawWindow* view, const TFunctionList* list, 
     placements_->addButton(button, item++);
     placementLayout->addWidget(button);
   }
-  SetRadioGroup1Index(0);
+  setRadioGroup1Index(0);
   myGrid1 = new TmyGrid(2, 1);
   myGrid1->setObjectName("myGrid1");
   myGrid1->SetText(0, 0, "Параметр");
@@ -64,30 +64,30 @@ TChFuctionForm::TChFuctionForm(ToscDrawWindow* view, const TFunctionList* list, 
   };
 }
 
-int TChFuctionForm::RadioGroup1Index() const { return placements_->checkedId(); }
+int TChFuctionForm::radioGroup1Index() const { return placements_->checkedId(); }
 
-void TChFuctionForm::SetRadioGroup1Index(int item) {
+void TChFuctionForm::setRadioGroup1Index(int item) {
   if (QAbstractButton* button = placements_->button(item)) button->setChecked(true);
 }
 
-const TChFunctionData* TChFuctionForm::EntryAt(int item) const {
+const TChFunctionData* TChFuctionForm::entryAt(int item) const {
   return item >= 0 && item < int(offered_.size()) ? offered_[size_t(item)] : nullptr;
 }
 
 TChFunction* TChFuctionForm::selectedFunction() const {
-  return view_->functions.FindFunction(view_->model.SelectedId);
+  return view_->functions.findFunction(view_->model.SelectedId);
 }
 
 TChFuncParam* TChFuctionForm::paramAt(int row) const {
   return row >= 1 && row <= int(rows_.size()) ? rows_[size_t(row - 1)] : nullptr;
 }
 
-bool TChFuctionForm::FillForSelection() {
-  if (!view_->model.ChannelById(view_->model.SelectedId)) return false;
+bool TChFuctionForm::fillForSelection() {
+  if (!view_->model.channelById(view_->model.SelectedId)) return false;
   ComboBox1->clear();
   offered_ = {nullptr};
   ComboBox1->addItem("Нет");
-  for (const TChFunctionData* entry : OfferedFunctions(view_->model, *list_)) {
+  for (const TChFunctionData* entry : offeredFunctions(view_->model, *list_)) {
     offered_.push_back(entry);
     ComboBox1->addItem(QString::fromStdString(entry->Name));
   }
@@ -101,21 +101,21 @@ bool TChFuctionForm::FillForSelection() {
 }
 
 void TChFuctionForm::ComboBox1Click() {
-  const PlacementChoice choice = PlacementFor(EntryAt(ComboBox1->currentIndex()));
+  const PlacementChoice choice = placementFor(entryAt(ComboBox1->currentIndex()));
   RadioGroup1->setEnabled(choice.enabled);
-  if (EntryAt(ComboBox1->currentIndex())) SetRadioGroup1Index(choice.item);
+  if (entryAt(ComboBox1->currentIndex())) setRadioGroup1Index(choice.item);
 }
 
 void TChFuctionForm::BitBtn1Click() {
-  const TChFunctionData* entry = EntryAt(ComboBox1->currentIndex());
-  const int placement = RadioGroup1Index();
+  const TChFunctionData* entry = entryAt(ComboBox1->currentIndex());
+  const int placement = radioGroup1Index();
   TChFunction* attached = ApplyFunction(view_->functions, entry, placement);
   if (onsetselected) onsetselected();
   FormShow();
   if (attached && attached->Placement() == kOnNewChannel) {
     // The new channel gets its share of the height and the selection.
     if (AutoSizeChannels) AutoSizeChannels();
-    view_->model.SelectedId = view_->model.IdAt(view_->model.ChannelCount() - 1);
+    view_->model.SelectedId = view_->model.idAt(view_->model.ChannelCount() - 1);
     view_->Redraw();
     view_->onsetselected();
   }
@@ -148,7 +148,7 @@ void TChFuctionForm::FormShow() {
   }
   const int item = ComboBox1->findText(QString::fromStdString(f->Info.Name));
   if (item >= 0) ComboBox1->setCurrentIndex(item);
-  const std::vector<ParamRow> params = ParamRows(*f);
+  const std::vector<ParamRow> params = paramRows(*f);
   myGrid1->SetRowCount(int(params.size()) + 1);
   for (size_t i = 0; i < params.size(); ++i) {
     rows_.push_back(params[i].param);

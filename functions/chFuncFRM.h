@@ -35,8 +35,8 @@ class TChFuctionForm : public QDockWidget {
   QPushButton* BitBtn2;
   QLabel* Label1;
 
-  int RadioGroup1Index() const;
-  void SetRadioGroup1Index(int item);
+  int radioGroup1Index() const;
+  void setRadioGroup1Index(int item);
 
   // --- What the main window connects ---
   // Its selection display (it hands the level button to the function).
@@ -50,7 +50,7 @@ class TChFuctionForm : public QDockWidget {
 
   // Fills the window for the selected channel and shows it when some
   // function is offered; false when nothing is selected or offered.
-  bool FillForSelection();
+  bool fillForSelection();
 
   // --- Handlers ---
   void ComboBox1Click();
@@ -61,7 +61,7 @@ class TChFuctionForm : public QDockWidget {
   void myGrid1ChangeCellData();
 
   // The entry of a ComboBox1 item (item 0, "Нет": none).
-  const TChFunctionData* EntryAt(int item) const;
+  const TChFunctionData* entryAt(int item) const;
 
  protected:
   void showEvent(QShowEvent* event) override;

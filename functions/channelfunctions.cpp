@@ -28,7 +28,7 @@ void ChannelFunctions::dropAll() {
 }
 
 TChFunction* ChannelFunctions::functionAt(int position) const {
-  const TChannelRecord* ch = model.ChannelAt(position);
+  const TChannelRecord* ch = model.channelAt(position);
   return ch ? ch->Func : nullptr;
 }
 
@@ -58,7 +58,7 @@ void ChannelFunctions::Connect(DrawPass& pass) {
   pass.hooks.wholeScreen = [this](int position) {
     TChFunction* f = functionAt(position);
     if (!f) return;
-    if (!f->ReadsDrawnColumns() && f->OutChannel) clearColumns(*f->OutChannel, f->DrawRect.Bottom);
+    if (!f->readsDrawnColumns() && f->OutChannel) clearColumns(*f->OutChannel, f->DrawRect.Bottom);
     f->DrawScreen();
   };
 }
@@ -73,16 +73,16 @@ void ChannelFunctions::clearColumns(TChannelRecord& channel, int32_t baseY) cons
 
 // --- Attaching and detaching ---
 
-TChFunction* ChannelFunctions::FindFunction(int id) const { return model.FunctionOf(id); }
+TChFunction* ChannelFunctions::findFunction(int id) const { return model.functionOf(id); }
 
-int ChannelFunctions::NextFunctionChannelId() const {
+int ChannelFunctions::nextFunctionChannelId() const {
   int largest = 8;
   for (const auto& line : model.Channels) largest = std::max(largest, line.rec->Id);
   return largest + 1;
 }
 
-void ChannelFunctions::SetFunctionOnChannel(int id, TChFunction* function) {
-  TChannelRecord* ch = model.ChannelById(id);
+void ChannelFunctions::setFunctionOnChannel(int id, TChFunction* function) {
+  TChannelRecord* ch = model.channelById(id);
   if (!ch) return;
   if (function) {
     ch->UnitsRec = &function->OutUnits;
@@ -101,18 +101,18 @@ TChFunction* ChannelFunctions::Attach(std::unique_ptr<TChFunction> function) {
   const bool onSource = f->Placement() == kOnSourceChannel && f->Source() >= 0;
   // A function for a channel that is not there (it went with the function
   // it carried) is dropped.
-  if (onSource && !model.ChannelById(f->Source())) return nullptr;
+  if (onSource && !model.channelById(f->Source())) return nullptr;
   functions_.push_back(std::move(function));
   // The pass keeps per-channel state for a scroll to continue; a function
   // changes what the channels are.
   if (pass_) pass_->forget();
   if (onSource) {
-    SetFunctionOnChannel(f->Source(), f);
+    setFunctionOnChannel(f->Source(), f);
     model.Redraw();
     return f;
   }
-  const int id = NextFunctionChannelId();
-  TChannelRecord& ch = model.AddComputedChannel(id, f->Info.Name);
+  const int id = nextFunctionChannelId();
+  TChannelRecord& ch = model.addComputedChannel(id, f->Info.Name);
   ch.UnitsRec = &f->OutUnits;
   ch.FuncState = f->Info.Kind == kPerSample ? 1 : 2;
   ch.Func = f;
@@ -129,12 +129,12 @@ void ChannelFunctions::Detach(TChFunction* function) {
   functions_.erase(it);
   if (pass_) pass_->forget();
   if (function->Placement() == kOnSourceChannel && function->Source() >= 0) {
-    SetFunctionOnChannel(function->Source(), nullptr);
+    setFunctionOnChannel(function->Source(), nullptr);
   } else if (function->OutChannel) {
     const int id = function->OutChannel->Id;
     for (int i = 0; i < model.ChannelCount(); ++i)
       if (model.Channels[size_t(i)].rec->Id == id) {
-        model.DeleteChannel(i);
+        model.deleteChannel(i);
         break;
       }
     model.SelectedId = model.ChannelCount() > 0 ? model.Channels[0].rec->Id : -1;
@@ -143,24 +143,24 @@ void ChannelFunctions::Detach(TChFunction* function) {
   model.Redraw();
 }
 
-void ChannelFunctions::RedrawSelectedChannel() {
+void ChannelFunctions::redrawSelectedChannel() {
   model.RebuildChannel = model.SelectedId;
   model.Redraw();
 }
 
-void ChannelFunctions::HandLevelButton(LevelButton& button, int id) {
+void ChannelFunctions::handLevelButton(LevelButton& button, int id) {
   button.OnClick = nullptr;
   button.Owner = nullptr;
-  if (TChFunction* f = FindFunction(id)) f->AttachLevelButton(&button);
+  if (TChFunction* f = findFunction(id)) f->AttachLevelButton(&button);
 }
 
-void ChannelFunctions::ForgetLevelButton(const LevelButton* button) {
-  for (const auto& f : functions_) f->ForgetLevelButton(button);
+void ChannelFunctions::forgetLevelButton(const LevelButton* button) {
+  for (const auto& f : functions_) f->forgetLevelButton(button);
 }
 
 // --- Meter mode for the level button ---
 
-void ChannelFunctions::StartMeter(const TChFunction* owner, MeterCallback callback) {
+void ChannelFunctions::startMeter(const TChFunction* owner, MeterCallback callback) {
   meterOwner_ = owner;
   if (SetMetercallback)
     SetMetercallback(std::move(callback));
@@ -169,7 +169,7 @@ void ChannelFunctions::StartMeter(const TChFunction* owner, MeterCallback callba
   if (SetMetermode) SetMetermode(true);
 }
 
-void ChannelFunctions::StopMeter(const TChFunction* owner) {
+void ChannelFunctions::stopMeter(const TChFunction* owner) {
   if (!owner || owner != meterOwner_) return;
   meterOwner_ = nullptr;
   if (SetMetercallback) SetMetercallback(nullptr);

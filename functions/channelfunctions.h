@@ -42,7 +42,7 @@ class ChannelFunctions {
 
   // --- The view's operations on functions ---
   // The function of the channel with this id, or none.
-  TChFunction* FindFunction(int id) const;
+  TChFunction* findFunction(int id) const;
   // Takes the function (its Placement and Source set) and shows it: on its
   // source channel, or on a new channel at the end of the list. Redraws.
   TChFunction* Attach(std::unique_ptr<TChFunction> function);
@@ -51,23 +51,23 @@ class ChannelFunctions {
   void Detach(TChFunction* function);
   // Puts a function on the channel with this id (none: takes it off). The
   // channel shows the function's units while it carries it.
-  void SetFunctionOnChannel(int id, TChFunction* function);
+  void setFunctionOnChannel(int id, TChFunction* function);
   // Rebuilds the selected channel and redraws (after a parameter change).
-  void RedrawSelectedChannel();
+  void redrawSelectedChannel();
   const std::vector<std::unique_ptr<TChFunction>>& List() const { return functions_; }
 
   // Hands the level button to the function of the channel with this id:
   // only that function's level is picked with it from now on.
-  void HandLevelButton(LevelButton& button, int id);
+  void handLevelButton(LevelButton& button, int id);
   // A level button that goes before the functions: none keeps it.
-  void ForgetLevelButton(const LevelButton* button);
+  void forgetLevelButton(const LevelButton* button);
 
   // Meter mode on behalf of a function: its readings go to `callback`.
-  void StartMeter(const TChFunction* owner, MeterCallback callback);
-  void StopMeter(const TChFunction* owner);
+  void startMeter(const TChFunction* owner, MeterCallback callback);
+  void stopMeter(const TChFunction* owner);
 
   // The id a new function channel gets.
-  int NextFunctionChannelId() const;
+  int nextFunctionChannelId() const;
 
  private:
   void dropAll();

@@ -15,56 +15,56 @@ ChannelMathFunction::ChannelMathFunction(ChannelFunctions& view) : TChFunction(v
     ChannelA = model.Channels[0].rec->Id;
     ChannelB = model.Channels[1].rec->Id;
   }
-  AddParam("Канал А");
-  AddParam("Канал В");
+  addParam("Канал А");
+  addParam("Канал В");
 }
 
 void ChannelMathFunction::SetParamText(TChFuncParam* param, const std::string& text) {
-  const int32_t n = ParamInteger(text);
+  const int32_t n = paramInteger(text);
   if (n > 0) {
-    if (ParamIndex(param) == 0) ChannelA = n;
-    if (ParamIndex(param) == 1) ChannelB = n;
+    if (paramIndex(param) == 0) ChannelA = n;
+    if (paramIndex(param) == 1) ChannelB = n;
   }
-  SetUpScale();
-  View->RedrawSelectedChannel();
+  setUpScale();
+  View->redrawSelectedChannel();
 }
 
 void ChannelMathFunction::GetParamText(TChFuncParam* param, std::string& text) {
-  const int index = ParamIndex(param);
+  const int index = paramIndex(param);
   if (index < 0) return;
   const int32_t id = index == 0 ? ChannelA : ChannelB;
   text = id >= 1 ? std::to_string(id) : std::string();
 }
 
-bool ChannelMathFunction::SetUpScale() {
+bool ChannelMathFunction::setUpScale() {
   const OscModel& model = Model();
-  const TChannelRecord* a = ChannelA > 0 ? model.ChannelById(ChannelA) : nullptr;
-  const TChannelRecord* b = ChannelB > 0 ? model.ChannelById(ChannelB) : nullptr;
+  const TChannelRecord* a = ChannelA > 0 ? model.channelById(ChannelA) : nullptr;
+  const TChannelRecord* b = ChannelB > 0 ? model.channelById(ChannelB) : nullptr;
   if (!a || !b) return false;
   if (a->UnitsRec) OutUnits.Units = a->UnitsRec->Units.substr(0, 50);
   long double low = 0, high = 0;
-  ScaleOf(a->MinValue, a->MaxValue, b->MinValue, b->MaxValue, low, high);
+  scaleOf(a->MinValue, a->MaxValue, b->MinValue, b->MaxValue, low, high);
   OutUnits.LowValue = double(low);
   OutUnits.HighValue = double(high);
   // A computed channel shows the scale's limits; a recorded channel keeps
   // its own, which a recording written from the view stores.
   if (OutChannel && !OutChannel->isStored()) {
-    OutChannel->MinValue = RoundEven(low);
-    OutChannel->MaxValue = RoundEven(high);
+    OutChannel->MinValue = roundEven(low);
+    OutChannel->MaxValue = roundEven(high);
   }
   return true;
 }
 
-double ChannelMathFunction::ValueOfColumn(int32_t stored) const {
+double ChannelMathFunction::valueOfColumn(int32_t stored) const {
   return (OutUnits.LowValue + stored / 255.0 * (OutUnits.HighValue - OutUnits.LowValue)) / 100;
 }
 
 void ChannelMathFunction::DrawScreen() {
-  if (!OutChannel || !SetUpScale()) return;
+  if (!OutChannel || !setUpScale()) return;
   OscModel& model = Model();
-  const int positionA = model.PositionOfId(ChannelA), positionB = model.PositionOfId(ChannelB);
-  const TChannelRecord* a = model.ChannelAt(positionA);
-  const TChannelRecord* b = model.ChannelAt(positionB);
+  const int positionA = model.positionOfId(ChannelA), positionB = model.positionOfId(ChannelB);
+  const TChannelRecord* a = model.channelAt(positionA);
+  const TChannelRecord* b = model.channelAt(positionB);
   if (!a || !b) return;
   TChannelRecord& out = *OutChannel;
   out.ShowGrid = (a->ShowGrid || b->ShowGrid) ? 1 : 0;
@@ -89,25 +89,25 @@ void ChannelMathFunction::DrawScreen() {
     const long double top = place(a->ColMax[rel], b->ColMax[rel]);
     const bool spread = a->ColMin[rel] != a->ColMax[rel];
     const long double bottom = spread ? place(a->ColMin[rel], b->ColMin[rel]) : top;
-    out.ColMax[rel] = RoundEven(255 * top);
-    out.ColMin[rel] = RoundEven(255 * bottom);
-    const int32_t y = DrawRect.Bottom - RoundEven(d * top);
+    out.ColMax[rel] = roundEven(255 * top);
+    out.ColMin[rel] = roundEven(255 * bottom);
+    const int32_t y = DrawRect.Bottom - roundEven(d * top);
     out.ColY[rel] = int16_t(y);
     addPoint(x, y);
-    if (spread) addPoint(x, DrawRect.Bottom - RoundEven(d * bottom));
+    if (spread) addPoint(x, DrawRect.Bottom - roundEven(d * bottom));
   }
   if (Canvas && out.PointCount > 1)
-    Canvas->Polyline(&out.Points[1], out.PointCount, model.PositionColor(std::max(0, positionA)));
+    Canvas->Polyline(&out.Points[1], out.PointCount, model.positionColor(std::max(0, positionA)));
   out.PointCount = 0;
 }
 
-void TChFunctionAplusB::ScaleOf(long double minA, long double maxA, long double minB, long double maxB,
+void TChFunctionAplusB::scaleOf(long double minA, long double maxA, long double minB, long double maxB,
                                 long double& low, long double& high) const {
   high = maxA + maxB;
   low = minA + minB;
 }
 
-void TChFunctionAmulB::ScaleOf(long double minA, long double maxA, long double minB, long double maxB,
+void TChFunctionAmulB::scaleOf(long double minA, long double maxA, long double minB, long double maxB,
                                long double& low, long double& high) const {
   high = maxA * maxB / 100;
   low = minA * minB / 100;

@@ -20,18 +20,18 @@ class ChannelMathFunction : public TChFunction {
   void SetParamText(TChFuncParam* param, const std::string& text) override;
   void GetParamText(TChFuncParam* param, std::string& text) override;
   void DrawScreen() override;
-  double ValueOfColumn(int32_t stored) const override;
-  bool ReadsDrawnColumns() const override { return true; }
+  double valueOfColumn(int32_t stored) const override;
+  bool readsDrawnColumns() const override { return true; }
 
   // The output's scale from A's and B's limits (hundredths); false when A or
   // B is not chosen or names no channel.
-  bool SetUpScale();
+  bool setUpScale();
 
  protected:
   // The result of two values, in hundredths.
   virtual long double Combine(long double a, long double b) const = 0;
   // The scale's bottom and top for channels with these limits.
-  virtual void ScaleOf(long double minA, long double maxA, long double minB, long double maxB,
+  virtual void scaleOf(long double minA, long double maxA, long double minB, long double maxB,
                        long double& low, long double& high) const = 0;
 };
 
@@ -41,7 +41,7 @@ class TChFunctionAplusB : public ChannelMathFunction {
 
  protected:
   long double Combine(long double a, long double b) const override { return a + b; }
-  void ScaleOf(long double minA, long double maxA, long double minB, long double maxB, long double& low,
+  void scaleOf(long double minA, long double maxA, long double minB, long double maxB, long double& low,
                long double& high) const override;
 };
 
@@ -51,6 +51,6 @@ class TChFunctionAmulB : public ChannelMathFunction {
 
  protected:
   long double Combine(long double a, long double b) const override { return a * b / 100; }
-  void ScaleOf(long double minA, long double maxA, long double minB, long double maxB, long double& low,
+  void scaleOf(long double minA, long double maxA, long double minB, long double maxB, long double& low,
                long double& high) const override;
 };

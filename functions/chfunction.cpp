@@ -11,7 +11,7 @@
 ParamTextError::ParamTextError(const std::string& text)
     : std::invalid_argument("«" + text + "» - недопустимое целое значение") {}
 
-int32_t ParamInteger(const std::string& text) {
+int32_t paramInteger(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   const size_t last = text.find_last_not_of(" \t");
   if (first == std::string::npos) throw ParamTextError(text);
@@ -32,10 +32,10 @@ TChFunction::~TChFunction() {
     levelButton_->OnClick = nullptr;
     levelButton_->Owner = nullptr;
   }
-  View->StopMeter(this);
+  View->stopMeter(this);
 }
 
-void TChFunction::SetPlacement(uint8_t placement, int32_t source) {
+void TChFunction::setPlacement(uint8_t placement, int32_t source) {
   Info.Placements = placement;
   if (Info.Channels.empty()) Info.Channels.push_back(0);
   Info.Channels[0] = source;
@@ -53,7 +53,7 @@ void TChFunction::BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCan
 
 void TChFunction::AttachLevelButton(LevelButton*) {}
 
-void TChFunction::ForgetLevelButton(const LevelButton* button) {
+void TChFunction::forgetLevelButton(const LevelButton* button) {
   if (levelButton_ == button) levelButton_ = nullptr;
 }
 
@@ -61,18 +61,18 @@ bool TChFunction::StepSample(uint8_t, int32_t&, uint8_t&, uint8_t, long double) 
 
 void TChFunction::DrawScreen() {}
 
-double TChFunction::ValueOfColumn(int32_t stored) const {
+double TChFunction::valueOfColumn(int32_t stored) const {
   return OutUnits.Factor != 0 ? double(stored) / OutUnits.Factor : double(stored);
 }
 
-TChFuncParam* TChFunction::AddParam(const std::string& name, uint8_t tag) {
+TChFuncParam* TChFunction::addParam(const std::string& name, uint8_t tag) {
   auto param = std::make_unique<TChFuncParam>();
   param->Tag = tag;
   ParamList.push_back({name, std::move(param)});
   return ParamList.back().param.get();
 }
 
-void TChFunction::SetOutUnits(const char* units, const char* scaleText, const char* valueFormat, int32_t factor,
+void TChFunction::setOutUnits(const char* units, const char* scaleText, const char* valueFormat, int32_t factor,
                               double lowValue, double highValue) {
   OutUnits.Units = units;
   OutUnits.ScaleText = scaleText;
@@ -82,7 +82,7 @@ void TChFunction::SetOutUnits(const char* units, const char* scaleText, const ch
   OutUnits.HighValue = highValue;
 }
 
-int TChFunction::ParamIndex(const TChFuncParam* param) const {
+int TChFunction::paramIndex(const TChFuncParam* param) const {
   for (size_t i = 0; i < ParamList.size(); ++i)
     if (ParamList[i].param.get() == param) return int(i);
   return -1;
@@ -90,18 +90,18 @@ int TChFunction::ParamIndex(const TChFuncParam* param) const {
 
 OscModel& TChFunction::Model() const { return View->model; }
 
-int TChFunction::SourcePosition() const {
+int TChFunction::sourcePosition() const {
   const OscModel& model = Model();
   for (int i = 0; i < model.ChannelCount(); ++i)
     if (model.Channels[size_t(i)].rec->Id == Source()) return i;
   return -1;
 }
 
-TColor TChFunction::SourceColor() const { return Model().PositionColor(std::max(0, SourcePosition())); }
+TColor TChFunction::sourceColor() const { return Model().positionColor(std::max(0, sourcePosition())); }
 
 // --- The level button ---
 
-void TChFunction::UseLevelButton(LevelButton* button, uint8_t* level) {
+void TChFunction::useLevelButton(LevelButton* button, uint8_t* level) {
   levelButton_ = button;
   level_ = level;
   if (!button) return;
@@ -110,7 +110,7 @@ void TChFunction::UseLevelButton(LevelButton* button, uint8_t* level) {
 }
 
 void TChFunction::levelButtonClick() {
-  View->StartMeter(this, [this](uint8_t mode, int32_t, uint8_t val, double) { levelReading(mode, val); });
+  View->startMeter(this, [this](uint8_t mode, int32_t, uint8_t val, double) { levelReading(mode, val); });
 }
 
 // While the pointer moves with the button held the level follows it and the
@@ -119,11 +119,11 @@ void TChFunction::levelReading(uint8_t mode, uint8_t val) {
   if (mode != 0) {
     if (level_ && *level_ != val) {
       *level_ = val;
-      View->RedrawSelectedChannel();
+      View->redrawSelectedChannel();
     }
     return;
   }
   if (levelButton_) levelButton_->SetDown(false);
-  View->StopMeter(this);
+  View->stopMeter(this);
   Model().Redraw();
 }

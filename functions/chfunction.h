@@ -29,7 +29,7 @@ class FunctionCanvas {
   virtual ~FunctionCanvas() = default;
   // Solid pen, copy mode.
   virtual void Polyline(const PolylinePoint* points, int count, TColor color) = 0;
-  virtual void DottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) = 0;
+  virtual void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) = 0;
   // y is the text's base line.
   virtual void Text(int32_t x, int32_t y, const std::string& text, TColor color) = 0;
 };
@@ -67,7 +67,7 @@ class ParamTextError : public std::invalid_argument {
   explicit ParamTextError(const std::string& text);
 };
 // The integer a parameter text holds (blanks around it allowed).
-int32_t ParamInteger(const std::string& text);
+int32_t paramInteger(const std::string& text);
 
 // Kind: how the pass calls the function.
 constexpr uint8_t kPerSample = 0;    // StepSample for every sample
@@ -88,7 +88,7 @@ struct TChFunctionData {
   std::vector<int32_t> Channels;
   uint8_t InputCount = 1;
   TChFunctionClass FuncClass = nullptr;  // none: a plain TChFunction
-  int32_t InputType(int k) const { return k < int(Channels.size()) ? Channels[size_t(k)] : 0; }
+  int32_t inputType(int k) const { return k < int(Channels.size()) ? Channels[size_t(k)] : 0; }
 };
 
 class TChFunction {
@@ -111,7 +111,7 @@ class TChFunction {
 
   uint8_t Placement() const { return Info.Placements; }
   int32_t Source() const { return Info.Channels.empty() ? -1 : Info.Channels[0]; }
-  void SetPlacement(uint8_t placement, int32_t source);
+  void setPlacement(uint8_t placement, int32_t source);
 
   // --- The operations every function has ---
   // Throws ParamTextError for a text that is not an integer.
@@ -124,37 +124,37 @@ class TChFunction {
   // without a handler (ChannelFunctions::HandLevelButton).
   virtual void AttachLevelButton(LevelButton* button);
   // The button is going away before the function.
-  void ForgetLevelButton(const LevelButton* button);
+  void forgetLevelButton(const LevelButton* button);
   virtual bool StepSample(uint8_t phase, int32_t& height, uint8_t& flag, uint8_t sample, long double time);
   virtual void DrawScreen();
 
   // --- What the view asks beyond those ---
   // The value a stored value column stands for, in the output's units (what
   // the pointer readout shows).
-  virtual double ValueOfColumn(int32_t stored) const;
+  virtual double valueOfColumn(int32_t stored) const;
   // The value at the bottom of the output's band (its top is ScaleText).
-  virtual double ScaleBottom() const { return OutUnits.LowValue; }
+  virtual double scaleBottom() const { return OutUnits.LowValue; }
   // A function that reads the per-column tables the pass left (A+B, A*B)
   // must find them as the pass left them; the others get their output's
   // columns cleared before they draw.
-  virtual bool ReadsDrawnColumns() const { return false; }
+  virtual bool readsDrawnColumns() const { return false; }
 
  protected:
-  TChFuncParam* AddParam(const std::string& name, uint8_t tag = 5);
-  void SetOutUnits(const char* units, const char* scaleText, const char* valueFormat, int32_t factor, double lowValue,
+  TChFuncParam* addParam(const std::string& name, uint8_t tag = 5);
+  void setOutUnits(const char* units, const char* scaleText, const char* valueFormat, int32_t factor, double lowValue,
                    double highValue);
-  int ParamIndex(const TChFuncParam* param) const;  // -1 when not ours
+  int paramIndex(const TChFuncParam* param) const;  // -1 when not ours
   OscModel& Model() const;
   // The source channel's position in the channel list, -1 when it is gone.
-  int SourcePosition() const;
+  int sourcePosition() const;
   // The colour a function draws in: the default colour of the source
   // channel's position.
-  TColor SourceColor() const;
+  TColor sourceColor() const;
 
   // The level button, for the functions that compare with a threshold:
   // a click turns meter mode on, the meter's readings set *level, the
   // button's release ends it.
-  void UseLevelButton(LevelButton* button, uint8_t* level);
+  void useLevelButton(LevelButton* button, uint8_t* level);
 
   TParamList ParamList;
 

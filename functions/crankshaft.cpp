@@ -12,17 +12,17 @@ constexpr long double kPauseMicroseconds = 70000;
 }  // namespace
 
 TChFunctionRPMCrankShaft::TChFunctionRPMCrankShaft(ChannelFunctions& view) : TChFunction(view) {
-  SetOutUnits("rpm", "6000", "0", 1, 0, 6000);
+  setOutUnits("rpm", "6000", "0", 1, 0, 6000);
 }
 
-int TChFunctionRPMCrankShaft::CrossingsPerReading(int32_t screenLengthMS) {
+int TChFunctionRPMCrankShaft::crossingsPerReading(int32_t screenLengthMS) {
   const int n = screenLengthMS >= 2000 ? screenLengthMS / 100 : screenLengthMS / 80;
   return n > 0 ? n : 1;
 }
 
 bool TChFunctionRPMCrankShaft::StepSample(uint8_t phase, int32_t& height, uint8_t& flag, uint8_t s,
                                           long double t) {
-  const int n = CrossingsPerReading(Model().ScreenLengthMS);
+  const int n = crossingsPerReading(Model().ScreenLengthMS);
   if (phase == 0) {
     Working = 0;
     OutValue = 0;
@@ -45,9 +45,9 @@ bool TChFunctionRPMCrankShaft::StepSample(uint8_t phase, int32_t& height, uint8_
     const long double g = 0.00036L / n * (t - startTime_);
     Working = (g == 0 || g >= 1) ? 0 : 60 / g;
     startTime_ = t;
-    OutValue = RoundEven(Working);
+    OutValue = roundEven(Working);
     height = OutUnits.HighValue != 0
-                 ? RoundEven(double(DrawRect.Bottom - DrawRect.Top) / OutUnits.HighValue * double(Working))
+                 ? roundEven(double(DrawRect.Bottom - DrawRect.Top) / OutUnits.HighValue * double(Working))
                  : 0;
     counter_ = 0;
     previous_ = s;

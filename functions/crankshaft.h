@@ -14,7 +14,7 @@ class TChFunctionRPMCrankShaft : public TChFunction {
   bool StepSample(uint8_t phase, int32_t& height, uint8_t& flag, uint8_t sample, long double time) override;
 
   // Crossings averaged into one reading for a time per screen.
-  static int CrossingsPerReading(int32_t screenLengthMS);
+  static int crossingsPerReading(int32_t screenLengthMS);
 
  private:
   int counter_ = 0;  // wide enough for the N of long screens (above 255)

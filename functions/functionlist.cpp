@@ -32,13 +32,13 @@ constexpr uint8_t kBoth = kOnNewChannel | kOnSourceChannel;
 
 bool hasInputOfType(const OscModel& model, int32_t type) {
   for (int id = 1; id <= model.ChannelCount(); ++id)
-    if (const TChannelRecord* ch = model.ChannelById(id); ch && ch->TypeCode == type) return true;
+    if (const TChannelRecord* ch = model.channelById(id); ch && ch->TypeCode == type) return true;
   return false;
 }
 
 }  // namespace
 
-TFunctionList MakeFunctionList() {
+TFunctionList makeFunctionList() {
   return {
       entry("А+В", make<TChFunctionAplusB>, kWholeScreen, kBoth, {kTypeAny}),
       entry("А*В", make<TChFunctionAmulB>, kWholeScreen, kBoth, {kTypeAny}),
@@ -57,24 +57,24 @@ TFunctionList MakeFunctionList() {
   };
 }
 
-std::vector<const TChFunctionData*> OfferedFunctions(const OscModel& model, const TFunctionList& list) {
+std::vector<const TChFunctionData*> offeredFunctions(const OscModel& model, const TFunctionList& list) {
   std::vector<const TChFunctionData*> offered;
-  const TChannelRecord* selected = model.ChannelById(model.SelectedId);
+  const TChannelRecord* selected = model.channelById(model.SelectedId);
   if (!selected) return offered;
   for (const TChFunctionData& d : list) {
     bool fits = false;
     if (d.InputCount == 1) {
-      fits = d.InputType(1) == kTypeAny || d.InputType(1) == selected->TypeCode;
+      fits = d.inputType(1) == kTypeAny || d.inputType(1) == selected->TypeCode;
     } else if (d.InputCount > 1) {
       fits = true;
-      for (int k = 1; k <= d.InputCount; ++k) fits = fits && hasInputOfType(model, d.InputType(k));
+      for (int k = 1; k <= d.InputCount; ++k) fits = fits && hasInputOfType(model, d.inputType(k));
     }
     if (fits) offered.push_back(&d);
   }
   return offered;
 }
 
-PlacementChoice PlacementFor(const TChFunctionData* entry) {
+PlacementChoice placementFor(const TChFunctionData* entry) {
   if (!entry) return {false, 0};
   return {entry->Placements == (kOnNewChannel | kOnSourceChannel), (entry->Placements & kOnSourceChannel) ? 0 : 1};
 }
@@ -83,23 +83,23 @@ TChFunction* ApplyFunction(ChannelFunctions& functions, const TChFunctionData* e
   OscModel& model = functions.model;
   const int selected = model.SelectedId;
   if (!entry) {
-    if (TChFunction* f = functions.FindFunction(selected)) functions.Detach(f);
+    if (TChFunction* f = functions.findFunction(selected)) functions.Detach(f);
     return nullptr;
   }
   std::unique_ptr<TChFunction> f =
       entry->FuncClass ? entry->FuncClass(functions) : std::make_unique<TChFunction>(functions);
   f->Info = *entry;
   if (placementItem == 0) {
-    f->SetPlacement(kOnSourceChannel, selected);
+    f->setPlacement(kOnSourceChannel, selected);
     // A channel carries one function of its own.
-    if (TChFunction* old = functions.FindFunction(selected)) functions.Detach(old);
+    if (TChFunction* old = functions.findFunction(selected)) functions.Detach(old);
   } else {
-    f->SetPlacement(kOnNewChannel, selected);
+    f->setPlacement(kOnNewChannel, selected);
   }
   return functions.Attach(std::move(f));
 }
 
-std::vector<ParamRow> ParamRows(TChFunction& function) {
+std::vector<ParamRow> paramRows(TChFunction& function) {
   std::vector<ParamRow> rows;
   for (const ParamLine& line : function.Params()) {
     std::string text;

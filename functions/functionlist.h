@@ -20,13 +20,13 @@ constexpr int32_t kTypeIgnitionTrigger = 8;
 
 // The nine entries, in the order the window offers them.
 using TFunctionList = std::vector<TChFunctionData>;
-TFunctionList MakeFunctionList();
+TFunctionList makeFunctionList();
 
 // The entries offered for the selected channel: one-input entries whose
 // type is 0 or the channel's, entries of more inputs when every type they
 // need is on some input line 1..channel count. Empty when nothing is
 // selected.
-std::vector<const TChFunctionData*> OfferedFunctions(const OscModel& model, const TFunctionList& list);
+std::vector<const TChFunctionData*> offeredFunctions(const OscModel& model, const TFunctionList& list);
 
 // The placement choice for an entry (none: "Нет"): item 0 = on the
 // channel, item 1 = on a new channel.
@@ -34,7 +34,7 @@ struct PlacementChoice {
   bool enabled = false;  // the user may choose
   int item = 0;
 };
-PlacementChoice PlacementFor(const TChFunctionData* entry);
+PlacementChoice placementFor(const TChFunctionData* entry);
 
 // Applies an entry to the selected channel (none: removes the selected
 // channel's function). placementItem as in PlacementChoice. Returns the new
@@ -47,4 +47,4 @@ struct ParamRow {
   TChFuncParam* param;
   std::string text;
 };
-std::vector<ParamRow> ParamRows(TChFunction& function);
+std::vector<ParamRow> paramRows(TChFunction& function);

@@ -21,28 +21,28 @@ constexpr uint32_t kPulseSearchLimit = 10000;
 
 TChFunctionInjector::TChFunctionInjector(ChannelFunctions& view) : TChFunction(view) {
   // The value columns hold hundredths of a millisecond.
-  SetOutUnits("мс", "30", "0.00", 100, 0, 30);
-  AddParam("Все каналы", 1);
-  AddParam("Макс длительность", 2);
+  setOutUnits("мс", "30", "0.00", 100, 0, 30);
+  addParam("Все каналы", 1);
+  addParam("Макс длительность", 2);
 }
 
 void TChFunctionInjector::SetParamText(TChFuncParam* param, const std::string& text) {
-  const int32_t n = ParamInteger(text);
-  if (ParamIndex(param) == 0) AllChannels = uint8_t(n);
+  const int32_t n = paramInteger(text);
+  if (paramIndex(param) == 0) AllChannels = uint8_t(n);
   // The width is divided by the scale: a scale of 0 or less is ignored.
-  if (ParamIndex(param) == 1 && n > 0) {
+  if (paramIndex(param) == 1 && n > 0) {
     OutUnits.HighValue = n;
-    OutUnits.ScaleText = ScaleTextOf(text);
+    OutUnits.ScaleText = scaleTextOf(text);
   }
-  View->RedrawSelectedChannel();
+  View->redrawSelectedChannel();
 }
 
 void TChFunctionInjector::GetParamText(TChFuncParam* param, std::string& text) {
-  if (ParamIndex(param) == 0) text = std::to_string(AllChannels);
-  if (ParamIndex(param) == 1) text = OutUnits.ScaleText;
+  if (paramIndex(param) == 0) text = std::to_string(AllChannels);
+  if (paramIndex(param) == 1) text = OutUnits.ScaleText;
 }
 
-void TChFunctionInjector::AttachLevelButton(LevelButton* button) { UseLevelButton(button, &Level); }
+void TChFunctionInjector::AttachLevelButton(LevelButton* button) { useLevelButton(button, &Level); }
 
 void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas,
                                     uint32_t further) {
@@ -50,7 +50,7 @@ void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, Fun
   Pulses.clear();
   const OscModel& model = Model();
   const uint32_t end =
-      LastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq)));
+      lastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq)));
   if (end <= FirstSample) return;
   try {
     findPulses(end);
@@ -65,19 +65,19 @@ void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, Fun
 void TChFunctionInjector::findPulses(uint32_t end) {
   OscModel& model = Model();
   if (AllChannels == 0) {
-    const int position = SourcePosition();
+    const int position = sourcePosition();
     if (position < 0 || position > 255) return;
     uint32_t count = kPulseSearchLimit;
-    CrossingSearch(model, FirstSample, end, kPulseFlags, count, &Pulses, uint8_t(position), Level);
+    crossingSearch(model, FirstSample, end, kPulseFlags, count, &Pulses, uint8_t(position), Level);
     return;
   }
   std::vector<int32_t> found;
   for (int id = 1; id <= model.ChannelCount(); ++id) {
-    const TChannelRecord* ch = model.ChannelById(id);
-    const int position = model.PositionOfId(id);
+    const TChannelRecord* ch = model.channelById(id);
+    const int position = model.positionOfId(id);
     if (!ch || ch->TypeCode != kTypeInjector || position < 0 || position > 255) continue;
     uint32_t count = kPulseSearchLimit;
-    CrossingSearch(model, FirstSample, end, kPulseFlags, count, &found, uint8_t(position), Level);
+    crossingSearch(model, FirstSample, end, kPulseFlags, count, &found, uint8_t(position), Level);
   }
   if (found.empty()) return;
   // Pulses of every injector in time order, each start with its own width.
@@ -93,11 +93,11 @@ void TChFunctionInjector::findPulses(uint32_t end) {
 }
 
 void TChFunctionInjector::DrawScreen() {
-  const ScanGeometry g = MakeScanGeometry(*this);
+  const ScanGeometry g = makeScanGeometry(*this);
   if (!OutChannel || g.freq <= 0) return;
   const int32_t samplesPerMs = g.freq / 1000;
   if (SearchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
-  points_.Begin(Canvas, SourceColor());
+  points_.Begin(Canvas, sourceColor());
   HeldSteps steps;
   int64_t previousStart = 0;
   int32_t previousWidth = 0;
@@ -113,10 +113,10 @@ void TChFunctionInjector::DrawScreen() {
     }
     previousStart = start;
     previousWidth = width;
-    HoldStep(points_, steps, *OutChannel, g, g.XOf(start), g.bottom - RoundEven(g.H * value / OutUnits.HighValue),
-             RoundEven(value * 100));
+    holdStep(points_, steps, *OutChannel, g, g.xOf(start), g.bottom - roundEven(g.H * value / OutUnits.HighValue),
+             roundEven(value * 100));
   }
   if (points_.Empty()) return;
-  if (Canvas) Canvas->DottedLine(g.left, g.bottom, g.right, g.bottom, clGray);
+  if (Canvas) Canvas->dottedLine(g.left, g.bottom, g.right, g.bottom, clGray);
   points_.Draw();
 }

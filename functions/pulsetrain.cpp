@@ -36,7 +36,7 @@ class PulseTrainScanner {
         const uint8_t c = run.at(k);
         if (!Crosses(p_, c, level_)) continue;
         const uint64_t i = next_ + k;
-        interval = CrossingInterval(i - e_, freq_);
+        interval = crossingInterval(i - e_, freq_);
         p_ = c;
         e_ = i;
         next_ = i + 1;
@@ -59,7 +59,7 @@ class PulseTrainScanner {
 
 }  // namespace
 
-std::string ScaleTextOf(const std::string& text) {
+std::string scaleTextOf(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   const size_t last = text.find_last_not_of(" \t");
@@ -68,13 +68,13 @@ std::string ScaleTextOf(const std::string& text) {
 
 // --- The scan ---
 
-void PulseTrainFunction::AttachLevelButton(LevelButton* button) { UseLevelButton(button, &Level); }
+void PulseTrainFunction::AttachLevelButton(LevelButton* button) { useLevelButton(button, &Level); }
 
-void PulseTrainFunction::SetMinFrequency(int32_t hertz) {
+void PulseTrainFunction::setMinFrequency(int32_t hertz) {
   MaxInterval = std::max<int32_t>(1, int32_t(int64_t(Model().freq) * 10 / hertz));
 }
 
-int32_t PulseTrainFunction::MinFrequency() const {
+int32_t PulseTrainFunction::minFrequency() const {
   return MaxInterval > 0 ? int32_t(int64_t(Model().freq) * 10 / MaxInterval) : 0;
 }
 
@@ -87,16 +87,16 @@ struct PulseTrainFunction::PlotState {
 };
 
 void PulseTrainFunction::DrawScreen() {
-  const ScanGeometry g = MakeScanGeometry(*this);
+  const ScanGeometry g = makeScanGeometry(*this);
   OscModel& model = Model();
-  const int position = SourcePosition();
+  const int position = sourcePosition();
   if (position < 0 || position > 255 || g.freq <= 0 || !OutChannel) return;
   const uint8_t channel = uint8_t(position);
 
   // The crossing before the screen, when it is within one MaxInterval.
   const uint8_t first = model.RawSample(g.firstSample, channel, false);
   const bool startsLow = first <= Level;
-  const int64_t lookBack = LookBackSamples(g.freq);
+  const int64_t lookBack = lookBackSamples(g.freq);
   uint64_t start = g.firstSample;
   if (lookBack > 0 && int64_t(g.firstSample) >= lookBack)
     for (int64_t f = int64_t(g.firstSample) - 1; f >= int64_t(g.firstSample) - lookBack; --f)
@@ -105,9 +105,9 @@ void PulseTrainFunction::DrawScreen() {
         break;
       }
 
-  points_.Begin(Canvas, SourceColor());
+  points_.Begin(Canvas, sourceColor());
   PulseTrainScanner scan(model, channel, Level, start, g.freq);
-  uint64_t end = LastDataFrame(model, g.lastSample);
+  uint64_t end = lastDataFrame(model, g.lastSample);
   int32_t interval = 0;
   if (!scan.Next(end, interval)) return;
 
@@ -119,24 +119,24 @@ void PulseTrainFunction::DrawScreen() {
   int32_t previous = 0;
   for (int64_t n = 0;; ++n) {
     const bool low = ((n % 2) != 0) != startsLow;
-    const auto x = [&] { return g.XOf(int64_t(scan.LastCrossing())); };
+    const auto x = [&] { return g.xOf(int64_t(scan.LastCrossing())); };
     if (interval > MaxInterval) {
       // A gap: the half period before it stands on its own as a level,
       // the gap as a steady value.
       if (pending) {
         const int32_t y = pendingLow ? g.bottom - g.H : g.bottom;
         points_.Add(pendingX, y);
-        points_.Add(pendingX + RoundEven(previous * g.pixelsPerTens), y);
+        points_.Add(pendingX + roundEven(previous * g.pixelsPerTens), y);
       }
       plot(low ? 1 : 0, x(), g, state);
       pending = false;
     } else if (pending) {
-      plot(PeriodValue(interval, previous, low), x(), g, state);
+      plot(periodValue(interval, previous, low), x(), g, state);
       pending = false;
     } else {
       pending = true;
       pendingLow = low;
-      pendingX = g.XOf(int64_t(intervalStart));
+      pendingX = g.xOf(int64_t(intervalStart));
     }
     previous = interval;
     intervalStart = scan.LastCrossing();
@@ -144,7 +144,7 @@ void PulseTrainFunction::DrawScreen() {
     if (scan.Next(end, interval)) continue;
     if (extended) break;
     extended = true;
-    end = LastDataFrame(model, uint32_t(g.lastSample + int64_t(MaxInterval) * g.freq / 100000));
+    end = lastDataFrame(model, uint32_t(g.lastSample + int64_t(MaxInterval) * g.freq / 100000));
     if (!scan.Next(end, interval)) break;
     lastOne = true;
   }
@@ -153,7 +153,7 @@ void PulseTrainFunction::DrawScreen() {
 
 void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, PlotState& state) {
   int32_t y = 0;
-  if (!YOf(value, g, y)) return;
+  if (!yOf(value, g, y)) return;
   const bool havePrevious = !points_.Empty();
   const PolylinePoint previous = havePrevious ? points_.Last() : PolylinePoint{g.left, y};
   if (state.first) {
@@ -170,7 +170,7 @@ void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, Pl
   x = std::min(x, g.right);
   if (!havePrevious) points_.Add(g.left, y);
   points_.Add(x, y);
-  WriteColumns(*OutChannel, g.left, previous.x, x, StoredOf(value), y);
+  writeColumns(*OutChannel, g.left, previous.x, x, storedOf(value), y);
 }
 
 // --- Frequency ---
@@ -178,43 +178,43 @@ void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, Pl
 TChFunctionFreq::TChFunctionFreq(ChannelFunctions& view) : PulseTrainFunction(view) {
   Level = 200;
   MaxInterval = Model().freq * 10;
-  SetOutUnits("Гц", "5000", "0.00", 1, 0, 5000);
-  AddParam("Мин Частота ГЦ");
-  AddParam("Шкала ГЦ");
+  setOutUnits("Гц", "5000", "0.00", 1, 0, 5000);
+  addParam("Мин Частота ГЦ");
+  addParam("Шкала ГЦ");
 }
 
 void TChFunctionFreq::SetParamText(TChFuncParam* param, const std::string& text) {
-  const int32_t n = ParamInteger(text);
+  const int32_t n = paramInteger(text);
   if (n > 0) {
-    if (ParamIndex(param) == 0) SetMinFrequency(n);
-    if (ParamIndex(param) == 1) {
+    if (paramIndex(param) == 0) setMinFrequency(n);
+    if (paramIndex(param) == 1) {
       OutUnits.HighValue = n;
       OutUnits.LowValue = 0;
-      OutUnits.ScaleText = ScaleTextOf(text);
+      OutUnits.ScaleText = scaleTextOf(text);
     }
   }
-  View->RedrawSelectedChannel();
+  View->redrawSelectedChannel();
 }
 
 void TChFunctionFreq::GetParamText(TChFuncParam* param, std::string& text) {
-  if (ParamIndex(param) == 0) text = std::to_string(MinFrequency());
-  if (ParamIndex(param) == 1) text = OutUnits.ScaleText;
+  if (paramIndex(param) == 0) text = std::to_string(minFrequency());
+  if (paramIndex(param) == 1) text = OutUnits.ScaleText;
 }
 
-double TChFunctionFreq::PeriodValue(int32_t interval, int32_t previous, bool) const {
+double TChFunctionFreq::periodValue(int32_t interval, int32_t previous, bool) const {
   const int64_t period = int64_t(interval) + previous;
   return period == 0 ? 0 : 100000.0 / double(period);
 }
 
-bool TChFunctionFreq::YOf(double value, const ScanGeometry& g, int32_t& y) const {
+bool TChFunctionFreq::yOf(double value, const ScanGeometry& g, int32_t& y) const {
   if (value == 0 || OutUnits.HighValue == 0) return false;
-  y = g.bottom - RoundEven(g.H / OutUnits.HighValue * value);
+  y = g.bottom - roundEven(g.H / OutUnits.HighValue * value);
   return true;
 }
 
-int32_t TChFunctionFreq::StoredOf(double value) const { return RoundEven(Multiplier * value); }
+int32_t TChFunctionFreq::storedOf(double value) const { return roundEven(Multiplier * value); }
 
-int64_t TChFunctionFreq::LookBackSamples(int32_t freq) const {
+int64_t TChFunctionFreq::lookBackSamples(int32_t freq) const {
   return std::llround((long double)MaxInterval * freq / 100000);
 }
 
@@ -224,22 +224,22 @@ TChFunctionRPMfromIGN::TChFunctionRPMfromIGN(ChannelFunctions& view) : TChFuncti
   Level = 238;
   Multiplier = 120;
   // HighValue in hertz of the pulse train: 66 x 120 = 7920.
-  SetOutUnits("Об/мин", "7920", "0.", 1, 0, 66);
+  setOutUnits("Об/мин", "7920", "0.", 1, 0, 66);
   ParamList.clear();
-  AddParam("Шкала Об/Мин");
+  addParam("Шкала Об/Мин");
 }
 
 void TChFunctionRPMfromIGN::SetParamText(TChFuncParam* param, const std::string& text) {
-  const int32_t n = ParamInteger(text);
-  if (n > 0 && ParamIndex(param) == 0) {
+  const int32_t n = paramInteger(text);
+  if (n > 0 && paramIndex(param) == 0) {
     OutUnits.HighValue = n / 120.0;
-    OutUnits.ScaleText = ScaleTextOf(text);
+    OutUnits.ScaleText = scaleTextOf(text);
   }
-  View->RedrawSelectedChannel();
+  View->redrawSelectedChannel();
 }
 
 void TChFunctionRPMfromIGN::GetParamText(TChFuncParam* param, std::string& text) {
-  if (ParamIndex(param) != 0) return;
+  if (paramIndex(param) != 0) return;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.15g", OutUnits.HighValue * 120);
   text = buffer;
@@ -250,31 +250,31 @@ void TChFunctionRPMfromIGN::GetParamText(TChFuncParam* param, std::string& text)
 TChFunctionDUTY::TChFunctionDUTY(ChannelFunctions& view) : PulseTrainFunction(view) {
   Level = 200;
   MaxInterval = 500;
-  SetOutUnits("%", "100", "0.", 1, 0, 100);
-  AddParam("Частота ГЦ");
+  setOutUnits("%", "100", "0.", 1, 0, 100);
+  addParam("Частота ГЦ");
 }
 
 void TChFunctionDUTY::SetParamText(TChFuncParam* param, const std::string& text) {
-  const int32_t n = ParamInteger(text);
-  if (n > 0 && ParamIndex(param) == 0) SetMinFrequency(n);
-  View->RedrawSelectedChannel();
+  const int32_t n = paramInteger(text);
+  if (n > 0 && paramIndex(param) == 0) setMinFrequency(n);
+  View->redrawSelectedChannel();
 }
 
 void TChFunctionDUTY::GetParamText(TChFuncParam* param, std::string& text) {
-  if (ParamIndex(param) == 0) text = std::to_string(MinFrequency());
+  if (paramIndex(param) == 0) text = std::to_string(minFrequency());
 }
 
 // The share of the period spent at or below the level.
-double TChFunctionDUTY::PeriodValue(int32_t interval, int32_t previous, bool low) const {
+double TChFunctionDUTY::periodValue(int32_t interval, int32_t previous, bool low) const {
   const int64_t period = int64_t(interval) + previous;
   return period == 0 ? 0 : double(low ? interval : previous) / double(period);
 }
 
-bool TChFunctionDUTY::YOf(double value, const ScanGeometry& g, int32_t& y) const {
-  y = g.bottom - RoundEven(g.H * value);
+bool TChFunctionDUTY::yOf(double value, const ScanGeometry& g, int32_t& y) const {
+  y = g.bottom - roundEven(g.H * value);
   return true;
 }
 
-int32_t TChFunctionDUTY::StoredOf(double value) const { return RoundEven(value * 100); }
+int32_t TChFunctionDUTY::storedOf(double value) const { return roundEven(value * 100); }
 
-int64_t TChFunctionDUTY::LookBackSamples(int32_t freq) const { return int64_t(MaxInterval) * freq / 100000; }
+int64_t TChFunctionDUTY::lookBackSamples(int32_t freq) const { return int64_t(MaxInterval) * freq / 100000; }

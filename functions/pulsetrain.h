@@ -30,17 +30,17 @@ class PulseTrainFunction : public TChFunction {
  protected:
   // The value of a period: `interval` was just measured, `previous` before
   // it; low: `interval` was spent at or below the level.
-  virtual double PeriodValue(int32_t interval, int32_t previous, bool low) const = 0;
+  virtual double periodValue(int32_t interval, int32_t previous, bool low) const = 0;
   // The y of a value; false when it is not plotted.
-  virtual bool YOf(double value, const ScanGeometry& g, int32_t& y) const = 0;
+  virtual bool yOf(double value, const ScanGeometry& g, int32_t& y) const = 0;
   // What the value column holds for a value.
-  virtual int32_t StoredOf(double value) const = 0;
+  virtual int32_t storedOf(double value) const = 0;
   // The look-back in samples for MaxInterval.
-  virtual int64_t LookBackSamples(int32_t freq) const = 0;
+  virtual int64_t lookBackSamples(int32_t freq) const = 0;
   // MaxInterval from a frequency parameter in hertz (N > 0): freq x 10 div N,
   // at least 1 so that the shown value can be computed back.
-  void SetMinFrequency(int32_t hertz);
-  int32_t MinFrequency() const;
+  void setMinFrequency(int32_t hertz);
+  int32_t minFrequency() const;
 
  private:
   struct PlotState;
@@ -56,10 +56,10 @@ class TChFunctionFreq : public PulseTrainFunction {
   void GetParamText(TChFuncParam* param, std::string& text) override;
 
  protected:
-  double PeriodValue(int32_t interval, int32_t previous, bool low) const override;
-  bool YOf(double value, const ScanGeometry& g, int32_t& y) const override;
-  int32_t StoredOf(double value) const override;
-  int64_t LookBackSamples(int32_t freq) const override;
+  double periodValue(int32_t interval, int32_t previous, bool low) const override;
+  bool yOf(double value, const ScanGeometry& g, int32_t& y) const override;
+  int32_t storedOf(double value) const override;
+  int64_t lookBackSamples(int32_t freq) const override;
 };
 
 // Engine speed in revolutions per minute from the ignition pulses: the
@@ -78,11 +78,11 @@ class TChFunctionDUTY : public PulseTrainFunction {
   void GetParamText(TChFuncParam* param, std::string& text) override;
 
  protected:
-  double PeriodValue(int32_t interval, int32_t previous, bool low) const override;
-  bool YOf(double value, const ScanGeometry& g, int32_t& y) const override;
-  int32_t StoredOf(double value) const override;
-  int64_t LookBackSamples(int32_t freq) const override;
+  double periodValue(int32_t interval, int32_t previous, bool low) const override;
+  bool yOf(double value, const ScanGeometry& g, int32_t& y) const override;
+  int32_t storedOf(double value) const override;
+  int64_t lookBackSamples(int32_t freq) const override;
 };
 
 // The text of a scale parameter: what was typed, its first 5 characters.
-std::string ScaleTextOf(const std::string& text);
+std::string scaleTextOf(const std::string& text);

@@ -7,21 +7,21 @@
 #include "functions/chfunction.h"
 #include "view/oscmodel.h"
 
-int32_t RoundEven(double v) {
+int32_t roundEven(double v) {
   const double r = std::nearbyint(v);  // the default rounding mode: ties to even
   return int32_t(std::clamp<double>(r, INT32_MIN, INT32_MAX));
 }
 
-uint32_t LastDataFrame(const OscModel& model, uint32_t end) {
+uint32_t lastDataFrame(const OscModel& model, uint32_t end) {
   int64_t last = -1;
-  if (model.ShowingLive())
+  if (model.showingLive())
     last = model.LiveFirst + model.LiveCount - 1;
-  else if (model.ShowingFile())
+  else if (model.showingFile())
     last = int64_t(model.filelen) - 1;
   return last < 0 ? end : uint32_t(std::min<int64_t>(end, last));
 }
 
-ScanGeometry MakeScanGeometry(TChFunction& f) {
+ScanGeometry makeScanGeometry(TChFunction& f) {
   const OscModel& model = f.View->model;
   ScanGeometry g;
   g.freq = model.freq;
@@ -40,11 +40,11 @@ ScanGeometry MakeScanGeometry(TChFunction& f) {
   return g;
 }
 
-int32_t ScanGeometry::XOf(int64_t k) const {
-  return left + RoundEven(double(k - int64_t(firstSample)) * pixelsPerSample);
+int32_t ScanGeometry::xOf(int64_t k) const {
+  return left + roundEven(double(k - int64_t(firstSample)) * pixelsPerSample);
 }
 
-void WriteColumns(TChannelRecord& out, int32_t plotLeft, int32_t fromX, int32_t toX, int32_t value, int32_t y) {
+void writeColumns(TChannelRecord& out, int32_t plotLeft, int32_t fromX, int32_t toX, int32_t value, int32_t y) {
   if (fromX > toX) std::swap(fromX, toX);
   const int32_t first = std::max(fromX - plotLeft, 0);
   const int32_t last = std::min(toX - plotLeft, kMaxPlotColumns - 1);
@@ -76,7 +76,7 @@ void FunctionPoints::Draw() {
   points_.clear();
 }
 
-void HoldStep(FunctionPoints& points, HeldSteps& steps, TChannelRecord& out, const ScanGeometry& g, int32_t x,
+void holdStep(FunctionPoints& points, HeldSteps& steps, TChannelRecord& out, const ScanGeometry& g, int32_t x,
               int32_t y, int32_t stored) {
   if (!steps.started) {
     steps.previous = {g.left, y};
@@ -85,6 +85,6 @@ void HoldStep(FunctionPoints& points, HeldSteps& steps, TChannelRecord& out, con
   }
   points.Add(steps.previous.x, y);
   points.Add(x, y);
-  WriteColumns(out, g.left, steps.previous.x, x, stored, y);
+  writeColumns(out, g.left, steps.previous.x, x, stored, y);
   steps.previous = {x, y};
 }

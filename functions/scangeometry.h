@@ -23,22 +23,22 @@ struct ScanGeometry {
   int32_t freq = 0;
 
   // x of sample index k: left + round((k - FirstSample) x pixels per sample).
-  int32_t XOf(int64_t k) const;
+  int32_t xOf(int64_t k) const;
 };
 // Also sets the function's LastSample.
-ScanGeometry MakeScanGeometry(TChFunction& function);
+ScanGeometry makeScanGeometry(TChFunction& function);
 
 // The last frame that holds samples, for the searches to stop at: the last
 // screen of a recording reaches one frame past its end, and that frame
 // reads 0, which would cross every level.
-uint32_t LastDataFrame(const OscModel& model, uint32_t end);
+uint32_t lastDataFrame(const OscModel& model, uint32_t end);
 
 // round(v), ties to the even neighbour, as the formulas round.
-int32_t RoundEven(double v);
+int32_t roundEven(double v);
 
 // Writes value and y into the output's columns fromX..toX (view x, either
 // order), as far as the columns reach.
-void WriteColumns(TChannelRecord& out, int32_t plotLeft, int32_t fromX, int32_t toX, int32_t value, int32_t y);
+void writeColumns(TChannelRecord& out, int32_t plotLeft, int32_t fromX, int32_t toX, int32_t value, int32_t y);
 
 // The polyline a whole-screen function collects, drawn in one colour on the
 // pass's canvas (none: only counted). It holds at most kFunctionPoints
@@ -68,5 +68,5 @@ struct HeldSteps {
   bool started = false;
   PolylinePoint previous;
 };
-void HoldStep(FunctionPoints& points, HeldSteps& steps, TChannelRecord& out, const ScanGeometry& g, int32_t x,
+void holdStep(FunctionPoints& points, HeldSteps& steps, TChannelRecord& out, const ScanGeometry& g, int32_t x,
               int32_t y, int32_t stored);

@@ -26,10 +26,10 @@ constexpr uint8_t kCrankFlags = kCrossFiltered | kCrossRising | kCrossFalling;  
 
 TChFunctionSUZUKITiming::TChFunctionSUZUKITiming(ChannelFunctions& view) : TChFunction(view) {
   // The value columns hold hundredths of a degree; the readout shows degrees.
-  SetOutUnits("Deg", "45", "0°", 100, 0, 90);
+  setOutUnits("Deg", "45", "0°", 100, 0, 90);
 }
 
-bool TChFunctionSUZUKITiming::AdvanceOf(uint32_t crossings, double highValue, double& advance) {
+bool TChFunctionSUZUKITiming::advanceOf(uint32_t crossings, double highValue, double& advance) {
   if (crossings == 0 || crossings >= uint32_t(kReferenceToTdc)) return false;
   advance = double(crossings) - kReferenceToTdc;
   if (std::abs(advance) > highValue / 2) advance = std::copysign(highValue / 2, advance);
@@ -45,8 +45,8 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
   ReferenceEvents.clear();
   IgnitionEvents.clear();
   for (int id = 1; id <= model.ChannelCount(); ++id) {
-    const TChannelRecord* ch = model.ChannelById(id);
-    const int position = model.PositionOfId(id);
+    const TChannelRecord* ch = model.channelById(id);
+    const int position = model.positionOfId(id);
     if (!ch || position < 0 || position > 255) continue;
     if ((ch->TypeCode == kTypeIgnitionPrimary || ch->TypeCode == kTypeIgnitionTrigger) &&
         ignition_.size() < kMaxIgnitionChannels)
@@ -57,14 +57,14 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
   // Nothing to measure without all three.
   if (ignition_.empty() || reference_ < 0 || crankshaft_ < 0) return;
   const uint32_t end =
-      LastDataFrame(model, uint32_t(std::llround((long double)model.ScreenLengthMS / 1000 * model.freq) + FirstSample));
+      lastDataFrame(model, uint32_t(std::llround((long double)model.ScreenLengthMS / 1000 * model.freq) + FirstSample));
   if (end <= FirstSample) return;
   uint32_t count = kEventLimit;
-  CrossingSearch(model, FirstSample, end, kReferenceFlags, count, &ReferenceEvents, uint8_t(reference_),
+  crossingSearch(model, FirstSample, end, kReferenceFlags, count, &ReferenceEvents, uint8_t(reference_),
                  ReferenceLevel);
   for (int position : ignition_) {
     count = kEventLimit;
-    CrossingSearch(model, FirstSample, end, kIgnitionFlags, count, &IgnitionEvents, uint8_t(position),
+    crossingSearch(model, FirstSample, end, kIgnitionFlags, count, &IgnitionEvents, uint8_t(position),
                    IgnitionLevel);
   }
   if (ignition_.size() > 1)
@@ -73,11 +73,11 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
 }
 
 void TChFunctionSUZUKITiming::DrawScreen() {
-  const ScanGeometry g = MakeScanGeometry(*this);
+  const ScanGeometry g = makeScanGeometry(*this);
   if (!OutChannel || crankshaft_ < 0 || OutUnits.HighValue == 0) return;
   OscModel& model = Model();
   const int32_t centre = g.bottom - g.H / 2;
-  points_.Begin(Canvas, SourceColor());
+  points_.Begin(Canvas, sourceColor());
   HeldSteps steps;
   size_t from = 0;  // where the walk over the reference events resumes
   for (int32_t fire : IgnitionEvents) {
@@ -88,15 +88,15 @@ void TChFunctionSUZUKITiming::DrawScreen() {
       if (reference > spark) break;
       uint32_t m = kCrankCountLimit;
       double advance = 0;
-      if (!CrossingSearch(model, reference, spark, kCrankFlags, m, nullptr, uint8_t(crankshaft_), ReferenceLevel) ||
-          !AdvanceOf(m, OutUnits.HighValue, advance))
+      if (!crossingSearch(model, reference, spark, kCrankFlags, m, nullptr, uint8_t(crankshaft_), ReferenceLevel) ||
+          !advanceOf(m, OutUnits.HighValue, advance))
         continue;
-      HoldStep(points_, steps, *OutChannel, g, g.XOf(spark),
-               g.bottom - RoundEven(g.H * advance / OutUnits.HighValue) - g.H / 2, RoundEven(advance * 100));
+      holdStep(points_, steps, *OutChannel, g, g.xOf(spark),
+               g.bottom - roundEven(g.H * advance / OutUnits.HighValue) - g.H / 2, roundEven(advance * 100));
     }
     from = r > 0 ? r - 1 : 0;
   }
   if (points_.Empty()) return;
-  if (Canvas) Canvas->DottedLine(g.left, centre, g.right, centre, clGray);
+  if (Canvas) Canvas->dottedLine(g.left, centre, g.right, centre, clGray);
   points_.Draw();
 }

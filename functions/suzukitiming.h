@@ -24,11 +24,11 @@ class TChFunctionSUZUKITiming : public TChFunction {
   void BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas, uint32_t further) override;
   void DrawScreen() override;
   // The band is centred on 0 degrees.
-  double ScaleBottom() const override { return -OutUnits.HighValue / 2; }
+  double scaleBottom() const override { return -OutUnits.HighValue / 2; }
 
   // The advance a crank count between reference and spark stands for; false
   // when the count says nothing (0, or 110 and more).
-  static bool AdvanceOf(uint32_t crossings, double highValue, double& advance);
+  static bool advanceOf(uint32_t crossings, double highValue, double& advance);
 
   std::vector<int32_t> ReferenceEvents;  // frames, rebuilt by every BeginDraw
   std::vector<int32_t> IgnitionEvents;

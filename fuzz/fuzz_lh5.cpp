@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const bool streamOk = ExpandAsStream(data, size, asStream);
   if (blockOk != streamOk || (blockOk && asBlock != asStream)) std::abort();
 
-  const std::vector<uint8_t> unit = CompressBlock(data, size);
-  if (unit.size() > CompressBound(size)) std::abort();
+  const std::vector<uint8_t> unit = compressBlock(data, size);
+  if (unit.size() > compressBound(size)) std::abort();
   std::vector<uint8_t> back(size);
   if (DecompressBlock(unit.data(), unit.size(), back.data(), back.size()) != int32_t(size)) std::abort();
   if (size && std::memcmp(back.data(), data, size) != 0) std::abort();

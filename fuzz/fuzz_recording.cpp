@@ -28,7 +28,7 @@ std::string writeInput(const uint8_t* data, size_t size) {
 
 void walk(OscModel& model) {
   SampleStore& store = model.store;
-  model.SeekToFrame(0);
+  model.seekToFrame(0);
   for (int blocks = 0; blocks < 4 && store.readNextDisplayBlock() > 0; ++blocks) {
   }
   const uint64_t step = model.filelen / 7 + 1;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int mode : {kHeaderOnly, kShowRecording}) {
     OscModel model;
     try {
-      model.ReadRecording(path, mode);
+      model.readRecording(path, mode);
       if (mode == kShowRecording) {
         walk(model);
         model.SetFilter(1, 20);

@@ -128,7 +128,7 @@ struct TChannelRecord {
   TChannelRecord() : OwnUnits(std::make_unique<TUnitsRecord>()) { UnitsRec = OwnUnits.get(); }
   // The channel's own units, also while UnitsRec shows a function's output:
   // what a recording written from the view stores.
-  const TUnitsRecord* StoredUnits() const { return OwnUnits ? OwnUnits.get() : UnitsRec; }
+  const TUnitsRecord* storedUnits() const { return OwnUnits ? OwnUnits.get() : UnitsRec; }
 
   // True for a channel with a byte in every frame: every channel of a
   // recording and every input line of a live set-up, whatever its id. Only
@@ -136,8 +136,8 @@ struct TChannelRecord {
   bool storedInFrame = false;
   bool isStored() const { return storedInFrame; }
   // YLookup for the current TraceHeight and Inverted.
-  void RebuildYLookup();
+  void rebuildYLookup();
 };
 
 // Value of raw byte r for a channel with the given limits (hundredths).
-long double ValueOfRaw(uint8_t raw, int32_t minValue, int32_t maxValue);
+long double valueOfRaw(uint8_t raw, int32_t minValue, int32_t maxValue);

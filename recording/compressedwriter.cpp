@@ -57,7 +57,7 @@ void CompressedRecordingWriter::appendFrames(const uint8_t* bytes, size_t byteCo
 }
 
 void CompressedRecordingWriter::flushBlock() {
-  std::vector<uint8_t> unit = CompressBlock(block_.data(), block_.size());
+  std::vector<uint8_t> unit = compressBlock(block_.data(), block_.size());
   index_.push_back({out_.position(), int32_t(unit.size())});
   out_.write(unit.data(), unit.size());
   block_.clear();

@@ -1011,7 +1011,7 @@ int32_t Decompress(ByteStream& source, ByteStream& dest)
   uint8_t header[kHeaderBytes];
   if (source.Read(header, kHeaderBytes) != kHeaderBytes) Corrupt();
   const int32_t length = int32_t(le::u32(header));
-  if (length < 0 || length > dest.WritableRoom()) Corrupt();
+  if (length < 0 || length > dest.writableRoom()) Corrupt();
   if (length == 0) return 0;
 
   BitReader in(source);
@@ -1074,7 +1074,7 @@ int32_t Compress(ByteStream& source, ByteStream& dest)
   return int32_t(out.TotalBytes());
 }
 
-std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size)
+std::vector<uint8_t> compressBlock(const uint8_t* data, size_t size)
 {
   if (size > size_t(INT32_MAX)) return {};
   std::vector<uint8_t> unit(kHeaderBytes);
@@ -1087,7 +1087,7 @@ std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size)
   return unit;
 }
 
-size_t CompressBound(size_t n)
+size_t compressBound(size_t n)
 {
   // Every code costs at most 16 bits per byte it stands for: a literal at
   // most 16 bits, a match of 3 or more bytes at most 16 + 16 + 12. Then

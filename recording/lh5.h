@@ -43,7 +43,7 @@ int32_t DecompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, siz
 
 // Returns the whole unit for size bytes of data, or an empty vector when size
 // is above 2^31-1 (a unit cannot describe it).
-std::vector<uint8_t> CompressBlock(const uint8_t* data, size_t size);
+std::vector<uint8_t> compressBlock(const uint8_t* data, size_t size);
 
 // The largest unit CompressBlock can return for n bytes.
-size_t CompressBound(size_t n);
+size_t compressBound(size_t n);

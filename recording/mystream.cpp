@@ -83,7 +83,7 @@ void TMyMemoryStream::SetSize(int32_t newSize)
   if (Pos > newSize) Pos = newSize;
 }
 
-int64_t TMyMemoryStream::WritableRoom() const
+int64_t TMyMemoryStream::writableRoom() const
 {
   return Pos < 0 ? 0 : std::max<int64_t>(int64_t(AttachedSize) - Pos, 0);
 }
@@ -105,7 +105,7 @@ FileStream::~FileStream()
   else if (File) std::fflush(File);
 }
 
-void FileStream::SwitchTo(LastAccessKind access)
+void FileStream::switchTo(LastAccessKind access)
 {
   if (LastAccess != LastAccessKind::None && LastAccess != access) fseeko(File, 0, SEEK_CUR);
   LastAccess = access;
@@ -114,14 +114,14 @@ void FileStream::SwitchTo(LastAccessKind access)
 int32_t FileStream::Read(void* dest, int32_t count)
 {
   if (!File || count <= 0) return 0;
-  SwitchTo(LastAccessKind::Reading);
+  switchTo(LastAccessKind::Reading);
   return int32_t(std::fread(dest, 1, size_t(count), File));
 }
 
 int32_t FileStream::Write(const void* src, int32_t count)
 {
   if (!File || count <= 0) return 0;
-  SwitchTo(LastAccessKind::Writing);
+  switchTo(LastAccessKind::Writing);
   return int32_t(std::fwrite(src, 1, size_t(count), File));
 }
 

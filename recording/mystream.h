@@ -27,7 +27,7 @@ public:
   virtual int64_t Size();
   // The most bytes a Write at the current position can still take. Memory
   // streams are bounded by the buffer they were given; files are not.
-  virtual int64_t WritableRoom() const { return INT64_MAX; }
+  virtual int64_t writableRoom() const { return INT64_MAX; }
 };
 
 // Reading and seeking over a buffer somebody else owns.
@@ -67,7 +67,7 @@ public:
   // Sets size and capacity, both at most the attached size; a position past
   // the new end moves to it.
   void SetSize(int32_t newSize);
-  int64_t WritableRoom() const override;
+  int64_t writableRoom() const override;
 
   // Recorded as the stream was sized and written; it never allocates.
   int32_t Capacity() const { return RecordedCapacity; }
@@ -101,7 +101,7 @@ public:
 private:
   // C streams need a seek between a read and a write that follows it, and back.
   enum class LastAccessKind { None, Reading, Writing };
-  void SwitchTo(LastAccessKind access);
+  void switchTo(LastAccessKind access);
 
   FILE* File = nullptr;
   bool OwnsFile = false;

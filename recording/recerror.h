@@ -19,6 +19,6 @@ class SourceRecordingError : public RecordingError {
 };
 
 // The reason given for a compressed block that does not decompress.
-inline std::string DamagedBlockText(int64_t block) {
+inline std::string damagedBlockText(int64_t block) {
   return "сжатый блок " + std::to_string(block) + " повреждён и не распаковывается";
 }

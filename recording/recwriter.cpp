@@ -89,7 +89,7 @@ void forEachFrameRun(SampleStore& store, uint64_t first, uint64_t count, bool fi
     try {
       bytes = store.loadSaveBlock(block, filtered);
     } catch (const ECorruptFile&) {
-      throw SourceRecordingError(DamagedBlockText(block));
+      throw SourceRecordingError(damagedBlockText(block));
     }
     const uint64_t blockFirst = uint64_t(block) * framesPerBlock;
     const uint64_t available = uint64_t(bytes / n);
@@ -205,7 +205,7 @@ void writeRecordingText(const std::string& path, RecordingSource& source) {
     for (uint64_t f = 0; f < run; ++f, data += n) {
       for (int k = 0; k < n; ++k) {
         const ChannelDescriptor& ch = source.channels[size_t(k)];
-        text += formatFloat(formats[size_t(k)], double(ValueOfRaw(data[k], ch.minValue, ch.maxValue)));
+        text += formatFloat(formats[size_t(k)], double(valueOfRaw(data[k], ch.minValue, ch.maxValue)));
         text += ' ';
       }
       text += "\r\n";

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // round(num / den) with ties to even; den > 0.
-inline int64_t DivRoundHalfEven(__int128 num, __int128 den) {
+inline int64_t divRoundHalfEven(__int128 num, __int128 den) {
   __int128 q = num / den;
   __int128 r = num % den;
   if (r < 0) {

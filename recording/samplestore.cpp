@@ -270,7 +270,7 @@ int64_t SampleStore::indexedSampleBytes() {
 // unit pointing elsewhere is a damaged entry, reported when it is read.
 int64_t SampleStore::countPresentBlocks() const {
   const auto& index = header_.blockIndex;
-  const int64_t largestUnit = int64_t(CompressBound(size_t(std::max<int64_t>(0, blockBytes_))));
+  const int64_t largestUnit = int64_t(compressBound(size_t(std::max<int64_t>(0, blockBytes_))));
   int64_t present = int64_t(index.size());
   while (present > 0) {
     const BlockIndexEntry& entry = index[size_t(present - 1)];
@@ -360,7 +360,7 @@ int64_t SampleStore::decompressBlock(int64_t block, uint8_t* dest) {
   const BlockIndexEntry& entry = header_.blockIndex[size_t(block)];
   // A unit can be a little larger than its block (incompressible data), never
   // much larger; anything else is a damaged index.
-  const int64_t largestUnit = int64_t(CompressBound(size_t(blockBytes_)));
+  const int64_t largestUnit = int64_t(compressBound(size_t(blockBytes_)));
   if (entry.unitSize < 4 || entry.unitSize > largestUnit || entry.filePosition < 0 ||
       entry.filePosition > fileSize_ - entry.unitSize)
     throw ECorruptFile();

@@ -95,19 +95,19 @@ TPSSensorForm::~TPSSensorForm() = default;
 // --- Markers ---
 
 bool TPSSensorForm::markersPresent() const {
-  return view_->model.HasBaseMarker(StartMarker) && view_->model.HasBaseMarker(EndMarker);
+  return view_->model.hasBaseMarker(StartMarker) && view_->model.hasBaseMarker(EndMarker);
 }
 
 void TPSSensorForm::createMarkers() {
   removeMarkers();
-  if (!view_->model.ShowingFile()) return;
-  StartMarker = view_->model.AddBaseMarker(false, startX_, kCycleMarkColor, "");
-  EndMarker = view_->model.AddBaseMarker(false, endX_, kCycleMarkColor, "");
+  if (!view_->model.showingFile()) return;
+  StartMarker = view_->model.addBaseMarker(false, startX_, kCycleMarkColor, "");
+  EndMarker = view_->model.addBaseMarker(false, endX_, kCycleMarkColor, "");
 }
 
 void TPSSensorForm::removeMarkers() {
   for (TMarkerAInfo** m : {&StartMarker, &EndMarker}) {
-    if (view_->model.HasBaseMarker(*m)) view_->model.RemoveBaseMarker(*m);
+    if (view_->model.hasBaseMarker(*m)) view_->model.removeBaseMarker(*m);
     *m = nullptr;
   }
 }
@@ -164,7 +164,7 @@ void TPSSensorForm::hideEvent(QHideEvent* event) {
 void TPSSensorForm::closeEvent(QCloseEvent* event) {
   if (!view_) return QDockWidget::closeEvent(event);
   view_->onDrawChannel = nullptr;
-  if (TChannelRecord* ch = view_->model.ChannelById(PressureChannelId)) {
+  if (TChannelRecord* ch = view_->model.channelById(PressureChannelId)) {
     ch->ShowGrid = 1;
     view_->Redraw();
   }
@@ -172,11 +172,11 @@ void TPSSensorForm::closeEvent(QCloseEvent* event) {
 }
 
 void TPSSensorForm::BitBtn4Click() {
-  if (PressureChannelId < 0 || !view_->model.ChannelById(PressureChannelId)) {
+  if (PressureChannelId < 0 || !view_->model.channelById(PressureChannelId)) {
     if (!choosePressureChannel(kScreenCycleTag)) return;
   }
   dropChannelMarker(view_->model, LevelMarker);
-  LevelMarker = view_->model.AddChannelMarker(PressureChannelId, false, 0, kInitialLevel, kLevelMarkerColor, "px", 255);
+  LevelMarker = view_->model.addChannelMarker(PressureChannelId, false, 0, kInitialLevel, kLevelMarkerColor, "px", 255);
   view_->update();
 }
 
@@ -188,18 +188,18 @@ bool TPSSensorForm::choosePressureChannel(int tag) {
   const OscModel& m = view_->model;
   int id = -1;
   for (int position = 0; position < m.ChannelCount() && id < 0; ++position)
-    if (m.ChannelAt(position)->TypeCode == kPressureSensorType) id = m.IdAt(position);
-  if (id < 0 && tag == kScreenCycleTag && m.ChannelById(m.SelectedId)) id = m.SelectedId;
+    if (m.channelAt(position)->TypeCode == kPressureSensorType) id = m.idAt(position);
+  if (id < 0 && tag == kScreenCycleTag && m.channelById(m.SelectedId)) id = m.SelectedId;
   if (id < 0) return false;
   PressureChannelId = id;
-  PressureChannelPosition = m.PositionOfId(id);
+  PressureChannelPosition = m.positionOfId(id);
   return true;
 }
 
 // The highest pressure on screen: the smallest of the per-column minimum
 // codes over the plot, as the last drawing left them.
 uint8_t TPSSensorForm::smallestCodeOnScreen() const {
-  const TChannelRecord* ch = view_->model.ChannelAt(PressureChannelPosition);
+  const TChannelRecord* ch = view_->model.channelAt(PressureChannelPosition);
   const DrawPass& pass = view_->pass;
   if (pass.framesDrawn() == 0) return 255;
   int32_t smallest = 255;
@@ -211,7 +211,7 @@ uint8_t TPSSensorForm::smallestCodeOnScreen() const {
 }
 
 void TPSSensorForm::nothingFound() {
-  view_->model.ResumeRedraw();
+  view_->model.resumeRedraw();
   ShowMessage(kNothingFound);
 }
 
@@ -225,7 +225,7 @@ bool TPSSensorForm::findAndShowCycle() {
   }
   BitBtn2->setEnabled(true);
   const CycleScreen screen = screenForCycle(Cycle, view_->freq());
-  view_->model.ResumeRedraw();
+  view_->model.resumeRedraw();
   PlaceMarks = true;
   view_->setScreenLengthMS(std::max(1, screen.screenLengthMS));
   view_->setPosition(screen.position);  // a new time base: a full pass
@@ -236,25 +236,25 @@ bool TPSSensorForm::findAndShowCycle() {
 
 void TPSSensorForm::BitBtn1Click(int tag) {
   OscModel& m = view_->model;
-  if (!m.ShowingFile()) return;
-  m.SuspendRedraw();
+  if (!m.showingFile()) return;
+  m.suspendRedraw();
   PlaceMarks = false;
   if (!markersPresent()) createMarkers();
   if (tag == kFindTag || tag == kScreenCycleTag) {
     if (!choosePressureChannel(tag)) {
-      m.ResumeRedraw();
+      m.resumeRedraw();
       if (tag == kFindTag) ShowMessage(kNoPressureChannel);
       return;
     }
   }
-  if (PressureChannelPosition < 0 || !m.ChannelAt(PressureChannelPosition)) {
-    m.ResumeRedraw();
+  if (PressureChannelPosition < 0 || !m.channelAt(PressureChannelPosition)) {
+    m.resumeRedraw();
     return;
   }
   if (tag == kScreenCycleTag) {
     Cycle = screenAsCycle(view_->position(), view_->freq(), view_->ScreenLengthMS());
     PlaceMarks = true;
-    m.ResumeRedraw();
+    m.resumeRedraw();
     view_->Redraw();
     placeMarks();
     return;
@@ -265,14 +265,14 @@ void TPSSensorForm::BitBtn1Click(int tag) {
       BitBtn4Click();
     }
     if (!channelMarkerAlive(m, LevelMarker) || LevelMarker->position < 0) return nothingFound();
-    view_->FitChannel(PressureChannelId, kAutoScale);
+    view_->fitChannel(PressureChannelId, kAutoScale);
     Cycle.cycleEnd = uint32_t(view_->position());
     Cycle.searchStart = Cycle.cycleEnd + kTdcSearchOffset;
     LevelMarker->position = syncLevelFor(smallestCodeOnScreen(), uint8_t(std::clamp(LevelMarker->position, 0, 255)));
     BitBtn2->setEnabled(findNextTdc(m, PressureChannelPosition, uint8_t(LevelMarker->position), Cycle));
   }
   if (!findAndShowCycle()) return;
-  if (m.RedrawSuspended()) m.ResumeRedraw();
+  if (m.redrawSuspended()) m.resumeRedraw();
 }
 
 // --- The overlay ---
@@ -300,7 +300,7 @@ void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, 
   const int32_t bottom = bandBottom;
   canvas.save();
   canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  canvas.setFont(ArialFont(8));
+  canvas.setFont(arialFont(8));
   const QFontMetrics metrics = canvas.fontMetrics();
   const int halfBmt = metrics.horizontalAdvance("BMT") / 2, halfHmt = metrics.horizontalAdvance("HMT") / 2;
   const QRect header(QPoint(layout->x[0] - 4 - halfBmt, top + kHeaderTop),
@@ -326,9 +326,9 @@ void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, 
                   QString::fromStdString(layout->strokes[k]));
   }
   if (!layout->speed.empty()) {
-    canvas.setFont(ArialFont(15));
+    canvas.setFont(arialFont(15));
     boxedText(canvas, (layout->x[2] + layout->x[3]) / 2, top + 30, QString::fromStdString(layout->speed),
-              ToQColor(view_->BackgroundColor), Qt::white);
+              toQColor(view_->BackgroundColor), Qt::white);
   }
   drawMarkerAngles(canvas, top, *layout);
   canvas.restore();
@@ -357,12 +357,12 @@ void TPSSensorForm::drawMarkerAngles(QPainter& canvas, int32_t top, const Stroke
   const OscModel& m = view_->model;
   if (!view_->BaseMarkersVisible() || m.BaseMarkers.size() < 2) return;
   const std::array<std::string, 3> texts = markerAngleTexts(layout);
-  canvas.setFont(ArialFont(11));
+  canvas.setFont(arialFont(11));
   const int x = layout.x[1] + 10;
   const int line = canvas.fontMetrics().height();
   int y = top + 30;
   for (size_t k = 0; k < 2; ++k) {
-    canvas.setPen(ToQColor(m.BaseMarkers[k]->color));
+    canvas.setPen(toQColor(m.BaseMarkers[k]->color));
     canvas.drawText(QPoint(x, y + canvas.fontMetrics().ascent()), QString::fromStdString(texts[k]));
     y += line;
   }

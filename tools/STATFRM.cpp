@@ -31,7 +31,7 @@ TForm3::TForm3(QObject* parent) : QObject(parent), rzStringGrid1(new QTableWidge
   rzStringGrid1->setObjectName("rzStringGrid1");
   rzStringGrid1->horizontalHeader()->hide();
   rzStringGrid1->verticalHeader()->hide();
-  rzStringGrid1->setFont(ArialFont(7));
+  rzStringGrid1->setFont(arialFont(7));
   rzStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rzStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Display only: it takes neither the focus nor the pointer (a disabled
@@ -56,7 +56,7 @@ void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   rzStringGrid1->setRowCount(3);
   rzStringGrid1->setItem(0, 0, cell("", Qt::white));
   for (int k = 1; k <= channels; ++k)
-    rzStringGrid1->setItem(0, k, cell(QString::number(view->model.IdAt(k - 1)), Qt::white));
+    rzStringGrid1->setItem(0, k, cell(QString::number(view->model.idAt(k - 1)), Qt::white));
   for (int c = 0; c <= channels; ++c) rzStringGrid1->setColumnWidth(c, kColumnWidth);
   rzStringGrid1->setRowHeight(0, kHeaderRowHeight);
   for (int r : {1, 2}) rzStringGrid1->setRowHeight(r, kValueRowHeight);
@@ -77,7 +77,7 @@ void TForm3::update() {
                                               markers ? m.BaseMarkers[1]->position : 0, m.xofs, m.InfoPanelWidth,
                                               view_->width());
   const std::vector<ChannelExtremes> table = channelStatistics(m, view_->pass, fromX, toX);
-  const int selected = m.PositionOfId(m.SelectedId);
+  const int selected = m.positionOfId(m.SelectedId);
   const QColor info = QToolTip::palette().color(QPalette::ToolTipBase);
   for (int k = 1; k <= int(table.size()) && k < rzStringGrid1->columnCount(); ++k) {
     const QColor background = k - 1 == selected ? info : PanelColor;

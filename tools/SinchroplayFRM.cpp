@@ -86,9 +86,9 @@ TSynchroplayform::TSynchroplayform(QWidget* parent) : QFrame(parent) {
   connect(LowEdit, &QLineEdit::editingFinished, this, [this] {
     const int position = channelChosen();
     if (position < 0) return;
-    const TChannelRecord& ch = *view_->model.ChannelAt(position);
+    const TChannelRecord& ch = *view_->model.channelAt(position);
     const double volts = readNumberText(LowEdit->text().toStdString());
-    const int code = std::clamp(LevelCodeByBounds(ch.MinValue, ch.MaxValue, volts), 0, 255);
+    const int code = std::clamp(levelCodeByBounds(ch.MinValue, ch.MaxValue, volts), 0, 255);
     Search.PlayLevel = uint8_t(code);
     LowEdit->setProperty("tag", code);
   });
@@ -101,7 +101,7 @@ void TSynchroplayform::refresh(ToscDrawWindow* view) {
   SpeedButton7->setChecked(false);
   ComboBox1->clear();
   for (int position = 0; position < view->model.ChannelCount(); ++position)
-    ComboBox1->addItem(QString::number(view->model.IdAt(position)));
+    ComboBox1->addItem(QString::number(view->model.idAt(position)));
   ComboBox1->setCurrentIndex(0);
   view->metercallback = nullptr;
   view->MeterReadoutShown = true;
@@ -139,7 +139,7 @@ void TSynchroplayform::showCrossing() {
 
 void TSynchroplayform::SpeedButton4Click() {
   if (!SpeedButton4->isChecked()) return stop();
-  if (!view_ || !view_->model.ShowingFile()) return stop();
+  if (!view_ || !view_->model.showingFile()) return stop();
   ComboBox1->setEnabled(false);
   Search.FallingCode = SpeedButton3->isChecked();
   HalfScreen = halfScreenFor(view_->ScreenLengthMS(), view_->freq(), view_->position());
@@ -161,7 +161,7 @@ bool TSynchroplayform::alignedStep() {
   view_->setOverlayMode(allcenter->isChecked());
   for (int i = 0; i < ComboBox1->count() && i < view_->model.ChannelCount(); ++i) {
     if (!startSearch(Search.PlayPos, Search.PlayEnd, i)) return false;
-    view_->model.RebuildChannel = view_->model.IdAt(i);
+    view_->model.RebuildChannel = view_->model.idAt(i);
     showCrossing();
   }
   view_->model.RebuildChannel = -1;
@@ -170,7 +170,7 @@ bool TSynchroplayform::alignedStep() {
 
 void TSynchroplayform::Timer1Timer() {
   Timer1.stop();
-  if (!view_ || !view_->model.ShowingFile()) return stop();
+  if (!view_ || !view_->model.showingFile()) return stop();
   bool found = false;
   if (drCenter->isChecked()) {
     found = alignedStep();

@@ -182,7 +182,7 @@ void TUARTFOrm::fillChannelBoxes() {
     box->clear();
     box->addItem(kNone);
     for (int position = 0; position < view_->model.ChannelCount(); ++position)
-      box->addItem(QString::number(view_->model.IdAt(position)));
+      box->addItem(QString::number(view_->model.idAt(position)));
     box->setCurrentIndex(0);
   }
 }
@@ -241,7 +241,7 @@ void TUARTFOrm::chooseLine(int line) {
   dropChannelMarker(view_->model, marker);
   const int position = lineChannel(line);
   if (position >= 0)
-    marker = view_->model.AddChannelMarker(view_->model.IdAt(position), false, 0, level,
+    marker = view_->model.addChannelMarker(view_->model.idAt(position), false, 0, level,
                                            line == 0 ? kTxDColor : kRxDColor, line == 0 ? "TxD" : "RxD", 255);
   view_->update();
 }
@@ -252,7 +252,7 @@ void TUARTFOrm::ComboBox2Change() { chooseLine(1); }
 int TUARTFOrm::lineChannel(int line) const {
   const QComboBox* box = line == 0 ? ComboBox1 : ComboBox2;
   if (box->currentIndex() <= 0) return -1;
-  return view_->model.PositionOfId(box->currentText().toInt());
+  return view_->model.positionOfId(box->currentText().toInt());
 }
 
 uint8_t TUARTFOrm::lineLevel(int line) const {
@@ -266,10 +266,10 @@ uint8_t TUARTFOrm::lineLevel(int line) const {
 // range), so the span ends at the last frame.
 bool TUARTFOrm::span(uint32_t& from, uint32_t& to) const {
   const OscModel& m = view_->model;
-  if (!m.ShowingFile() || m.filelen == 0) return false;
+  if (!m.showingFile() || m.filelen == 0) return false;
   auto markerFrame = [&](size_t k) {
     return k < m.BaseMarkers.size()
-               ? uint32_t(std::max<int64_t>(0, view_->pass.FrameAtColumn(m.BaseMarkers[k]->position)))
+               ? uint32_t(std::max<int64_t>(0, view_->pass.frameAtColumn(m.BaseMarkers[k]->position)))
                : 0u;
   };
   from = RadioGroup1Item1->isChecked() ? markerFrame(0) : 0;
@@ -361,7 +361,7 @@ void TUARTFOrm::Button2Click() {
   // The frame is brought onto the screen first when it lies elsewhere.
   const int64_t screen = view_->samplesPerScreen();
   if (int64_t(frame.start) < view_->position() || int64_t(frame.end) >= view_->position() + screen)
-    view_->setPosition(PositionForMarker(frame.start, screen));
+    view_->setPosition(positionForMarker(frame.start, screen));
   const PassGeometry& g = view_->pass.geometry();
   m.BaseMarkers[0]->position = int32_t(xOfFrame(g, view_->position(), frame.start));
   m.BaseMarkers[1]->position = int32_t(xOfFrame(g, view_->position(), frame.end));

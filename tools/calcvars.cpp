@@ -48,7 +48,7 @@ LiveVariableAnswer liveVariable(const OscModel& scope, const std::string& name, 
   const Word word = wordOf(name.substr(at));
   if (at == 2 || word == Word::None) return LiveVariableAnswer::NotAVariable;
   const TChannelRecord* ch =
-      number >= kFirstCalcChannel && number <= kLastCalcChannel ? scope.ChannelById(number) : nullptr;
+      number >= kFirstCalcChannel && number <= kLastCalcChannel ? scope.channelById(number) : nullptr;
   if (!ch) return LiveVariableAnswer::ChannelMissing;
   value = measurement(*ch, word);
   return LiveVariableAnswer::Found;

@@ -57,13 +57,13 @@ void CalibrationCurveBox::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Qt::black);
   p.setPen(Qt::white);
   p.drawRect(rect().adjusted(kCurveInset, kCurveInset, -kCurveInset - 1, -kCurveInset - 1));
-  p.setFont(ArialFont(7));
+  p.setFont(arialFont(7));
   const QFontMetrics metrics(p.font());
   p.drawText(kCurveInset + 2, kCurveInset + 1 + metrics.ascent(), "U вх");
   p.drawText(kCurveInset + 2, height() - kCurveInset - 2 - metrics.descent(), "0");
   if (!curve_.drawn) return;
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor color = ToQColor(curve_.color);
+  const QColor color = toQColor(curve_.color);
   p.setPen(QPen(color, 1));
   for (size_t i = 1; i < curve_.points.size(); ++i)
     p.drawLine(QPointF(curve_.points[i - 1][0], curve_.points[i - 1][1]),
@@ -226,14 +226,14 @@ void TCalibrateForm::refreshRanges() {
   {
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
-    for (int entry = 0; entry < model_.EntryCount(); ++entry) ComboBox1->addItem(q(model_.EntryCaption(entry)));
+    for (int entry = 0; entry < model_.entryCount(); ++entry) ComboBox1->addItem(q(model_.entryCaption(entry)));
     if (ComboBox1->count() > 0) ComboBox1->setCurrentIndex(std::min(previous, ComboBox1->count() - 1));
   }
   ComboBox1Change();
 }
 
 void TCalibrateForm::ComboBox1Change() {
-  model_.SelectRange(std::max(ComboBox1->currentIndex(), 0));
+  model_.selectRange(std::max(ComboBox1->currentIndex(), 0));
   for (TmyGrid* grid : grids_) grid->setVisible(grid == currentGrid());
   applyColumns();
   updateCurve();
@@ -270,10 +270,10 @@ void TCalibrateForm::Timer1Timer() {
   try {
     std::array<int, kInputLines> ranges;
     ranges.fill(model_.Range());
-    instrument_.SetInputRanges(ranges);
+    instrument_.setInputRanges(ranges);
     if (check_.CheckDevice(instrument_, ProcessMessages)) {
-      if (const std::optional<LineCodes> codes = ReadLineCodes(instrument_)) {
-        model_.SetReading(*codes);
+      if (const std::optional<LineCodes> codes = readLineCodes(instrument_)) {
+        model_.setReading(*codes);
         showReadings();
       }
     }
@@ -286,20 +286,20 @@ void TCalibrateForm::Timer1Timer() {
 void TCalibrateForm::showReadings() {
   const bool codes = CheckBox1->isChecked();
   for (int i = 0; i < kInputLines; ++i) {
-    ReadingLabels[size_t(i)]->setText(q(model_.NominalText(i, codes)));
-    TableLabels[size_t(i)]->setText(q(model_.TableText(i, codes)));
+    ReadingLabels[size_t(i)]->setText(q(model_.nominalText(i, codes)));
+    TableLabels[size_t(i)]->setText(q(model_.tableText(i, codes)));
   }
 }
 
 // --- Commands ---
 
 void TCalibrateForm::Button2Click() {
-  model_.CaptureCell(currentGrid()->Col(), currentGrid()->Row());
+  model_.captureCell(currentGrid()->Col(), currentGrid()->Row());
   updateCurve();
 }
 
 void TCalibrateForm::Button3Click() {
-  model_.CaptureRow(currentGrid()->Col(), currentGrid()->Row(), AllEqual->isChecked());
+  model_.captureRow(currentGrid()->Col(), currentGrid()->Row(), AllEqual->isChecked());
   updateCurve();
 }
 
@@ -345,7 +345,7 @@ void TCalibrateForm::gridClick() {
 
 void TCalibrateForm::updateCurve() {
   TmyGrid* grid = currentGrid();
-  PaintBox1->setCurve(model_.CurveFor(grid->Col(), grid->Row(), AllEqual->isChecked(), PaintBox1->width(),
+  PaintBox1->setCurve(model_.curveFor(grid->Col(), grid->Row(), AllEqual->isChecked(), PaintBox1->width(),
                                       PaintBox1->height()));
 }
 

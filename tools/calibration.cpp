@@ -7,7 +7,7 @@ namespace {
 // code(V) of the range as a byte: a voltage beyond the range sits at its
 // edge, as the instrument clips it.
 int codeOf(const RangeDescriptors& table, int range, double volts) {
-  return std::clamp(CodeOfVoltage(table.Bottom(range), table.Top(range), volts), 0, 255);
+  return std::clamp(codeOfVoltage(table.Bottom(range), table.Top(range), volts), 0, 255);
 }
 
 // Two adjacent points as one line read them: references Ra < Rb, measured
@@ -23,7 +23,7 @@ void writePair(const Pair& p, int ka, int kb, int range, const RangeDescriptors&
   const double slope = (p.rb - p.ra) / (p.mb - p.ma);
   const double offset = p.ra - slope * p.ma;
   for (int k = ka; k >= kb; --k) {
-    const double corrected = offset + slope * VoltageOfCode(table.Bottom(range), table.Top(range), k);
+    const double corrected = offset + slope * voltageOfCode(table.Bottom(range), table.Top(range), k);
     codes[size_t(k)] = uint8_t(codeOf(table, range, corrected));
     volts[size_t(k)] = float(ka == kb ? p.rb : p.ra + (p.rb - p.ra) * (k - ka) / (kb - ka));
   }
@@ -36,13 +36,13 @@ void copyEntry(int from, int to, std::array<uint8_t, 256>& codes, std::array<flo
 
 }  // namespace
 
-std::array<bool, kInputLines> CalibratableLines(const RangeDescriptors& table, int range) {
+std::array<bool, kInputLines> calibratableLines(const RangeDescriptors& table, int range) {
   std::array<bool, kInputLines> lines{};
   for (int line = 1; line <= kInputLines; ++line) lines[size_t(line - 1)] = table.Available(range, line);
   return lines;
 }
 
-CalibrationOutcome BuildCalibrationTables(const std::vector<CalibrationPoint>& points, int range,
+CalibrationOutcome buildCalibrationTables(const std::vector<CalibrationPoint>& points, int range,
                                           const std::array<bool, kInputLines>& calibratable,
                                           const RangeDescriptors& table, CodeTableArray& codes,
                                           VoltageTableArray& volts) {
@@ -83,7 +83,7 @@ CalibrationOutcome BuildCalibrationTables(const std::vector<CalibrationPoint>& p
   return outcome;
 }
 
-std::optional<std::string> CalibrationFileName(const RangeDescriptors& table, int entry, int selectorEntries) {
+std::optional<std::string> calibrationFileName(const RangeDescriptors& table, int entry, int selectorEntries) {
   if (entry < 0 || entry >= kCalibrationGrids) return std::nullopt;
   if (table.version > 101) {
     if (entry >= std::min<int>(table.count, kMaxRanges)) return std::nullopt;
@@ -94,7 +94,7 @@ std::optional<std::string> CalibrationFileName(const RangeDescriptors& table, in
   return std::string(kFixed[entry]);
 }
 
-std::string CalibrationFileLine(const std::array<std::string, 1 + kInputLines>& cells) {
+std::string calibrationFileLine(const std::array<std::string, 1 + kInputLines>& cells) {
   std::string line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line += ", ";

@@ -48,13 +48,13 @@ struct CalibrationOutcome {
 // `calibratable` names, from points in order of rising voltage. Stops at the
 // first pair a line read alike; what was written up to there stays. A
 // measured voltage outside the range counts as the range's edge code.
-CalibrationOutcome BuildCalibrationTables(const std::vector<CalibrationPoint>& points, int range,
+CalibrationOutcome buildCalibrationTables(const std::vector<CalibrationPoint>& points, int range,
                                           const std::array<bool, kInputLines>& calibratable,
                                           const RangeDescriptors& table, CodeTableArray& codes,
                                           VoltageTableArray& volts);
 
 // Line index 0..7 may be calibrated in the range (its availability byte).
-std::array<bool, kInputLines> CalibratableLines(const RangeDescriptors& table, int range);
+std::array<bool, kInputLines> calibratableLines(const RangeDescriptors& table, int range);
 
 // The grids the calibration window has, one per range it offers.
 constexpr int kCalibrationGrids = 4;
@@ -64,8 +64,8 @@ constexpr int kCalibrationGrids = 4;
 // bounds in hundredths ("0_1500.cal"), for the ranges the table has; older
 // ones use fixed names, the fourth only when the selector offers more than
 // two ranges.
-std::optional<std::string> CalibrationFileName(const RangeDescriptors& table, int entry, int selectorEntries);
+std::optional<std::string> calibrationFileName(const RangeDescriptors& table, int entry, int selectorEntries);
 
 // One grid row as a line of a ".cal" file: the cells of columns 0 to 8 as
 // they stand, joined by ", ", ended by CR LF.
-std::string CalibrationFileLine(const std::array<std::string, 1 + kInputLines>& cells);
+std::string calibrationFileLine(const std::array<std::string, 1 + kInputLines>& cells);

@@ -68,25 +68,25 @@ CalibrationModel::CalibrationModel(std::array<GridCells*, kCalibrationGrids> gri
                                    CodeTableArray& codes, VoltageTableArray& volts)
     : grids_(grids), table_(table), codes_(codes), volts_(volts) {
   for (GridCells* grid : grids_) {
-    if (grid->ColCount() < kCalibrationCols) grid->SetColCount(kCalibrationCols);
+    if (grid->ColCount() < kCalibrationCols) grid->setColCount(kCalibrationCols);
     if (grid->RowCount() < 2) grid->SetRowCount(2);
   }
 }
 
-int CalibrationModel::EntryCount() const { return std::min<int>(std::min<int>(table_.count, kMaxRanges), kCalibrationGrids); }
+int CalibrationModel::entryCount() const { return std::min<int>(std::min<int>(table_.count, kMaxRanges), kCalibrationGrids); }
 
-std::string CalibrationModel::EntryCaption(int entry) const {
+std::string CalibrationModel::entryCaption(int entry) const {
   return rangeCaption(table_.Bottom(entry), table_.Top(entry)) + " В";
 }
 
-void CalibrationModel::SelectRange(int entry) {
+void CalibrationModel::selectRange(int entry) {
   range_ = std::clamp(entry, 0, kCalibrationGrids - 1);
   topVolts_ = table_.Top(range_) / 100.0;
   const double span = (double(table_.Top(range_)) - table_.Bottom(range_)) / 100.0;
   codesPerVolt_ = span != 0 ? 255.0 / span : 0;
-  calibratable_ = CalibratableLines(table_, range_);
+  calibratable_ = calibratableLines(table_, range_);
   GridCells& grid = CurrentGrid();
-  if (!Busy && gridIsEmpty(grid) && range_ < EntryCount()) suggestReferences(grid, range_);
+  if (!Busy && gridIsEmpty(grid) && range_ < entryCount()) suggestReferences(grid, range_);
   for (int line = 0; line < kInputLines; ++line) {
     if (calibratable_[size_t(line)]) continue;
     for (int row = 1; row < grid.RowCount(); ++row) grid.SetText(line + 1, row, "");
@@ -106,7 +106,7 @@ bool CalibrationModel::Calibratable(int lineIndex) const {
 
 // --- Readings ---
 
-std::optional<uint8_t> CalibrationModel::RawCode(int lineIndex) const {
+std::optional<uint8_t> CalibrationModel::rawCode(int lineIndex) const {
   if (!Calibratable(lineIndex) || !reading_ || !reading_->seen[size_t(lineIndex)]) return std::nullopt;
   return reading_->code[size_t(lineIndex)];
 }
@@ -116,18 +116,18 @@ std::string CalibrationModel::voltsText(double volts) const {
 }
 
 std::string CalibrationModel::readingText(int lineIndex) const {
-  const std::optional<uint8_t> raw = RawCode(lineIndex);
-  return raw ? voltsText(VoltageOfCode(table_.Bottom(range_), table_.Top(range_), *raw)) : std::string();
+  const std::optional<uint8_t> raw = rawCode(lineIndex);
+  return raw ? voltsText(voltageOfCode(table_.Bottom(range_), table_.Top(range_), *raw)) : std::string();
 }
 
-std::string CalibrationModel::NominalText(int lineIndex, bool codes) const {
-  const std::optional<uint8_t> raw = RawCode(lineIndex);
+std::string CalibrationModel::nominalText(int lineIndex, bool codes) const {
+  const std::optional<uint8_t> raw = rawCode(lineIndex);
   if (!raw) return "..";
   return codes ? std::to_string(*raw) : readingText(lineIndex);
 }
 
-std::string CalibrationModel::TableText(int lineIndex, bool codes) const {
-  const std::optional<uint8_t> raw = RawCode(lineIndex);
+std::string CalibrationModel::tableText(int lineIndex, bool codes) const {
+  const std::optional<uint8_t> raw = rawCode(lineIndex);
   if (!raw) return "..";
   if (codes) return std::to_string(codes_[size_t(range_)][size_t(lineIndex)][*raw]);
   return voltsText(volts_[size_t(range_)][size_t(lineIndex)][*raw]);
@@ -135,14 +135,14 @@ std::string CalibrationModel::TableText(int lineIndex, bool codes) const {
 
 // --- Grid commands ---
 
-void CalibrationModel::CaptureCell(int col, int row) {
+void CalibrationModel::captureCell(int col, int row) {
   GridCells& grid = CurrentGrid();
   if (col < 1 || col >= kCalibrationCols || row < 1 || row >= grid.RowCount()) return;
-  if (isBlank(grid.Text(0, row)) || !RawCode(col - 1)) return;
+  if (isBlank(grid.Text(0, row)) || !rawCode(col - 1)) return;
   grid.SetText(col, row, readingText(col - 1));
 }
 
-void CalibrationModel::CaptureRow(int col, int row, bool allEqual) {
+void CalibrationModel::captureRow(int col, int row, bool allEqual) {
   GridCells& grid = CurrentGrid();
   if (row < 1 || row >= grid.RowCount() || isBlank(grid.Text(0, row))) return;
   // Every line on one source: the reading of the current column's line (the
@@ -164,7 +164,7 @@ int CalibrationModel::AddLine(int row) {
       grid.SetText(col, r, grid.Text(col, r - 1));
       grid.SetValue(col, r, grid.Value(col, r - 1));
     }
-  grid.ClearRow(row);
+  grid.clearRow(row);
   return row;
 }
 
@@ -182,12 +182,12 @@ std::vector<CalibrationPoint> CalibrationModel::Points() const {
 
 CalibrationOutcome CalibrationModel::Build() {
   if (Busy) return {};
-  return BuildCalibrationTables(Points(), range_, calibratable_, table_, codes_, volts_);
+  return buildCalibrationTables(Points(), range_, calibratable_, table_, codes_, volts_);
 }
 
 // --- Curve ---
 
-CalibrationModel::Curve CalibrationModel::CurveFor(int col, int row, bool allEqual, int width, int height) const {
+CalibrationModel::Curve CalibrationModel::curveFor(int col, int row, bool allEqual, int width, int height) const {
   Curve curve;
   const int chosen = col == 0 && !allEqual ? 1 : col;
   const std::vector<CalibrationPoint> points = Points();
@@ -222,7 +222,7 @@ std::optional<std::string> CalibrationModel::ExportText(int entry) const {
   for (int row = 1; row < grid.RowCount(); ++row) {
     std::array<std::string, kCalibrationCols> cells;
     for (int col = 0; col < kCalibrationCols; ++col) cells[size_t(col)] = grid.Text(col, row);
-    text += CalibrationFileLine(cells);
+    text += calibrationFileLine(cells);
   }
   return text;
 }
@@ -235,13 +235,13 @@ std::string CalibrationModel::Export(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   for (int entry = 0; entry < kCalibrationGrids && problem.empty(); ++entry) {
-    const std::optional<std::string> name = CalibrationFileName(table_, entry, EntryCount());
+    const std::optional<std::string> name = calibrationFileName(table_, entry, entryCount());
     if (!name) continue;
-    SelectRange(entry);  // empties the columns of lines the range has not
+    selectRange(entry);  // empties the columns of lines the range has not
     if (const std::optional<std::string> text = ExportText(entry))
       problem = writeWhole(std::filesystem::path(folder) / *name, *text);
   }
-  SelectRange(selected);
+  selectRange(selected);
   Busy = wasBusy;
   return problem;
 }

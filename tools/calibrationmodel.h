@@ -30,38 +30,38 @@ class CalibrationModel {
 
   // --- The range selector (ComboBox1) ---
   // The ranges offered: those of the range table, as many as there are grids.
-  int EntryCount() const;
-  std::string EntryCaption(int entry) const;
+  int entryCount() const;
+  std::string entryCaption(int entry) const;
   // ComboBox1Change: the range, its top and codes per volt, the entry's grid
   // as the current one, and the columns of lines the range cannot be used
   // on cleared. A grid never filled gets suggested reference voltages
   // (not while Busy: an export does not make points up).
-  void SelectRange(int entry);
+  void selectRange(int entry);
   int Range() const { return range_; }
-  double TopVolts() const { return topVolts_; }
-  double CodesPerVolt() const { return codesPerVolt_; }
+  double topVolts() const { return topVolts_; }
+  double codesPerVolt() const { return codesPerVolt_; }
   GridCells& CurrentGrid() { return *grids_[size_t(range_)]; }
   const GridCells& Grid(int entry) const { return *grids_[size_t(entry)]; }
   // Line index 0..7 can be calibrated in the selected range.
   bool Calibratable(int lineIndex) const;
 
   // --- Live readings ---
-  void SetReading(const LineCodes& codes) { reading_ = codes; }
+  void setReading(const LineCodes& codes) { reading_ = codes; }
   // The line's raw code, when it is calibratable and was read.
-  std::optional<uint8_t> RawCode(int lineIndex) const;
+  std::optional<uint8_t> rawCode(int lineIndex) const;
   // The two labels of a line (Label11.. and Label2..): the nominal voltage
   // of the raw code and the voltage table's entry, or with `codes` the raw
   // code and the code table's entry; ".." for a line that is not read.
-  std::string NominalText(int lineIndex, bool codes) const;
-  std::string TableText(int lineIndex, bool codes) const;
+  std::string nominalText(int lineIndex, bool codes) const;
+  std::string tableText(int lineIndex, bool codes) const;
 
   // --- Grid commands ---
   // Button2: the cell (col >= 1, row >= 1, reference not empty) takes its
   // line's reading.
-  void CaptureCell(int col, int row);
+  void captureCell(int col, int row);
   // Button3: every calibratable line of the row takes its own reading, or
   // with `allEqual` the reading of the current column's line.
-  void CaptureRow(int col, int row, bool allEqual);
+  void captureRow(int col, int row, bool allEqual);
   // AddLine: an empty row inserted at `row`; returns the row to make current.
   int AddLine(int row);
   // Button4: the tables of the selected range from the current grid.
@@ -81,7 +81,7 @@ class CalibrationModel {
   // reference column unless all lines are taken alike) plotted measured on
   // x against reference on y, each from its least to its greatest value
   // (the greatest at least the range's top), 3 pixels in from the edges.
-  Curve CurveFor(int col, int row, bool allEqual, int width, int height) const;
+  Curve curveFor(int col, int row, bool allEqual, int width, int height) const;
 
   // --- Exports ---
   // Writes every exported grid into `folder` (each file whole or not at

@@ -26,7 +26,7 @@ bool findNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycl
   const uint32_t to = uint32_t(std::min<uint64_t>(uint64_t(cycle.searchStart) + kTdcSearchFrames, view.filelen - 1));
   uint32_t count = kTdcSearchLimit;
   std::vector<int32_t> pairs;
-  if (!CrossingSearch(view, cycle.searchStart, to, kTdcSearchFlags, count, &pairs, uint8_t(channel), level))
+  if (!crossingSearch(view, cycle.searchStart, to, kTdcSearchFlags, count, &pairs, uint8_t(channel), level))
     return false;
   const auto peak = peakOfCrossings(pairs, count, level,
                                     [&](uint32_t frame) { return view.RawSample(frame, channel, false); });
@@ -45,8 +45,8 @@ CycleScreen screenForCycle(const PressureCycle& cycle, int32_t freq) {
   CycleScreen screen;
   const int64_t period = int64_t(cycle.cycleEnd) - int64_t(cycle.cycleStart);
   if (freq <= 0) return screen;
-  screen.screenLengthMS = int32_t(DivRoundHalfEven(__int128(period) * 1400, freq));
-  const int64_t lead = DivRoundHalfEven(__int128(period) * 200, 1000);
+  screen.screenLengthMS = int32_t(divRoundHalfEven(__int128(period) * 1400, freq));
+  const int64_t lead = divRoundHalfEven(__int128(period) * 200, 1000);
   screen.position = int64_t(cycle.cycleStart) < lead ? 0 : int64_t(cycle.cycleStart) - lead;
   return screen;
 }
@@ -67,7 +67,7 @@ std::optional<double> cycleRpm(int64_t samplesPerCycle, int32_t freq) {
 std::string rpmText(double rpm) { return formatFloat("0.", rpm) + " об/мин"; }
 
 int64_t crankAngle(int64_t x, int32_t startX, int32_t endX) {
-  return DivRoundHalfEven(__int128(x - startX) * 720, int64_t(endX) - startX);
+  return divRoundHalfEven(__int128(x - startX) * 720, int64_t(endX) - startX);
 }
 
 std::string crankAngleText(int64_t x, int32_t startX, int32_t endX, int64_t shift) {
@@ -83,7 +83,7 @@ std::optional<StrokeLayout> layOutStrokes(int32_t startX, int32_t endX, int64_t 
   StrokeLayout layout;
   const int64_t width = int64_t(endX) - startX;
   for (int k = 0; k <= 4; ++k) {
-    layout.x[size_t(k)] = int32_t(startX + DivRoundHalfEven(width * k, 4));
+    layout.x[size_t(k)] = int32_t(startX + divRoundHalfEven(width * k, 4));
     layout.angles[size_t(k)] = std::to_string(k * 180) + "°";
     layout.deadCentres[size_t(k)] = k % 2 == 0 ? "BMT" : "HMT";
   }

@@ -18,14 +18,14 @@ namespace {
 // The lowest and highest value of the channel at `position` over the plot
 // columns first..last, as the pointer readout reads a column.
 void extremesOf(const OscModel& view, int position, int32_t first, int32_t last, ChannelExtremes& row) {
-  const TChannelRecord& ch = *view.ChannelAt(position);
+  const TChannelRecord& ch = *view.channelAt(position);
   const std::string format = ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00";
   if (ch.Func || !ch.isStored()) {
     // A function keeps a value column; what it stands for is the function's.
     double low = 0, high = 0;
     for (int32_t c = first; c <= last; ++c) {
       const int32_t stored = ch.ColMax[size_t(c)];
-      const double v = ch.Func ? ch.Func->ValueOfColumn(stored) : double(ch.Inverted ? 255 - stored : stored);
+      const double v = ch.Func ? ch.Func->valueOfColumn(stored) : double(ch.Inverted ? 255 - stored : stored);
       if (c == first || v < low) low = v;
       if (c == first || v > high) high = v;
     }
@@ -42,8 +42,8 @@ void extremesOf(const OscModel& view, int position, int32_t first, int32_t last,
     largest = std::max(largest, ch.ColMax[size_t(c)]);
   }
   const bool smallestIsHigh = view.ValueAt(position, uint8_t(smallest)) >= view.ValueAt(position, uint8_t(largest));
-  row.minText = view.ValueTextOf(position, uint8_t(smallestIsHigh ? largest : smallest));
-  row.maxText = view.ValueTextOf(position, uint8_t(smallestIsHigh ? smallest : largest));
+  row.minText = view.valueTextOf(position, uint8_t(smallestIsHigh ? largest : smallest));
+  row.maxText = view.valueTextOf(position, uint8_t(smallestIsHigh ? smallest : largest));
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ std::vector<ChannelExtremes> channelStatistics(const OscModel& view, const DrawP
   const int32_t last = int32_t(std::min<int64_t>({toX, drawnLast, plotLeft + kMaxPlotColumns - 1}) - plotLeft);
   std::vector<ChannelExtremes> table;
   for (int position = 0; position < view.ChannelCount(); ++position) {
-    const TChannelRecord& ch = *view.ChannelAt(position);
+    const TChannelRecord& ch = *view.channelAt(position);
     ChannelExtremes row;
     row.id = ch.Id;
     if (first <= last) extremesOf(view, position, first, last, row);

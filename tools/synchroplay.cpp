@@ -23,7 +23,7 @@ bool SynchroSearch::findNext(const SampleReader& sample) {
     const bool crosses = s != PrevSample && ((PrevSample >= level && s < level) || (PrevSample <= level && s > level));
     if (!crosses) continue;
     PlayPos = uint32_t(f);
-    Interval = CrossingInterval(f - uint32_t(LastCrossing), freq);
+    Interval = crossingInterval(f - uint32_t(LastCrossing), freq);
     LastCrossing = int32_t(f);
     const bool wanted = FallingCode ? s < PrevSample : s > PrevSample;
     PrevSample = s;

@@ -28,7 +28,7 @@ class FrameWalk {
       // The start bit takes b samples of the first run. A run that rounds
       // to no bit at all is a glitch, not a start bit: it and the idle run
       // after it are passed over.
-      if (DivRoundHalfEven(m, b_) == 0) {
+      if (divRoundHalfEven(m, b_) == 0) {
         skipNext_ = true;
         return true;
       }
@@ -38,7 +38,7 @@ class FrameWalk {
       m = m >= b_ ? m - b_ : 0;
       taken_ = 0;
     }
-    int64_t n = DivRoundHalfEven(m, b_);
+    int64_t n = divRoundHalfEven(m, b_);
     const int64_t remaining = k_ - taken_;
     taken_ += n;
     if (taken_ > k_) {
@@ -83,14 +83,14 @@ void searchCrossings(OscModel& view, int channel, uint8_t level, uint32_t from, 
                      std::vector<int32_t>& crossings) {
   count = kUartSearchLimit;
   crossings.clear();
-  if (!CrossingSearchFloat(view, from, to, kUartSearchFlags, count, &crossings, uint8_t(channel), level)) count = 0;
+  if (!crossingSearchFloat(view, from, to, kUartSearchFlags, count, &crossings, uint8_t(channel), level)) count = 0;
 }
 
 }  // namespace
 
 int32_t uartBitSamples(int32_t freq, int32_t baud) {
   if (freq <= 0 || baud <= 0) return 0;
-  return int32_t(DivRoundHalfEven(freq, baud));
+  return int32_t(divRoundHalfEven(freq, baud));
 }
 
 UartLine decodeRuns(const std::vector<int32_t>& crossings, uint32_t spanEnd, bool complete,

@@ -12,7 +12,7 @@ bool channelMarkerAlive(const OscModel& view, const TMarkerAInfo* marker) {
 }
 
 void dropChannelMarker(OscModel& view, TMarkerAInfo*& marker) {
-  if (channelMarkerAlive(view, marker)) view.DeleteChannelMarker(marker);
+  if (channelMarkerAlive(view, marker)) view.deleteChannelMarker(marker);
   marker = nullptr;
 }
 

@@ -107,7 +107,7 @@ class Search {
   }
 
   int32_t interval(uint64_t frames) const {
-    return floatIntervals_ ? CrossingIntervalFloatBits(frames, freq_) : CrossingInterval(frames, freq_);
+    return floatIntervals_ ? crossingIntervalFloatBits(frames, freq_) : crossingInterval(frames, freq_);
   }
 
   const uint8_t flags_;
@@ -143,7 +143,7 @@ void walkFrames(OscModel& view, Search& search, uint64_t first, uint64_t last, u
 // The level is meant as the user sees the trace; on a channel shown inverted
 // the raw codes run the other way, so the level is mirrored to match them.
 uint8_t searchLevel(const OscModel& view, uint8_t channel, uint8_t level) {
-  const TChannelRecord* ch = view.ChannelAt(channel);
+  const TChannelRecord* ch = view.channelAt(channel);
   return ch && view.IsInverted(ch->Id) ? uint8_t(255 - level) : level;
 }
 
@@ -160,28 +160,28 @@ bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32
 
 }  // namespace
 
-uint8_t LevelForCode(const OscModel& view, uint8_t channel, uint8_t code) {
+uint8_t levelForCode(const OscModel& view, uint8_t channel, uint8_t code) {
   return searchLevel(view, channel, code);  // mirroring twice gives the code back
 }
 
-bool CrossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
+bool crossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
                     std::vector<int32_t>* list, uint8_t channel, uint8_t level) {
   return runSearch(view, from, to, flags, count, list, channel, level, false);
 }
 
-bool CrossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags,
+bool crossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags,
                          uint32_t& count, std::vector<int32_t>* list, uint8_t channel,
                          uint8_t level) {
   return runSearch(view, from, to, flags, count, list, channel, level, true);
 }
 
-int32_t CrossingInterval(uint64_t frames, int32_t freq) {
+int32_t crossingInterval(uint64_t frames, int32_t freq) {
   if (freq <= 0) return 0;
-  const int64_t tens = DivRoundHalfEven(__int128(frames) * kTensOfMicrosecondsPerSecond, freq);
+  const int64_t tens = divRoundHalfEven(__int128(frames) * kTensOfMicrosecondsPerSecond, freq);
   return int32_t(uint32_t(tens));  // a 32-bit store keeps the low bits
 }
 
-int32_t CrossingIntervalFloatBits(uint64_t frames, int32_t freq) {
+int32_t crossingIntervalFloatBits(uint64_t frames, int32_t freq) {
   const float tens =
       freq > 0 ? float(static_cast<long double>(frames * kTensOfMicrosecondsPerSecond) / freq) : 0.0f;
   return std::bit_cast<int32_t>(tens);

@@ -34,7 +34,7 @@ constexpr uint8_t kCrossPulseMode = kCrossFalling | kCrossRising | kCrossPulse;
 //
 // Intervals are (i - j) x 100000 / freq, rounded to the nearest integer, ties
 // to the even one.
-bool CrossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
+bool crossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
                     std::vector<int32_t>* list, uint8_t channel, uint8_t level);
 
 // The level argument under which the search compares with raw code `code`
@@ -42,17 +42,17 @@ bool CrossingSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, u
 // of a channel shown inverted; a level picked as a raw code (a line drawn at
 // the code's height) must be mirrored first, or the search looks at the
 // mirror image of the line.
-uint8_t LevelForCode(const OscModel& view, uint8_t channel, uint8_t code);
+uint8_t levelForCode(const OscModel& view, uint8_t channel, uint8_t code);
 
 // The same search, with each interval listed as the bit pattern of a
 // single-precision float, not rounded: the serial decoder needs the
 // fractions of a bit time. Frames and pulse starts stay integers.
-bool CrossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags,
+bool crossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags,
                          uint32_t& count, std::vector<int32_t>* list, uint8_t channel,
                          uint8_t level);
 
 // An interval of `frames` frames at `freq` frames per second, in 10 us:
 // rounded half to even as the integer search stores it, and as the float
 // search stores it. A view without a time base (freq <= 0) gives 0.
-int32_t CrossingInterval(uint64_t frames, int32_t freq);
-int32_t CrossingIntervalFloatBits(uint64_t frames, int32_t freq);
+int32_t crossingInterval(uint64_t frames, int32_t freq);
+int32_t crossingIntervalFloatBits(uint64_t frames, int32_t freq);

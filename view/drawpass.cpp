@@ -82,7 +82,7 @@ void frameMinMax(const uint8_t* data, int64_t frames, int frameBytes, uint8_t* m
 
 FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame) {
   SampleStore& store = model.store;
-  const int64_t offset = model.SeekToFrame(uint64_t(frame));
+  const int64_t offset = model.seekToFrame(uint64_t(frame));
   const int n = std::max(1, model.StoredChannelCount);
   bool first = true;
   return [&store, offset, n, first](const uint8_t*& frames, int64_t& count) mutable {
@@ -105,7 +105,7 @@ int32_t plotWidthFor(int32_t width, int32_t xofs, int32_t infoPanelWidth) {
 }
 
 int64_t PassGeometry::columnOf(int64_t k) const {
-  return plotLeft + DivRoundHalfEven(__int128(k) * 1000 * plotWidth + phase, __int128(rate) * screenLengthMS);
+  return plotLeft + divRoundHalfEven(__int128(k) * 1000 * plotWidth + phase, __int128(rate) * screenLengthMS);
 }
 
 int64_t PassGeometry::firstFrameOfColumn(int64_t x) const {
@@ -138,17 +138,17 @@ int64_t DrawPass::lastColumn() const {
   return std::min<int64_t>({openColumn_, int64_t(geometry_.plotLeft) + geometry_.plotWidth, kFrameTableColumns - 1});
 }
 
-int64_t DrawPass::FrameAtColumn(int64_t x) const {
+int64_t DrawPass::frameAtColumn(int64_t x) const {
   if (!hasPass_ || lastColumn() < firstColumn()) return -1;
   return FirstFrame[size_t(std::clamp(x, firstColumn(), lastColumn()))];
 }
 
-int64_t DrawPass::LastFrameAtColumn(int64_t x) const {
+int64_t DrawPass::lastFrameAtColumn(int64_t x) const {
   if (!hasPass_ || lastColumn() < firstColumn()) return -1;
   return LastFrame[size_t(std::clamp(x, firstColumn(), lastColumn()))];
 }
 
-int64_t DrawPass::ColumnOfFrame(int64_t frame) const {
+int64_t DrawPass::columnOfFrame(int64_t frame) const {
   if (!hasPass_ || lastColumn() < firstColumn()) return -1;
   if (frame < FirstFrame[size_t(firstColumn())] || frame > LastFrame[size_t(lastColumn())]) return -1;
   // After a scroll the left column still holds the frames of its whole old
@@ -212,7 +212,7 @@ void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int reb
     ChannelState& st = state_[i];
     st.byteIndex = ch.isStored() ? byteIndex++ : -1;
     ch.Points[0] = {0, 10000};
-    if (!model.IsLaidOut(ch) || (rebuildId != -1 && ch.Id != rebuildId)) continue;
+    if (!model.isLaidOut(ch) || (rebuildId != -1 && ch.Id != rebuildId)) continue;
     st.active = true;
     ch.PointCount = 0;
     st.lastClosed = firstColumn;
@@ -369,8 +369,8 @@ int DrawPass::columnPoints(const TChannelRecord& ch, const ChannelState& st, con
     out[1] = {column, h.yHigh};
     return h.yHigh != h.yLow ? 2 : 1;
   }
-  int32_t y = int32_t(DivRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
-  if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(DivRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
+  int32_t y = int32_t(divRoundHalfEven(st.ySum, std::max<int64_t>(st.yCount, 1)));
+  if (ch.TraceMode == 2 && ch.PointCount > 0) y = int32_t(divRoundHalfEven(int64_t(y) + ch.Points[ch.PointCount].y, 2));
   out[0] = {column, y};
   return 1;
 }
@@ -463,7 +463,7 @@ void DrawPass::finish(OscModel& model) {
   bool anyWholeScreen = false;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     TChannelRecord& ch = *model.Channels[i].rec;
-    if (!model.IsLaidOut(ch)) continue;
+    if (!model.isLaidOut(ch)) continue;
     anyWholeScreen |= ch.FuncState == 2;
     if (ch.FuncState != 2 && ch.PointCount > 1 && onPolyline) onPolyline(int(i), &ch.Points[1], ch.PointCount, ch.Color);
     drawOpenColumn(model, int(i));
@@ -471,14 +471,14 @@ void DrawPass::finish(OscModel& model) {
   if (!anyWholeScreen || !hooks.wholeScreen) return;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
-    if (model.IsLaidOut(ch) && ch.FuncState == 2) hooks.wholeScreen(int(i));
+    if (model.isLaidOut(ch) && ch.FuncState == 2) hooks.wholeScreen(int(i));
   }
 }
 
 // --- Scrolling forward ---
 
 int64_t DrawPass::shiftFor(int64_t newStartFrame) const {
-  const int64_t total = DivRoundHalfEven(__int128(newStartFrame - origin_) * 1000 * geometry_.plotWidth,
+  const int64_t total = divRoundHalfEven(__int128(newStartFrame - origin_) * 1000 * geometry_.plotWidth,
                                          __int128(geometry_.rate) * geometry_.screenLengthMS);
   return total - columnOffset_;
 }
@@ -486,7 +486,7 @@ int64_t DrawPass::shiftFor(int64_t newStartFrame) const {
 bool DrawPass::canContinue(const PassGeometry& geometry, int64_t newStartFrame) const {
   if (!hasPass_ || anyFlush_ || !(geometry == geometry_) || framesDrawn() <= 50) return false;
   const int64_t framesPerPixel =
-      DivRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
+      divRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
   if (framesPerPixel < 50 || newStartFrame < screenStart_) return false;
   const int64_t shift = shiftFor(newStartFrame);
   return shift >= 0 && shift < geometry_.plotWidth;

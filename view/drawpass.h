@@ -115,10 +115,10 @@ class DrawPass {
   // The first (last) frame of column x, x taken into the columns that hold
   // frames: a point past the end of the data means its last frame. -1 when
   // nothing was drawn.
-  int64_t FrameAtColumn(int64_t x) const;
-  int64_t LastFrameAtColumn(int64_t x) const;
+  int64_t frameAtColumn(int64_t x) const;
+  int64_t lastFrameAtColumn(int64_t x) const;
   // The column whose frames hold `frame`, or -1 when it was not drawn.
-  int64_t ColumnOfFrame(int64_t frame) const;
+  int64_t columnOfFrame(int64_t frame) const;
 
   // A full pass from `startFrame` (the absolute number of pass frame 0).
   // Fills every laid-out channel's points and tables, or only the channel

@@ -9,31 +9,31 @@
 #include "view/oscmodel.h"
 #include "view/pulsereadout.h"
 
-MeterReading ReadMeter(OscModel& model, const DrawPass& pass, int startX, int x, int y) {
+MeterReading readMeter(OscModel& model, const DrawPass& pass, int startX, int x, int y) {
   MeterReading r;
-  r.channel = model.ChannelPositionAt(y);
-  const TChannelRecord* ch = model.ChannelAt(r.channel);
+  r.channel = model.channelPositionAt(y);
+  const TChannelRecord* ch = model.channelAt(r.channel);
   if (!ch) {
     r.channel = -1;
     return r;
   }
-  r.level = uint8_t(model.RawLevelAt(r.channel, y));
+  r.level = uint8_t(model.rawLevelAt(r.channel, y));
   r.value = double(model.ValueAt(r.channel, r.level));
   if (!ch->isStored() || model.freq <= 0 || r.channel > 255) return r;
 
   // The frames between the two columns, as far as the pass drew frames:
   // a column past the end of a short recording means its last frame.
   const int left = std::min(startX, x), right = std::max(startX, x);
-  const int64_t fromFrame = pass.FrameAtColumn(left);
-  const int64_t toFrame = pass.LastFrameAtColumn(right);
+  const int64_t fromFrame = pass.frameAtColumn(left);
+  const int64_t toFrame = pass.lastFrameAtColumn(right);
   if (fromFrame < 0 || toFrame < 0) return r;
   r.searched = true;
-  r.seconds = double(pass.FrameAtColumn(right) - fromFrame) / model.freq;
+  r.seconds = double(pass.frameAtColumn(right) - fromFrame) / model.freq;
   uint32_t count = kMeterCrossings;
   std::vector<int32_t> found;
-  CrossingSearch(model, uint32_t(fromFrame), uint32_t(toFrame),
+  crossingSearch(model, uint32_t(fromFrame), uint32_t(toFrame),
                  kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising, count, &found,
-                 uint8_t(r.channel), LevelForCode(model, uint8_t(r.channel), r.level));
+                 uint8_t(r.channel), levelForCode(model, uint8_t(r.channel), r.level));
   for (size_t i = 0; i + 1 < found.size(); i += 2) r.crossingFrames.push_back(found[i]);
   // Two crossings make a period: a frequency needs three.
   const size_t n = r.crossingFrames.size();
@@ -44,10 +44,10 @@ MeterReading ReadMeter(OscModel& model, const DrawPass& pass, int startX, int x,
   return r;
 }
 
-std::vector<MeterLine> MeterLines(const MeterReading& r, int32_t freq) {
+std::vector<MeterLine> meterLines(const MeterReading& r, int32_t freq) {
   std::vector<MeterLine> lines;
   if (!r.searched || r.crossingFrames.empty() || freq <= 0) return lines;
-  lines.push_back({MeterLine::Time, DurationText(r.seconds)});
+  lines.push_back({MeterLine::Time, durationText(r.seconds)});
   lines.push_back({MeterLine::Count, std::to_string(r.crossingFrames.size())});
   lines.push_back({MeterLine::Level, formatFloat("0.00 V", r.value)});
   if (r.hertz > 0)
@@ -57,6 +57,6 @@ std::vector<MeterLine> MeterLines(const MeterReading& r, int32_t freq) {
     lines.push_back({MeterLine::NoFrequency, "Х.ХХ Гц"});
   for (size_t i = 1; i < r.crossingFrames.size(); ++i)
     lines.push_back({MeterLine::Interval,
-                     DurationText(double(r.crossingFrames[i] - r.crossingFrames[i - 1]) / freq)});
+                     durationText(double(r.crossingFrames[i] - r.crossingFrames[i - 1]) / freq)});
   return lines;
 }

@@ -25,7 +25,7 @@ struct MeterReading {
 };
 
 // startX: the column where the drag began; x, y: the pointer.
-MeterReading ReadMeter(OscModel& model, const DrawPass& pass, int startX, int x, int y);
+MeterReading readMeter(OscModel& model, const DrawPass& pass, int startX, int x, int y);
 
 // The lines of the meter's box, in order: time, crossings, level, frequency
 // (or the invalid mark), then the intervals between crossings.
@@ -34,4 +34,4 @@ struct MeterLine {
   Kind kind;
   std::string text;
 };
-std::vector<MeterLine> MeterLines(const MeterReading& reading, int32_t freq);
+std::vector<MeterLine> meterLines(const MeterReading& reading, int32_t freq);

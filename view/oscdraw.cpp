@@ -13,7 +13,7 @@
 
 namespace {
 
-QFont arial7() { return ArialFont(7); }
+QFont arial7() { return arialFont(7); }
 
 int64_t roundHalfEven(long double v) { return int64_t(std::nearbyint(v)); }
 
@@ -25,21 +25,21 @@ class TraceImageCanvas : public FunctionCanvas {
   void Polyline(const PolylinePoint* points, int count, TColor color) override {
     QPainter painter(&image_);
     painter.setClipRect(plot_());
-    painter.setPen(ToQColor(color));
+    painter.setPen(toQColor(color));
     std::vector<QPoint> line(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
     painter.drawPolyline(line.data(), count);
   }
-  void DottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) override {
+  void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) override {
     QPainter painter(&image_);
     painter.setClipRect(plot_());
-    painter.setPen(QPen(ToQColor(color), 1, Qt::DotLine));
+    painter.setPen(QPen(toQColor(color), 1, Qt::DotLine));
     painter.drawLine(x1, y1, x2, y2);
   }
   void Text(int32_t x, int32_t y, const std::string& text, TColor color) override {
     QPainter painter(&image_);
-    painter.setFont(ArialFont(7));
-    painter.setPen(ToQColor(color));
+    painter.setFont(arialFont(7));
+    painter.setPen(toQColor(color));
     painter.drawText(QPoint(x, y), QString::fromStdString(text));
   }
 
@@ -76,7 +76,7 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
     // A live screen may begin with a frame left of the plot and end with one
     // right of it, so that its line reaches both edges; it stops at them.
     painter.setClipRect(QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()));
-    painter.setPen(ToQColor(color));
+    painter.setPen(toQColor(color));
     std::vector<QPoint> line(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
     painter.drawPolyline(line.data(), count);
@@ -117,7 +117,7 @@ void ToscDrawWindow::setScreenLengthMS(int32_t milliseconds) {
 // --- Positioning ---
 
 int32_t ToscDrawWindow::passRate() {
-  if (!model.ShowingFile() || !layoutOf(model.store.version()).hasRatePrefix) return model.freq;
+  if (!model.showingFile() || !layoutOf(model.store.version()).hasRatePrefix) return model.freq;
   const int64_t block = model.store.samplesPerBlock() > 0 ? position_ / model.store.samplesPerBlock() : 0;
   return block < int64_t(model.BlockRates.size()) ? model.BlockRates[size_t(block)] : model.freq;
 }
@@ -151,7 +151,7 @@ void ToscDrawWindow::updateBeginTime() {
 }
 
 void ToscDrawWindow::setPosition(int64_t p) {
-  if (!model.ShowingFile()) {
+  if (!model.showingFile()) {
     position_ = std::max<int64_t>(0, p);
     return;
   }
@@ -169,7 +169,7 @@ FrameChunkSource ToscDrawWindow::liveFramesFrom(int64_t frame, int64_t endFrame)
   return [this, frame, endFrame](const uint8_t*& frames, int64_t& count) mutable {
     if (frame >= endFrame) return false;
     int64_t run = 0;
-    frames = model.LiveRun(frame, run);
+    frames = model.liveRun(frame, run);
     if (!frames) return false;
     count = std::min(endFrame - frame, run);
     frame += count;
@@ -177,10 +177,10 @@ FrameChunkSource ToscDrawWindow::liveFramesFrom(int64_t frame, int64_t endFrame)
   };
 }
 
-void ToscDrawWindow::ShowLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames) {
+void ToscDrawWindow::showLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames) {
   RollMode = false;
   liveShiftFrames_ = shiftFrames;
-  model.SetLiveFrames(first, 0, frames);
+  model.setLiveFrames(first, 0, frames);
   Redraw();
 }
 
@@ -190,7 +190,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
   g.plotWidth = plotWidth();
   g.screenLengthMS = model.ScreenLengthMS;
   g.rate = model.freq;
-  if (model.ShowingLive() && !RollMode) g.phase = g.phaseOfShift(liveShiftFrames_);
+  if (model.showingLive() && !RollMode) g.phase = g.phaseOfShift(liveShiftFrames_);
   return g;
 }
 
@@ -199,7 +199,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
 void ToscDrawWindow::resizeImages() {
   const QSize size = this->size().expandedTo(QSize(1, 1));
   traceImage_ = QImage(size, QImage::Format_RGB32);
-  traceImage_.fill(ToQColor(BackgroundColor));
+  traceImage_.fill(toQColor(BackgroundColor));
   imageSize_ = size;
   haveImages_ = true;
 }
@@ -214,17 +214,17 @@ void ToscDrawWindow::applyScaleWithWindow() {
     model.OffsetA[i] = int32_t(std::nearbyint(model.OffsetA[i] * factor));
     model.OffsetB[i] = int32_t(std::nearbyint(model.OffsetB[i] * factor));
     ch.TraceHeight = int32_t(std::nearbyint(ch.TraceHeight * factor));
-    ch.RebuildYLookup();
+    ch.rebuildYLookup();
   }
 }
 
-void ToscDrawWindow::SetRollRing(const uint8_t* ring, int64_t ringBytes) {
+void ToscDrawWindow::setRollRing(const uint8_t* ring, int64_t ringBytes) {
   if (ring == model.LiveBuffer && ringBytes == RollRingBytes && model.LiveRingFrames > 0) return;
   RollRingBytes = ringBytes;
-  model.SetLiveFrames(ring, 0, 0, ringBytes / std::max(1, model.StoredChannelCount));
+  model.setLiveFrames(ring, 0, 0, ringBytes / std::max(1, model.StoredChannelCount));
 }
 
-void ToscDrawWindow::RollReset() {
+void ToscDrawWindow::rollReset() {
   rollDrawn_ = false;
   rollLastEnd_ = 0;
   rollFramesEnd_ = 0;
@@ -237,14 +237,14 @@ void ToscDrawWindow::rollFullPass() {
   const int64_t ringFrames = RollRingBytes / n;
   const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
   const int64_t oldest = rollFramesEnd_ - inRing;
-  model.SetLiveFrames(model.LiveBuffer, oldest, inRing, ringFrames);
+  model.setLiveFrames(model.LiveBuffer, oldest, inRing, ringFrames);
   pass.run(model, currentGeometry(), oldest, liveFramesFrom(oldest, rollFramesEnd_), model.RebuildChannel);
   rollDrawn_ = true;
 }
 
-void ToscDrawWindow::RollRedraw() {
+void ToscDrawWindow::rollRedraw() {
   if (RollStart == 0 && RollEnd == 0) return;
-  if (model.RedrawSuspended() || !model.LiveBuffer || RollRingBytes <= 0) return;
+  if (model.redrawSuspended() || !model.LiveBuffer || RollRingBytes <= 0) return;
   const int n = std::max(1, model.StoredChannelCount);
   const int64_t ringFrames = RollRingBytes / n;
   if (ringFrames <= 0) return;
@@ -277,25 +277,25 @@ void ToscDrawWindow::RollRedraw() {
   }
   if (shift == 0 && !RollWrapped && drawnTo >= newEnd) return;
   const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
-  model.SetLiveFrames(model.LiveBuffer, newEnd - inRing, inRing, ringFrames);
-  traceImage_.fill(ToQColor(BackgroundColor));
-  model.ComputeBaseY();
+  model.setLiveFrames(model.LiveBuffer, newEnd - inRing, inRing, ringFrames);
+  traceImage_.fill(toQColor(BackgroundColor));
+  model.computeBaseY();
   pass.continueFrom(model, newStart, liveFramesFrom(drawnTo, newEnd));
   afterPass();
   update();
 }
 
 void ToscDrawWindow::fullPass() {
-  if ((!model.ShowingFile() && !model.ShowingLive()) || model.RedrawSuspended()) return;
+  if ((!model.showingFile() && !model.showingLive()) || model.redrawSuspended()) return;
   model.ReadoutColumn = -1;
   applyScaleWithWindow();
   if (!haveImages_ || imageSize_ != size()) resizeImages();
-  traceImage_.fill(ToQColor(BackgroundColor));
-  model.ComputeBaseY();
+  traceImage_.fill(toQColor(BackgroundColor));
+  model.computeBaseY();
   PassGeometry g = currentGeometry();
   g.rate = passRate();
   const SampleStore::Cursor cursor = model.store.cursor();
-  if (model.ShowingFile())
+  if (model.showingFile())
     pass.run(model, g, position_, recordingFramesFrom(model, position_), model.RebuildChannel);
   else if (RollMode)
     rollFullPass();
@@ -313,13 +313,13 @@ void ToscDrawWindow::fullPass() {
 // What follows from a pass: where the time markers stand and what the pulse
 // readouts measure over the frames now shown.
 void ToscDrawWindow::afterPass() {
-  model.SetShownSpan({model.ShowingFile(), position_, samplesPerScreen(), plotLeft(), plotWidth()});
-  MeasurePulseReadouts();
+  model.setShownSpan({model.showingFile(), position_, samplesPerScreen(), plotLeft(), plotWidth()});
+  measurePulseReadouts();
 }
 
 // Scrolling forward by less than a screen keeps the columns already drawn.
 bool ToscDrawWindow::scrollPass() {
-  if (!model.ShowingFile() || model.RedrawSuspended() || spanChanged_ || model.RebuildChannel != -1 ||
+  if (!model.showingFile() || model.redrawSuspended() || spanChanged_ || model.RebuildChannel != -1 ||
       !haveImages_ || imageSize_ != size())
     return false;
   PassGeometry g = currentGeometry();
@@ -328,7 +328,7 @@ bool ToscDrawWindow::scrollPass() {
   const int64_t shift = pass.shiftFor(position_);
   if (shift == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
-  traceImage_.fill(ToQColor(BackgroundColor));
+  traceImage_.fill(toQColor(BackgroundColor));
   pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
   model.store.setCursor(cursor);
   model.ReadoutColumn = -1;
@@ -339,38 +339,38 @@ bool ToscDrawWindow::scrollPass() {
 
 void ToscDrawWindow::Redraw() { model.Redraw(); }
 
-void ToscDrawWindow::RedrawChannel() {
+void ToscDrawWindow::redrawChannel() {
   model.RebuildChannel = model.SelectedId;
   model.Redraw();
 }
 
 // --- Layout and selection ---
 
-void ToscDrawWindow::SelectChannel(int id) {
+void ToscDrawWindow::selectChannel(int id) {
   model.SelectedId = id;
   update();
   onsetselected();
 }
 
-void ToscDrawWindow::SelectPreviousChannel() {
+void ToscDrawWindow::selectPreviousChannel() {
   const int count = model.ChannelCount();
   if (count == 0) return;
-  const int at = model.PositionOfId(model.SelectedId);
+  const int at = model.positionOfId(model.SelectedId);
   int previous = at > 0 ? at - 1 : (count >= 2 ? 1 : 0);
-  model.SelectedId = model.IdAt(previous);
+  model.SelectedId = model.idAt(previous);
   model.RebuildChannel = model.SelectedId;
   model.Redraw();
 }
 
-void ToscDrawWindow::SetLayoutTop(int32_t top) {
+void ToscDrawWindow::setLayoutTop(int32_t top) {
   model.LayoutTop = top;
-  model.ComputeBaseY();
+  model.computeBaseY();
   model.Redraw();
 }
 
 void ToscDrawWindow::setOverlayMode(bool on) {
   model.OverlayMode = on;
-  model.ComputeBaseY();
+  model.computeBaseY();
   model.Redraw();
 }
 
@@ -383,36 +383,36 @@ void ToscDrawWindow::AutoSizeChannels() {
   if (shown == 0) return;
   const int h = model.OverlayMode ? height() - model.yofs - model.spacebetween
                                   : (height() - model.yofs - model.ChannelCount() * model.spacebetween) / shown;
-  model.SuspendRedraw();
+  model.suspendRedraw();
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     model.OffsetA[i] = model.OffsetB[i] = 0;
     const int id = model.Channels[i].rec->Id;
     model.Channels[i].rec->BandHeight = h;
-    model.SetTraceHeight(id, h);
+    model.setTraceHeight(id, h);
   }
-  model.ResumeRedraw();
+  model.resumeRedraw();
   model.Redraw();
 }
 
-void ToscDrawWindow::FitChannel(int id, double factor) {
-  const int position = model.PositionOfId(id);
-  TChannelRecord* ch = model.ChannelById(id);
+void ToscDrawWindow::fitChannel(int id, double factor) {
+  const int position = model.positionOfId(id);
+  TChannelRecord* ch = model.channelById(id);
   if (!ch || position < 0) return;
   model.OffsetA[size_t(position)] = model.OffsetB[size_t(position)] = 0;
   if (ch->RawAtMaxY == ch->RawAtMinY)
-    model.SetTraceHeight(id, int(std::nearbyint(0.8 * ch->TraceHeight)));
+    model.setTraceHeight(id, int(std::nearbyint(0.8 * ch->TraceHeight)));
   else
-    model.SetTraceHeight(id, int(std::nearbyint(factor * ch->BandHeight * 255 /
+    model.setTraceHeight(id, int(std::nearbyint(factor * ch->BandHeight * 255 /
                                                 std::abs(int(ch->RawAtMaxY) - int(ch->RawAtMinY)))));
   const int32_t d = ch->BandBottom - ch->BandTop;
   model.OffsetB[size_t(position)] = int32_t(std::nearbyint(ch->BandBottom + ch->YLookup[ch->RawAtMaxY] -
                                                            model.BaseY[size_t(position)] - (d - factor * d) / 2));
-  model.ComputeBaseY();
+  model.computeBaseY();
   model.Redraw();
 }
 
-int ToscDrawWindow::HitChannel(int y) const {
-  const TChannelRecord* ch = model.ChannelAt(model.ChannelPositionAt(y));
+int ToscDrawWindow::hitChannel(int y) const {
+  const TChannelRecord* ch = model.channelAt(model.channelPositionAt(y));
   return ch ? ch->Id : -1;
 }
 
@@ -430,26 +430,26 @@ void ToscDrawWindow::setBaseMarkersVisible(bool on) {
 
 void ToscDrawWindow::setM1color(TColor color) {
   model.m1color = color;
-  if (model.ShowingFile() && !model.BaseMarkers.empty()) model.BaseMarkers[0]->color = color;
+  if (model.showingFile() && !model.BaseMarkers.empty()) model.BaseMarkers[0]->color = color;
 }
 
 void ToscDrawWindow::setM2color(TColor color) {
   model.m2color = color;
-  if (model.ShowingFile() && model.BaseMarkers.size() > 1) model.BaseMarkers[1]->color = color;
+  if (model.showingFile() && model.BaseMarkers.size() > 1) model.BaseMarkers[1]->color = color;
 }
 
 // --- Loading ---
 
-void ToscDrawWindow::ReadRecording(const std::string& path, int mode, int64_t startPosition) {
+void ToscDrawWindow::readRecording(const std::string& path, int mode, int64_t startPosition) {
   model.Width = width();
   model.Height = height();
   pass.forget();
   model.ReadoutColumn = -1;
   position_ = 0;
-  model.ReadRecording(path, mode, startPosition);
+  model.readRecording(path, mode, startPosition);
 }
 
-void ToscDrawWindow::CloseRecording() {
+void ToscDrawWindow::closeRecording() {
   model.Close();
   pass.forget();
   haveImages_ = false;
@@ -466,7 +466,7 @@ void ToscDrawWindow::CloseRecording() {
 void ToscDrawWindow::resizeEvent(QResizeEvent*) {
   model.Width = width();
   model.Height = height();
-  if ((model.ShowingFile() || model.ShowingLive()) && (!haveImages_ || imageSize_ != size())) {
+  if ((model.showingFile() || model.showingLive()) && (!haveImages_ || imageSize_ != size())) {
     resizeImages();
     fullPass();
   }
@@ -476,7 +476,7 @@ void ToscDrawWindow::paintEvent(QPaintEvent*) {
   if (!model.PaintingOn) return;
   QPainter painter(this);
   if (!haveImages_) {
-    painter.fillRect(rect(), ToQColor(BackgroundColor));
+    painter.fillRect(rect(), toQColor(BackgroundColor));
     drawDecorations(painter);
     return;
   }
@@ -487,7 +487,7 @@ QImage ToscDrawWindow::picture() {
   QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   QPainter painter(&image);
   if (!haveImages_) {
-    painter.fillRect(image.rect(), ToQColor(BackgroundColor));
+    painter.fillRect(image.rect(), toQColor(BackgroundColor));
     drawDecorations(painter);
   } else {
     compose(painter);
@@ -518,7 +518,7 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
   if (baseMarkersVisible_) drawAmpMarkers(painter, model.BaseMarkers, -1, model.yofs, height() - model.yofs);
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
-    if (!model.IsLaidOut(ch)) continue;
+    if (!model.isLaidOut(ch)) continue;
     drawChannelBand(painter, int(i), ch.BandTop, tickXs);
     if (ch.PulseMeasure) drawPulseReadout(painter, int(i));
   }
@@ -526,7 +526,7 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
   if (model.OverlayMode && ShowOverlayLegend) drawOverlayLegend(painter);
 }
 
-void ToscDrawWindow::SetTriggerLevelLine(int channelId, int code) {
+void ToscDrawWindow::setTriggerLevelLine(int channelId, int code) {
   code = std::clamp(code, 0, 255);
   if (channelId == triggerLineId_ && code == triggerLineCode_) return;
   triggerLineId_ = channelId;
@@ -534,19 +534,19 @@ void ToscDrawWindow::SetTriggerLevelLine(int channelId, int code) {
   update();
 }
 
-int ToscDrawWindow::TriggerLineY() const {
-  const int position = model.PositionOfId(triggerLineId_);
-  const TChannelRecord* ch = model.ChannelAt(position);
-  if (triggerLineId_ < 0 || !ch || !model.IsLaidOut(*ch)) return -1;
+int ToscDrawWindow::triggerLineY() const {
+  const int position = model.positionOfId(triggerLineId_);
+  const TChannelRecord* ch = model.channelAt(position);
+  if (triggerLineId_ < 0 || !ch || !model.isLaidOut(*ch)) return -1;
   return model.BaseY[size_t(position)] - ch->YLookup[uint8_t(triggerLineCode_)];
 }
 
 void ToscDrawWindow::drawTriggerLine(QPainter& painter) {
-  const int y = TriggerLineY();
+  const int y = triggerLineY();
   if (y < 0) return;
-  const TChannelRecord& ch = *model.ChannelById(triggerLineId_);
+  const TChannelRecord& ch = *model.channelById(triggerLineId_);
   const int32_t left = plotLeft(), right = left + plotWidth();
-  const QColor color = ToQColor(ch.Color);
+  const QColor color = toQColor(ch.Color);
   painter.save();
   painter.setPen(QPen(color, 1, Qt::DashLine));
   painter.drawLine(left, y, right, y);
@@ -565,14 +565,14 @@ TimeAxisInput ToscDrawWindow::timeAxisInput() const {
   axis.W = plotWidth();
   axis.ScreenLengthMS = model.ScreenLengthMS;
   axis.TicksTime = TicksTime;
-  axis.BeginSeconds = model.ShowingFile() ? beginSeconds_ : 0;
+  axis.BeginSeconds = model.showingFile() ? beginSeconds_ : 0;
   return axis;
 }
 
-std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::TimeAxisLabels() const {
+std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::timeAxisLabels() const {
   const QFontMetrics metrics(arial7());
   std::vector<AxisLabel> labels;
-  for (const TimeAxisTick& tick : TimeAxisTicks(timeAxisInput())) {
+  for (const TimeAxisTick& tick : timeAxisTicks(timeAxisInput())) {
     const int textWidth = metrics.horizontalAdvance(QString::fromStdString(tick.label));
     int x = tick.x + 2;
     // A label that would leave the view stands left of its tick instead.
@@ -584,13 +584,13 @@ std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::TimeAxisLabels() const {
 
 void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickXs) {
   const int32_t left = plotLeft();
-  painter.setPen(ToQColor(SecondTextColor));
+  painter.setPen(toQColor(SecondTextColor));
   painter.drawLine(left, model.yofs + model.LayoutTop, left, height() - model.yofs);
-  for (const AxisLabel& label : TimeAxisLabels()) {
+  for (const AxisLabel& label : timeAxisLabels()) {
     tickXs.push_back(label.tick.x);
-    painter.setPen(ToQColor(SecondTextColor));
+    painter.setPen(toQColor(SecondTextColor));
     painter.drawLine(label.tick.x, model.yofs + model.LayoutTop - 4, label.tick.x, model.yofs + model.LayoutTop);
-    painter.setPen(ToQColor(AxisLabelColor));
+    painter.setPen(toQColor(AxisLabelColor));
     painter.drawText(QPoint(label.rect.left(), label.rect.top() + painter.fontMetrics().ascent()),
                      QString::fromStdString(label.tick.label));
   }
@@ -609,33 +609,33 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   }
   if (onDrawChannel) onDrawChannel(painter, position, bandBottom, bandTop);
   if (ch.ShowGrid) {
-    painter.setPen(QPen(ToQColor(clGray), 1, Qt::DotLine));
+    painter.setPen(QPen(toQColor(clGray), 1, Qt::DotLine));
     for (int32_t x : tickXs) painter.drawLine(x, bandTop, x, bandBottom);
     if (showHorAxis_) drawHorizontalGrid(painter, ch, position, bandTop);
   }
   const TUnitsRecord* units = ch.UnitsRec;
-  painter.setPen(ToQColor(ch.Color));
+  painter.setPen(toQColor(ch.Color));
   const QString caption = formatScale(ch.Scale) + " " +
                           (units ? QString::fromStdString(units->Units) : QStringLiteral("В")) + "/дел.";
   painter.drawText(QPoint(left + 10, bandTop + 5 + painter.fontMetrics().ascent()), caption);
   if (ch.MinValue < 0 && ch.MaxValue != ch.MinValue) {
     const int32_t zeroY = model.BaseY[size_t(position)] -
                           int32_t(int64_t(ch.TraceHeight) * (0 - int64_t(ch.MinValue)) / (int64_t(ch.MaxValue) - ch.MinValue));
-    painter.setPen(ToQColor(SecondTextColor));
+    painter.setPen(toQColor(SecondTextColor));
     painter.drawLine(left, zeroY, right, zeroY);
     painter.drawText(QPoint(left - 10, zeroY + painter.fontMetrics().ascent() / 2), "0");
   }
   // The caption in the info panel and the value labels of the band's ends.
   const QString name = QString::fromStdString(model.Channels[size_t(position)].name);
-  painter.setPen(ToQColor(ch.Color));
+  painter.setPen(toQColor(ch.Color));
   painter.drawText(QRect(4, bandTop + 12, left - 5 - 4, std::max(0, ch.BandHeight - 24)),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
-  painter.setPen(ToQColor(AxisLabelColor));
+  painter.setPen(toQColor(AxisLabelColor));
   // A function's output is labelled with its own scale.
   const bool functionScale = ch.Func && units && !units->ScaleText.empty();
   const std::string topLabel = functionScale ? units->ScaleText : formatFloat("0.00", ch.MaxValue / 100.0);
   const std::string bottomLabel =
-      functionScale ? formatFloat("0.", ch.Func->ScaleBottom()) : formatFloat("0.00", ch.MinValue / 100.0);
+      functionScale ? formatFloat("0.", ch.Func->scaleBottom()) : formatFloat("0.00", ch.MinValue / 100.0);
   painter.drawText(QPoint(4, bandTop + painter.fontMetrics().ascent()), QString::fromStdString(topLabel));
   painter.drawText(QPoint(4, bandBottom), QString::fromStdString(bottomLabel));
 }
@@ -663,37 +663,37 @@ void ToscDrawWindow::drawOverlayLegend(QPainter& painter) {
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
     const int y = top + 20 * int(i) + 10;
-    painter.fillRect(left + 22, y, 10, 10, ToQColor(ch.Color));
-    painter.setPen(ToQColor(ch.Color));
+    painter.fillRect(left + 22, y, 10, 10, toQColor(ch.Color));
+    painter.setPen(toQColor(ch.Color));
     painter.drawText(QPoint(left + 36, y + 9), QString::fromStdString(model.Channels[i].name));
   }
 }
 
 // --- Pulse readouts ---
 
-void ToscDrawWindow::MeasurePulseReadouts() {
+void ToscDrawWindow::measurePulseReadouts() {
   const size_t count = model.Channels.size();
   pulseReadouts_.assign(count, PulseReadout{});
   pulseMeasured_.assign(count, false);
   // The frames shown: from the plot's left to its right edge, as far as
   // the pass drew frames.
-  const int64_t first = pass.FrameAtColumn(plotLeft());
-  const int64_t last = pass.LastFrameAtColumn(plotLeft() + plotWidth());
+  const int64_t first = pass.frameAtColumn(plotLeft());
+  const int64_t last = pass.lastFrameAtColumn(plotLeft() + plotWidth());
   if (first < 0 || last < 0) return;
   for (size_t i = 0; i < count; ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
-    if (!ch.PulseMeasure || !model.IsLaidOut(ch)) continue;
-    pulseReadouts_[i] = RunPulseReadout(model, int(i), uint32_t(first), uint32_t(last));
+    if (!ch.PulseMeasure || !model.isLaidOut(ch)) continue;
+    pulseReadouts_[i] = runPulseReadout(model, int(i), uint32_t(first), uint32_t(last));
     pulseMeasured_[i] = true;
   }
 }
 
-const PulseReadout* ToscDrawWindow::PulseReadoutOf(int position) const {
+const PulseReadout* ToscDrawWindow::pulseReadoutOf(int position) const {
   if (position < 0 || size_t(position) >= pulseMeasured_.size() || !pulseMeasured_[size_t(position)]) return nullptr;
   return &pulseReadouts_[size_t(position)];
 }
 
-QFont ToscDrawWindow::PulseReadoutFont(int lineHeight) {
+QFont ToscDrawWindow::pulseReadoutFont(int lineHeight) {
   QFont font = arial7();
   // Pixel size is the letters' height; a line also needs the leading.
   int size = std::max(1, lineHeight);
@@ -713,16 +713,16 @@ void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
   painter.drawPolygon(triangle, 3);
   painter.setBrush(Qt::NoBrush);
 
-  const PulseReadout* readout = PulseReadoutOf(position);
+  const PulseReadout* readout = pulseReadoutOf(position);
   if (!readout) return;
   for (uint32_t frame : readout->strokeFrames) {
-    const int64_t x = pass.ColumnOfFrame(frame);
+    const int64_t x = pass.columnOfFrame(frame);
     if (x >= 0) painter.drawLine(int(x) + 7, levelY - 7, int(x) - 7, levelY + 7);
   }
   if (readout->lines.empty()) return;
   const int lineCount = int(readout->lines.size());
   const int slot = ch.BandHeight / lineCount;
-  const QFont font = PulseReadoutFont(PulseReadoutFontHeight(ch.BandHeight, lineCount));
+  const QFont font = pulseReadoutFont(pulseReadoutFontHeight(ch.BandHeight, lineCount));
   painter.setFont(font);
   painter.setPen(Qt::yellow);
   const int ascent = QFontMetrics(font).ascent();
@@ -732,28 +732,28 @@ void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
   painter.setFont(arial7());
 }
 
-void ToscDrawWindow::MoveReadout(int x) {
+void ToscDrawWindow::moveReadout(int x) {
   model.ReadoutColumn = x;
   update();
 }
 
 void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
   if (!TrackMVoltage || model.ReadoutColumn < plotLeft() || model.ReadoutColumn > plotLeft() + plotWidth()) return;
-  if (pass.FrameAtColumn(model.ReadoutColumn) < 0) return;
+  if (pass.frameAtColumn(model.ReadoutColumn) < 0) return;
   const int x = model.ReadoutColumn;
   // Past the end of the data the values are those of the last column drawn.
   const size_t column = size_t(std::clamp<int64_t>(x, pass.firstColumn(), pass.lastColumn()) - plotLeft());
   painter.setFont(arial7());
-  painter.setPen(ToQColor(clAqua));
+  painter.setPen(toQColor(clAqua));
   painter.drawLine(x, 0, x, height());
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
-    if (!model.IsLaidOut(ch)) continue;
+    if (!model.isLaidOut(ch)) continue;
     const int y = ch.ColY[column];
     std::string text;
     if (ch.Func) {
       // A function's value column, in its output's units.
-      text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", ch.Func->ValueOfColumn(ch.ColMax[column]));
+      text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", ch.Func->valueOfColumn(ch.ColMax[column]));
     } else if (!ch.isStored()) {
       const int32_t value = ch.Inverted ? 255 - ch.ColMax[column] : ch.ColMax[column];
       text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", value);
@@ -761,7 +761,7 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
       const std::string format = ch.UnitsRec ? ch.UnitsRec->ValueFormat : (ch.MaxValue < 1000 ? "0.000" : "0.00");
       text = formatFloat(format, double(model.ValueAt(int(i), uint8_t(ch.ColMax[column]))));
     }
-    painter.setPen(ToQColor(clAqua));
+    painter.setPen(toQColor(clAqua));
     painter.drawLine(x - 3, y, x + 3, y);
     const QRect box(x + 5, y - 15, 30, 15);
     painter.fillRect(box, Qt::white);
@@ -772,8 +772,8 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
 }
 
 void ToscDrawWindow::drawSelectionFrame(QPainter& painter) {
-  const TChannelRecord* ch = model.ChannelById(model.SelectedId);
-  if (!ch || !model.IsLaidOut(*ch)) return;
+  const TChannelRecord* ch = model.channelById(model.SelectedId);
+  if (!ch || !model.isLaidOut(*ch)) return;
   painter.setPen(QPen(Qt::red, 1, Qt::DotLine));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRect(QPoint(1, ch->BandTop - 3), QPoint(plotLeft() - 1, ch->BandTop + ch->BandHeight - 1)));

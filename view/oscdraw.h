@@ -42,7 +42,7 @@ class ToscDrawWindow : public QWidget {
   int32_t freqDiv() const { return model.freqDiv; }
   int32_t ScreenLengthMS() const { return model.ScreenLengthMS; }
   void setScreenLengthMS(int32_t milliseconds);
-  int32_t PreviousScreenLengthMS() const { return previousScreenLengthMS_; }
+  int32_t previousScreenLengthMS() const { return previousScreenLengthMS_; }
   int32_t BeginTimeMS = 0;
   long double BeginSeconds() const { return beginSeconds_; }  // exact time of position
   int32_t TicksTime = 1000;
@@ -110,15 +110,15 @@ class ToscDrawWindow : public QWidget {
 
   // --- Layout and selection ---
   void Redraw();
-  void RedrawChannel();
-  void SelectChannel(int id);
-  void SelectPreviousChannel();
-  void SetLayoutTop(int32_t top);
+  void redrawChannel();
+  void selectChannel(int id);
+  void selectPreviousChannel();
+  void setLayoutTop(int32_t top);
   void AutoSizeChannels();
-  void FitChannel(int id, double factor);
-  void AcceptHeight() { referenceHeight_ = height(); }
-  int32_t LayoutHeight() const { return model.LayoutHeight(); }
-  int HitChannel(int y) const;
+  void fitChannel(int id, double factor);
+  void acceptHeight() { referenceHeight_ = height(); }
+  int32_t layoutHeight() const { return model.layoutHeight(); }
+  int hitChannel(int y) const;
   bool OverlayMode() const { return model.OverlayMode; }
   // In overlay mode a key of the channels' colours and names at the top
   // left; off where the owner draws its own key.
@@ -127,14 +127,14 @@ class ToscDrawWindow : public QWidget {
 
   // --- Loading ---
   // Reads a recording (modes as OscModel::ReadRecording). Throws RecordingError.
-  void ReadRecording(const std::string& path, int mode, int64_t startPosition = 0);
-  void CloseRecording();
+  void readRecording(const std::string& path, int mode, int64_t startPosition = 0);
+  void closeRecording();
   // Live data: `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included), so that a triggered screen
   // shows its edge where the loop wants it. The shift is kept in frames: a
   // resize keeps the edge at the same time on the screen.
-  void ShowLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames);
-  double LiveShiftFrames() const { return liveShiftFrames_; }
+  void showLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames);
+  double liveShiftFrames() const { return liveShiftFrames_; }
 
   // --- Rolling display (live data) ---
   // The loop writes frames into a ring of RollRingBytes at the start of
@@ -148,44 +148,44 @@ class ToscDrawWindow : public QWidget {
   int64_t RollRingBytes = 0;
   // The ring the strip is read from. A new ring holds no frames until the
   // strip is drawn from it.
-  void SetRollRing(const uint8_t* ring, int64_t ringBytes);
+  void setRollRing(const uint8_t* ring, int64_t ringBytes);
   // Draws what arrived since the last roll drawing: the picture moves left by
   // the columns the new frames fill and only they are drawn.
-  void RollRedraw();
-  void RollReset();
+  void rollRedraw();
+  void rollReset();
 
   // The oscilloscope's trigger level: a dashed line at the code's height
   // across the band of the channel with this id, with a marker at its right
   // end. -1: none.
-  void SetTriggerLevelLine(int channelId, int code);
-  int TriggerLineChannel() const { return triggerLineId_; }
-  int TriggerLineCode() const { return triggerLineCode_; }
+  void setTriggerLevelLine(int channelId, int code);
+  int triggerLineChannel() const { return triggerLineId_; }
+  int triggerLineCode() const { return triggerLineCode_; }
   // The y of the trigger line, or -1 when none is shown.
-  int TriggerLineY() const;
+  int triggerLineY() const;
 
   // --- Readout at the pointer ---
-  void MoveReadout(int x);
+  void moveReadout(int x);
   int ReadoutColumn() const { return model.ReadoutColumn; }
 
   // --- What the last pass measured (painting draws it) ---
   // The pulse readout of the channel at a list position, or nullptr when
   // its readout is off.
-  const PulseReadout* PulseReadoutOf(int position) const;
+  const PulseReadout* pulseReadoutOf(int position) const;
   // Measures every pulse readout over the frames shown; runs after every
   // pass and when a readout is switched on.
-  void MeasurePulseReadouts();
+  void measurePulseReadouts();
   // The reading of meter mode at the pointer (channel -1 when none).
-  const MeterReading& MeterReadingNow() const { return meterReading_; }
+  const MeterReading& meterReadingNow() const { return meterReading_; }
   // The time axis's ticks and where their labels go: right of the tick,
   // or left of it where the text would leave the view.
   struct AxisLabel {
     TimeAxisTick tick;
     QRect rect;
   };
-  std::vector<AxisLabel> TimeAxisLabels() const;
+  std::vector<AxisLabel> timeAxisLabels() const;
   // The font of a pulse readout whose lines are `lineHeight` pixels high:
   // its whole line height, leading included, fits.
-  static QFont PulseReadoutFont(int lineHeight);
+  static QFont pulseReadoutFont(int lineHeight);
 
   // The composed picture as the screen shows it (for pictures and tests).
   QImage picture();

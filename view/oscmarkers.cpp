@@ -13,11 +13,11 @@
 void ToscDrawWindow::drawTimeMarkers(QPainter& painter) {
   const int32_t top = model.yofs;
   painter.save();
-  painter.setFont(ArialFont(7));
+  painter.setFont(arialFont(7));
   for (const auto& m : model.Markers) {
     if (!m->onScreen) continue;
     const int x = m->x;
-    painter.setPen(ToQColor(m->color));
+    painter.setPen(toQColor(m->color));
     painter.drawLine(x, top + 2, x, height() - top);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRect(QPoint(x - 7, top - 5), QPoint(x + 7, top + 9)));
@@ -35,11 +35,11 @@ void ToscDrawWindow::drawTimeMarkers(QPainter& painter) {
 void ToscDrawWindow::drawAmpMarkers(QPainter& painter, const std::vector<TMarkerAInfo*>& markers, int position,
                                     int top, int bottom) {
   painter.save();
-  painter.setFont(ArialFont(7));
+  painter.setFont(arialFont(7));
   for (size_t i = 0; i < markers.size(); ++i) {
     const TMarkerAInfo& m = *markers[i];
     if (m.hidden) continue;
-    const QColor color = ToQColor(m.color);
+    const QColor color = toQColor(m.color);
     painter.setPen(color);
     painter.setBrush(color);
     QPoint letterAt;
@@ -77,7 +77,7 @@ TMarkerAInfo* ToscDrawWindow::markerAt(QPoint point, QPoint& anchor) {
     return point.x() >= at.x() + r.Left && point.x() <= at.x() + r.Right && point.y() >= at.y() + r.Top &&
            point.y() <= at.y() + r.Bottom;
   };
-  const int selected = model.PositionOfId(model.SelectedId);
+  const int selected = model.positionOfId(model.SelectedId);
   if (selected >= 0) {
     const TChannelRecord& ch = *model.Channels[size_t(selected)].rec;
     for (const auto& m : ch.AmpMarkers) {

@@ -16,12 +16,12 @@ constexpr size_t kLayoutTableSize = 71;
 bool isInputLine(int id) { return id >= 1 && id <= 8; }
 }  // namespace
 
-std::string BadBlockMessage(int64_t block) {
+std::string badBlockMessage(int64_t block) {
   return "Ошибка при распаковке сжатого файла. Номер блока " + std::to_string(block) +
          " Будет пропущен!!!";
 }
 
-std::string CutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed) {
+std::string cutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed) {
   return "Файл записи обрезан: в нём " + std::to_string(framesPresent) + " кадров из " +
          std::to_string(framesClaimed) + ", указанных в заголовке. Открыта уцелевшая часть.";
 }
@@ -35,7 +35,7 @@ OscModel::OscModel() {
 OscModel::~OscModel() = default;
 
 void OscModel::reportBadBlock(int64_t block) {
-  if (onmessage) onmessage(BadBlockMessage(block));
+  if (onmessage) onmessage(badBlockMessage(block));
 }
 
 void OscModel::ensureLayoutTables() {
@@ -49,18 +49,18 @@ void OscModel::ensureLayoutTables() {
 
 // --- Lookups ---
 
-TChannelRecord* OscModel::ChannelById(int id) const {
+TChannelRecord* OscModel::channelById(int id) const {
   for (const auto& line : Channels)
     if (line.rec->Id == id) return line.rec.get();
   return nullptr;
 }
 
-TChannelRecord* OscModel::ChannelAt(int position) const {
+TChannelRecord* OscModel::channelAt(int position) const {
   if (position < 0 || position >= ChannelCount()) return nullptr;
   return Channels[size_t(position)].rec.get();
 }
 
-int OscModel::PositionOfId(int id) const {
+int OscModel::positionOfId(int id) const {
   if (!showingFile_ && !showingLive_) return -1;
   int found = -1;
   for (int i = 0; i < ChannelCount(); ++i)
@@ -68,13 +68,13 @@ int OscModel::PositionOfId(int id) const {
   return found;
 }
 
-int OscModel::IdAt(int position) const {
+int OscModel::idAt(int position) const {
   if (!showingFile_ && !showingLive_) return -1;
-  const TChannelRecord* ch = ChannelAt(position);
+  const TChannelRecord* ch = channelAt(position);
   return ch ? ch->Id : -1;
 }
 
-bool OscModel::NameOfId(int id, std::string& name) const {
+bool OscModel::nameOfId(int id, std::string& name) const {
   for (const auto& line : Channels)
     if (line.rec->Id == id) {
       name = line.name;
@@ -83,12 +83,12 @@ bool OscModel::NameOfId(int id, std::string& name) const {
   return false;
 }
 
-void OscModel::RenameId(int id, const std::string& name) {
+void OscModel::renameId(int id, const std::string& name) {
   for (auto& line : Channels)
     if (line.rec->Id == id) line.name = name;
 }
 
-std::string OscModel::IdList() const {
+std::string OscModel::idList() const {
   std::string list;
   for (const auto& line : Channels) {
     if (!list.empty()) list += ',';
@@ -99,28 +99,28 @@ std::string OscModel::IdList() const {
 
 // --- Heights and layout ---
 
-void OscModel::SetBandHeight(int id, int pixels) {
-  if (TChannelRecord* ch = ChannelById(id)) ch->BandHeight = pixels;
-  ComputeBaseY();
+void OscModel::setBandHeight(int id, int pixels) {
+  if (TChannelRecord* ch = channelById(id)) ch->BandHeight = pixels;
+  computeBaseY();
   Redraw();
 }
 
-void OscModel::SetTraceHeight(int id, int pixels) {
+void OscModel::setTraceHeight(int id, int pixels) {
   for (auto& line : Channels) {
     TChannelRecord& ch = *line.rec;
     if (ch.Id != id || ch.TraceHeight == pixels) continue;
     ch.TraceHeight = pixels;
-    ch.RebuildYLookup();
+    ch.rebuildYLookup();
   }
-  ComputeBaseY();
+  computeBaseY();
 }
 
-void OscModel::SetTraceHeightAndRedraw(int id, int pixels) {
-  SetTraceHeight(id, pixels);
+void OscModel::setTraceHeightAndRedraw(int id, int pixels) {
+  setTraceHeight(id, pixels);
   Redraw();
 }
 
-bool OscModel::IsLaidOut(const TChannelRecord& ch) const {
+bool OscModel::isLaidOut(const TChannelRecord& ch) const {
   return !isInputLine(ch.Id) || VisibleIds[size_t(ch.Id)] != 0;
 }
 
@@ -135,7 +135,7 @@ int32_t OscModel::stackBands(Visit visit) const {
   int32_t overlayBottom = top;
   for (size_t i = 0; i < Channels.size(); ++i) {
     const TChannelRecord& ch = *Channels[i].rec;
-    if (!IsLaidOut(ch)) continue;
+    if (!isLaidOut(ch)) continue;
     visit(i, y);
     if (OverlayMode)
       overlayBottom = std::max(overlayBottom, top + ch.BandHeight + spacebetween);
@@ -145,7 +145,7 @@ int32_t OscModel::stackBands(Visit visit) const {
   return OverlayMode ? overlayBottom : y;
 }
 
-void OscModel::ComputeBaseY() {
+void OscModel::computeBaseY() {
   ensureLayoutTables();
   for (auto& line : Channels) line.rec->BandTop = line.rec->BandBottom = -1;
   stackBands([this](size_t i, int32_t bandTop) {
@@ -156,20 +156,20 @@ void OscModel::ComputeBaseY() {
   });
 }
 
-int32_t OscModel::BandsBottom() const { return stackBands([](size_t, int32_t) {}) - LayoutTop; }
+int32_t OscModel::bandsBottom() const { return stackBands([](size_t, int32_t) {}) - LayoutTop; }
 
-int32_t OscModel::LayoutHeight() const { return BandsBottom() + yofs + spacebetween; }
+int32_t OscModel::layoutHeight() const { return bandsBottom() + yofs + spacebetween; }
 
-int OscModel::ChannelPositionAt(int y) const {
+int OscModel::channelPositionAt(int y) const {
   for (size_t i = 0; i < Channels.size(); ++i) {
     const TChannelRecord& ch = *Channels[i].rec;
-    if (IsLaidOut(ch) && ch.BandTop <= y && y <= ch.BandBottom) return int(i);
+    if (isLaidOut(ch) && ch.BandTop <= y && y <= ch.BandBottom) return int(i);
   }
   return -1;
 }
 
-int OscModel::RawLevelAt(int position, int y) const {
-  const TChannelRecord* ch = ChannelAt(position);
+int OscModel::rawLevelAt(int position, int y) const {
+  const TChannelRecord* ch = channelAt(position);
   if (!ch || ch->TraceHeight == 0) return 0;
   const int v = std::clamp((BaseY[size_t(position)] - y) * 255 / ch->TraceHeight, 0, 255);
   // Height v shows code 255 - v, or v on a channel drawn inverted.
@@ -180,7 +180,7 @@ void OscModel::SetInverted(int id, bool inverted) {
   for (auto& line : Channels)
     if (line.rec->Id == id) {
       line.rec->Inverted = inverted ? 1 : 0;
-      line.rec->RebuildYLookup();
+      line.rec->rebuildYLookup();
     }
 }
 
@@ -216,26 +216,26 @@ void OscModel::updateSpikeFilter() {
   store.setSpikeFilter(std::move(filter));
 }
 
-void OscModel::SetVisibleIds(const std::vector<int>& ids) {
+void OscModel::setVisibleIds(const std::vector<int>& ids) {
   for (int id = 1; id <= 8; ++id) VisibleIds[size_t(id)] = 0;
   for (int id : ids)
     if (isInputLine(id)) VisibleIds[size_t(id)] = 1;
-  ComputeBaseY();
+  computeBaseY();
   Redraw();
 }
 
 void OscModel::SetVisible(int id, bool visible) {
   if (isInputLine(id)) VisibleIds[size_t(id)] = visible ? 1 : 0;
-  ComputeBaseY();
+  computeBaseY();
 }
 
 bool OscModel::IsVisible(int id) const {
   if (isInputLine(id)) return VisibleIds[size_t(id)] != 0;
-  const TChannelRecord* ch = ChannelById(id);
+  const TChannelRecord* ch = channelById(id);
   return ch && (ch->isStored() || ch->FuncState != 0);
 }
 
-TChFunction* OscModel::FunctionOf(int id) const {
+TChFunction* OscModel::functionOf(int id) const {
   TChFunction* function = nullptr;
   for (const auto& line : Channels)
     if (line.rec->Id == id) function = line.rec->Func;
@@ -267,10 +267,10 @@ void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int
   countStoredChannels();
   ensureLayoutTables();
   updateSpikeFilter();
-  ComputeBaseY();
+  computeBaseY();
 }
 
-TChannelRecord& OscModel::AddComputedChannel(int id, const std::string& name) {
+TChannelRecord& OscModel::addComputedChannel(int id, const std::string& name) {
   auto ch = std::make_unique<TChannelRecord>();
   ch->Id = id;
   ch->Color = clWhite;
@@ -283,12 +283,12 @@ TChannelRecord& OscModel::AddComputedChannel(int id, const std::string& name) {
   Channels.push_back({name, std::move(ch)});
   ensureLayoutTables();
   OffsetA[Channels.size() - 1] = OffsetB[Channels.size() - 1] = 0;
-  SetTraceHeight(id, 100);
-  ComputeBaseY();
+  setTraceHeight(id, 100);
+  computeBaseY();
   return added;
 }
 
-TColor OscModel::PositionColor(int position) const { return Palette[size_t(std::clamp(position, 0, 7) + 1)]; }
+TColor OscModel::positionColor(int position) const { return Palette[size_t(std::clamp(position, 0, 7) + 1)]; }
 
 // Function channels take no byte in a frame; only the others are stored.
 void OscModel::countStoredChannels() {
@@ -302,15 +302,15 @@ TColor OscModel::defaultColor(int id, int position) const {
   return isInputLine(id) ? Palette[size_t(id)] : Palette[size_t(std::min(position, 7) + 1)];
 }
 
-void OscModel::DeleteChannel(int position) {
+void OscModel::deleteChannel(int position) {
   if (position < 0 || position >= ChannelCount()) return;
   Channels.erase(Channels.begin() + position);
   countStoredChannels();
   updateSpikeFilter();
-  ComputeBaseY();
+  computeBaseY();
 }
 
-int32_t OscModel::ResetChannels(int32_t totalRate) {
+int32_t OscModel::resetChannels(int32_t totalRate) {
   if (Channels.empty()) return 0;
   std::fill(OffsetA.begin(), OffsetA.end(), 0);
   for (size_t i = 0; i < Channels.size(); ++i) {
@@ -318,7 +318,7 @@ int32_t OscModel::ResetChannels(int32_t totalRate) {
     ch.Color = Palette[std::min<size_t>(i, 7) + 1];
     ch.Func = nullptr;
     ch.BandHeight = DefaultYAxisHeigth;
-    SetTraceHeight(ch.Id, DefaultYAxisHeigth);
+    setTraceHeight(ch.Id, DefaultYAxisHeigth);
   }
   if (onResizeBitmaps) onResizeBitmaps();
   countStoredChannels();
@@ -329,21 +329,21 @@ int32_t OscModel::ResetChannels(int32_t totalRate) {
 // --- Values ---
 
 long double OscModel::ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue) {
-  return ValueOfRaw(raw, minValue, maxValue);
+  return valueOfRaw(raw, minValue, maxValue);
 }
 
 long double OscModel::ValueAt(int position, uint8_t raw) const {
-  const TChannelRecord* ch = ChannelAt(position);
+  const TChannelRecord* ch = channelAt(position);
   if (!ch) return 0;
-  return ValueOfRaw(ch->Inverted ? uint8_t(255 - raw) : raw, ch->MinValue, ch->MaxValue);
+  return valueOfRaw(ch->Inverted ? uint8_t(255 - raw) : raw, ch->MinValue, ch->MaxValue);
 }
 
-std::string OscModel::ValueTextOf(int position, uint8_t raw) const {
-  if (!ChannelAt(position)) return "";
+std::string OscModel::valueTextOf(int position, uint8_t raw) const {
+  if (!channelAt(position)) return "";
   return formatFloat("0.00", double(ValueAt(position, raw)));
 }
 
-long double OscModel::RecordingDuration() const {
+long double OscModel::recordingDuration() const {
   return freq > 0 ? (long double)filelen / freq : 0;
 }
 
@@ -353,7 +353,7 @@ void OscModel::Redraw() {
 
 // --- Markers ---
 
-void OscModel::DeleteTimeMarker(TMarkerInfo* marker) {
+void OscModel::deleteTimeMarker(TMarkerInfo* marker) {
   auto it = std::find_if(Markers.begin(), Markers.end(),
                          [marker](const auto& m) { return m.get() == marker; });
   if (it == Markers.end()) return;
@@ -363,7 +363,7 @@ void OscModel::DeleteTimeMarker(TMarkerInfo* marker) {
   Redraw();
 }
 
-TMarkerInfo& OscModel::AddTimeMarker(uint32_t frame, TColor color) {
+TMarkerInfo& OscModel::addTimeMarker(uint32_t frame, TColor color) {
   int32_t number = 0;
   for (const auto& m : Markers) number = std::max(number, m->number);
   auto marker = std::make_unique<TMarkerInfo>();
@@ -373,21 +373,21 @@ TMarkerInfo& OscModel::AddTimeMarker(uint32_t frame, TColor color) {
   marker->color = color;
   Markers.push_back(std::move(marker));
   TMarkerInfo& added = *Markers.back();
-  PlaceTimeMarkers();
+  placeTimeMarkers();
   if (onaddmarker) onaddmarker(added);
   return added;
 }
 
-void OscModel::SetShownSpan(const ShownSpan& span) {
+void OscModel::setShownSpan(const ShownSpan& span) {
   shown_ = span;
-  PlaceTimeMarkers();
+  placeTimeMarkers();
 }
 
-void OscModel::PlaceTimeMarkers() {
+void OscModel::placeTimeMarkers() {
   for (const auto& m : Markers) {
     const std::optional<int32_t> x =
         shown_.shown && showingFile_
-            ? TimeMarkerX(m->position, shown_.position, shown_.samplesPerScreen, shown_.plotWidth, shown_.plotLeft)
+            ? timeMarkerX(m->position, shown_.position, shown_.samplesPerScreen, shown_.plotWidth, shown_.plotLeft)
             : std::nullopt;
     m->onScreen = x ? 1 : 0;
     if (x) m->x = *x;
@@ -400,9 +400,9 @@ constexpr TRect kVerticalMarkerHit{-7, -1, 7, 7};
 constexpr TRect kHorizontalMarkerHit{-1, -7, 7, 7};
 }  // namespace
 
-TMarkerAInfo* OscModel::AddChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position,
+TMarkerAInfo* OscModel::addChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position,
                                          TColor color, const std::string& name, int32_t value) {
-  TChannelRecord* ch = ChannelById(channelId);
+  TChannelRecord* ch = channelById(channelId);
   if (!ch) return nullptr;
   auto marker = std::make_unique<TMarkerAInfo>();
   marker->channelId = uint8_t(channelId);
@@ -417,7 +417,7 @@ TMarkerAInfo* OscModel::AddChannelMarker(int channelId, bool hidden, uint8_t ori
   return ch->AmpMarkers.back().get();
 }
 
-void OscModel::DeleteChannelMarker(TMarkerAInfo* marker) {
+void OscModel::deleteChannelMarker(TMarkerAInfo* marker) {
   for (auto& line : Channels) {
     auto& list = line.rec->AmpMarkers;
     auto it = std::find_if(list.begin(), list.end(), [marker](const auto& m) { return m.get() == marker; });
@@ -428,11 +428,11 @@ void OscModel::DeleteChannelMarker(TMarkerAInfo* marker) {
   }
 }
 
-TMarkerAInfo* OscModel::AddBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name) {
-  return AddBaseMarker(hidden, x, kVerticalMarkerHit, color, name);
+TMarkerAInfo* OscModel::addBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name) {
+  return addBaseMarker(hidden, x, kVerticalMarkerHit, color, name);
 }
 
-TMarkerAInfo* OscModel::AddBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color,
+TMarkerAInfo* OscModel::addBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color,
                                       const std::string& name) {
   auto marker = std::make_unique<TMarkerAInfo>();
   marker->hidden = hidden ? 1 : 0;
@@ -446,19 +446,19 @@ TMarkerAInfo* OscModel::AddBaseMarker(bool hidden, int32_t value, const TRect& h
   return BaseMarkers.back();
 }
 
-void OscModel::RemoveBaseMarker(TMarkerAInfo* marker) {
+void OscModel::removeBaseMarker(TMarkerAInfo* marker) {
   BaseMarkers.erase(std::remove(BaseMarkers.begin(), BaseMarkers.end(), marker), BaseMarkers.end());
 }
 
-bool OscModel::HasBaseMarker(const TMarkerAInfo* marker) const {
+bool OscModel::hasBaseMarker(const TMarkerAInfo* marker) const {
   return std::find(BaseMarkers.begin(), BaseMarkers.end(), marker) != BaseMarkers.end();
 }
 
 void OscModel::createBaseMarkers() {
   baseMarkerStore_.clear();
   BaseMarkers.clear();
-  AddBaseMarker(false, InfoPanelWidth + xofs + 20, m1color, "A");
-  AddBaseMarker(false, Width - xofs - 20, m2color, "B");
+  addBaseMarker(false, InfoPanelWidth + xofs + 20, m1color, "A");
+  addBaseMarker(false, Width - xofs - 20, m2color, "B");
 }
 
 // --- Loading ---
@@ -470,7 +470,7 @@ void OscModel::Close() {
   showingFile_ = false;
   showingLive_ = false;
   shown_ = {};
-  SetLiveFrames(nullptr, 0, 0);
+  setLiveFrames(nullptr, 0, 0);
   onDropChannels();
   Channels.clear();
   StoredChannelCount = 0;
@@ -480,11 +480,11 @@ void OscModel::Close() {
   Redraw();
 }
 
-void OscModel::ResetForLoad(int mode) {
+void OscModel::resetForLoad(int mode) {
   showingFile_ = false;
   showingLive_ = mode != kShowRecording;
   shown_ = {};
-  SetLiveFrames(nullptr, 0, 0);
+  setLiveFrames(nullptr, 0, 0);
   PaintingOn = true;
   TimeAxisOn = true;
   SelectedId = -1;
@@ -495,7 +495,7 @@ void OscModel::ResetForLoad(int mode) {
   BlockRates.clear();
   onDropChannels();
   Channels.clear();
-  while (!Markers.empty()) DeleteTimeMarker(Markers.front().get());
+  while (!Markers.empty()) deleteTimeMarker(Markers.front().get());
 }
 
 void OscModel::addChannelFromDescriptor(const ChannelDescriptor& d, int version) {
@@ -529,9 +529,9 @@ void OscModel::addChannelFromDescriptor(const ChannelDescriptor& d, int version)
   if (onreadfile) onreadfile(d.id, Channels.back().name, d.rangeCode, Channels.back().rec->Comment, d.typeCode);
 }
 
-void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPosition) {
+void OscModel::readRecording(const std::string& path, int mode, int64_t startPosition) {
   Close();
-  ResetForLoad(mode);
+  resetForLoad(mode);
   createBaseMarkers();
   try {
     store.open(path, mode != kHeaderOnly);
@@ -548,7 +548,7 @@ void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPos
       TChannelRecord& ch = *Channels[i].rec;
       ch.Color = defaultColor(ch.Id, int(i));
       ch.BandHeight = DefaultYAxisHeigth;
-      SetTraceHeight(ch.Id, DefaultYAxisHeigth);
+      setTraceHeight(ch.Id, DefaultYAxisHeigth);
     }
 
     for (const auto& stored : header.markers) {
@@ -573,20 +573,20 @@ void OscModel::ReadRecording(const std::string& path, int mode, int64_t startPos
     Close();
     throw;
   }
-  if (store.cutShort() && onmessage) onmessage(CutRecordingMessage(store.filelen(), store.claimedLength()));
+  if (store.cutShort() && onmessage) onmessage(cutRecordingMessage(store.filelen(), store.claimedLength()));
 
   if (mode == kShowRecording) {
     if (onResizeBitmaps) onResizeBitmaps();
     if (onShowLoaded)
       onShowLoaded(startPosition);
     else
-      SeekToFrame(uint64_t(std::max<int64_t>(0, startPosition)));
+      seekToFrame(uint64_t(std::max<int64_t>(0, startPosition)));
   } else if (mode == kStreamRecording) {
     store.seekToBlock(0);
   }
 }
 
-int64_t OscModel::SeekToFrame(uint64_t frame) {
+int64_t OscModel::seekToFrame(uint64_t frame) {
   const int32_t framesPerBlock = store.samplesPerBlock();
   if (framesPerBlock <= 0) return 0;
   store.seekToBlock(int64_t(frame / uint64_t(framesPerBlock)));
@@ -597,13 +597,13 @@ uint8_t OscModel::RawSample(uint64_t frame, int channel, bool filtered) {
   if (showingLive_ && LiveBuffer) {
     if (channel < 0 || channel >= StoredChannelCount || frame > uint64_t(INT64_MAX)) return 0;
     int64_t run = 0;
-    const uint8_t* bytes = LiveRun(int64_t(frame), run);
+    const uint8_t* bytes = liveRun(int64_t(frame), run);
     return bytes ? bytes[channel] : 0;
   }
   return store.rawSample(frame, channel, filtered);
 }
 
-void OscModel::SetLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames) {
+void OscModel::setLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames) {
   LiveBuffer = buffer;
   LiveFirst = first;
   LiveCount = buffer ? std::max<int64_t>(count, 0) : 0;
@@ -612,7 +612,7 @@ void OscModel::SetLiveFrames(const uint8_t* buffer, int64_t first, int64_t count
   if (LiveRingFrames > 0) LiveCount = std::min(LiveCount, LiveRingFrames);
 }
 
-const uint8_t* OscModel::LiveRun(int64_t frame, int64_t& run) const {
+const uint8_t* OscModel::liveRun(int64_t frame, int64_t& run) const {
   run = 0;
   if (!LiveBuffer || frame < 0 || frame < LiveFirst || frame - LiveFirst >= LiveCount) return nullptr;
   const int64_t n = std::max(1, StoredChannelCount);
@@ -642,7 +642,7 @@ std::vector<ChannelDescriptor> OscModel::StoredDescriptors() const {
     d.typeCode = ch.TypeCode;
     d.inverted = ch.Inverted;
     d.traceMode = ch.TraceMode;
-    d.units = ch.StoredUnits() ? cp1251::fromUtf8(ch.StoredUnits()->Units) : std::string();
+    d.units = ch.storedUnits() ? cp1251::fromUtf8(ch.storedUnits()->Units) : std::string();
     d.scale = ch.Scale;
     d.comment = cp1251::fromUtf8(ch.Comment);
     descriptors.push_back(std::move(d));
@@ -650,7 +650,7 @@ std::vector<ChannelDescriptor> OscModel::StoredDescriptors() const {
   return descriptors;
 }
 
-std::vector<StoredMarker> OscModel::StoredMarkers() const {
+std::vector<StoredMarker> OscModel::storedMarkers() const {
   std::vector<StoredMarker> markers;
   for (const auto& m : Markers)
     markers.push_back({m->color, m->x, m->number, m->position, m->time, m->onScreen,
@@ -660,10 +660,10 @@ std::vector<StoredMarker> OscModel::StoredMarkers() const {
 
 RecordingSource OscModel::sourceForWriting() {
   if (!showingFile_ || !store.fileKeptOpen()) throw RecordingError("нет открытой записи");
-  RecordingSource source{store, StoredDescriptors(), StoredMarkers(), freq, filelen};
+  RecordingSource source{store, StoredDescriptors(), storedMarkers(), freq, filelen};
   for (const auto& line : Channels)
     if (line.rec->isStored())
-      source.valueFormats.push_back(line.rec->StoredUnits() ? line.rec->StoredUnits()->ValueFormat : "0.00");
+      source.valueFormats.push_back(line.rec->storedUnits() ? line.rec->storedUnits()->ValueFormat : "0.00");
   source.onmessage = onmessage;
   return source;
 }

@@ -75,78 +75,78 @@ class OscModel {
 
   // --- Channels (operations by id act on the first match for reads, every match for writes) ---
   std::vector<ChannelLine> Channels;
-  TChannelRecord* ChannelById(int id) const;
-  TChannelRecord* ChannelAt(int position) const;
+  TChannelRecord* channelById(int id) const;
+  TChannelRecord* channelAt(int position) const;
   int ChannelCount() const { return int(Channels.size()); }
-  int PositionOfId(int id) const;
-  int IdAt(int position) const;
-  bool NameOfId(int id, std::string& name) const;  // false (name unchanged) when none
-  void RenameId(int id, const std::string& name);
-  std::string IdList() const;
-  void SetBandHeight(int id, int pixels);
-  void SetTraceHeight(int id, int pixels);
-  void SetTraceHeightAndRedraw(int id, int pixels);
+  int positionOfId(int id) const;
+  int idAt(int position) const;
+  bool nameOfId(int id, std::string& name) const;  // false (name unchanged) when none
+  void renameId(int id, const std::string& name);
+  std::string idList() const;
+  void setBandHeight(int id, int pixels);
+  void setTraceHeight(int id, int pixels);
+  void setTraceHeightAndRedraw(int id, int pixels);
   void SetInverted(int id, bool inverted);
   bool IsInverted(int id) const;
   void SetFilter(int id, uint8_t threshold);
   uint8_t FilterOf(int id) const;
-  void SetVisibleIds(const std::vector<int>& ids);
+  void setVisibleIds(const std::vector<int>& ids);
   void SetVisible(int id, bool visible);
   bool IsVisible(int id) const;
-  bool IsLaidOut(const TChannelRecord& ch) const;
-  TChFunction* FunctionOf(int id) const;
+  bool isLaidOut(const TChannelRecord& ch) const;
+  TChFunction* functionOf(int id) const;
   void AddChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
                   uint8_t rangeCode, int32_t typeCode, const std::string& comment);
   // A channel that a channel function computes: it has no byte in the
   // frames, so it goes after every stored channel and leaves the stored
   // channel count alone. White, 100 pixels high, 5 divisions of 1.0.
-  TChannelRecord& AddComputedChannel(int id, const std::string& name);
+  TChannelRecord& addComputedChannel(int id, const std::string& name);
   // The default colour of the channel at a list position (what a channel
   // that is not an input line gets there).
-  TColor PositionColor(int position) const;
-  void DeleteChannel(int position);
-  int32_t ResetChannels(int32_t totalRate);
+  TColor positionColor(int position) const;
+  void deleteChannel(int position);
+  int32_t resetChannels(int32_t totalRate);
   static long double ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue);
   // The value of a raw code on the channel at a list position, Inverted
   // applied as for every value the view shows.
   long double ValueAt(int position, uint8_t raw) const;
-  std::string ValueTextOf(int position, uint8_t raw) const;
-  long double RecordingDuration() const;
+  std::string valueTextOf(int position, uint8_t raw) const;
+  long double recordingDuration() const;
 
   // --- Layout of the bands ---
   // The layout step: every laid-out channel's BandTop, BandBottom and BaseY
   // from the band heights, offsets, visibility, LayoutTop and OverlayMode.
   // Runs whenever one of them changes and before every pass; painting only
   // reads the result.
-  void ComputeBaseY();
+  void computeBaseY();
   // 2 yofs + spacebetween + the stacked bands with their gaps.
-  int32_t LayoutHeight() const;
+  int32_t layoutHeight() const;
   // Where the bands end, counted from the view's top with nothing scrolled:
   // the height the view needs to show every band whole.
-  int32_t BandsBottom() const;
+  int32_t bandsBottom() const;
   // The list position of the first laid-out channel whose band holds y, or -1.
-  int ChannelPositionAt(int y) const;
+  int channelPositionAt(int y) const;
   // The raw code under y on the channel at a list position:
   // v = (BaseY - y) x 255 div TraceHeight, the code drawn at that height.
-  int RawLevelAt(int position, int y) const;
+  int rawLevelAt(int position, int y) const;
 
   // --- Redraw suspension ---
-  void SuspendRedraw() { ++suspendCount_; }
-  void ResumeRedraw() { if (suspendCount_ > 0) --suspendCount_; }
-  bool RedrawSuspended() const { return suspendCount_ > 0; }
+  void suspendRedraw() { ++suspendCount_; }
+  void resumeRedraw() { if (suspendCount_ > 0) --suspendCount_; }
+  bool redrawSuspended() const { return suspendCount_ > 0; }
   void Redraw();  // runs onRedraw unless suspended
 
   // --- Markers ---
   std::vector<std::unique_ptr<TMarkerInfo>> Markers;
   std::vector<TMarkerAInfo*> BaseMarkers;
-  void DeleteTimeMarker(TMarkerInfo* marker);
+  void deleteTimeMarker(TMarkerInfo* marker);
   // A time marker at a frame: number 1 for the first, else the largest + 1.
-  TMarkerInfo& AddTimeMarker(uint32_t frame, TColor color = clSkyBlue);
+  TMarkerInfo& addTimeMarker(uint32_t frame, TColor color = clSkyBlue);
   // An amplitude marker on a channel (position: raw level, or pixel for a
   // vertical one); appended to the channel's AmpMarkers.
-  TMarkerAInfo* AddChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position, TColor color,
+  TMarkerAInfo* addChannelMarker(int channelId, bool hidden, uint8_t orientation, int32_t position, TColor color,
                                  const std::string& name, int32_t value);
-  void DeleteChannelMarker(TMarkerAInfo* marker);
+  void deleteChannelMarker(TMarkerAInfo* marker);
   // Where time markers are drawn: the screen the last pass showed. Every
   // marker's x and onScreen follow it (PlaceTimeMarkers), so painting and
   // the pointer read them without computing.
@@ -157,18 +157,18 @@ class OscModel {
     int32_t plotLeft = 0;
     int32_t plotWidth = 0;
   };
-  void SetShownSpan(const ShownSpan& span);
+  void setShownSpan(const ShownSpan& span);
   const ShownSpan& Shown() const { return shown_; }
-  void PlaceTimeMarkers();
-  TMarkerAInfo* AddBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name);
-  TMarkerAInfo* AddBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color, const std::string& name);
-  void RemoveBaseMarker(TMarkerAInfo* marker);  // out of the list, not freed
-  bool HasBaseMarker(const TMarkerAInfo* marker) const;
+  void placeTimeMarkers();
+  TMarkerAInfo* addBaseMarker(bool hidden, int32_t x, TColor color, const std::string& name);
+  TMarkerAInfo* addBaseMarker(bool hidden, int32_t value, const TRect& hitRect, TColor color, const std::string& name);
+  void removeBaseMarker(TMarkerAInfo* marker);  // out of the list, not freed
+  bool hasBaseMarker(const TMarkerAInfo* marker) const;
 
   // --- The shown recording ---
   SampleStore store;
-  bool ShowingFile() const { return showingFile_; }
-  bool ShowingLive() const { return showingLive_; }
+  bool showingFile() const { return showingFile_; }
+  bool showingLive() const { return showingLive_; }
   const std::string& filename() const { return filename_; }
   uint32_t filelen = 0;
   int32_t freq = 0;
@@ -184,28 +184,28 @@ class OscModel {
   int64_t LiveFirst = 0;
   int64_t LiveCount = 0;
   int64_t LiveRingFrames = 0;
-  void SetLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames = 0);
+  void setLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames = 0);
   // The bytes of live frame f and how many frames follow it in memory
   // (run >= 1), or nullptr when the frame is not held.
-  const uint8_t* LiveRun(int64_t frame, int64_t& run) const;
+  const uint8_t* liveRun(int64_t frame, int64_t& run) const;
 
   // Reads a recording (see ReadMode). Throws RecordingError; the view is then
   // left empty.
-  void ReadRecording(const std::string& path, int mode, int64_t startPosition = 0);
+  void readRecording(const std::string& path, int mode, int64_t startPosition = 0);
   // Closes the shown recording and frees the channels.
   void Close();
   // Resets the view for a load in the given mode.
-  void ResetForLoad(int mode);
+  void resetForLoad(int mode);
   // Raw byte of stored channel k in frame p; 0 for a frame that is not
   // held (past a recording's data, outside the live frames).
   uint8_t RawSample(uint64_t frame, int channel, bool filtered = false);
   // Positions the sequential reads at the block holding frame p; returns the
   // byte offset of the frame inside that block.
-  int64_t SeekToFrame(uint64_t frame);
+  int64_t seekToFrame(uint64_t frame);
 
   // The stored channels' descriptors and the markers as a writer needs them.
   std::vector<ChannelDescriptor> StoredDescriptors() const;
-  std::vector<StoredMarker> StoredMarkers() const;
+  std::vector<StoredMarker> storedMarkers() const;
   // Writes the shown recording, whole or between two frames (both 0 = whole),
   // or every frame as text. Throws RecordingError; SourceRecordingError when
   // the fault lies in the shown recording rather than in the file written.
@@ -254,7 +254,7 @@ class OscModel {
 };
 
 // The message shown once for a block that failed to decompress.
-std::string BadBlockMessage(int64_t block);
+std::string badBlockMessage(int64_t block);
 // The message shown when a recording's file holds fewer frames than its
 // header says.
-std::string CutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed);
+std::string cutRecordingMessage(uint32_t framesPresent, uint32_t framesClaimed);

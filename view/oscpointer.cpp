@@ -65,7 +65,7 @@ void ToscDrawWindow::updateCursor(QPoint point) {
   }
   if (!handMoving_)
     for (const auto& line : model.Channels)
-      if (model.IsLaidOut(*line.rec) && std::abs(point.y() - line.rec->BandBottom) <= 1) {
+      if (model.isLaidOut(*line.rec) && std::abs(point.y() - line.rec->BandBottom) <= 1) {
         setCursor(Qt::SplitVCursor);
         return;
       }
@@ -86,11 +86,11 @@ void ToscDrawWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     leftPress(event);
   } else if (event->button() == Qt::RightButton) {
-    const int id = HitChannel(point.y());
-    if (id >= 0 && id != model.SelectedId) SelectChannel(id);
+    const int id = hitChannel(point.y());
+    if (id >= 0 && id != model.SelectedId) selectChannel(id);
     if (TrackMVoltage && point.x() > model.InfoPanelWidth) {
       readoutActive_ = true;
-      MoveReadout(point.x());
+      moveReadout(point.x());
     }
   }
 }
@@ -100,12 +100,12 @@ void ToscDrawWindow::leftPress(QMouseEvent* event) {
   edgeDrag_ = axisDrag_ = -1;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
-    if (model.IsLaidOut(ch) && std::abs(point.y() - ch.BandBottom) <= 1) {
+    if (model.isLaidOut(ch) && std::abs(point.y() - ch.BandBottom) <= 1) {
       edgeDrag_ = int(i);
       break;
     }
   }
-  const int selected = model.PositionOfId(model.SelectedId);
+  const int selected = model.positionOfId(model.SelectedId);
   if (showHorAxis_ && selected >= 0) {
     // The axis line is the channel's zero line.
     const TChannelRecord& ch = *model.Channels[size_t(selected)].rec;
@@ -115,9 +115,9 @@ void ToscDrawWindow::leftPress(QMouseEvent* event) {
       if (std::abs(point.y() - axisY) <= 1) axisDrag_ = selected;
     }
   }
-  if ((!model.ShowingFile() && !model.ShowingLive()) || model.Channels.empty()) return;
-  const int id = HitChannel(point.y());
-  if (id >= 0 && id != model.SelectedId) SelectChannel(id);
+  if ((!model.showingFile() && !model.showingLive()) || model.Channels.empty()) return;
+  const int id = hitChannel(point.y());
+  if (id >= 0 && id != model.SelectedId) selectChannel(id);
 
   QPoint anchor;
   if ((draggedMarker_ = markerAt(point, anchor))) {
@@ -154,7 +154,7 @@ void ToscDrawWindow::mouseMoveEvent(QMouseEvent* event) {
     } else if (edgeDrag_ >= 0 && leftHeld) {
       dragEdge(point.y(), event->modifiers());
     } else {
-      if (TrackMVoltage && readoutActive_ && point.x() > model.InfoPanelWidth) MoveReadout(point.x());
+      if (TrackMVoltage && readoutActive_ && point.x() > model.InfoPanelWidth) moveReadout(point.x());
       if (zoomState_ != 0 && leftHeld) {
         zoomSecond_ = point;
         zoomState_ = 2;
@@ -178,7 +178,7 @@ void ToscDrawWindow::dragMarker(QPoint point) {
   } else if (draggedMarkerChannel_ >= 0) {
     const TChannelRecord& ch = *model.Channels[size_t(draggedMarkerChannel_)].rec;
     const int y = point.y() - grabOffset_.y();
-    if (y >= ch.BandTop && y <= ch.BandBottom) m.position = model.RawLevelAt(draggedMarkerChannel_, y);
+    if (y >= ch.BandTop && y <= ch.BandBottom) m.position = model.rawLevelAt(draggedMarkerChannel_, y);
     onHmarkerMoved();
   }
   update();
@@ -188,7 +188,7 @@ void ToscDrawWindow::dragMarker(QPoint point) {
 // the level of value 0.
 void ToscDrawWindow::dragAxis(int y) {
   TChannelRecord& ch = *model.Channels[size_t(axisDrag_)].rec;
-  const int level = model.RawLevelAt(axisDrag_, y);
+  const int level = model.rawLevelAt(axisDrag_, y);
   const int64_t d = int64_t(ch.MaxValue) - ch.MinValue;
   ch.MaxValue = int32_t(std::nearbyint(double(d) * level / 255));
   ch.MinValue = int32_t(ch.MaxValue - d);
@@ -203,25 +203,25 @@ void ToscDrawWindow::dragEdge(int y, Qt::KeyboardModifiers keys) {
   if (band <= model.minchheight) return;
   ch.BandHeight = band;
   const int trace = y + ch.TraceHeight - edge;
-  model.SetTraceHeight(ch.Id, trace);
+  model.setTraceHeight(ch.Id, trace);
   if ((keys & Qt::ShiftModifier) || model.OverlayMode)
     for (auto& line : model.Channels) {
       line.rec->BandHeight = trace;
-      model.SetTraceHeight(line.rec->Id, trace);
+      model.setTraceHeight(line.rec->Id, trace);
     }
-  model.ComputeBaseY();
+  model.computeBaseY();
   spanChanged_ = true;
   if (onnchheight) onnchheight();
   model.Redraw();
 }
 
 void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
-  const int selected = model.PositionOfId(model.SelectedId);
+  const int selected = model.positionOfId(model.SelectedId);
   const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
   if (ctrl && shift) {
     if (selected < 0) return;
     TChannelRecord& ch = *model.Channels[size_t(selected)].rec;
-    model.SetTraceHeight(ch.Id, ch.TraceHeight + 2 * (pressPoint_.y() - point.y()));
+    model.setTraceHeight(ch.Id, ch.TraceHeight + 2 * (pressPoint_.y() - point.y()));
     pressPoint_.setY(point.y());  // each step adds what the pointer moved since the last
     model.Redraw();
     return;
@@ -230,12 +230,12 @@ void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
     if (selected < 0) return;
     model.OffsetB[size_t(selected)] += point.y() - pressPoint_.y();
     pressPoint_.setY(point.y());
-    model.ComputeBaseY();
+    model.computeBaseY();
     model.Redraw();
     return;
   }
-  const int64_t pressFrame = pass.FrameAtColumn(pressPoint_.x());
-  const int64_t pointerFrame = pass.FrameAtColumn(point.x());
+  const int64_t pressFrame = pass.frameAtColumn(pressPoint_.x());
+  const int64_t pointerFrame = pass.frameAtColumn(point.x());
   if (pressFrame < 0 || pointerFrame < 0) return;
   const int64_t dx = pressFrame - pointerFrame;
   if (onMoveDXCapture) onMoveDXCapture(dx);
@@ -279,7 +279,7 @@ void ToscDrawWindow::measureAt(QPoint point) {
   meterPoint_ = point;
   const bool inside = point.y() >= model.yofs;
   setCursor(inside ? Qt::CrossCursor : Qt::ArrowCursor);
-  meterReading_ = inside ? ReadMeter(model, pass, meterStart_.x(), point.x(), point.y()) : MeterReading{};
+  meterReading_ = inside ? readMeter(model, pass, meterStart_.x(), point.x(), point.y()) : MeterReading{};
   // A copy: the callback may replace itself (a level picked ends the picking).
   if (const auto callback = metercallback; meterReading_.channel >= 0 && callback)
     callback(1, meterReading_.channel, meterReading_.level, meterReading_.value);
@@ -290,16 +290,16 @@ void ToscDrawWindow::measureAt(QPoint point) {
 // drag has no earlier reading, and the channels may have changed since.
 void ToscDrawWindow::finishMeter(QPoint point, Qt::KeyboardModifiers keys) {
   meterState_ = MeterArmed;
-  const MeterReading reading = ReadMeter(model, pass, meterStart_.x(), point.x(), point.y());
+  const MeterReading reading = readMeter(model, pass, meterStart_.x(), point.x(), point.y());
   meterReading_ = {};
   if (const auto callback = metercallback) callback(0, reading.channel, reading.level, 0);
-  TChannelRecord* ch = model.ChannelAt(reading.channel);
+  TChannelRecord* ch = model.channelAt(reading.channel);
   if ((keys & Qt::ControlModifier) && ch) {
     ch->PulseMeasure = 1;
     ch->PulseLevel = reading.level;
     ch->PulseLevelMode = 2;
     ch->PulseEdges = 0x8C;
-    MeasurePulseReadouts();
+    measurePulseReadouts();
     onsetselected();
   }
   update();
@@ -315,11 +315,11 @@ void ToscDrawWindow::finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers 
   if (rlen == 0) rlen = 5;
   // A rectangle reaching into the info panel starts at the first frame
   // shown, one past the data at the last.
-  const int64_t bpos = pass.LastFrameAtColumn(r.left());
+  const int64_t bpos = pass.lastFrameAtColumn(r.left());
   if (bpos < 0) return;
   for (const auto& line : model.Channels) {
     const TChannelRecord& ch = *line.rec;
-    if (!ch.isStored() || !model.IsLaidOut(ch)) continue;
+    if (!ch.isStored() || !model.isLaidOut(ch)) continue;
     if (r.top() < ch.BandTop || r.top() > ch.BandBottom) continue;
     if (onzoom) onzoom(r, bpos, rlen, uint8_t(ch.Id), ch.BandHeight, keyState(buttons, keys));
   }
@@ -335,14 +335,14 @@ void ToscDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   // Deleting is the other half of adding: outside that mode a stray double
   // click must not lose a marker.
-  if (addMarkerMode_ && model.ShowingFile()) {
+  if (addMarkerMode_ && model.showingFile()) {
     if (TMarkerInfo* hit = timeMarkerAt(point, true)) {
-      model.DeleteTimeMarker(hit);
+      model.deleteTimeMarker(hit);
       update();
     } else if (point.x() > model.InfoPanelWidth) {
       // Past the end of a short recording: its last frame.
-      const int64_t frame = pass.LastFrameAtColumn(point.x());
-      if (frame >= 0) model.AddTimeMarker(uint32_t(frame));
+      const int64_t frame = pass.lastFrameAtColumn(point.x());
+      if (frame >= 0) model.addTimeMarker(uint32_t(frame));
       update();
     }
   }
@@ -350,14 +350,14 @@ void ToscDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ToscDrawWindow::wheelEvent(QWheelEvent* event) {
-  if (model.ShowingFile() && onWMWeel) onWMWeel(event->angleDelta().y());
+  if (model.showingFile() && onWMWeel) onWMWeel(event->angleDelta().y());
   event->accept();
 }
 
 void ToscDrawWindow::keyPressEvent(QKeyEvent* event) {
   if (onOverlayEvent && onOverlayEvent(event)) return;
   if (event->key() == Qt::Key_Period) {
-    if (TChannelRecord* ch = model.ChannelById(model.SelectedId)) {
+    if (TChannelRecord* ch = model.channelById(model.SelectedId)) {
       ch->PulseMeasure = 0;
       update();
     }
@@ -385,7 +385,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
   if (!MeterReadoutShown) return;
 
-  std::vector<MeterLine> lines = MeterLines(meterReading_, model.freq);
+  std::vector<MeterLine> lines = meterLines(meterReading_, model.freq);
   if (lines.empty()) return;
   auto colorOf = [](MeterLine::Kind kind) -> QColor {
     switch (kind) {
@@ -397,7 +397,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
     }
   };
   const size_t fixedLines = 4;  // time, count, level, frequency
-  painter.setFont(ArialFont(8));
+  painter.setFont(arialFont(8));
   const int lineHeight = 15;
   const int boxWidth = 100;
   const int maxLines = std::max<int>(int(fixedLines), (height() - 2 * model.yofs) / lineHeight - 1);

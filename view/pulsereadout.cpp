@@ -45,7 +45,7 @@ void measure(const TChannelRecord& ch, const Pairs& pairs, PulseReadout& r) {
 }
 
 std::string intervalText(const Pairs& pairs, int n) {
-  return n <= pairs.count() ? PulseDurationText(pairs.interval(n)) : kInvalid;
+  return n <= pairs.count() ? pulseDurationText(pairs.interval(n)) : kInvalid;
 }
 
 std::vector<std::string> readoutLines(const TChannelRecord& ch, const Pairs& pairs, const PulseReadout& r) {
@@ -70,7 +70,7 @@ std::vector<std::string> readoutLines(const TChannelRecord& ch, const Pairs& pai
 
 }  // namespace
 
-PulseReadout MeasurePulses(const TChannelRecord& ch, const std::vector<int32_t>& list) {
+PulseReadout measurePulses(const TChannelRecord& ch, const std::vector<int32_t>& list) {
   const Pairs pairs{list};
   PulseReadout r;
   measure(ch, pairs, r);
@@ -80,7 +80,7 @@ PulseReadout MeasurePulses(const TChannelRecord& ch, const std::vector<int32_t>&
   return r;
 }
 
-void ApplyPulseReadout(const PulseReadout& r, TChannelRecord& ch) {
+void applyPulseReadout(const PulseReadout& r, TChannelRecord& ch) {
   if (r.hasPeriod) ch.Period = r.Period;
   if (!r.hasDurations) return;
   ch.DurationU = r.DurationU;
@@ -89,27 +89,27 @@ void ApplyPulseReadout(const PulseReadout& r, TChannelRecord& ch) {
   ch.Frequency = r.Frequency;
 }
 
-PulseReadout RunPulseReadout(OscModel& view, int position, uint32_t from, uint32_t to) {
-  TChannelRecord* ch = view.ChannelAt(position);
+PulseReadout runPulseReadout(OscModel& view, int position, uint32_t from, uint32_t to) {
+  TChannelRecord* ch = view.channelAt(position);
   if (!ch || position < 0 || position > 255) return {};
   std::vector<int32_t> list;
   uint32_t count = kPulseReadoutCrossings;
   // PulseLevel is the code the yellow line is drawn at.
-  CrossingSearch(view, from, to, uint8_t(ch->PulseEdges + kPulseReadoutFlags), count, &list, uint8_t(position),
-                 LevelForCode(view, uint8_t(position), ch->PulseLevel));
-  PulseReadout r = MeasurePulses(*ch, list);
-  ApplyPulseReadout(r, *ch);
+  crossingSearch(view, from, to, uint8_t(ch->PulseEdges + kPulseReadoutFlags), count, &list, uint8_t(position),
+                 levelForCode(view, uint8_t(position), ch->PulseLevel));
+  PulseReadout r = measurePulses(*ch, list);
+  applyPulseReadout(r, *ch);
   return r;
 }
 
-int32_t PulseReadoutFontHeight(int32_t bandHeight, int lineCount) {
+int32_t pulseReadoutFontHeight(int32_t bandHeight, int lineCount) {
   if (lineCount <= 0) return 0;
   return std::min(bandHeight / lineCount - 2, kLargestFont);
 }
 
-std::string PulseDurationText(int32_t tens) { return DurationText(double(tens / kTensPerSecond)); }
+std::string pulseDurationText(int32_t tens) { return durationText(double(tens / kTensPerSecond)); }
 
-std::string DurationText(double seconds) {
+std::string durationText(double seconds) {
   if (seconds <= kLongestMsDuration / double(kTensPerSecond)) return formatFloat("0.000 ms", seconds * 1000);
   return formatFloat("0.00000 s", seconds);
 }

@@ -36,24 +36,24 @@ struct PulseReadout {
 
 // Measures from the search's list (frame, interval in 10 us, frame, ...),
 // using the channel's PulseEdges, PulseLevelMode and Show... settings.
-PulseReadout MeasurePulses(const TChannelRecord& ch, const std::vector<int32_t>& pairs);
+PulseReadout measurePulses(const TChannelRecord& ch, const std::vector<int32_t>& pairs);
 
 // Stores what was measured in the channel's Period, DurationU, DurationD,
 // Duty and Frequency; what a short list could not measure keeps its value.
-void ApplyPulseReadout(const PulseReadout& readout, TChannelRecord& ch);
+void applyPulseReadout(const PulseReadout& readout, TChannelRecord& ch);
 
 // Searches frames from..to of the channel at list position `position` and
 // measures; the record's fields are updated. An empty readout when there is
 // no such channel.
-PulseReadout RunPulseReadout(OscModel& view, int position, uint32_t from, uint32_t to);
+PulseReadout runPulseReadout(OscModel& view, int position, uint32_t from, uint32_t to);
 
 // The height of the readout's text in a band: the band shared by the lines,
 // less 2 pixels between them. It is the height of a whole line, leading
 // included, so the font is chosen to fit it (its pixel size is smaller).
-int32_t PulseReadoutFontHeight(int32_t bandHeight, int lineCount);
+int32_t pulseReadoutFontHeight(int32_t bandHeight, int lineCount);
 
 // A half-period in 10 us as the readout writes it.
-std::string PulseDurationText(int32_t tens);
+std::string pulseDurationText(int32_t tens);
 // A duration as the readout and the meter write it: milliseconds up to
 // 0.1 s, seconds beyond.
-std::string DurationText(double seconds);
+std::string durationText(double seconds);

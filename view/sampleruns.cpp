@@ -15,7 +15,7 @@ SampleRunReader::SampleRunReader(OscModel& model, uint8_t channel, bool filtered
     : model_(model), channel_(channel), filtered_(filtered) {}
 
 SampleRun SampleRunReader::runFrom(uint64_t frame) {
-  if (model_.ShowingLive() && model_.LiveBuffer) return fromLive(frame);
+  if (model_.showingLive() && model_.LiveBuffer) return fromLive(frame);
   return fromStore(frame);
 }
 
@@ -43,7 +43,7 @@ SampleRun SampleRunReader::fromStore(uint64_t frame) {
 SampleRun SampleRunReader::fromLive(uint64_t frame) const {
   if (channel_ >= model_.StoredChannelCount) return {nullptr, 1, kEndless, 0};
   int64_t run = 0;
-  const uint8_t* bytes = frame <= uint64_t(INT64_MAX) ? model_.LiveRun(int64_t(frame), run) : nullptr;
+  const uint8_t* bytes = frame <= uint64_t(INT64_MAX) ? model_.liveRun(int64_t(frame), run) : nullptr;
   if (bytes) return {bytes + channel_, size_t(model_.StoredChannelCount), uint64_t(run), 0};
   const uint64_t heldFrom = model_.LiveCount > 0 ? uint64_t(std::max<int64_t>(model_.LiveFirst, 0)) : kEndless;
   return {nullptr, 1, frame < heldFrom ? heldFrom - frame : kEndless, 0};

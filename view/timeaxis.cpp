@@ -16,7 +16,7 @@ constexpr long double kOnTick = 1e-6L;
 
 }  // namespace
 
-long double TimeAxisTickSpacing(const TimeAxisInput& axis) {
+long double timeAxisTickSpacing(const TimeAxisInput& axis) {
   // TicksTime is in tenths of a millisecond and the screen in milliseconds,
   // so the screen holds ScreenLengthMS x 10 tenths over W pixels.
   const long double screenTenths = (long double)axis.ScreenLengthMS * kTenthsPerMs;
@@ -24,9 +24,9 @@ long double TimeAxisTickSpacing(const TimeAxisInput& axis) {
   return (long double)axis.TicksTime * axis.W / screenTenths;
 }
 
-std::vector<TimeAxisTick> TimeAxisTicks(const TimeAxisInput& axis) {
+std::vector<TimeAxisTick> timeAxisTicks(const TimeAxisInput& axis) {
   std::vector<TimeAxisTick> ticks;
-  if (TimeAxisTickSpacing(axis) < kSmallestTickSpacing) return ticks;
+  if (timeAxisTickSpacing(axis) < kSmallestTickSpacing) return ticks;
   const long double step = axis.TicksTime;
   const long double startTenths = std::max(0.0L, axis.BeginSeconds) * kTenthsPerSecond;
   const long double endTenths = startTenths + (long double)axis.ScreenLengthMS * kTenthsPerMs;
@@ -38,12 +38,12 @@ std::vector<TimeAxisTick> TimeAxisTicks(const TimeAxisInput& axis) {
     if (tenths > endTenths + kOnTick * step) break;
     const int64_t x = axis.plotLeft + std::llround((tenths - startTenths) * pixelsPerTenth);
     if (x > int64_t(axis.plotLeft) + axis.W) break;
-    ticks.push_back({int32_t(x), tenths, TimeAxisLabel(tenths, axis.TicksTime)});
+    ticks.push_back({int32_t(x), tenths, timeAxisLabel(tenths, axis.TicksTime)});
   }
   return ticks;
 }
 
-std::string TimeAxisLabel(int64_t tenthsMs, int32_t TicksTime) {
+std::string timeAxisLabel(int64_t tenthsMs, int32_t TicksTime) {
   // A step in whole milliseconds needs no tenth.
   const bool tenths = TicksTime % kTenthsPerMs != 0;
   if (tenthsMs >= kTenthsPerSecond)

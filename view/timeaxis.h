@@ -29,12 +29,12 @@ struct TimeAxisTick {
 };
 
 // Pixels between ticks, unrounded; below 4 the axis has no ticks.
-long double TimeAxisTickSpacing(const TimeAxisInput& axis);
+long double timeAxisTickSpacing(const TimeAxisInput& axis);
 
 // The ticks after the screen's start up to its end (the plot's right edge).
-std::vector<TimeAxisTick> TimeAxisTicks(const TimeAxisInput& axis);
+std::vector<TimeAxisTick> timeAxisTicks(const TimeAxisInput& axis);
 
 // The label of a tick at `tenthsMs` on an axis with the given step: as many
 // digits as the step needs, milliseconds below a second ("1.5 ms",
 // "200 ms"), seconds from one second on ("1.000 s", "1.0005 s").
-std::string TimeAxisLabel(int64_t tenthsMs, int32_t TicksTime);
+std::string timeAxisLabel(int64_t tenthsMs, int32_t TicksTime);

@@ -19,7 +19,7 @@ std::string openError(const TempDir& dir, const std::vector<uint8_t>& bytes, Osc
   const std::string path = dir.file("bad.osd");
   writeBytes(path, bytes);
   try {
-    model.ReadRecording(path, kShowRecording);
+    model.readRecording(path, kShowRecording);
   } catch (const RecordingError& e) {
     EXPECT_EQ(model.ChannelCount(), 0) << "a failed load leaves the view empty";
     return e.what();
@@ -85,7 +85,7 @@ TEST(BadInput, CutAnywhereInACompressedFile) {
       } catch (const ECorruptFile&) {
       }
     }
-    model.SeekToFrame(0);
+    model.seekToFrame(0);
     while (model.store.readNextDisplayBlock() > 0) {
     }
   }
@@ -200,7 +200,7 @@ TEST(BadInput, BlockIndexEntriesOutsideTheFile) {
     EXPECT_EQ(model.filelen, 150000u) << c.what;
     EXPECT_EQ(model.RawSample(10, 0), uint8_t(20 * 7)) << c.what;
     EXPECT_THROW(model.RawSample(100000, 0), ECorruptFile) << c.what;
-    model.SeekToFrame(0);
+    model.seekToFrame(0);
     while (model.store.readNextDisplayBlock() > 0) {
     }
     EXPECT_EQ(messages.size(), 1u) << c.what;
@@ -246,13 +246,13 @@ TEST(BadInput, RecordingCutShortKeepsWhatIsLeft) {
     ASSERT_EQ(openError(dir, c.bytes, model), "") << c.what;
     EXPECT_EQ(model.filelen, c.framesLeft) << c.what;
     ASSERT_EQ(messages.size(), 1u) << c.what;
-    EXPECT_EQ(messages[0], CutRecordingMessage(c.framesLeft, model.store.claimedLength())) << c.what;
+    EXPECT_EQ(messages[0], cutRecordingMessage(c.framesLeft, model.store.claimedLength())) << c.what;
     EXPECT_GT(model.store.claimedLength(), c.framesLeft) << c.what;
 
     const uint64_t last = c.framesLeft - 1;
     const uint8_t lastByte = model.RawSample(last, 1);
     EXPECT_EQ(model.RawSample(c.framesLeft, 1), 0) << c.what << ": past the end reads 0";
-    model.SeekToFrame(0);
+    model.seekToFrame(0);
     int64_t bytes = 0;
     for (int64_t got; (got = model.store.readNextDisplayBlock()) > 0;) bytes += got;
     EXPECT_EQ(bytes, int64_t(c.framesLeft) * 2) << c.what;
@@ -263,7 +263,7 @@ TEST(BadInput, RecordingCutShortKeepsWhatIsLeft) {
     for (const char* copy : {"saved.osd", "packed.osd"}) {
       OscModel back;
       back.onmessage = [&](const std::string& m) { ADD_FAILURE() << copy << ": " << m; };
-      back.ReadRecording(dir.file(copy), kShowRecording);
+      back.readRecording(dir.file(copy), kShowRecording);
       EXPECT_EQ(back.filelen, c.framesLeft) << c.what << ", " << copy;
       EXPECT_EQ(back.RawSample(last, 1), lastByte) << c.what << ", " << copy;
     }
@@ -281,8 +281,8 @@ TEST(BadInput, FuzzerFindingsStayFixed) {
     ++files;
     OscModel model;
     try {
-      model.ReadRecording(entry.path().string(), kShowRecording);
-      model.SeekToFrame(0);
+      model.readRecording(entry.path().string(), kShowRecording);
+      model.seekToFrame(0);
       while (model.store.readNextDisplayBlock() > 0) {
       }
       for (uint64_t f = 0; f < model.filelen; f += 997)

@@ -36,7 +36,7 @@ struct Tables {
   }
   CalibrationOutcome build(const std::vector<CalibrationPoint>& points, int range = 0,
                            std::array<bool, kInputLines> lines = allLines(), const RangeDescriptors& t = twoRanges()) {
-    return BuildCalibrationTables(points, range, lines, t, *codes, *volts);
+    return buildCalibrationTables(points, range, lines, t, *codes, *volts);
   }
   bool untouched(int range, int line) const {
     for (int k = 0; k < 256; ++k)
@@ -69,7 +69,7 @@ TEST(Calibration, TwoPointsFillEveryCode) {
     EXPECT_NEAR(volts[size_t(k)], 1.0 + 9.0 * (from - ka) / double(kb - ka), 1e-5) << k;
   }
   // The corrected codes of the points are the references' codes.
-  EXPECT_EQ(codes[88], CodeOfVoltage(0, 1500, 10.0));
+  EXPECT_EQ(codes[88], codeOfVoltage(0, 1500, 10.0));
   EXPECT_EQ(codes[235], codes[255]);
   EXPECT_EQ(codes[0], codes[88]);
   // The other range is not this build's.
@@ -97,10 +97,10 @@ TEST(Calibration, EqualReadingsStopTheBuild) {
   EXPECT_EQ(outcome.point, 2);
   EXPECT_EQ(outcome.line, 3);
   EXPECT_FALSE(t.untouched(0, 2));
-  EXPECT_EQ((*t.codes)[0][2][0], CodeOfVoltage(0, 1500, 10.0));  // line 3 complete
+  EXPECT_EQ((*t.codes)[0][2][0], codeOfVoltage(0, 1500, 10.0));  // line 3 complete
   // Line 4's first pair was written: the codes below 1 V copy the code one
   // below the point's own, where the pair starts. Its last pair was not.
-  EXPECT_EQ((*t.codes)[0][3][255], CodeOfVoltage(0, 1500, 1.0) - 1);
+  EXPECT_EQ((*t.codes)[0][3][255], codeOfVoltage(0, 1500, 1.0) - 1);
   EXPECT_EQ((*t.codes)[0][3][0], 0xAA);
   EXPECT_TRUE(t.untouched(0, 4));
 }
@@ -130,7 +130,7 @@ TEST(Calibration, WhatABuildWrites) {
 
 TEST(Calibration, OnlyCalibratableLinesAreBuilt) {
   const RangeDescriptors table = twoRanges();
-  const std::array<bool, kInputLines> lines = CalibratableLines(table, 1);
+  const std::array<bool, kInputLines> lines = calibratableLines(table, 1);
   EXPECT_EQ(lines, (std::array<bool, kInputLines>{true, true, false, false, false, false, false, false}));
   Tables t;
   ASSERT_EQ(t.build({point(10, 11), point(100, 98)}, 1, lines).kind, CalibrationOutcome::Built);
@@ -144,7 +144,7 @@ TEST(Calibration, ExportNames) {
   auto names = [](const RangeDescriptors& table, int selectorEntries) {
     std::vector<std::string> out;
     for (int entry = 0; entry < kCalibrationGrids; ++entry)
-      if (auto name = CalibrationFileName(table, entry, selectorEntries)) out.push_back(*name);
+      if (auto name = calibrationFileName(table, entry, selectorEntries)) out.push_back(*name);
     return out;
   };
   EXPECT_EQ(names(twoRanges(101), 4), (std::vector<std::string>{"0_15.cal", "0_150.cal", "0_3.cal", "0_02.cal"}));
@@ -153,10 +153,10 @@ TEST(Calibration, ExportNames) {
   RangeDescriptors negative = twoRanges();
   negative.bottoms[1] = -150;
   negative.tops[1] = 150;
-  EXPECT_EQ(CalibrationFileName(negative, 1, 2), "-150_150.cal");
+  EXPECT_EQ(calibrationFileName(negative, 1, 2), "-150_150.cal");
 }
 
 TEST(Calibration, FileLinesKeepEmptyCells) {
-  EXPECT_EQ(CalibrationFileLine({"1", "1.1000", "0.9800", "", "", "", "", "", ""}),
+  EXPECT_EQ(calibrationFileLine({"1", "1.1000", "0.9800", "", "", "", "", "", ""}),
             "1, 1.1000, 0.9800, , , , , , \r\n");
 }

@@ -23,7 +23,7 @@ struct Fixture {
 
   explicit Fixture(const RangeDescriptors& t = twoRanges())
       : table(t), model({&cells[0], &cells[1], &cells[2], &cells[3]}, table, *codes, *volts) {
-    model.SelectRange(0);
+    model.selectRange(0);
   }
   // Every line reads raw code `code` (line index i reads code + i).
   void read(int code, int step = 0) {
@@ -32,7 +32,7 @@ struct Fixture {
       r.seen[size_t(i)] = true;
       r.code[size_t(i)] = uint8_t(code + step * i);
     }
-    model.SetReading(r);
+    model.setReading(r);
   }
   GridCells& grid() { return model.CurrentGrid(); }
 };
@@ -50,19 +50,19 @@ std::string fileText(const std::string& path) {
 // be used on a line empties that line's column.
 TEST(CalibrationModel, ChoosingARange) {
   Fixture f;
-  EXPECT_EQ(f.model.EntryCount(), 2);
-  EXPECT_EQ(f.model.EntryCaption(1), "0..150 В");
+  EXPECT_EQ(f.model.entryCount(), 2);
+  EXPECT_EQ(f.model.entryCaption(1), "0..150 В");
   EXPECT_EQ(f.grid().RowCount(), 5);
   EXPECT_EQ(f.grid().Text(0, 1), "1");
   EXPECT_EQ(f.grid().Text(0, 4), "14");
-  EXPECT_DOUBLE_EQ(f.model.CodesPerVolt(), 17.0);
+  EXPECT_DOUBLE_EQ(f.model.codesPerVolt(), 17.0);
   f.cells[1].SetRowCount(3);
   f.cells[1].SetText(0, 1, "10");
   f.cells[1].SetText(3, 1, "9.9");  // line 3 has no 0..150 V
   f.cells[1].SetText(2, 1, "10.1");
-  f.model.SelectRange(1);
+  f.model.selectRange(1);
   EXPECT_EQ(&f.model.CurrentGrid(), &f.cells[1]);
-  EXPECT_DOUBLE_EQ(f.model.TopVolts(), 150.0);
+  EXPECT_DOUBLE_EQ(f.model.topVolts(), 150.0);
   EXPECT_EQ(f.cells[1].Text(0, 1), "10");  // a grid with points keeps them
   EXPECT_EQ(f.cells[1].Text(3, 1), "");
   EXPECT_EQ(f.cells[1].Text(2, 1), "10.1");
@@ -75,45 +75,45 @@ TEST(CalibrationModel, ReadingLabels) {
   for (auto& line : (*f.volts)[0]) line[17] = 14.0f;
   (*f.codes)[0][0][17] = 16;
   f.read(17);
-  EXPECT_EQ(f.model.NominalText(0, false), "14.0000");  // code 17 of 0..15 V
-  EXPECT_EQ(f.model.TableText(0, false), "14.0000");
-  EXPECT_EQ(f.model.NominalText(0, true), "17");
-  EXPECT_EQ(f.model.TableText(0, true), "16");
-  f.model.SelectRange(1);
-  EXPECT_EQ(f.model.NominalText(0, false), "140.0");  // one decimal in 0..150 V
-  EXPECT_EQ(f.model.NominalText(2, false), "..");     // line 3 is not read in 0..150 V
-  EXPECT_EQ(f.model.TableText(2, true), "..");
+  EXPECT_EQ(f.model.nominalText(0, false), "14.0000");  // code 17 of 0..15 V
+  EXPECT_EQ(f.model.tableText(0, false), "14.0000");
+  EXPECT_EQ(f.model.nominalText(0, true), "17");
+  EXPECT_EQ(f.model.tableText(0, true), "16");
+  f.model.selectRange(1);
+  EXPECT_EQ(f.model.nominalText(0, false), "140.0");  // one decimal in 0..150 V
+  EXPECT_EQ(f.model.nominalText(2, false), "..");     // line 3 is not read in 0..150 V
+  EXPECT_EQ(f.model.tableText(2, true), "..");
 }
 
 TEST(CalibrationModel, Capturing) {
   Fixture f;
   f.read(100, 1);  // line 1 reads 100, line 2 101 ...
-  f.model.CaptureCell(2, 1);
+  f.model.captureCell(2, 1);
   EXPECT_EQ(f.grid().Text(2, 1), "9.0588");  // code 101
-  f.model.CaptureCell(0, 1);                 // the reference column takes nothing
+  f.model.captureCell(0, 1);                 // the reference column takes nothing
   EXPECT_EQ(f.grid().Text(0, 1), "1");
   f.grid().SetText(0, 2, "");
-  f.model.CaptureCell(1, 2);  // no reference in the row
+  f.model.captureCell(1, 2);  // no reference in the row
   EXPECT_EQ(f.grid().Text(1, 2), "");
-  f.model.CaptureRow(1, 2, false);
+  f.model.captureRow(1, 2, false);
   EXPECT_EQ(f.grid().Text(1, 2), "");
 
-  f.model.CaptureRow(3, 3, false);
+  f.model.captureRow(3, 3, false);
   for (int col = 1; col <= kInputLines; ++col)
-    EXPECT_EQ(f.grid().Text(col, 3), f.model.NominalText(col - 1, false)) << col;
-  f.model.CaptureRow(3, 4, true);  // every line takes line 3's reading
+    EXPECT_EQ(f.grid().Text(col, 3), f.model.nominalText(col - 1, false)) << col;
+  f.model.captureRow(3, 4, true);  // every line takes line 3's reading
   for (int col = 1; col <= kInputLines; ++col) EXPECT_EQ(f.grid().Text(col, 4), "9.0000") << col;
 
-  f.model.SelectRange(1);  // only lines 1 and 2 in 0..150 V
+  f.model.selectRange(1);  // only lines 1 and 2 in 0..150 V
   f.grid().SetRowCount(2);
   f.grid().SetText(0, 1, "50");
-  f.model.CaptureRow(3, 1, true);  // line 3 is not read in this range: nothing to copy
+  f.model.captureRow(3, 1, true);  // line 3 is not read in this range: nothing to copy
   EXPECT_EQ(f.grid().Text(1, 1), "");
-  f.model.CaptureRow(1, 1, true);
+  f.model.captureRow(1, 1, true);
   EXPECT_EQ(f.grid().Text(1, 1), "91.2");  // code 100 of 0..150 V
   EXPECT_EQ(f.grid().Text(2, 1), "91.2");
   EXPECT_EQ(f.grid().Text(3, 1), "");
-  f.model.CaptureCell(3, 1);
+  f.model.captureCell(3, 1);
   EXPECT_EQ(f.grid().Text(3, 1), "");
 }
 
@@ -146,7 +146,7 @@ TEST(CalibrationModel, BuildingFromTheGrid) {
   EXPECT_EQ(f.model.Build().kind, CalibrationOutcome::Skipped);
   f.model.Busy = false;
   EXPECT_EQ(f.model.Build().kind, CalibrationOutcome::Built);
-  EXPECT_EQ((*f.codes)[0][7][88], CodeOfVoltage(0, 1500, 10.0));
+  EXPECT_EQ((*f.codes)[0][7][88], codeOfVoltage(0, 1500, 10.0));
   f.grid().SetText(4, 2, "1.1");  // line 4 read the same at both points
   const CalibrationOutcome outcome = f.model.Build();
   EXPECT_EQ(outcome.kind, CalibrationOutcome::EqualReadings);
@@ -161,7 +161,7 @@ TEST(CalibrationModel, CurveGeometry) {
   f.grid().SetText(1, 3, "10");
   f.grid().SetText(1, 4, "14.5");
   // Measured 1.5..15 (the top) across 3..103, references 1..15 from 203 up to 3.
-  CalibrationModel::Curve c = f.model.CurveFor(0, 2, false, 106, 206);
+  CalibrationModel::Curve c = f.model.curveFor(0, 2, false, 106, 206);
   ASSERT_TRUE(c.drawn);
   ASSERT_EQ(c.points.size(), 4u);
   EXPECT_DOUBLE_EQ(c.points[0][0], 3);
@@ -170,9 +170,9 @@ TEST(CalibrationModel, CurveGeometry) {
   EXPECT_NEAR(c.points[3][1], 203 - 13.0 / 14 * 200, 1e-9);
   EXPECT_EQ(c.current, 1);
   EXPECT_EQ(c.color, kDefaultPalette[1]);
-  EXPECT_FALSE(f.model.CurveFor(0, 1, true, 100, 100).drawn);  // every line alike: the reference column is no line
-  f.model.SelectRange(1);
-  EXPECT_FALSE(f.model.CurveFor(3, 1, false, 100, 100).drawn);  // line 3 has no 0..150 V
+  EXPECT_FALSE(f.model.curveFor(0, 1, true, 100, 100).drawn);  // every line alike: the reference column is no line
+  f.model.selectRange(1);
+  EXPECT_FALSE(f.model.curveFor(3, 1, false, 100, 100).drawn);  // line 3 has no 0..150 V
 }
 
 // Version 102 writes one file per range, named from its bounds; version 101
@@ -181,7 +181,7 @@ TEST(CalibrationModel, CurveGeometry) {
 TEST(CalibrationModel, Exports) {
   Fixture f;
   f.grid().SetText(1, 1, "1.1000");
-  f.model.SelectRange(1);
+  f.model.selectRange(1);
   f.grid().SetRowCount(2);
   f.grid().SetText(0, 1, "100");
   f.grid().SetText(1, 1, "98.8");

@@ -15,60 +15,60 @@ void addChannels(OscModel& model, std::initializer_list<int> ids, int32_t maxVal
 TEST(ChannelValues, RawBytesBecomeValuesTopDown) {
   OscModel model;
   addChannels(model, {1});
-  EXPECT_EQ(model.ValueTextOf(0, 0), "3.20");
-  EXPECT_EQ(model.ValueTextOf(0, 255), "0.00");
+  EXPECT_EQ(model.valueTextOf(0, 0), "3.20");
+  EXPECT_EQ(model.valueTextOf(0, 255), "0.00");
   EXPECT_DOUBLE_EQ(double(OscModel::ValueOf(255, -1500, 1500)), -15.0);
   EXPECT_DOUBLE_EQ(double(OscModel::ValueOf(0, -1500, 1500)), 15.0);
   model.SetInverted(1, true);
-  EXPECT_EQ(model.ValueTextOf(0, 0), "0.00");
+  EXPECT_EQ(model.valueTextOf(0, 0), "0.00");
   EXPECT_TRUE(model.IsInverted(1));
-  EXPECT_EQ(model.ValueTextOf(5, 0), "");
+  EXPECT_EQ(model.valueTextOf(5, 0), "");
 }
 
 TEST(ChannelValues, YLookupScalesRawToPixels) {
   TChannelRecord ch;
   ch.TraceHeight = 100;
-  ch.RebuildYLookup();
+  ch.rebuildYLookup();
   EXPECT_EQ(ch.YLookup[0], 100);
   EXPECT_EQ(ch.YLookup[255], 0);
   EXPECT_EQ(ch.YLookup[128], 49);
   ch.Inverted = 1;
-  ch.RebuildYLookup();
+  ch.rebuildYLookup();
   EXPECT_EQ(ch.YLookup[128], 50);
   EXPECT_EQ(ch.YLookup[0], 0);
 }
 
 TEST(ChannelList, LookupsByIdAndPosition) {
   OscModel model;
-  EXPECT_EQ(model.IdList(), "");
+  EXPECT_EQ(model.idList(), "");
   addChannels(model, {1, 2, 3, 2});
-  EXPECT_EQ(model.IdList(), "1,2,3,2");
-  EXPECT_EQ(model.ChannelById(2), model.ChannelAt(1));
-  EXPECT_EQ(model.ChannelAt(4), nullptr);
+  EXPECT_EQ(model.idList(), "1,2,3,2");
+  EXPECT_EQ(model.channelById(2), model.channelAt(1));
+  EXPECT_EQ(model.channelAt(4), nullptr);
   // Nothing is shown yet: position and id lookups answer -1.
-  EXPECT_EQ(model.PositionOfId(2), -1);
-  EXPECT_EQ(model.IdAt(0), -1);
-  model.ResetForLoad(kStreamRecording);  // live data shown
+  EXPECT_EQ(model.positionOfId(2), -1);
+  EXPECT_EQ(model.idAt(0), -1);
+  model.resetForLoad(kStreamRecording);  // live data shown
   addChannels(model, {1, 2, 3, 2});
-  EXPECT_EQ(model.PositionOfId(2), 3);  // the last match
-  EXPECT_EQ(model.PositionOfId(7), -1);
-  EXPECT_EQ(model.IdAt(2), 3);
-  EXPECT_EQ(model.IdAt(9), -1);
+  EXPECT_EQ(model.positionOfId(2), 3);  // the last match
+  EXPECT_EQ(model.positionOfId(7), -1);
+  EXPECT_EQ(model.idAt(2), 3);
+  EXPECT_EQ(model.idAt(9), -1);
 
   std::string name = "unchanged";
-  EXPECT_FALSE(model.NameOfId(7, name));
+  EXPECT_FALSE(model.nameOfId(7, name));
   EXPECT_EQ(name, "unchanged");
-  model.RenameId(2, "Форсунка");
-  ASSERT_TRUE(model.NameOfId(2, name));
+  model.renameId(2, "Форсунка");
+  ASSERT_TRUE(model.nameOfId(2, name));
   EXPECT_EQ(name, "Форсунка");
   EXPECT_EQ(model.Channels[3].name, "Форсунка");  // every match renamed
 
   model.SetFilter(2, 20);
-  EXPECT_EQ(model.ChannelAt(1)->FilterThreshold, 20);
-  EXPECT_EQ(model.ChannelAt(3)->FilterThreshold, 20);
+  EXPECT_EQ(model.channelAt(1)->FilterThreshold, 20);
+  EXPECT_EQ(model.channelAt(3)->FilterThreshold, 20);
   EXPECT_EQ(model.FilterOf(2), 20);
-  model.DeleteChannel(3);
-  EXPECT_EQ(model.IdList(), "1,2,3");
+  model.deleteChannel(3);
+  EXPECT_EQ(model.idList(), "1,2,3");
   EXPECT_EQ(model.StoredChannelCount, 3);
 }
 
@@ -77,46 +77,46 @@ TEST(ChannelList, AddChannelDefaultsAndColours) {
   addChannels(model, {3}, 1500);
   model.AddChannel(9, "rpm", -1000, 9000, 0, 9, "");
   model.AddChannel(12, "duty", 0, 10000, 0, 9, "");
-  const TChannelRecord& three = *model.ChannelAt(0);
+  const TChannelRecord& three = *model.channelAt(0);
   EXPECT_EQ(three.Color, clRed);
   EXPECT_DOUBLE_EQ(three.Scale, 3);  // 1500 div 500
   EXPECT_EQ(three.Divisions, 5);
   EXPECT_EQ(three.FilterWidth, 4);
   EXPECT_EQ(three.UnitsRec->Units, "В");
   EXPECT_EQ(three.UnitsRec->ValueFormat, "0.00");
-  EXPECT_DOUBLE_EQ(model.ChannelAt(1)->Scale, 20);
+  EXPECT_DOUBLE_EQ(model.channelAt(1)->Scale, 20);
   // Function channels take the palette entry of their position.
-  EXPECT_EQ(model.ChannelAt(1)->Color, model.Palette[2]);
-  EXPECT_EQ(model.ChannelAt(2)->Color, model.Palette[3]);
+  EXPECT_EQ(model.channelAt(1)->Color, model.Palette[2]);
+  EXPECT_EQ(model.channelAt(2)->Color, model.Palette[3]);
   EXPECT_EQ(model.StoredChannelCount, 3);
 }
 
 TEST(ChannelList, ResetChannelsGivesRateAndUniformHeights) {
   OscModel model;
-  EXPECT_EQ(model.ResetChannels(400000), 0);
+  EXPECT_EQ(model.resetChannels(400000), 0);
   addChannels(model, {5, 2});
   model.OffsetA[0] = 7;
-  EXPECT_EQ(model.ResetChannels(400000), 200000);
+  EXPECT_EQ(model.resetChannels(400000), 200000);
   EXPECT_EQ(model.freq, 200000);
   EXPECT_EQ(model.OffsetA[0], 0);
-  EXPECT_EQ(model.ChannelAt(0)->Color, clLime);  // by position, not id
-  EXPECT_EQ(model.ChannelAt(1)->Color, clYellow);
-  EXPECT_EQ(model.ChannelAt(1)->TraceHeight, 50);
-  EXPECT_EQ(model.ChannelAt(1)->YLookup[0], 50);
+  EXPECT_EQ(model.channelAt(0)->Color, clLime);  // by position, not id
+  EXPECT_EQ(model.channelAt(1)->Color, clYellow);
+  EXPECT_EQ(model.channelAt(1)->TraceHeight, 50);
+  EXPECT_EQ(model.channelAt(1)->YLookup[0], 50);
 }
 
 TEST(ChannelLayout, BaseYStacksVisibleBandsOnly) {
   OscModel model;
   addChannels(model, {1, 2, 3});
-  for (int id : {1, 2, 3}) model.ChannelById(id)->BandHeight = 40;
-  model.ComputeBaseY();
+  for (int id : {1, 2, 3}) model.channelById(id)->BandHeight = 40;
+  model.computeBaseY();
   EXPECT_EQ(model.BaseY[0], 10 + 40);
   EXPECT_EQ(model.BaseY[1], 10 + 40 + 5 + 40);
   EXPECT_EQ(model.BaseY[2], 10 + 3 * 40 + 2 * 5);
 
-  model.SetVisibleIds({1, 3});
+  model.setVisibleIds({1, 3});
   model.OffsetB[2] = 3;
-  model.ComputeBaseY();
+  model.computeBaseY();
   EXPECT_EQ(model.BaseY[0], 50);
   EXPECT_EQ(model.BaseY[1], 95);  // not laid out: keeps its old base line
   EXPECT_EQ(model.BaseY[2], 50 + 5 + 40 + 3);
@@ -125,7 +125,7 @@ TEST(ChannelLayout, BaseYStacksVisibleBandsOnly) {
   // Overlay: all bands share the first one, whose bottom is every base line.
   model.OverlayMode = true;
   model.LayoutTop = 20;
-  model.ComputeBaseY();
+  model.computeBaseY();
   EXPECT_EQ(model.BaseY[0], 30 + 40);
   EXPECT_EQ(model.BaseY[2], 30 + 40 + 3);
 }
@@ -135,23 +135,23 @@ TEST(ChannelLayout, TraceHeightChangesRebuildLookupAndLayout) {
   addChannels(model, {1, 2});
   int redraws = 0;
   model.onRedraw = [&] { ++redraws; };
-  model.SetBandHeight(1, 80);
-  model.SetTraceHeight(1, 80);
+  model.setBandHeight(1, 80);
+  model.setTraceHeight(1, 80);
   EXPECT_EQ(redraws, 1);
-  EXPECT_EQ(model.ChannelById(1)->YLookup[0], 80);
+  EXPECT_EQ(model.channelById(1)->YLookup[0], 80);
   EXPECT_EQ(model.BaseY[1], 10 + 80 + 5);  // channel 2 has band height 0
-  model.SetTraceHeightAndRedraw(2, 30);
+  model.setTraceHeightAndRedraw(2, 30);
   EXPECT_EQ(redraws, 2);
 
-  model.SuspendRedraw();
-  model.SuspendRedraw();
-  model.SetBandHeight(1, 60);
-  model.SetVisibleIds({1});
-  model.ResumeRedraw();
+  model.suspendRedraw();
+  model.suspendRedraw();
+  model.setBandHeight(1, 60);
+  model.setVisibleIds({1});
+  model.resumeRedraw();
   model.Redraw();
   EXPECT_EQ(redraws, 2);
-  model.ResumeRedraw();
-  model.ResumeRedraw();  // never below zero
+  model.resumeRedraw();
+  model.resumeRedraw();  // never below zero
   model.Redraw();
   EXPECT_EQ(redraws, 3);
 }
@@ -192,7 +192,7 @@ TEST(ChannelList, RecordingDuration) {
   OscModel model;
   model.filelen = 25000;
   model.freq = 10000;
-  EXPECT_DOUBLE_EQ(double(model.RecordingDuration()), 2.5);
+  EXPECT_DOUBLE_EQ(double(model.recordingDuration()), 2.5);
   model.freq = 0;
-  EXPECT_EQ(double(model.RecordingDuration()), 0);
+  EXPECT_EQ(double(model.recordingDuration()), 0);
 }

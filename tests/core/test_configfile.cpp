@@ -161,7 +161,7 @@ OscModel& viewWith(OscModel& view, std::initializer_list<int> ids, int height = 
 TEST(ConfigFile, AViewComesBackAsItWasSavedButForItsColours) {
   OscModel saved;
   viewWith(saved, {1, 4, 12});
-  TChannelRecord& ch = *saved.ChannelById(4);
+  TChannelRecord& ch = *saved.channelById(4);
   ch.Inverted = 1;
   ch.TraceMode = 2;
   ch.UnitsRec->Units = "об/мин";
@@ -186,13 +186,13 @@ TEST(ConfigFile, AViewComesBackAsItWasSavedButForItsColours) {
 
   OscModel loaded;
   viewWith(loaded, {7, 8});  // what it had goes
-  loaded.AddTimeMarker(10);
+  loaded.addTimeMarker(10);
   loadChannelBlock(loaded, read.config.channels);
-  ASSERT_EQ(loaded.IdList(), "1,4,12");
+  ASSERT_EQ(loaded.idList(), "1,4,12");
   EXPECT_TRUE(loaded.Markers.empty());
-  const TChannelRecord& back = *loaded.ChannelById(4);
+  const TChannelRecord& back = *loaded.channelById(4);
   std::string name;
-  loaded.NameOfId(4, name);
+  loaded.nameOfId(4, name);
   EXPECT_EQ(name, "канал 4");
   EXPECT_EQ(back.MinValue, -500);
   EXPECT_EQ(back.MaxValue, 1500);
@@ -229,9 +229,9 @@ TEST(ConfigFile, ChannelsKeepTheirOrderAndTakeTheColoursOfTheirPlaces) {
   loaded.Palette[2] = 0x222222;
   loaded.Palette[3] = 0x333333;
   loadChannelBlock(loaded, parseConfig(serializeConfig({channelBlockOf(saved), {}})).config.channels);
-  ASSERT_EQ(loaded.IdList(), "3,1");
-  EXPECT_EQ(loaded.ChannelAt(0)->Color, 0x111111u);
-  EXPECT_EQ(loaded.ChannelAt(1)->Color, 0x222222u);
+  ASSERT_EQ(loaded.idList(), "3,1");
+  EXPECT_EQ(loaded.channelAt(0)->Color, 0x111111u);
+  EXPECT_EQ(loaded.channelAt(1)->Color, 0x222222u);
 }
 
 TEST(ConfigFile, TypesDrawnAsAveragesLoadInTraceModeOne) {
@@ -242,7 +242,7 @@ TEST(ConfigFile, TypesDrawnAsAveragesLoadInTraceModeOne) {
     OscModel view;
     loadChannelBlock(view, {c});
     const bool averaged = type == 4 || type == 5 || type == 10 || type == 12 || type == 14;
-    EXPECT_EQ(view.ChannelAt(0)->TraceMode, averaged ? 1 : 0) << type;
+    EXPECT_EQ(view.channelAt(0)->TraceMode, averaged ? 1 : 0) << type;
   }
 }
 
@@ -259,33 +259,33 @@ TEST(ConfigFile, HeightsAreRoundedPercentagesOfTheView) {
   for (const Case& c : cases) {
     OscModel saved;
     viewWith(saved, {1}, c.savedHeight);
-    saved.ChannelAt(0)->BandHeight = c.bandPixels;
+    saved.channelAt(0)->BandHeight = c.bandPixels;
     const std::vector<ConfigChannel> block = channelBlockOf(saved);
     EXPECT_EQ(block[0].bandPercent, c.percent) << c.savedHeight << " " << c.bandPixels;
     OscModel loaded;
     loaded.Height = c.loadedHeight;
     loadChannelBlock(loaded, block);
-    EXPECT_EQ(loaded.ChannelAt(0)->BandHeight, c.loadedPixels) << c.savedHeight << " " << c.bandPixels;
+    EXPECT_EQ(loaded.channelAt(0)->BandHeight, c.loadedPixels) << c.savedHeight << " " << c.bandPixels;
   }
 }
 
 // The functions attached to the view's channels go with them.
 TEST(ConfigFile, LoadingLetsTheViewsFunctionsGo) {
   OscModel view;
-  view.ResetForLoad(kStreamRecording);
+  view.resetForLoad(kStreamRecording);
   view.Height = 400;
   for (int id : {1, 2}) view.AddChannel(id, "ign", 0, 1500, 1, 1, "");
   ChannelFunctions functions(view);
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   view.SelectedId = 1;
-  const std::vector<const TChFunctionData*> offered = OfferedFunctions(view, list);
+  const std::vector<const TChFunctionData*> offered = offeredFunctions(view, list);
   ASSERT_FALSE(offered.empty());
-  ASSERT_NE(ApplyFunction(functions, offered[0], PlacementFor(offered[0]).item), nullptr);
+  ASSERT_NE(ApplyFunction(functions, offered[0], placementFor(offered[0]).item), nullptr);
   ASSERT_EQ(functions.List().size(), 1u);
   loadChannelBlock(view, {sampleChannel()});
   EXPECT_TRUE(functions.List().empty());
-  EXPECT_EQ(view.IdList(), "2");
-  EXPECT_EQ(view.ChannelAt(0)->Func, nullptr);
+  EXPECT_EQ(view.idList(), "2");
+  EXPECT_EQ(view.channelAt(0)->Func, nullptr);
 }
 
 TEST(ConfigFile, SameChannelIdsMeansTheSameIdsInTheSameOrder) {

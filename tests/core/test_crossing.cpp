@@ -45,7 +45,7 @@ bool plainSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint
   if (to < from) std::swap(from, to);
   const uint32_t limit = count;
   count = 0;
-  const TChannelRecord* ch = view.ChannelAt(channel);
+  const TChannelRecord* ch = view.channelAt(channel);
   if (ch && view.IsInverted(ch->Id)) level = uint8_t(255 - level);
   const bool recording = limit != 0 && list != nullptr;
   const bool pulse = (flags & 44) == 44;
@@ -141,7 +141,7 @@ int compareWithReference(OscModel& view, uint32_t lastFrame, int channelCount, u
         const uint32_t limit = limits[random() % std::size(limits)];
         const bool withList = random() % 5 != 0;
         const Result expected = plain(view, from, to, uint8_t(flags), limit, channel, level, withList, floatIntervals);
-        const Result got = search(floatIntervals ? CrossingSearchFloat : CrossingSearch, view, from, to,
+        const Result got = search(floatIntervals ? crossingSearchFloat : crossingSearch, view, from, to,
                                   uint8_t(flags), limit, channel, level, withList);
         EXPECT_EQ(got, expected) << "flags " << flags << " from " << from << " to " << to << " channel "
                                  << int(channel) << " level " << int(level) << " limit " << limit
@@ -200,7 +200,7 @@ TEST(CrossingSearch, FollowsItsRules) {
   for (const auto& c : cases) {
     ShownRecording rec({c.samples});
     const Result expected{c.found, c.count, c.list};
-    EXPECT_EQ(search(CrossingSearch, rec.view, 0, uint32_t(c.samples.size() - 1), c.flags, c.limit, 0, c.level),
+    EXPECT_EQ(search(crossingSearch, rec.view, 0, uint32_t(c.samples.size() - 1), c.flags, c.limit, 0, c.level),
               expected)
         << c.what;
   }
@@ -208,8 +208,8 @@ TEST(CrossingSearch, FollowsItsRules) {
 
 TEST(CrossingSearch, SwapsAReversedSpan) {
   ShownRecording rec({sampleRuns({{100, 3}, {200, 5}, {100, 5}, {200, 5}, {100, 2}})});
-  const Result forward = search(CrossingSearch, rec.view, 2, 15, 12 | 3, 99, 0, 128);
-  EXPECT_EQ(search(CrossingSearch, rec.view, 15, 2, 12 | 3, 99, 0, 128), forward);
+  const Result forward = search(crossingSearch, rec.view, 2, 15, 12 | 3, 99, 0, 128);
+  EXPECT_EQ(search(crossingSearch, rec.view, 15, 2, 12 | 3, 99, 0, 128), forward);
   EXPECT_EQ(forward.list, (std::vector<int32_t>{3, 10, 8, 50, 13, 50}));
 }
 
@@ -217,22 +217,22 @@ TEST(CrossingSearch, InvertedChannelSearchesTheMirroredLevel) {
   // Level 200 on an inverted channel is raw 55: 50 -> 60 rises through it.
   ShownRecording rec({{50, 60, 60}, {50, 60, 60}});
   rec.view.SetInverted(1, true);
-  EXPECT_EQ(search(CrossingSearch, rec.view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{1}));
-  EXPECT_EQ(search(CrossingSearch, rec.view, 0, 2, 8 | 1, 99, 1, 200).list, std::vector<int32_t>{});
+  EXPECT_EQ(search(crossingSearch, rec.view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{1}));
+  EXPECT_EQ(search(crossingSearch, rec.view, 0, 2, 8 | 1, 99, 1, 200).list, std::vector<int32_t>{});
 }
 
 TEST(CrossingSearch, InversionIsLookedUpThroughTheId) {
   // Two lines with the same id: the flag of the last one decides for both.
   OscModel view;
-  view.ResetForLoad(kStreamRecording);
+  view.resetForLoad(kStreamRecording);
   view.AddChannel(1, "a", 0, 1500, 1, 9, "");
   view.AddChannel(1, "b", 0, 1500, 1, 9, "");
-  view.ChannelAt(1)->Inverted = 1;
+  view.channelAt(1)->Inverted = 1;
   const std::vector<uint8_t> live = {50, 50, 50, 50, 60, 60};
-  view.SetLiveFrames(live.data(), 0, 3);
+  view.setLiveFrames(live.data(), 0, 3);
   view.freq = 10000;
   // Live frame 2 is the third frame held, as the pass numbers it.
-  EXPECT_EQ(search(CrossingSearch, view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{2}));
+  EXPECT_EQ(search(crossingSearch, view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{2}));
 }
 
 TEST(CrossingSearch, IntervalsRoundHalfToEven) {
@@ -253,14 +253,14 @@ TEST(CrossingSearch, IntervalsRoundHalfToEven) {
       {7, 0, 0, 0},                // no time base
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CrossingInterval(c.frames, c.freq), c.rounded) << c.frames << " at " << c.freq;
-    EXPECT_EQ(uint32_t(CrossingIntervalFloatBits(c.frames, c.freq)), c.floatBits) << c.frames << " at " << c.freq;
+    EXPECT_EQ(crossingInterval(c.frames, c.freq), c.rounded) << c.frames << " at " << c.freq;
+    EXPECT_EQ(uint32_t(crossingIntervalFloatBits(c.frames, c.freq)), c.floatBits) << c.frames << " at " << c.freq;
   }
 
   // Crossings 2, 1, 3 and 5 frames apart, through both searches.
   ShownRecording rec({sampleRuns({{100, 2}, {200, 1}, {100, 3}, {200, 5}, {100, 1}})}, 40000);
-  EXPECT_EQ(search(CrossingSearch, rec.view, 0, 11, 12 | 2, 99, 0, 128).list, (std::vector<int32_t>{5, 2, 8, 12}));
-  EXPECT_EQ(search(CrossingSearchFloat, rec.view, 0, 11, 12 | 3, 99, 0, 128).list,
+  EXPECT_EQ(search(crossingSearch, rec.view, 0, 11, 12 | 2, 99, 0, 128).list, (std::vector<int32_t>{5, 2, 8, 12}));
+  EXPECT_EQ(search(crossingSearchFloat, rec.view, 0, 11, 12 | 3, 99, 0, 128).list,
             (std::vector<int32_t>{2, 0x40A00000, 3, 0x40200000, 6, 0x40F00000, 11, 0x41480000}));
 }
 
@@ -279,7 +279,7 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnRecordings) {
 
 TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
   OscModel view;
-  view.ResetForLoad(kStreamRecording);
+  view.resetForLoad(kStreamRecording);
   view.AddChannel(1, "a", 0, 1500, 1, 9, "");
   view.AddChannel(2, "b", 0, 1500, 1, 9, "");
   view.SetInverted(2, true);
@@ -288,7 +288,7 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
   const std::vector<uint8_t> a = variedSignal(frames, 4), b = variedSignal(frames, 5);
   std::vector<uint8_t> live;
   for (uint32_t f = 0; f < frames; ++f) live.insert(live.end(), {a[f], b[f]});
-  view.SetLiveFrames(live.data(), 0, frames);
+  view.setLiveFrames(live.data(), 0, frames);
   // Spans run past the frames held, which read 0 as past a recording's end.
   EXPECT_GT(compareWithReference(view, frames + 40, 2, 8), 50);
 
@@ -300,7 +300,7 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
     ring[size_t(2 * (f % ringFrames))] = a[f - oldest];
     ring[size_t(2 * (f % ringFrames) + 1)] = b[f - oldest];
   }
-  view.SetLiveFrames(ring.data(), oldest, ringFrames, ringFrames);
+  view.setLiveFrames(ring.data(), oldest, ringFrames, ringFrames);
   EXPECT_EQ(view.RawSample(oldest, 0), a[0]);
   EXPECT_EQ(view.RawSample(oldest + ringFrames - 1, 1), b[ringFrames - 1]);
   EXPECT_EQ(view.RawSample(oldest + ringFrames, 0), 0);  // not held yet
@@ -344,7 +344,7 @@ TEST(PulseReadout, MeasuresFromTheSecondInterval) {
     TChannelRecord ch;
     setReadout(ch, c.edges, c.levelMode);
     ch.ShowRpm = c.rpm;
-    const PulseReadout r = MeasurePulses(ch, c.pairs);
+    const PulseReadout r = measurePulses(ch, c.pairs);
     EXPECT_TRUE(r.valid) << c.what;
     EXPECT_EQ(r.DurationU, c.durationU) << c.what;
     EXPECT_EQ(r.DurationD, c.durationD) << c.what;
@@ -364,8 +364,8 @@ TEST(PulseReadout, ShortOrEmptyMeasurementsShowX) {
   ch.Period = 5;
 
   // Two pairs: the period in seconds, nothing else.
-  PulseReadout two = MeasurePulses(ch, {7, 30, 47, 40});
-  ApplyPulseReadout(two, ch);
+  PulseReadout two = measurePulses(ch, {7, 30, 47, 40});
+  applyPulseReadout(two, ch);
   EXPECT_EQ(ch.Period, 40 / 100000.0L);
   EXPECT_EQ(ch.Duty, 33);
   EXPECT_EQ(ch.Frequency, 77);
@@ -373,22 +373,22 @@ TEST(PulseReadout, ShortOrEmptyMeasurementsShowX) {
   EXPECT_EQ(two.strokeFrames, (std::vector<uint32_t>{7, 47}));
 
   // A zero period: duty and frequency 0 and invalid.
-  PulseReadout zero = MeasurePulses(ch, {7, 30, 7, 0, 7, 0});
-  ApplyPulseReadout(zero, ch);
+  PulseReadout zero = measurePulses(ch, {7, 30, 7, 0, 7, 0});
+  applyPulseReadout(zero, ch);
   EXPECT_FALSE(zero.valid);
   EXPECT_EQ(ch.Duty, 0);
   EXPECT_EQ(ch.Frequency, 0);
   EXPECT_EQ(zero.lines, (std::vector<std::string>{"0.000 ms \\ 0.000 ms", "X", "X"}));
 
-  PulseReadout none = MeasurePulses(ch, {});
+  PulseReadout none = measurePulses(ch, {});
   EXPECT_EQ(none.lines, (std::vector<std::string>{"X \\ X", "X", "X"}));
   EXPECT_TRUE(none.strokeFrames.empty());
 }
 
 TEST(PulseReadout, FontSharesTheBand) {
-  EXPECT_EQ(PulseReadoutFontHeight(50, 2), 23);
-  EXPECT_EQ(PulseReadoutFontHeight(900, 3), 250);
-  EXPECT_EQ(PulseReadoutFontHeight(50, 0), 0);
+  EXPECT_EQ(pulseReadoutFontHeight(50, 2), 23);
+  EXPECT_EQ(pulseReadoutFontHeight(900, 3), 250);
+  EXPECT_EQ(pulseReadoutFontHeight(50, 0), 0);
 }
 
 TEST(PulseReadout, RunsTheSearchOnFilteredSamples) {
@@ -403,10 +403,10 @@ TEST(PulseReadout, RunsTheSearchOnFilteredSamples) {
   samples[150] = 50;
   ShownRecording rec({samples});
   rec.view.SetFilter(1, 60);
-  TChannelRecord& ch = *rec.view.ChannelAt(0);
+  TChannelRecord& ch = *rec.view.channelAt(0);
   setReadout(ch, 0x4C, 1);
   ch.PulseLevel = 128;
-  const PulseReadout r = RunPulseReadout(rec.view, 0, 10, 590);
+  const PulseReadout r = runPulseReadout(rec.view, 0, 10, 590);
   EXPECT_EQ(ch.DurationU, 300);
   EXPECT_EQ(ch.DurationD, 700);
   EXPECT_EQ(ch.Period, 1000);

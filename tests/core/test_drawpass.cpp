@@ -125,13 +125,13 @@ struct Scenario {
 void buildModel(OscModel& model, int channels, std::mt19937& random) {
   for (int id = 1; id <= channels; ++id) model.AddChannel(id, "c", 0, 1500, 1, 9, "");
   for (int id = 1; id <= channels; ++id) {
-    TChannelRecord& ch = *model.ChannelById(id);
+    TChannelRecord& ch = *model.channelById(id);
     ch.BandHeight = 40 + int(random() % 80);
     ch.TraceMode = uint8_t(random() % 3);
     model.SetInverted(id, random() % 2 == 1);
-    model.SetTraceHeight(id, 30 + int(random() % 200));
+    model.setTraceHeight(id, 30 + int(random() % 200));
   }
-  model.ComputeBaseY();
+  model.computeBaseY();
 }
 
 std::vector<uint8_t> signalFrames(int channels, int64_t frames, std::mt19937& random) {
@@ -211,11 +211,11 @@ TEST(DrawPass, MatchesTheFrameByFrameReference) {
     for (int64_t x : {int64_t(0), int64_t(g.plotLeft), lastDrawn, lastDrawn + 1, int64_t(g.plotLeft + g.plotWidth),
                       int64_t(kFrameTableColumns)}) {
       const size_t at = size_t(std::clamp<int64_t>(x, g.plotLeft, lastDrawn));
-      EXPECT_EQ(pass.FrameAtColumn(x), first[at]) << where << " x " << x;
-      EXPECT_EQ(pass.LastFrameAtColumn(x), last[at]) << where << " x " << x;
+      EXPECT_EQ(pass.frameAtColumn(x), first[at]) << where << " x " << x;
+      EXPECT_EQ(pass.lastFrameAtColumn(x), last[at]) << where << " x " << x;
     }
-    EXPECT_EQ(pass.ColumnOfFrame(last[size_t(lastDrawn)]), lastDrawn) << where;
-    EXPECT_EQ(pass.ColumnOfFrame(last[size_t(lastDrawn)] + 1), -1) << where;
+    EXPECT_EQ(pass.columnOfFrame(last[size_t(lastDrawn)]), lastDrawn) << where;
+    EXPECT_EQ(pass.columnOfFrame(last[size_t(lastDrawn)] + 1), -1) << where;
   }
 }
 
@@ -224,8 +224,8 @@ TEST(DrawPass, FlatChannelAndSquareWave) {
   model.AddChannel(1, "flat", 0, 1500, 1, 9, "");
   model.AddChannel(2, "square", 0, 1500, 1, 9, "");
   for (int id : {1, 2}) {
-    model.ChannelById(id)->BandHeight = 100;
-    model.SetTraceHeight(id, 100);
+    model.channelById(id)->BandHeight = 100;
+    model.setTraceHeight(id, 100);
   }
   std::vector<uint8_t> data;
   for (int f = 0; f < 100001; ++f) {
@@ -235,15 +235,15 @@ TEST(DrawPass, FlatChannelAndSquareWave) {
   PassGeometry g{60, 100, 1000, 100000, 0};  // 1000 frames per column
   DrawPass pass;
   pass.run(model, g, 0, chunksOf(data, 2, 100000));
-  const TChannelRecord& flat = *model.ChannelAt(0);
+  const TChannelRecord& flat = *model.channelAt(0);
   const int32_t flatY = model.BaseY[0] - flat.YLookup[128];
   EXPECT_EQ(flat.RawAtMaxY, 128);
   EXPECT_EQ(flat.RawAtMinY, 128);
   for (int p = 1; p <= flat.PointCount; ++p) EXPECT_EQ(flat.Points[size_t(p)].y, flatY);
   // Mode 0: a vertical stroke of two points per closed column.
-  const TChannelRecord& square = *model.ChannelAt(1);
+  const TChannelRecord& square = *model.channelAt(1);
   EXPECT_EQ(square.PointCount, 1 + 2 * 100);
-  model.ChannelAt(1)->TraceMode = 1;
+  model.channelAt(1)->TraceMode = 1;
   pass.run(model, g, 0, chunksOf(data, 2, 100000));
   EXPECT_EQ(square.PointCount, 1 + 100);
 }
@@ -251,8 +251,8 @@ TEST(DrawPass, FlatChannelAndSquareWave) {
 TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
   OscModel model;
   model.AddChannel(1, "a", 0, 1500, 1, 9, "");
-  model.ChannelById(1)->BandHeight = 100;
-  model.SetTraceHeight(1, 100);
+  model.channelById(1)->BandHeight = 100;
+  model.setTraceHeight(1, 100);
   std::vector<uint8_t> data(300000);
   for (size_t f = 0; f < data.size(); ++f) data[f] = uint8_t(f / 100);
   PassGeometry g{60, 1000, 1000, 100000, 0};  // 100 frames per column
@@ -278,13 +278,13 @@ TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
   // The shifted picture equals a full pass from the new start.
   OscModel fresh;
   fresh.AddChannel(1, "a", 0, 1500, 1, 9, "");
-  fresh.ChannelById(1)->BandHeight = 100;
-  fresh.SetTraceHeight(1, 100);
+  fresh.channelById(1)->BandHeight = 100;
+  fresh.setTraceHeight(1, 100);
   std::vector<uint8_t> fromNewStart(data.begin() + 50000, data.end());
   DrawPass full;
   full.run(fresh, g, 50000, chunksOf(fromNewStart, 1, 100000));
-  const TChannelRecord& shifted = *model.ChannelAt(0);
-  const TChannelRecord& reference = *fresh.ChannelAt(0);
+  const TChannelRecord& shifted = *model.channelAt(0);
+  const TChannelRecord& reference = *fresh.channelAt(0);
   // The left column keeps the frames of its whole old column; from the next
   // one on the pictures agree.
   for (int c = 1; c < 990; ++c) {

@@ -97,7 +97,7 @@ TEST(ChannelSet, ReadsBackThroughAView) {
   view.onreadfile = [&](uint8_t line, const std::string& name, uint8_t, const std::string&, int32_t) {
     reported.push_back(std::to_string(line) + " " + name);
   };
-  view.ReadRecording(dir.file("set.osc"), kHeaderOnly);
+  view.readRecording(dir.file("set.osc"), kHeaderOnly);
   EXPECT_EQ(reported, std::vector<std::string>{"3 Зажигание"});
 }
 

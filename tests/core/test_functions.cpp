@@ -28,22 +28,22 @@ struct Shown {
   }
   TempDir dir;
   HeadlessView view;
-  TFunctionList list = MakeFunctionList();
+  TFunctionList list = makeFunctionList();
 
   // Applies entry `number` (1-based) to the channel with this id.
   TChFunction* apply(int number, int id, int placementItem = -1) {
     view.model.SelectedId = id;
     const TChFunctionData* entry = &list[size_t(number - 1)];
-    if (placementItem < 0) placementItem = PlacementFor(entry).item;
+    if (placementItem < 0) placementItem = placementFor(entry).item;
     return ApplyFunction(view.functions, entry, placementItem);
   }
-  const TChannelRecord& channel(int id) const { return *view.model.ChannelById(id); }
+  const TChannelRecord& channel(int id) const { return *view.model.channelById(id); }
   int32_t plotLeft() const { return view.model.xofs + view.model.InfoPanelWidth; }
   // The value column at view x, in the output's units.
   double valueAt(const TChFunction& f, int32_t x) const {
-    return f.ValueOfColumn(f.OutChannel->ColMax[size_t(x - plotLeft())]);
+    return f.valueOfColumn(f.OutChannel->ColMax[size_t(x - plotLeft())]);
   }
-  int32_t columnOf(int64_t frame) const { return int32_t(view.pass.ColumnOfFrame(frame)); }
+  int32_t columnOf(int64_t frame) const { return int32_t(view.pass.columnOfFrame(frame)); }
 };
 
 std::vector<int> entryNumbers(const std::vector<const TChFunctionData*>& offered, const TFunctionList& list) {
@@ -74,7 +74,7 @@ TEST(FunctionList, NineEntriesInOrder) {
       {"Распределение мощности по цилиндрам", 2, 1, 2, {8, 1}, false},
       {"Частота вращения кол-вала", 0, 2, 1, {6}, true},
   };
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   ASSERT_EQ(list.size(), std::size(rows));
   for (size_t i = 0; i < list.size(); ++i) {
     SCOPED_TRACE(i + 1);
@@ -82,7 +82,7 @@ TEST(FunctionList, NineEntriesInOrder) {
     EXPECT_EQ(list[i].Kind, rows[i].kind);
     EXPECT_EQ(list[i].Placements, rows[i].placements);
     EXPECT_EQ(list[i].InputCount, rows[i].inputCount);
-    for (size_t k = 0; k < rows[i].types.size(); ++k) EXPECT_EQ(list[i].InputType(int(k) + 1), rows[i].types[k]);
+    for (size_t k = 0; k < rows[i].types.size(); ++k) EXPECT_EQ(list[i].inputType(int(k) + 1), rows[i].types[k]);
     EXPECT_EQ(list[i].FuncClass != nullptr, rows[i].hasClass);
   }
 }
@@ -103,13 +103,13 @@ TEST(FunctionList, OfferedEntriesFollowTheChannelTypes) {
       {{8, 2, 9, 9, 9, 7}, 3, {1, 2, 3, 4, 5}},
       {{8, 1}, 2, {1, 2, 3, 4, 5, 8}},
   };
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   for (const Case& c : cases) {
     std::vector<TypedChannel> channels;
     for (size_t k = 0; k < c.types.size(); ++k) channels.push_back({uint8_t(k + 1), c.types[k], {128, 128}});
     Shown shown(channels, 1000, 1000);
     shown.view.model.SelectedId = c.selected;
-    EXPECT_EQ(entryNumbers(OfferedFunctions(shown.view.model, list), list), c.offered)
+    EXPECT_EQ(entryNumbers(offeredFunctions(shown.view.model, list), list), c.offered)
         << "types of " << c.types.size() << " channels, channel " << c.selected;
   }
 }
@@ -117,21 +117,21 @@ TEST(FunctionList, OfferedEntriesFollowTheChannelTypes) {
 TEST(FunctionList, NothingIsOfferedWithoutASelectedChannel) {
   Shown shown({{1, 0, {128, 128}}}, 1000, 1000);
   shown.view.model.SelectedId = -1;
-  EXPECT_TRUE(OfferedFunctions(shown.view.model, shown.list).empty());
+  EXPECT_TRUE(offeredFunctions(shown.view.model, shown.list).empty());
 }
 
 TEST(FunctionList, PlacementChoiceFollowsTheEntry) {
-  const TFunctionList list = MakeFunctionList();
-  EXPECT_FALSE(PlacementFor(nullptr).enabled);
-  for (int number : {1, 2, 3, 4, 5, 6}) EXPECT_TRUE(PlacementFor(&list[size_t(number - 1)]).enabled);
-  EXPECT_EQ(PlacementFor(&list[2]).item, 0);
+  const TFunctionList list = makeFunctionList();
+  EXPECT_FALSE(placementFor(nullptr).enabled);
+  for (int number : {1, 2, 3, 4, 5, 6}) EXPECT_TRUE(placementFor(&list[size_t(number - 1)]).enabled);
+  EXPECT_EQ(placementFor(&list[2]).item, 0);
   // Entries 7 and 8 only on a new channel, 9 only on the channel.
   for (int number : {7, 8}) {
-    EXPECT_FALSE(PlacementFor(&list[size_t(number - 1)]).enabled);
-    EXPECT_EQ(PlacementFor(&list[size_t(number - 1)]).item, 1);
+    EXPECT_FALSE(placementFor(&list[size_t(number - 1)]).enabled);
+    EXPECT_EQ(placementFor(&list[size_t(number - 1)]).item, 1);
   }
-  EXPECT_FALSE(PlacementFor(&list[8]).enabled);
-  EXPECT_EQ(PlacementFor(&list[8]).item, 0);
+  EXPECT_FALSE(placementFor(&list[8]).enabled);
+  EXPECT_EQ(placementFor(&list[8]).item, 0);
 }
 
 // --- Attaching and detaching ---
@@ -164,7 +164,7 @@ TEST(FunctionChannels, NewChannelIdsAndRemoval) {
     shown.view.model.SelectedId = c.expected;
     ApplyFunction(shown.view.functions, nullptr, 0);
     EXPECT_EQ(shown.view.model.ChannelCount(), int(c.ids.size()) + 1);
-    EXPECT_EQ(shown.view.model.ChannelById(c.expected), nullptr);
+    EXPECT_EQ(shown.view.model.channelById(c.expected), nullptr);
     EXPECT_EQ(shown.view.model.SelectedId, c.ids[0]);
     EXPECT_EQ(shown.view.functions.List().size(), 1u);
   }
@@ -199,7 +199,7 @@ TEST(FunctionChannels, ARecordingWrittenWithAFunctionKeepsItsOwnUnits) {
   HeadlessView back;
   back.open(shown.dir.file("copy.osd"), 100);
   EXPECT_EQ(back.model.ChannelCount(), 2);
-  EXPECT_EQ(back.model.ChannelById(1)->UnitsRec->Units, "V");
+  EXPECT_EQ(back.model.channelById(1)->UnitsRec->Units, "V");
 }
 
 TEST(FunctionChannels, LoadingAnotherRecordingDropsTheFunctions) {
@@ -380,9 +380,9 @@ TEST(Crankshaft, SpeedFromTwelveCrossingsAndTheDropAfterAPause) {
   Shown shown({{1, 6, squareWave(100, 10, 10, kLow, kHigh)}}, 20000, 1000);
   auto* f = static_cast<TChFunctionRPMCrankShaft*>(shown.apply(9, 1));
   ASSERT_TRUE(f);
-  EXPECT_EQ(TChFunctionRPMCrankShaft::CrossingsPerReading(1000), 12);
-  EXPECT_EQ(TChFunctionRPMCrankShaft::CrossingsPerReading(5000), 50);
-  EXPECT_EQ(TChFunctionRPMCrankShaft::CrossingsPerReading(50), 1);
+  EXPECT_EQ(TChFunctionRPMCrankShaft::crossingsPerReading(1000), 12);
+  EXPECT_EQ(TChFunctionRPMCrankShaft::crossingsPerReading(5000), 50);
+  EXPECT_EQ(TChFunctionRPMCrankShaft::crossingsPerReading(50), 1);
   f->DrawRect = {60, 100, 1060, 400};
   int32_t height = -1;
   uint8_t flag = 7;
@@ -427,7 +427,7 @@ TEST(SuzukiTiming, AdvanceFromTheCrankCount) {
   for (const Case& c : {Case{100, true, -10}, Case{30, true, -45}, Case{109, true, -1}, Case{0, false, 0},
                         Case{110, false, 0}, Case{150, false, 0}}) {
     double advance = 0;
-    EXPECT_EQ(TChFunctionSUZUKITiming::AdvanceOf(c.m, 90, advance), c.valid) << c.m;
+    EXPECT_EQ(TChFunctionSUZUKITiming::advanceOf(c.m, 90, advance), c.valid) << c.m;
     if (c.valid) {
       EXPECT_EQ(advance, c.advance) << c.m;
     }

@@ -62,10 +62,10 @@ struct Screens {
     view.open(suzuki().dir.file("suzuki.osd"), kScreenMs);
     view.model.SelectedId = id;
     const TChFunctionData* entry = &list[size_t(number - 1)];
-    function = ApplyFunction(view.functions, entry, PlacementFor(entry).item);
+    function = ApplyFunction(view.functions, entry, placementFor(entry).item);
   }
   HeadlessView view;
-  TFunctionList list = MakeFunctionList();
+  TFunctionList list = makeFunctionList();
   TChFunction* function = nullptr;
 
   // Calls visit(column, value, firstFrame, lastFrame) for every column that
@@ -78,8 +78,8 @@ struct Screens {
       view.moveTo(position);
       const int32_t left = view.model.xofs + view.model.InfoPanelWidth;
       for (int64_t x = view.pass.firstColumn(); x <= view.pass.lastColumn(); ++x) {
-        const double value = function->ValueOfColumn(function->OutChannel->ColMax[size_t(x - left)]);
-        visit(x, value, view.pass.FrameAtColumn(x), view.pass.LastFrameAtColumn(x));
+        const double value = function->valueOfColumn(function->OutChannel->ColMax[size_t(x - left)]);
+        visit(x, value, view.pass.frameAtColumn(x), view.pass.lastFrameAtColumn(x));
       }
     }
   }

@@ -64,7 +64,7 @@ Bytes ExpandStream(Bytes unit, size_t capacity)
 
 Bytes CompressThroughStreams(Bytes data)
 {
-  Bytes unit(CompressBound(data.size()));
+  Bytes unit(compressBound(data.size()));
   TMyMemoryStream source(data.data(), int32_t(data.size()));
   TMyMemoryStream dest(unit.data(), int32_t(unit.size()));
   dest.SetSize(0);
@@ -201,10 +201,10 @@ class Lh5RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(Lh5RoundTrip, OurUnitsExpandExactlyEverywhere)
 {
   const Bytes& data = GetParam().Data;
-  const Bytes unit = CompressBlock(data.data(), data.size());
+  const Bytes unit = compressBlock(data.data(), data.size());
   ASSERT_GE(unit.size(), 4u);
   EXPECT_EQ(size_t(UnitLength(unit)), data.size());
-  EXPECT_LE(unit.size(), CompressBound(data.size()));
+  EXPECT_LE(unit.size(), compressBound(data.size()));
   EXPECT_EQ(ExpandBlock(unit, data.size()), data);
   EXPECT_EQ(ExpandStream(unit, data.size()), data);
   EXPECT_EQ(CompressThroughStreams(data), unit);
@@ -220,19 +220,19 @@ INSTANTIATE_TEST_SUITE_P(Data, Lh5RoundTrip, ::testing::ValuesIn(RoundTrips()), 
 TEST(Lh5Compress, EqualBytesShrinkToAFewKilobytes)
 {
   const Bytes data(800000, 0x80);
-  EXPECT_LT(CompressBlock(data.data(), data.size()).size(), 4096u);
+  EXPECT_LT(compressBlock(data.data(), data.size()).size(), 4096u);
 }
 
 TEST(Lh5Compress, ReachesBackTheWholeDictionary)
 {
   const Bytes data = RepeatedOnce(MakeRandomBytes(8192, 3));
-  EXPECT_LT(CompressBlock(data.data(), data.size()).size(), 8192u + 1024u);
+  EXPECT_LT(compressBlock(data.data(), data.size()).size(), 8192u + 1024u);
 }
 
 TEST(Lh5Compress, LargeIncompressibleInputSpansSeveralHuffmanBlocks)
 {
   const Bytes data = MakeRandomBytes(100000, 7);
-  const Bytes unit = CompressBlock(data.data(), data.size());
+  const Bytes unit = compressBlock(data.data(), data.size());
   // All literals, so a first block that held every code would count them all.
   const uint32_t firstBlockCodes = uint32_t(unit[4]) << 8 | unit[5];
   EXPECT_GT(firstBlockCodes, 0u);
@@ -243,7 +243,7 @@ TEST(Lh5Compress, StartsAtTheSourcePosition)
 {
   Bytes data = MakeSampleBlock(20000, 5);
   const Bytes tail(data.begin() + 1234, data.end());
-  Bytes unit(CompressBound(data.size()));
+  Bytes unit(compressBound(data.size()));
   TMyMemoryStream source(data.data(), int32_t(data.size()));
   source.Seek(1234, soFromBeginning);
   TMyMemoryStream dest(unit.data(), int32_t(unit.size()));
@@ -334,7 +334,7 @@ TEST(Lh5Expand, MissingBitsReadAsZerosAndTheRestIsPadded)
 TEST(Lh5Expand, TruncatedStreamsNeverOverrun)
 {
   const Bytes data = MakeSampleBlock(60000, 3);
-  const Bytes unit = CompressBlock(data.data(), data.size());
+  const Bytes unit = compressBlock(data.data(), data.size());
   for (size_t cut = 4; cut < unit.size(); cut += 997) {
     const Bytes part(unit.begin(), unit.begin() + std::ptrdiff_t(cut));
     Bytes out(data.size());
@@ -393,7 +393,7 @@ TEST(Lh5Expand, RejectsCorruptUnits)
 TEST(Lh5Expand, RejectsALengthTheDestinationCannotTakeBeforeWriting)
 {
   const Bytes data(100, 'x');
-  Bytes unit = CompressBlock(data.data(), data.size());
+  Bytes unit = compressBlock(data.data(), data.size());
   Bytes out(99, '-');
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), int32_t(out.size()));

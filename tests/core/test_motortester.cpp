@@ -69,16 +69,16 @@ Scans idleCycle(int n = 2) {
 
 CycleMeasurement measure(Scans& scans, const MotorSettings& settings, MotorResults& results,
                          int64_t cycleEnd = kStart + kCycle) {
-  return MeasureCycle(scans.bytes.data(), int64_t(scans.bytes.size()), uint32_t(kStart), uint32_t(cycleEnd), settings,
+  return measureCycle(scans.bytes.data(), int64_t(scans.bytes.size()), uint32_t(kStart), uint32_t(cycleEnd), settings,
                       kMotorDeviceRate, results);
 }
 
 }  // namespace
 
 TEST(MotorTesterCodes, KilovoltsAndTexts) {
-  EXPECT_DOUBLE_EQ(KilovoltsOfCode(255), -15);
-  EXPECT_DOUBLE_EQ(KilovoltsOfCode(0), 15);
-  EXPECT_NEAR(KilovoltsOfCode(127), 0.0588, 1e-4);
+  EXPECT_DOUBLE_EQ(kilovoltsOfCode(255), -15);
+  EXPECT_DOUBLE_EQ(kilovoltsOfCode(0), 15);
+  EXPECT_NEAR(kilovoltsOfCode(127), 0.0588, 1e-4);
   struct Case {
     uint8_t peak, burn;
     double ms;
@@ -109,7 +109,7 @@ TEST(MotorTesterCodes, KilovoltsAndTexts) {
 
 TEST(MotorTesterSetup, DisFlipAndFiringOrders) {
   auto flip = [](int count, bool down) {
-    const auto table = MakeDisFlip(count, down);
+    const auto table = makeDisFlip(count, down);
     return std::vector<int>(table.begin(), table.begin() + count);
   };
   EXPECT_EQ(flip(4, true), (std::vector<int>{0, 1, 1, 0}));  // coils pair 1-4 and 2-3
@@ -118,11 +118,11 @@ TEST(MotorTesterSetup, DisFlipAndFiringOrders) {
   EXPECT_EQ(flip(3, false), (std::vector<int>{1, 0, 1}));
 
   const std::vector<std::string> orders{"1-3-4-2", "1-2", "1-5-3-6-2-4", "1"};
-  EXPECT_EQ(ConsistentFiringOrder(orders, 0, 4), 0);   // fits: kept
-  EXPECT_EQ(ConsistentFiringOrder(orders, 0, 6), 2);   // the first that fits
-  EXPECT_EQ(ConsistentFiringOrder(orders, 2, 1), 3);
-  EXPECT_EQ(ConsistentFiringOrder(orders, 1, 5), 1);   // none fits: unchanged
-  EXPECT_EQ(ConsistentFiringOrder(orders, -1, 2), 1);  // a typed text
+  EXPECT_EQ(consistentFiringOrder(orders, 0, 4), 0);   // fits: kept
+  EXPECT_EQ(consistentFiringOrder(orders, 0, 6), 2);   // the first that fits
+  EXPECT_EQ(consistentFiringOrder(orders, 2, 1), 3);
+  EXPECT_EQ(consistentFiringOrder(orders, 1, 5), 1);   // none fits: unchanged
+  EXPECT_EQ(consistentFiringOrder(orders, -1, 2), 1);  // a typed text
 
   // A short order labels the cylinders it lacks with "Х".
   EXPECT_EQ(firingOrderLabels("1-3", 4), (std::vector<std::string>{"1", "3", "Х", "Х"}));
@@ -278,7 +278,7 @@ TEST(MotorTesterCycle, DisFourCylindersBothPolarities) {
   scans.spark(kStart + kPeriod - 2000, 0);
   MotorSettings s = classic();
   s.dis = true;
-  s.DisFlip = MakeDisFlip(4, true);
+  s.DisFlip = makeDisFlip(4, true);
   MotorResults results{};
   const CycleMeasurement m = measure(scans, s, results);
   EXPECT_DOUBLE_EQ(m.rpm, 266666.0 / kCycle * 60);
@@ -298,7 +298,7 @@ TEST(MotorTesterDisplay, RecordHoldsTheWindowsAroundTheSparks) {
   MotorSettings s = classic();
   s.screenLengthMs = 1;  // 200 scans per window
   measure(scans, s, results);
-  const uint32_t half = HalfWindowScans(1, kMotorDeviceRate, 2);
+  const uint32_t half = halfWindowScans(1, kMotorDeviceRate, 2);
   ASSERT_EQ(half, 100u);
   std::vector<uint8_t> record(size_t(kDisplayRecordBytes), 0);
   const uint8_t* data = scans.bytes.data();
@@ -306,8 +306,8 @@ TEST(MotorTesterDisplay, RecordHoldsTheWindowsAroundTheSparks) {
 
   // Parade: cylinder c's window is frames 200 c .. 200 c + 199, pickup and
   // clamp of the same scan; the peak in the middle.
-  FillDisplayRecord(data, bytes, results, s, kMotorDeviceRate, record.data(), int64_t(record.size()));
-  EXPECT_EQ(DisplayScreenBytes(s, kMotorDeviceRate), 4 * 200 * 2);
+  fillDisplayRecord(data, bytes, results, s, kMotorDeviceRate, record.data(), int64_t(record.size()));
+  EXPECT_EQ(displayScreenBytes(s, kMotorDeviceRate), 4 * 200 * 2);
   for (int c = 0; c < 4; ++c) {
     const int64_t middle = 200 * c + half;
     EXPECT_EQ(record[size_t(middle * 2)], 200) << c;
@@ -318,8 +318,8 @@ TEST(MotorTesterDisplay, RecordHoldsTheWindowsAroundTheSparks) {
 
   // Raster: one trace per cylinder, all with their peak in the middle.
   s.raster = true;
-  FillDisplayRecord(data, bytes, results, s, kMotorDeviceRate, record.data(), int64_t(record.size()));
-  EXPECT_EQ(DisplayScreenBytes(s, kMotorDeviceRate), 200 * 4);
+  fillDisplayRecord(data, bytes, results, s, kMotorDeviceRate, record.data(), int64_t(record.size()));
+  EXPECT_EQ(displayScreenBytes(s, kMotorDeviceRate), 200 * 4);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(record[size_t(half * 4 + c)], 200) << c;
 
   // A missing cylinder's window stays at mid-scale; in DIS the second
@@ -328,9 +328,9 @@ TEST(MotorTesterDisplay, RecordHoldsTheWindowsAroundTheSparks) {
   s.raster = false;
   s.dis = true;
   Scans dis = idleCycle(3);
-  FillDisplayRecord(dis.bytes.data(), int64_t(dis.bytes.size()), results, s, kMotorDeviceRate, record.data(),
+  fillDisplayRecord(dis.bytes.data(), int64_t(dis.bytes.size()), results, s, kMotorDeviceRate, record.data(),
                     int64_t(record.size()));
-  const uint32_t disHalf = HalfWindowScans(1, kMotorDeviceRate, 3);
+  const uint32_t disHalf = halfWindowScans(1, kMotorDeviceRate, 3);
   for (int64_t b = 2 * disHalf * 2 * 3; b < 2 * disHalf * 3 * 3; ++b) EXPECT_EQ(record[size_t(b)], 127);
   for (int64_t f = 0; f < 2 * disHalf; ++f) EXPECT_EQ(record[size_t(f * 3 + 1)], 127);
 }
@@ -344,7 +344,7 @@ class RecordingMotorDisplay final : public MotorDisplay {
   int setups = 0;
   std::vector<MotorPass> shown;
   void SetupMotorDisplay(const MotorSettings&, int32_t) override { ++setups; }
-  void ShowMotorPass(const MotorPass& pass, const uint8_t*, int64_t) override { shown.push_back(pass); }
+  void showMotorPass(const MotorPass& pass, const uint8_t*, int64_t) override { shown.push_back(pass); }
 };
 
 struct Tester {
@@ -475,22 +475,22 @@ struct DisplayModel {
   static constexpr int32_t kWidth = 1280, kHeight = 800;
   explicit DisplayModel(bool dis = false) {
     settings.dis = dis;
-    model.ResetForLoad(kStreamRecording);
-    const int n = MotorChannels(dis);
+    model.resetForLoad(kStreamRecording);
+    const int n = motorChannels(dis);
     for (int id = 1; id <= n; ++id) {
       state.channels.push_back({id, "c", -150, 150, 3, id == n ? 9 : 1, "", 0.6});
       model.AddChannel(id, "c", -150, 150, 3, 1, "");
     }
     state.SyncChannel = n;
     state.FiringOrder = "1-3-4-2";
-    model.ResetChannels(kMotorDeviceRate);
+    model.resetChannels(kMotorDeviceRate);
   }
   void setup() {
     const MotorViewSetup s = SetupMotorDisplay(model, state, settings, kMotorDeviceRate);
     if (s.applyLayout) applyMotorLayout(model, state, settings, kHeight);
   }
   int32_t f() const { return kHeight - model.yofs - model.ChannelCount() * model.spacebetween; }
-  const TChannelRecord& at(int position) const { return *model.ChannelAt(position); }
+  const TChannelRecord& at(int position) const { return *model.channelAt(position); }
   MotorScene scene() const { return buildMotorScene(model, MotorGeometry::of(model, kWidth, kHeight), settings, state); }
 };
 
@@ -603,7 +603,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
     for (int i = 0; i < c.cylinders; ++i) {
       const SceneBar& bar = scene.bars[kBreakdownChart][size_t(i)];
       EXPECT_EQ(bar.label, labels[size_t(i)]);
-      EXPECT_DOUBLE_EQ(bar.value, KilovoltsOfCode(40 + i));
+      EXPECT_DOUBLE_EQ(bar.value, kilovoltsOfCode(40 + i));
       EXPECT_DOUBLE_EQ(scene.bars[kBurnTimeChart][size_t(i)].value, 1 + i / 10.0);
       // Parade bars in their chart's colour; raster bars in their trace's.
       EXPECT_EQ(bar.color, c.raster ? d.at(i).Color : clBlue);

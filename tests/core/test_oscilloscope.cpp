@@ -44,23 +44,23 @@ class RecordingDisplay final : public OscDisplay {
 
   // `channels` input lines 1.., `rate` frames per second per channel.
   RecordingDisplay(int channels, int32_t rate, int32_t screenMs) {
-    model.ResetForLoad(kStreamRecording);
+    model.resetForLoad(kStreamRecording);
     for (int k = 1; k <= channels; ++k) model.AddChannel(k, "c", 0, 1500, 1, 9, "");
-    model.ResetChannels(rate * channels);
+    model.resetChannels(rate * channels);
     model.ScreenLengthMS = screenMs;
   }
   OscModel& Model() override { return model; }
-  void LoadRecordingHeader(const std::string& path) override { model.ReadRecording(path, kHeaderOnly); }
+  void loadRecordingHeader(const std::string& path) override { model.readRecording(path, kHeaderOnly); }
   int32_t ViewWidth() const override { return viewWidth; }
   int32_t PlotWidth() const override { return plotWidth; }
   void SetScreenLengthMS(int32_t ms) override { model.ScreenLengthMS = ms; }
-  void ShowScreen(const uint8_t* first, int64_t frames, double shift) override {
+  void showScreen(const uint8_t* first, int64_t frames, double shift) override {
     const size_t n = size_t(model.ChannelCount());
     screens.push_back({std::vector<uint8_t>(first, first + size_t(frames) * n), frames, shift});
   }
-  void SetRoll(bool) override {}
-  void ResetRoll() override { ++rollResets; }
-  void ShowRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override {
+  void setRoll(bool) override {}
+  void resetRoll() override { ++rollResets; }
+  void showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override {
     rolls.push_back({std::vector<uint8_t>(ring, ring + ringBytes), end, start, wrapped});
   }
   void AutoSize() override {}
@@ -161,16 +161,16 @@ TEST(FindTrigger, WithStrideStopsOneScanEarlier) {
 // --- Screen size ---
 
 TEST(ScreenSize, Figures) {
-  EXPECT_EQ(ScreenBytesDevice(1, 100, 1), 40000);
+  EXPECT_EQ(screenBytesDevice(1, 100, 1), 40000);
   EXPECT_EQ(BlockSize(1), 32768);
-  EXPECT_EQ(ScreenBytesDevice(3, 5, 1), 1998);
+  EXPECT_EQ(screenBytesDevice(3, 5, 1), 1998);
   EXPECT_EQ(BlockSize(3), 32766);
-  EXPECT_EQ(ScreenBytesDevice(2, 1000, RateDivisor(7)), 0);
-  EXPECT_EQ(ScreenBytesReplay(3, 20, 100000), 6000);
-  EXPECT_EQ(ScreenBytesReplay(1, 1, 500), 0);  // 0.5, ties to even
-  EXPECT_EQ(ScreenBytesReplay(1, 3, 500), 2);  // 1.5
-  EXPECT_EQ(ScreenBytesReplay(8, 2000000000, 2000000000), int64_t(8) * 2000000000 * 2000000);  // no overflow
-  EXPECT_EQ(RedrawStepFor(600000, 1280), 2344);
+  EXPECT_EQ(screenBytesDevice(2, 1000, RateDivisor(7)), 0);
+  EXPECT_EQ(screenBytesReplay(3, 20, 100000), 6000);
+  EXPECT_EQ(screenBytesReplay(1, 1, 500), 0);  // 0.5, ties to even
+  EXPECT_EQ(screenBytesReplay(1, 3, 500), 2);  // 1.5
+  EXPECT_EQ(screenBytesReplay(8, 2000000000, 2000000000), int64_t(8) * 2000000000 * 2000000);  // no overflow
+  EXPECT_EQ(redrawStepFor(600000, 1280), 2344);
 }
 
 TEST(ScreenSize, RollsFromOneSecond) {
@@ -191,7 +191,7 @@ TEST(ScreenSize, AScreenLongerThanTheBufferIsShortenedWithAMessage) {
   Replay replay(constant(100, 0));
   loop.startReplay(replay.source);
   loop.scope.SizeScreen();
-  EXPECT_LE(loop.scope.ScreenSamples(), ScreenCapacity(true));
+  EXPECT_LE(loop.scope.ScreenSamples(), screenCapacity(true));
   EXPECT_GE(loop.display.model.ScreenLengthMS, 13000);
   EXPECT_LT(loop.display.model.ScreenLengthMS, 20000);
   ASSERT_EQ(status.size(), 1u);
@@ -201,39 +201,39 @@ TEST(ScreenSize, AScreenLongerThanTheBufferIsShortenedWithAMessage) {
 }
 
 TEST(Levels, ClampedIntoTheRange) {
-  EXPECT_EQ(TriggerLevelForReplay(0, 1500, 7.5).code, 128);
-  EXPECT_EQ(TriggerLevelForReplay(0, 1500, 40).code, 0);
-  EXPECT_EQ(TriggerLevelForReplay(0, 1500, -3).code, 255);
-  EXPECT_EQ(TriggerLevelForReplay(-500, 500, 0).code, 128);
+  EXPECT_EQ(triggerLevelForReplay(0, 1500, 7.5).code, 128);
+  EXPECT_EQ(triggerLevelForReplay(0, 1500, 40).code, 0);
+  EXPECT_EQ(triggerLevelForReplay(0, 1500, -3).code, 255);
+  EXPECT_EQ(triggerLevelForReplay(-500, 500, 0).code, 128);
   RangeDescriptors table;
   table.count = 2;
   table.bottoms = {0, -150};
   table.tops = {1500, 150};
   auto rangeOf = [](int line) { return line == 2 ? 1 : 0; };
-  EXPECT_EQ(TriggerLevelForDevice(1, 15, rangeOf, table).code, 0);
-  EXPECT_EQ(TriggerLevelForDevice(2, 15, rangeOf, table).code, 0);  // clamped to 1.5 V
-  EXPECT_EQ(TriggerLevelForDevice(2, -9, rangeOf, table).code, 255);
-  EXPECT_EQ(GridIntervalText(20), "4");
-  EXPECT_EQ(GridIntervalText(7), "1.4");
-  EXPECT_EQ(GridIntervalText(1), "0.2");
-  EXPECT_EQ(GridTicksTime(20), 40);
-  EXPECT_EQ(GridTicksTime(7), 14);
-  EXPECT_EQ(GridTicksTime(1), 2);
+  EXPECT_EQ(triggerLevelForDevice(1, 15, rangeOf, table).code, 0);
+  EXPECT_EQ(triggerLevelForDevice(2, 15, rangeOf, table).code, 0);  // clamped to 1.5 V
+  EXPECT_EQ(triggerLevelForDevice(2, -9, rangeOf, table).code, 255);
+  EXPECT_EQ(gridIntervalText(20), "4");
+  EXPECT_EQ(gridIntervalText(7), "1.4");
+  EXPECT_EQ(gridIntervalText(1), "0.2");
+  EXPECT_EQ(gridTicksTime(20), 40);
+  EXPECT_EQ(gridTicksTime(7), 14);
+  EXPECT_EQ(gridTicksTime(1), 2);
 }
 
 // A level outside the channel's range is used at the range's edge, and the
 // loop's caller learns that it was.
 TEST(Levels, AClampedLevelSaysSo) {
-  const TriggerLevelCode inside = TriggerLevelForReplay(0, 1500, 7.5);
+  const TriggerLevelCode inside = triggerLevelForReplay(0, 1500, 7.5);
   EXPECT_FALSE(inside.clamped);
-  const TriggerLevelCode above = TriggerLevelForReplay(0, 1500, 20);
+  const TriggerLevelCode above = triggerLevelForReplay(0, 1500, 20);
   EXPECT_TRUE(above.clamped);
   EXPECT_EQ(above.volts, 15);
-  EXPECT_EQ(LevelOutOfRangeText(20, above), "Уровень 20.00 В вне диапазона канала (0.00…15.00 В): синхронизация по 15.00 В");
-  const TriggerLevelCode below = TriggerLevelForReplay(0, 1500, -5);
+  EXPECT_EQ(levelOutOfRangeText(20, above), "Уровень 20.00 В вне диапазона канала (0.00…15.00 В): синхронизация по 15.00 В");
+  const TriggerLevelCode below = triggerLevelForReplay(0, 1500, -5);
   EXPECT_TRUE(below.clamped);
   EXPECT_EQ(below.code, 255);
-  EXPECT_FALSE(TriggerLevelForReplay(0, 1500, 0).clamped);  // the edge itself is inside
+  EXPECT_FALSE(triggerLevelForReplay(0, 1500, 0).clamped);  // the edge itself is inside
 }
 
 // --- How a replay starts ---
@@ -250,11 +250,11 @@ TEST(ReplayStart, OnlyRecordingsOfThisProgramWithChannels) {
   writeBytes(dir.file("good.osd"), good.bytes);
 
   RecordingDisplay display(1, 1000, 20);
-  EXPECT_EQ(LoadReplayChannels(display, dir.file("old.osd")), kOnlyKorvidRecordings);
-  EXPECT_EQ(LoadReplayChannels(display, dir.file("notes.txt")), kOnlyKorvidRecordings);
-  EXPECT_EQ(LoadReplayChannels(display, dir.file("missing.osd")), kOnlyKorvidRecordings);
-  EXPECT_EQ(LoadReplayChannels(display, dir.file("good.osd")), "");
-  EXPECT_EQ(display.model.IdList(), "3,5");
+  EXPECT_EQ(loadReplayChannels(display, dir.file("old.osd")), kOnlyKorvidRecordings);
+  EXPECT_EQ(loadReplayChannels(display, dir.file("notes.txt")), kOnlyKorvidRecordings);
+  EXPECT_EQ(loadReplayChannels(display, dir.file("missing.osd")), kOnlyKorvidRecordings);
+  EXPECT_EQ(loadReplayChannels(display, dir.file("good.osd")), "");
+  EXPECT_EQ(display.model.idList(), "3,5");
   EXPECT_EQ(display.model.freq, 10000);  // the recording's rate per channel
 }
 
@@ -317,7 +317,7 @@ TEST(TriggeredScreen, CentringTakesOnlyAnEdgeWithAFullHistory) {
   EXPECT_EQ(screen.bytes[501], 50);   // scan 2000
   // The crossing lies in the plot's middle column; the trace begins at
   // the left edge and reaches the right one.
-  EXPECT_NEAR(loop.display.columnOf(500 + CrossingFraction(200, 50, 100)), 500, 1e-3);
+  EXPECT_NEAR(loop.display.columnOf(500 + crossingFraction(200, 50, 100)), 500, 1e-3);
   EXPECT_LE(loop.display.columnOf(0), 0.5);
   EXPECT_GE(loop.display.columnOf(double(screen.frames - 1)), 999.5);
 }
@@ -334,7 +334,7 @@ TEST(TriggeredScreen, CentredEdgeWithHistory) {
   const auto& frames = loop.display.screens[0].bytes;
   EXPECT_EQ(frames[500], 200);  // scan 1999
   EXPECT_EQ(frames[501], 50);   // scan 2000
-  EXPECT_NEAR(loop.display.columnOf(500 + CrossingFraction(200, 50, 100)), 500, 1e-3);
+  EXPECT_NEAR(loop.display.columnOf(500 + crossingFraction(200, 50, 100)), 500, 1e-3);
 }
 
 TEST(TriggeredScreen, WithoutCentringTheEdgeStandsRightOfTheAxis) {
@@ -351,7 +351,7 @@ TEST(TriggeredScreen, WithoutCentringTheEdgeStandsRightOfTheAxis) {
   const auto& frames = loop.display.screens[0].bytes;
   EXPECT_EQ(frames[2], 200);
   EXPECT_EQ(frames[3], 50);
-  EXPECT_NEAR(loop.display.columnOf(2 + CrossingFraction(200, 50, 100)), 2, 1e-3);
+  EXPECT_NEAR(loop.display.columnOf(2 + crossingFraction(200, 50, 100)), 2, 1e-3);
   EXPECT_LE(loop.display.columnOf(0), 0.5);
 }
 
@@ -371,7 +371,7 @@ TEST(TriggeredScreen, TheEdgeKeepsItsColumnWhateverItsSamples) {
         loop.runTo(1);
         ASSERT_EQ(loop.drawn.size(), 1u);
         const int64_t prevFrame = 299 - 1 - loop.drawn[0].screenStart;
-        EXPECT_NEAR(loop.display.columnOf(double(prevFrame) + CrossingFraction(before, after, 100)), centre ? 500 : 5,
+        EXPECT_NEAR(loop.display.columnOf(double(prevFrame) + crossingFraction(before, after, 100)), centre ? 500 : 5,
                     1e-3);
         const auto& screen = loop.display.screens[0];
         EXPECT_LE(loop.display.columnOf(0), 2.5);  // the first frame rounds to the edge column
@@ -559,7 +559,7 @@ TEST(Align, EveryChannelStartsAtItsOwnCrossing) {
   EXPECT_EQ(frames[6], 50);   // sync, scan 100
   EXPECT_EQ(frames[5], 200);  // channel 2, scan 159
   EXPECT_EQ(frames[7], 50);   // channel 2, scan 160
-  EXPECT_NEAR(loop.display.columnOf(2 + CrossingFraction(200, 50, 100)), 2, 1e-3);
+  EXPECT_NEAR(loop.display.columnOf(2 + crossingFraction(200, 50, 100)), 2, 1e-3);
   // Released, the loop draws ordinary triggered screens again.
   loop.scope.settings.align = false;
   loop.runTo(2);
@@ -605,8 +605,8 @@ class StreamingInstrument final : public InstrumentDevice {
 TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   auto owned = std::make_unique<StreamingInstrument>();
   StreamingInstrument& instrument = *owned;
-  SetInstrument(std::move(owned));
-  ConnectDevice();
+  setInstrument(std::move(owned));
+  connectDevice();
   auto codes = std::make_unique<CodeTableArray>();
   for (int raw = 0; raw < 256; ++raw) {
     (*codes)[1][1][size_t(raw)] = uint8_t(255 - raw);  // input 2 on range 1
@@ -618,7 +618,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   std::array<int, kInputLines> ranges{};
   ranges[1] = 1;
   ranges[4] = 2;
-  const ScanTable table = MakeScanTable(enabled, ranges);
+  const ScanTable table = makeScanTable(enabled, ranges);
 
   Loop loop(2, 200000, 100);  // 400,000 samples a second: S = 40,000 bytes, more than a block
   TAT89DriverLoader source;
@@ -647,7 +647,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   EXPECT_EQ(last, -1);
   EXPECT_FALSE(loop.scope.Running());
   CodeTable = CodeTableArray{};
-  SetInstrument(nullptr);
+  setInstrument(nullptr);
 }
 
 TEST(Stop, StoppedLoopTakesNoStep) {

@@ -34,7 +34,7 @@ TEST(PressureTdc, PeaksOfHalfAMillisecondOrLessAreNotTdc) {
   const std::vector<uint8_t> trace = peaks(5000, {{500, 40}, {1500, 50}, {2500, 51}, {4000, 200}});
   writeTypedRecording(dir.file("p.osd"), {{1, kPressureSensorType, trace}}, 100000, 1000);
   OscModel view;
-  view.ReadRecording(dir.file("p.osd"), kShowRecording);
+  view.readRecording(dir.file("p.osd"), kShowRecording);
   PressureCycle cycle;
   cycle.cycleEnd = 7;  // the old end becomes the new start
   ASSERT_TRUE(findNextTdc(view, 0, 100, cycle));
@@ -130,8 +130,8 @@ TEST(PressureTdc, SynthesisedPressureGivesTheTruthsTdcAndSpeed) {
   SynthesisedRecording rec("sensors", 4.0);
   const sim::Truth& truth = rec.truth;
   OscModel& view = rec.view;
-  const int channel = view.PositionOfId(3);
-  ASSERT_EQ(view.ChannelAt(channel)->TypeCode, kPressureSensorType);
+  const int channel = view.positionOfId(3);
+  ASSERT_EQ(view.channelAt(channel)->TypeCode, kPressureSensorType);
 
   // The level as the automatic search sets it: ten codes below the highest
   // pressure of the first screen (one second).

@@ -20,7 +20,7 @@ class CodeOfVoltageTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CodeOfVoltageTest, RoundsToTheEvenNeighbour) {
   const CodeCase c = GetParam();
-  EXPECT_EQ(CodeOfVoltage(c.bottom, c.top, c.volts), c.code);
+  EXPECT_EQ(codeOfVoltage(c.bottom, c.top, c.volts), c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, CodeOfVoltageTest,
@@ -34,14 +34,14 @@ INSTANTIATE_TEST_SUITE_P(Ranges, CodeOfVoltageTest,
                                            CodeCase{700, 700, 7.0, 0}));  // no slope
 
 TEST(Ranges, VoltageOfCodeRunsFromTopToBottom) {
-  EXPECT_DOUBLE_EQ(VoltageOfCode(0, 1500, 0), 15.0);
-  EXPECT_DOUBLE_EQ(VoltageOfCode(0, 1500, 255), 0.0);
-  EXPECT_DOUBLE_EQ(VoltageOfCode(-500, 500, 51), 3.0);
+  EXPECT_DOUBLE_EQ(voltageOfCode(0, 1500, 0), 15.0);
+  EXPECT_DOUBLE_EQ(voltageOfCode(0, 1500, 255), 0.0);
+  EXPECT_DOUBLE_EQ(voltageOfCode(-500, 500, 51), 3.0);
 }
 
 TEST(Ranges, CodeAndVoltageInvertEachOther) {
   for (int code = 0; code < 256; ++code)
-    ASSERT_EQ(CodeOfVoltage(-150, 150, VoltageOfCode(-150, 150, code)), code) << code;
+    ASSERT_EQ(codeOfVoltage(-150, 150, voltageOfCode(-150, 150, code)), code) << code;
 }
 
 TEST(Ranges, LevelCodeByLineUsesTheLinesRange) {
@@ -54,34 +54,34 @@ TEST(Ranges, LevelCodeByLineUsesTheLinesRange) {
     asked.push_back(line);
     return line == 3 ? 1 : 0;
   };
-  EXPECT_EQ(LevelCodeByLine(3, 75.0, rangeOfLine, table), 128);
-  EXPECT_EQ(LevelCodeByLine(2, 7.5, rangeOfLine, table), 128);
+  EXPECT_EQ(levelCodeByLine(3, 75.0, rangeOfLine, table), 128);
+  EXPECT_EQ(levelCodeByLine(2, 7.5, rangeOfLine, table), 128);
   EXPECT_EQ(asked, (std::vector<int>{3, 2}));
   // A range value beyond the table has no bounds and converts to 0.
-  EXPECT_EQ(LevelCodeByLine(1, 5.0, [](int) { return 40; }, table), 0);
+  EXPECT_EQ(levelCodeByLine(1, 5.0, [](int) { return 40; }, table), 0);
 }
 
 TEST(Ranges, LevelCodeByBoundsStopsAt255) {
-  EXPECT_EQ(LevelCodeByBounds(0, 1500, 7.5), 128);
-  EXPECT_EQ(LevelCodeByBounds(0, 1500, -3.0), 255);
-  EXPECT_EQ(LevelCodeByBounds(0, 1500, 16.0), -17);
+  EXPECT_EQ(levelCodeByBounds(0, 1500, 7.5), 128);
+  EXPECT_EQ(levelCodeByBounds(0, 1500, -3.0), 255);
+  EXPECT_EQ(levelCodeByBounds(0, 1500, 16.0), -17);
 }
 
 TEST(Ranges, AbsurdVoltagesDoNotOverflow) {
-  EXPECT_EQ(CodeOfVoltage(0, 1500, -1e300), std::numeric_limits<int>::max());
-  EXPECT_EQ(LevelCodeByBounds(0, 1500, -1e300), 255);
-  EXPECT_EQ(CodeOfVoltage(0, 1500, std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(codeOfVoltage(0, 1500, -1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(levelCodeByBounds(0, 1500, -1e300), 255);
+  EXPECT_EQ(codeOfVoltage(0, 1500, std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 TEST(Ranges, ConvertReadsTheCodeTableAndRefusesStrayIndexes) {
-  ClearRangeTables();
+  clearRangeTables();
   CodeTable[2][7][200] = 17;
-  EXPECT_EQ(ConvertCode(2, 7, 200), 17);
-  EXPECT_EQ(ConvertCode(2, 6, 200), 0);
-  EXPECT_EQ(ConvertCode(11, 7, 200), 0);
-  EXPECT_EQ(ConvertCode(2, 8, 200), 0);
-  ClearRangeTables();
-  EXPECT_EQ(ConvertCode(2, 7, 200), 0);
+  EXPECT_EQ(convertCode(2, 7, 200), 17);
+  EXPECT_EQ(convertCode(2, 6, 200), 0);
+  EXPECT_EQ(convertCode(11, 7, 200), 0);
+  EXPECT_EQ(convertCode(2, 8, 200), 0);
+  clearRangeTables();
+  EXPECT_EQ(convertCode(2, 7, 200), 0);
 }
 
 TEST(Ranges, AvailabilityIsPerRangeAndLine) {
@@ -112,8 +112,8 @@ class FakeInstrument : public InstrumentDevice {
 };
 
 TEST(Device, WithoutAnInstrumentNothingIsPresent) {
-  SetInstrument(nullptr);
-  ConnectDevice();
+  setInstrument(nullptr);
+  connectDevice();
   EXPECT_FALSE(DevicePresent);
   EXPECT_LT(Instrument().SetBlockSize(kDeviceBlockSize), 0);
   uint8_t buffer[16];
@@ -122,20 +122,20 @@ TEST(Device, WithoutAnInstrumentNothingIsPresent) {
 
 TEST(Device, ConnectReleasesThePreviousConnectionFirst) {
   std::vector<std::string> log;
-  SetInstrument(std::make_unique<FakeInstrument>(log));
-  ConnectDevice();
+  setInstrument(std::make_unique<FakeInstrument>(log));
+  connectDevice();
   EXPECT_TRUE(DevicePresent);
-  ConnectDevice();
+  connectDevice();
   EXPECT_TRUE(DevicePresent);
   EXPECT_EQ(log, (std::vector<std::string>{"CloseDevice", "Connect", "CloseDevice", "Connect"}));
-  SetInstrument(nullptr);
+  setInstrument(nullptr);
   EXPECT_FALSE(DevicePresent);
   EXPECT_EQ(log.back(), "CloseDevice");
 }
 
 TEST(Device, ModeWords) {
-  EXPECT_EQ(ModeStart(0b00010010), 0x1201);  // inputs 2 and 5
-  EXPECT_EQ(ModeStart(0xFF), 0xFF01);
+  EXPECT_EQ(modeStart(0b00010010), 0x1201);  // inputs 2 and 5
+  EXPECT_EQ(modeStart(0xFF), 0xFF01);
 }
 
 }  // namespace

@@ -81,11 +81,11 @@ TEST_P(RecordingVersions, HeaderBecomesChannelsAndMarkers) {
   };
   int markersAdded = 0;
   model.onaddmarker = [&](TMarkerInfo&) { ++markersAdded; };
-  model.ReadRecording(path, kHeaderOnly);
+  model.readRecording(path, kHeaderOnly);
 
   ASSERT_EQ(model.ChannelCount(), 2);
-  const TChannelRecord& ign = *model.ChannelAt(0);
-  const TChannelRecord& pressure = *model.ChannelAt(1);
+  const TChannelRecord& ign = *model.channelAt(0);
+  const TChannelRecord& pressure = *model.channelAt(1);
   EXPECT_EQ(model.Channels[0].name, "Зажигание");
   EXPECT_EQ(pressure.Comment, "давление");
   EXPECT_EQ(model.store.version(), c.version);
@@ -186,7 +186,7 @@ TEST(OldVersions, BlocksCarryTheirOwnRates) {
     const std::string path = dir.file("old.osd");
     writeBytes(path, twoChannelFile(version, 25, 10, {1000, 2000, 3000}).bytes);
     OscModel model;
-    model.ReadRecording(path, kShowRecording);
+    model.readRecording(path, kShowRecording);
     EXPECT_EQ(model.freq, 2000) << "the second block's rate";
     EXPECT_EQ(model.filelen, 25u);
     EXPECT_EQ(model.store.samplesPerBlock(), 10);  // not replaced: no total rate
@@ -241,7 +241,7 @@ TEST(CompressedRecording, RoundTripThroughTheWriter) {
     writer.finish();
   }
   OscModel model;
-  model.ReadRecording(path, kShowRecording);
+  model.readRecording(path, kShowRecording);
   SampleStore& store = model.store;
   EXPECT_TRUE(store.compressed());
   EXPECT_EQ(store.version(), 251);
@@ -265,13 +265,13 @@ TEST(CompressedRecording, RoundTripThroughTheWriter) {
   EXPECT_EQ(store.unitsDecoded(), 3);
 
   // Sequential display blocks from the block of a frame.
-  EXPECT_EQ(model.SeekToFrame(200123), int64_t(123) * n);
+  EXPECT_EQ(model.seekToFrame(200123), int64_t(123) * n);
   EXPECT_EQ(store.readNextDisplayBlock(), int64_t(50000) * n);
   EXPECT_EQ(store.displayBuffer()[123 * n + 1], sampleAt(200123, 1));
   EXPECT_EQ(store.readNextDisplayBlock(), 0);
 
   std::vector<uint8_t> streamed(size_t(store.blockBytes()));
-  model.ReadRecording(path, kStreamRecording);
+  model.readRecording(path, kStreamRecording);
   int64_t total = 0;
   for (int64_t got; (got = model.store.nextStreamBlock(streamed.data())) > 0;) total += got;
   EXPECT_EQ(total, int64_t(frameCount) * n);
@@ -286,7 +286,7 @@ TEST(CompressedRecording, EmptyRecordingOpensEmpty) {
   CompressedRecordingWriter writer(dir.file("e.osd"), setup);
   writer.finish();
   OscModel model;
-  model.ReadRecording(dir.file("e.osd"), kShowRecording);
+  model.readRecording(dir.file("e.osd"), kShowRecording);
   EXPECT_EQ(model.filelen, 0u);
   EXPECT_EQ(model.store.readNextDisplayBlock(), 0);
 }
@@ -317,10 +317,10 @@ TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
   OscModel model;
   std::vector<std::string> messages;
   model.onmessage = [&](const std::string& m) { messages.push_back(m); };
-  model.ReadRecording(path, kShowRecording);
+  model.readRecording(path, kShowRecording);
   SampleStore& store = model.store;
   for (int pass = 0; pass < 2; ++pass) {
-    model.SeekToFrame(0);
+    model.seekToFrame(0);
     EXPECT_EQ(store.readNextDisplayBlock(), 200000);
     EXPECT_EQ(store.readNextDisplayBlock(), 200000);  // the bad block, as a flat line
     EXPECT_EQ(store.displayBuffer()[0], 128);
@@ -363,15 +363,15 @@ TEST(OldVersions, RangeCodesWithoutLimitsKeepThoseOfTheChannelBefore) {
     spec.frames = 3;
     writeBytes(dir.file("r.osd"), buildRecording(spec));
     OscModel model;
-    model.ReadRecording(dir.file("r.osd"), kShowRecording);
+    model.readRecording(dir.file("r.osd"), kShowRecording);
     const std::string what = std::to_string(c.version) + "/" + std::to_string(c.codes.size());
     for (size_t k = 0; k < c.codes.size(); ++k) {
-      const TChannelRecord& ch = *model.ChannelAt(int(k));
+      const TChannelRecord& ch = *model.channelAt(int(k));
       EXPECT_EQ(ch.MinValue, 0) << what << " channel " << k;
       EXPECT_EQ(ch.MaxValue, c.maxValues[k]) << what << " channel " << k;
       EXPECT_EQ(ch.RangeCode, c.codes[k]) << what << " channel " << k;
       // Raw 0 is the top of the range: never 0.00 for a channel with a range.
-      EXPECT_EQ(model.ValueTextOf(int(k), 0), formatFloat("0.00", c.maxValues[k] / 100.0)) << what;
+      EXPECT_EQ(model.valueTextOf(int(k), 0), formatFloat("0.00", c.maxValues[k] / 100.0)) << what;
     }
   }
 }
@@ -401,14 +401,14 @@ TEST(ChannelIds, AnyIdOpensAndIsKept) {
     for (uint8_t id : c.ids) ids += (ids.empty() ? "" : ",") + std::to_string(id);
 
     OscModel model;
-    model.ReadRecording(dir.file("r.osd"), kShowRecording);
-    ASSERT_EQ(model.IdList(), ids);
+    model.readRecording(dir.file("r.osd"), kShowRecording);
+    ASSERT_EQ(model.idList(), ids);
     EXPECT_EQ(model.StoredChannelCount, int(c.ids.size())) << ids;
     for (size_t k = 0; k < c.ids.size(); ++k) {
-      const TChannelRecord& ch = *model.ChannelAt(int(k));
+      const TChannelRecord& ch = *model.channelAt(int(k));
       EXPECT_EQ(ch.Color, c.colors[k]) << ids << " channel " << k;
       EXPECT_TRUE(ch.isStored()) << ids;
-      EXPECT_TRUE(model.IsLaidOut(ch)) << ids;
+      EXPECT_TRUE(model.isLaidOut(ch)) << ids;
       EXPECT_TRUE(model.IsVisible(ch.Id)) << ids;
       EXPECT_EQ(model.RawSample(39, int(k)), specByte(39, int(k))) << ids;
     }
@@ -416,8 +416,8 @@ TEST(ChannelIds, AnyIdOpensAndIsKept) {
     model.WriteCompressedRecording(dir.file("packed.osd"));
     for (const char* copy : {"saved.osd", "packed.osd"}) {
       OscModel back;
-      back.ReadRecording(dir.file(copy), kShowRecording);
-      EXPECT_EQ(back.IdList(), ids) << copy;
+      back.readRecording(dir.file(copy), kShowRecording);
+      EXPECT_EQ(back.idList(), ids) << copy;
       for (size_t k = 0; k < c.ids.size(); ++k)
         EXPECT_EQ(back.RawSample(39, int(k)), specByte(39, int(k))) << copy << " " << ids;
     }

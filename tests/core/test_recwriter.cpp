@@ -81,7 +81,7 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     writeBytes(source, buildRecording(spec));
     std::filesystem::remove(saved);
     OscModel model;
-    model.ReadRecording(source, kShowRecording);
+    model.readRecording(source, kShowRecording);
     if (c.savedVersion < 0) {
       EXPECT_THROW(model.WriteRecording(saved, false, 0, 0), SourceRecordingError) << what;
       EXPECT_FALSE(std::filesystem::exists(saved)) << what;
@@ -89,7 +89,7 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     }
     model.WriteRecording(saved, false, 0, 0);
     OscModel back;
-    back.ReadRecording(saved, kShowRecording);
+    back.readRecording(saved, kShowRecording);
     EXPECT_EQ(back.store.version(), c.savedVersion) << what;
     EXPECT_EQ(back.StoredChannelCount, c.channels) << what;
     EXPECT_EQ(back.filelen, 30u) << what;
@@ -103,7 +103,7 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     for (size_t k = 0; k < count; ++k) channels[k].id = uint8_t(k % 8 + 1);
     writeChannelSetFile(dir.file("set.osc"), channels, 100000);
     OscModel model;
-    model.ReadRecording(dir.file("set.osc"), kHeaderOnly);
+    model.readRecording(dir.file("set.osc"), kHeaderOnly);
     EXPECT_TRUE(model.store.header().channelSetOnly) << count;
     EXPECT_EQ(model.ChannelCount(), int(count));
   }
@@ -118,11 +118,11 @@ TEST(SaveRecording, RangeKeepsMarkersStrictlyInsideAndMovesThem) {
   TempDir dir;
   writeBytes(dir.file("src.osd"), recording(240, 5000, {1000, 1500, 3000, 4000}));
   OscModel model;
-  model.ReadRecording(dir.file("src.osd"), kShowRecording);
+  model.readRecording(dir.file("src.osd"), kShowRecording);
   model.WriteRecording(dir.file("part.osd"), false, 3000, 1000);  // order does not matter
 
   OscModel part;
-  part.ReadRecording(dir.file("part.osd"), kShowRecording);
+  part.readRecording(dir.file("part.osd"), kShowRecording);
   EXPECT_EQ(part.store.version(), 240);
   EXPECT_EQ(part.filelen, 2000u);
   ASSERT_EQ(part.Markers.size(), 1u);
@@ -137,7 +137,7 @@ TEST(SaveRecording, WholeVersion0StaysVersion0WithItsBlockRates) {
   const std::vector<uint8_t> source = recording(0, 25, {}, 10, {1000, 2000, 3000});
   writeBytes(dir.file("v0.osd"), source);
   OscModel model;
-  model.ReadRecording(dir.file("v0.osd"), kShowRecording);
+  model.readRecording(dir.file("v0.osd"), kShowRecording);
   model.WriteRecording(dir.file("copy.osd"), false, 0, 0);
   EXPECT_EQ(readBytes(dir.file("copy.osd")), source);  // no type code, same prefixes
 
@@ -145,7 +145,7 @@ TEST(SaveRecording, WholeVersion0StaysVersion0WithItsBlockRates) {
   // the block its first frame came from.
   model.WriteRecording(dir.file("part.osd"), false, 15, 35);
   OscModel part;
-  part.ReadRecording(dir.file("part.osd"), kShowRecording);
+  part.readRecording(dir.file("part.osd"), kShowRecording);
   EXPECT_EQ(part.store.version(), 0);
   EXPECT_EQ(part.filelen, 10u);  // the recording ends at 25
   EXPECT_EQ(part.store.blockRatePrefix(0), 2000);
@@ -168,10 +168,10 @@ TEST(SaveRecording, CompressedSourceSavesUncompressed) {
     writer.finish();
   }
   OscModel model;
-  model.ReadRecording(dir.file("c.osd"), kShowRecording);
+  model.readRecording(dir.file("c.osd"), kShowRecording);
   model.WriteRecording(dir.file("u.osd"), false, 99990, 200010);
   OscModel saved;
-  saved.ReadRecording(dir.file("u.osd"), kShowRecording);
+  saved.readRecording(dir.file("u.osd"), kShowRecording);
   EXPECT_FALSE(saved.store.compressed());
   EXPECT_EQ(saved.filelen, 100020u);
   EXPECT_EQ(saved.freq, 50000);
@@ -183,12 +183,12 @@ TEST(SaveRecording, OverTheOpenFileReplacesItOnlyWhenDone) {
   const std::string path = dir.file("same.osd");
   writeBytes(path, recording(240, 3000, {100}));
   OscModel model;
-  model.ReadRecording(path, kShowRecording);
+  model.readRecording(path, kShowRecording);
   model.WriteRecording(path, false, 1000, 2000);
   // The shown recording still reads its own (old) frames.
   EXPECT_EQ(model.RawSample(2500, 0), sampleAt(2500, 0));
   OscModel reread;
-  reread.ReadRecording(path, kShowRecording);
+  reread.readRecording(path, kShowRecording);
   EXPECT_EQ(reread.filelen, 1000u);
   EXPECT_EQ(reread.RawSample(0, 0), sampleAt(1000, 0));
 
@@ -206,7 +206,7 @@ TEST(SaveRecording, SpikeFilterOption) {
   b.raw({100, 100, 250, 100, 100, 100, 100, 100});
   writeBytes(dir.file("s.osd"), b.bytes);
   OscModel model;
-  model.ReadRecording(dir.file("s.osd"), kShowRecording);
+  model.readRecording(dir.file("s.osd"), kShowRecording);
   model.WriteRecording(dir.file("plain.osd"), false, 0, 0, true);  // threshold 0: nothing to do
   model.SetFilter(1, 30);
   model.WriteRecording(dir.file("filtered.osd"), false, 0, 0, true);
@@ -227,8 +227,8 @@ TEST(TextExport, NumberFormatsAndHeaderLines) {
   for (int f = 0; f < 25; ++f) b.u8(uint8_t(f * 10)).u8(255);
   writeBytes(dir.file("t.osd"), b.bytes);
   OscModel model;
-  model.ReadRecording(dir.file("t.osd"), kShowRecording);
-  model.ChannelAt(1)->UnitsRec->ValueFormat = "0.000";
+  model.readRecording(dir.file("t.osd"), kShowRecording);
+  model.channelAt(1)->UnitsRec->ValueFormat = "0.000";
   model.WriteRecording(dir.file("t.txt"), true, 0, 0);
   std::vector<uint8_t> bytes = readBytes(dir.file("t.txt"));
   const std::string text(bytes.begin(), bytes.end());
@@ -264,10 +264,10 @@ TEST(TextExport, EveryFrameFromTheFirstToTheLast) {
     spec.framesPerBlock = c.framesPerBlock;
     writeBytes(dir.file("r.osd"), buildRecording(spec));
     OscModel model;
-    model.ReadRecording(dir.file("r.osd"), kShowRecording);
+    model.readRecording(dir.file("r.osd"), kShowRecording);
     if (c.compressed) {
       model.WriteCompressedRecording(dir.file("z.osd"));
-      model.ReadRecording(dir.file("z.osd"), kShowRecording);
+      model.readRecording(dir.file("z.osd"), kShowRecording);
       ASSERT_TRUE(model.store.compressed());
     }
     model.WriteRecording(dir.file("r.txt"), true, 0, 0);
@@ -287,7 +287,7 @@ TEST(TextExport, EveryFrameFromTheFirstToTheLast) {
     EXPECT_EQ(lines[1], "freq=" + std::to_string(c.rate)) << c.what;
     auto expectedLine = [](uint64_t f) {
       std::string text;
-      for (int k = 0; k < 2; ++k) text += formatFloat("0.00", double(ValueOfRaw(specByte(f, k), 0, 1500))) + " ";
+      for (int k = 0; k < 2; ++k) text += formatFloat("0.00", double(valueOfRaw(specByte(f, k), 0, 1500))) + " ";
       return text;
     };
     if (c.frames == 0) continue;
@@ -303,11 +303,11 @@ TEST(SaveRecording, RangePastTheEndIsClampedAndKeepsOnlyMarkersInside) {
   spec.markers = {1000, 4200, 4999};
   writeBytes(dir.file("src.osd"), buildRecording(spec));
   OscModel model;
-  model.ReadRecording(dir.file("src.osd"), kShowRecording);
+  model.readRecording(dir.file("src.osd"), kShowRecording);
 
   model.WriteRecording(dir.file("tail.osd"), false, 4000, 9000);
   OscModel tail;
-  tail.ReadRecording(dir.file("tail.osd"), kShowRecording);
+  tail.readRecording(dir.file("tail.osd"), kShowRecording);
   EXPECT_EQ(tail.filelen, 1000u);
   ASSERT_EQ(tail.Markers.size(), 2u);
   EXPECT_EQ(tail.Markers[0]->position, 200u);
@@ -324,8 +324,8 @@ TEST(SaveRecording, MoreMarkersThanAFileHoldsKeepsTheFirst255AndSaysSoFirst) {
   spec.frames = 1000;
   writeBytes(dir.file("src.osd"), buildRecording(spec));
   OscModel model;
-  model.ReadRecording(dir.file("src.osd"), kShowRecording);
-  for (uint32_t i = 0; i < 300; ++i) model.AddTimeMarker(999 - i * 3);  // latest first
+  model.readRecording(dir.file("src.osd"), kShowRecording);
+  for (uint32_t i = 0; i < 300; ++i) model.addTimeMarker(999 - i * 3);  // latest first
   std::vector<std::string> messages;
   bool writtenWhenTold = true;
   model.onmessage = [&](const std::string& text) {
@@ -339,7 +339,7 @@ TEST(SaveRecording, MoreMarkersThanAFileHoldsKeepsTheFirst255AndSaysSoFirst) {
   EXPECT_FALSE(writtenWhenTold);
 
   OscModel saved;
-  saved.ReadRecording(dir.file("out.osd"), kShowRecording);
+  saved.readRecording(dir.file("out.osd"), kShowRecording);
   ASSERT_EQ(saved.Markers.size(), 255u);
   uint32_t last = 0;
   for (const auto& m : saved.Markers) last = std::max(last, m->position);
@@ -363,10 +363,10 @@ TEST(ChannelSetFile, HeaderWithoutSamples) {
   EXPECT_EQ(bytes.size(), 1u + (1 + 2 + 1 + 12 + 1) + (1 + 1 + 1 + 12 + 5) + 1 + 4);
 
   OscModel model;
-  model.ReadRecording(dir.file("set.osc"), kHeaderOnly);
+  model.readRecording(dir.file("set.osc"), kHeaderOnly);
   EXPECT_TRUE(model.store.header().channelSetOnly);
-  EXPECT_EQ(model.IdList(), "1,5");
-  EXPECT_EQ(model.ChannelAt(0)->TypeCode, 7);
-  EXPECT_EQ(model.ChannelAt(1)->Comment, "note");
+  EXPECT_EQ(model.idList(), "1,5");
+  EXPECT_EQ(model.channelAt(0)->TypeCode, 7);
+  EXPECT_EQ(model.channelAt(1)->Comment, "note");
   EXPECT_EQ(model.filelen, 0u);
 }

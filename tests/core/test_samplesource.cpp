@@ -118,7 +118,7 @@ TEST(ScanTable, FirstEntryIsTheLastEnabledInput) {
       enabled[size_t(line - 1)] = true;
       ranges[size_t(line - 1)] = line % 3;
     }
-    const ScanTable table = MakeScanTable(enabled, ranges);
+    const ScanTable table = makeScanTable(enabled, ranges);
     EXPECT_EQ(table.ChannelMask, c.mask);
     EXPECT_EQ(table.EnabledCount, int(c.lines.size()));
     for (size_t i = 0; i < c.firstEntries.size(); ++i) {
@@ -129,7 +129,7 @@ TEST(ScanTable, FirstEntryIsTheLastEnabledInput) {
     const size_t n = c.lines.size();
     EXPECT_EQ(table.ScanChannel[kScanTableEntries - 1], c.lines[(kScanTableEntries - 2) % n] - 1);
   }
-  EXPECT_EQ(MakeScanTable({}, {}).EnabledCount, 0);
+  EXPECT_EQ(makeScanTable({}, {}).EnabledCount, 0);
 }
 
 TEST(ScanTable, ConvertsEachByteByItsInputAndRange) {
@@ -138,7 +138,7 @@ TEST(ScanTable, ConvertsEachByteByItsInputAndRange) {
   std::array<int, kInputLines> ranges{};
   ranges[1] = 3;
   ranges[4] = 6;
-  const ScanTable table = MakeScanTable(enabled, ranges);
+  const ScanTable table = makeScanTable(enabled, ranges);
   auto codes = std::make_unique<CodeTableArray>();
   for (int raw = 0; raw < 256; ++raw) {
     (*codes)[3][1][size_t(raw)] = uint8_t(raw / 2);        // input 2
@@ -146,7 +146,7 @@ TEST(ScanTable, ConvertsEachByteByItsInputAndRange) {
   }
   // Leading sample of input 5, then scans (2, 5).
   std::vector<uint8_t> block = {10, 100, 20, 102, 22};
-  ConvertBlock(block.data(), int(block.size()), table, *codes);
+  convertBlock(block.data(), int(block.size()), table, *codes);
   EXPECT_EQ(block, (std::vector<uint8_t>{245, 50, 235, 51, 233}));
 }
 
@@ -165,7 +165,7 @@ TEST(Replay, HundredBytesReadAsWholeScansThenLoop) {
   EXPECT_EQ(source.Read(block.data(), 32768, 3, 0), 99);  // from the start of the sample area again
   EXPECT_EQ(block[0], samples[0]);
   EXPECT_EQ(source.TotalRead(), 99u);
-  EXPECT_EQ(source.Rewinds(), 1);
+  EXPECT_EQ(source.rewinds(), 1);
 }
 
 TEST(Replay, ScanBoundaryAtTheEndDropsNothing) {
@@ -232,7 +232,7 @@ TEST(Replay, CompressedRecordingDeliversDecodedFramesAndLoops) {
   EXPECT_TRUE(std::equal(frames.begin(), frames.end(), got.begin() + ptrdiff_t(frames.size())));
   for (int n : sizes) EXPECT_EQ(n % 3, 0);
   EXPECT_EQ(source.TotalRead(), frames.size());
-  EXPECT_EQ(source.Rewinds(), 1);
+  EXPECT_EQ(source.rewinds(), 1);
 }
 
 TEST(Replay, DamagedBlockIsReportedOnceAndSkipped) {
@@ -310,11 +310,11 @@ struct InstrumentFixture : ::testing::Test {
   void SetUp() override {
     auto owned = std::make_unique<ScriptedInstrument>(&calls);
     instrument = owned.get();
-    SetInstrument(std::move(owned));
-    ConnectDevice();
+    setInstrument(std::move(owned));
+    connectDevice();
     calls.clear();
   }
-  void TearDown() override { SetInstrument(nullptr); }
+  void TearDown() override { setInstrument(nullptr); }
 };
 
 }  // namespace
@@ -327,7 +327,7 @@ TEST_F(InstrumentRoutines, ResetDeviceSequence) {
   ResetDevice(source, [&] { ++pumped; });
   EXPECT_EQ(calls, (std::vector<std::string>{"mode 0", "size 32768", "mode 65281", "size 32768"}));
   EXPECT_EQ(pumped, 1);
-  DisconnectDevice();
+  disconnectDevice();
   calls.clear();
   ResetDevice(source, nullptr);
   EXPECT_TRUE(calls.empty());
@@ -342,10 +342,10 @@ TEST_F(InstrumentRoutines, CheckDeviceResetsAfterThreeEmptyAnswers) {
   for (int i = 0; i < 5; ++i) results.push_back(check.CheckDevice(source, [&] { ++pumped; }));
   // 0, 0: false; third 0: reset (its own SetBlockSize calls take the next answers).
   EXPECT_EQ(results, (std::vector<bool>{false, false, true, false, true}));
-  EXPECT_EQ(check.EmptyAnswers(), 3);
-  check.ClearEmptyAnswers();
-  EXPECT_EQ(check.EmptyAnswers(), 0);
-  DisconnectDevice();
+  EXPECT_EQ(check.emptyAnswers(), 3);
+  check.clearEmptyAnswers();
+  EXPECT_EQ(check.emptyAnswers(), 0);
+  disconnectDevice();
   EXPECT_FALSE(check.CheckDevice(source, nullptr));
 }
 
@@ -354,8 +354,8 @@ TEST_F(InstrumentRoutines, ScanTableTellsTheInstrumentTheInputs) {
   std::array<bool, kInputLines> enabled{};
   enabled[0] = enabled[6] = true;
   ScanTable table;
-  ASSERT_TRUE(BuildScanTable(source, enabled, {}, table));
+  ASSERT_TRUE(buildScanTable(source, enabled, {}, table));
   EXPECT_EQ(calls, (std::vector<std::string>{"size 32768", "mode " + std::to_string(0x41 * 256 + 1)}));
   instrument->answers = {-5};
-  EXPECT_FALSE(BuildScanTable(source, enabled, {}, table));
+  EXPECT_FALSE(buildScanTable(source, enabled, {}, table));
 }

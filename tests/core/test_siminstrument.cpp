@@ -22,10 +22,10 @@ struct Connected : ::testing::Test {
   void SetUp() override {
     auto owned = std::make_unique<SimulatedInstrument>();
     instrument = owned.get();
-    SetInstrument(std::move(owned));
-    ConnectDevice();
+    setInstrument(std::move(owned));
+    connectDevice();
   }
-  void TearDown() override { SetInstrument(nullptr); }
+  void TearDown() override { setInstrument(nullptr); }
 
   // Blocks read until `bytes` arrived (or two seconds passed).
   std::vector<std::vector<uint8_t>> readBlocks(TAT89DriverLoader& source, int64_t bytes) {
@@ -34,7 +34,7 @@ struct Connected : ::testing::Test {
     int64_t total = 0;
     while (total < bytes && std::chrono::steady_clock::now() < until) {
       std::vector<uint8_t> block(static_cast<size_t>(kDeviceBlockSize));
-      const int got = source.ReadDevice(block.data(), int(block.size()), 3, 0);
+      const int got = source.readDevice(block.data(), int(block.size()), 3, 0);
       EXPECT_GE(got, 0);
       if (got <= 0) continue;
       block.resize(size_t(got));
@@ -50,7 +50,7 @@ struct Connected : ::testing::Test {
 TEST(FrontEnd, APerfectFrontEndGivesTheNominalCode) {
   for (int hundredths = -100; hundredths <= 1600; hundredths += 7) {
     const double volts = hundredths / 100.0;
-    EXPECT_EQ(FrontEndCode(kBottom, kTop, {}, volts), std::clamp(CodeOfVoltage(kBottom, kTop, volts), 0, 255))
+    EXPECT_EQ(frontEndCode(kBottom, kTop, {}, volts), std::clamp(codeOfVoltage(kBottom, kTop, volts), 0, 255))
         << volts;
   }
 }
@@ -73,11 +73,11 @@ TEST(FrontEnd, ErrorsInCodes) {
       {"a voltage beyond the range is clipped", {1.02, 0, 0}, 15.0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FrontEndCode(kBottom, kTop, c.error, c.volts), std::clamp(c.code, 0, 255)) << c.what;
+    EXPECT_EQ(frontEndCode(kBottom, kTop, c.error, c.volts), std::clamp(c.code, 0, 255)) << c.what;
 }
 
 TEST(FrontEnd, DefaultErrorsAreSmallAndRepeatable) {
-  const FrontEndErrors a = DefaultFrontEndErrors(3), b = DefaultFrontEndErrors(3), c = DefaultFrontEndErrors(4);
+  const FrontEndErrors a = defaultFrontEndErrors(3), b = defaultFrontEndErrors(3), c = defaultFrontEndErrors(4);
   bool differs = false;
   for (int range = 0; range < kMaxRanges; ++range)
     for (int line = 0; line < kInputLines; ++line) {
@@ -99,16 +99,16 @@ TEST_F(Connected, TheInstrumentDescribesItsRanges) {
   EXPECT_TRUE(RangeTable.Available(2, 4));   // -1.5..1.5 V on lines 1 to 4 only
   EXPECT_FALSE(RangeTable.Available(2, 5));
   // Uncalibrated: every raw code is its own and stands for its nominal voltage.
-  EXPECT_EQ(ConvertCode(3, 7, 200), 200);
+  EXPECT_EQ(convertCode(3, 7, 200), 200);
   EXPECT_FLOAT_EQ(VoltageTable[0][0][255], 0.0f);
   EXPECT_FLOAT_EQ(VoltageTable[1][4][0], 150.0f);
-  EXPECT_EQ(Instrument().CurrentRate(), 400000);
-  Instrument().SetRateDivisor(64);
-  EXPECT_EQ(Instrument().CurrentRate(), 6250);
-  DisconnectDevice();
+  EXPECT_EQ(Instrument().currentRate(), 400000);
+  Instrument().setRateDivisor(64);
+  EXPECT_EQ(Instrument().currentRate(), 6250);
+  disconnectDevice();
   EXPECT_FALSE(DevicePresent);
   EXPECT_EQ(RangeTable.count, 0);
-  EXPECT_EQ(ConvertCode(3, 7, 200), 0);
+  EXPECT_EQ(convertCode(3, 7, 200), 0);
   uint8_t byte = 0;
   EXPECT_EQ(Instrument().Read(&byte, 1, 1, 0), -1);
 }
@@ -117,9 +117,9 @@ TEST_F(Connected, TheInstrumentDescribesItsRanges) {
 // scans after one leading byte, that byte repeats the last byte before it,
 // and the scan table puts every sample on its own line.
 TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
-  instrument->SetCalibratorVolts(2, 3.0);
-  instrument->SetCalibratorVolts(5, 100.0);
-  instrument->SetCalibratorVolts(7, -1.0);
+  instrument->setCalibratorVolts(2, 3.0);
+  instrument->setCalibratorVolts(5, 100.0);
+  instrument->setCalibratorVolts(7, -1.0);
   std::array<bool, kInputLines> enabled{};
   enabled[1] = enabled[4] = enabled[6] = true;
   std::array<int, kInputLines> ranges{};
@@ -127,11 +127,11 @@ TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
   ranges[6] = 3;  // -15..15 V
   TAT89DriverLoader source;
   ScanTable table;
-  ASSERT_TRUE(BuildScanTable(source, enabled, ranges, table));
+  ASSERT_TRUE(buildScanTable(source, enabled, ranges, table));
   EXPECT_EQ(instrument->InputMask(), 0b01010010);
-  const uint8_t expected[] = {FrontEndCode(0, 1500, instrument->Error(0, 2), 3.0),
-                              FrontEndCode(0, 15000, instrument->Error(1, 5), 100.0),
-                              FrontEndCode(-1500, 1500, instrument->Error(3, 7), -1.0)};
+  const uint8_t expected[] = {frontEndCode(0, 1500, instrument->Error(0, 2), 3.0),
+                              frontEndCode(0, 15000, instrument->Error(1, 5), 100.0),
+                              frontEndCode(-1500, 1500, instrument->Error(3, 7), -1.0)};
   ASSERT_NE(expected[0], expected[2]);  // so a wrong phase would show
   const auto blocks = readBlocks(source, 20000);
   ASSERT_GE(blocks.size(), 2u);
@@ -156,23 +156,23 @@ TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
   source.SetMode(kModeStop);
   EXPECT_FALSE(instrument->Streaming());
   uint8_t byte[4];
-  EXPECT_EQ(source.ReadDevice(byte, 4, 3, 0), 0);  // stopped: nothing arrives
+  EXPECT_EQ(source.readDevice(byte, 4, 3, 0), 0);  // stopped: nothing arrives
 }
 
 // The instrument paces itself: it never delivers more scans than the time
 // since its start holds at its rate.
 TEST_F(Connected, BlocksArriveInRealTime) {
-  Instrument().SetRateDivisor(64);  // 6,250 samples a second
+  Instrument().setRateDivisor(64);  // 6,250 samples a second
   std::array<bool, kInputLines> enabled{};
   enabled[0] = true;
   TAT89DriverLoader source;
   ScanTable table;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(BuildScanTable(source, enabled, {}, table));
+  ASSERT_TRUE(buildScanTable(source, enabled, {}, table));
   int64_t samples = 0;
   std::vector<uint8_t> block(static_cast<size_t>(kDeviceBlockSize));
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150)) {
-    const int got = source.ReadDevice(block.data(), int(block.size()), 1, 0);
+    const int got = source.readDevice(block.data(), int(block.size()), 1, 0);
     if (got > 0) samples += got - 1;  // the leading byte repeats the last sample
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -184,11 +184,11 @@ TEST_F(Connected, BlocksArriveInRealTime) {
 // third resets it, after which it streams every input, the stream the
 // readings of each line come from.
 TEST_F(Connected, HealthCheckResetsTheInstrumentAfterThreeMissedAnswers) {
-  instrument->SetInputRanges({0, 1, 0, 0, 0, 0, 0, 3});
-  for (int line = 1; line <= kInputLines; ++line) instrument->SetCalibratorVolts(line, line);
+  instrument->setInputRanges({0, 1, 0, 0, 0, 0, 0, 3});
+  for (int line = 1; line <= kInputLines; ++line) instrument->setCalibratorVolts(line, line);
   TAT89DriverLoader source;
   DeviceHealthCheck check;
-  instrument->MissAnswers(3);
+  instrument->missAnswers(3);
   int pumped = 0;
   EXPECT_FALSE(check.CheckDevice(source, [&] { ++pumped; }));
   EXPECT_FALSE(check.CheckDevice(source, [&] { ++pumped; }));
@@ -196,13 +196,13 @@ TEST_F(Connected, HealthCheckResetsTheInstrumentAfterThreeMissedAnswers) {
   EXPECT_TRUE(check.CheckDevice(source, [&] { ++pumped; }));
   EXPECT_EQ(pumped, 2);  // the reset's and the check's own
   EXPECT_EQ(instrument->InputMask(), 0xFF);
-  const std::optional<LineCodes> codes = ReadLineCodes(source);
+  const std::optional<LineCodes> codes = readLineCodes(source);
   ASSERT_TRUE(codes);
   for (int line = 1; line <= kInputLines; ++line) {
     const int range = line == 2 ? 1 : line == 8 ? 3 : 0;
     EXPECT_TRUE(codes->seen[size_t(line - 1)]);
     EXPECT_EQ(codes->code[size_t(line - 1)],
-              FrontEndCode(RangeTable.Bottom(range), RangeTable.Top(range), instrument->Error(range, line), line))
+              frontEndCode(RangeTable.Bottom(range), RangeTable.Top(range), instrument->Error(range, line), line))
         << line;
   }
   // A second check answers at once and resets again.
@@ -212,14 +212,14 @@ TEST_F(Connected, HealthCheckResetsTheInstrumentAfterThreeMissedAnswers) {
 // A scenario drives the inputs: the motor tester's pair shows sparks on the
 // pickup (input 1) in the -1.5..1.5 V range.
 TEST_F(Connected, AScenarioFeedsTheInputs) {
-  instrument->SetScenario("g16a");
+  instrument->setScenario("g16a");
   std::array<bool, kInputLines> enabled{};
   enabled[0] = enabled[1] = true;
   std::array<int, kInputLines> ranges{};
   ranges[0] = ranges[1] = 2;
   TAT89DriverLoader source;
   ScanTable table;
-  ASSERT_TRUE(BuildScanTable(source, enabled, ranges, table));
+  ASSERT_TRUE(buildScanTable(source, enabled, ranges, table));
   // 0.2 s at idle holds at least one spark (about 27 a second at 800 rpm).
   const auto blocks = readBlocks(source, 80000);
   int lowest = 255, highest = 0;
@@ -234,10 +234,10 @@ TEST_F(Connected, AScenarioFeedsTheInputs) {
 TEST(Voltmeter, LineCodesFollowTheScanTable) {
   std::array<bool, kInputLines> enabled{};
   enabled[1] = enabled[4] = true;
-  const ScanTable table = MakeScanTable(enabled, {});
+  const ScanTable table = makeScanTable(enabled, {});
   //                      5 | 2  5 | 2  5 | 2  5
   const uint8_t block[] = {9, 10, 20, 11, 21, 12, 30};
-  const LineCodes codes = LineCodesOfBlock(block, sizeof block, table);
+  const LineCodes codes = lineCodesOfBlock(block, sizeof block, table);
   EXPECT_TRUE(codes.seen[1]);
   EXPECT_TRUE(codes.seen[4]);
   EXPECT_FALSE(codes.seen[0]);
@@ -248,7 +248,7 @@ TEST(Voltmeter, LineCodesFollowTheScanTable) {
 // A scenario's channels in the channel table: each on the range of the
 // instrument that suits its signal on that line.
 TEST(SimulatedRanges, ScenarioChannelsTakeTheRangeThatSuitsThem) {
-  const RangeDescriptors table = SimulatedRangeTable();
+  const RangeDescriptors table = simulatedRangeTable();
   struct Case {
     int line;
     int32_t bottom, top;
@@ -260,10 +260,10 @@ TEST(SimulatedRanges, ScenarioChannelsTakeTheRangeThatSuitsThem) {
       {1, 0, 320, 0},     // 0..3.2 V in 0..15 V
       {1, 0, 50000, 1},   // nothing holds 0..500 V: the widest
   };
-  for (const Case& c : cases) EXPECT_EQ(RangeForSignal(table, c.line, c.bottom, c.top), c.range) << c.line;
-  EXPECT_EQ(RangeForSignal(RangeDescriptors{}, 1, 0, 1500), -1);
+  for (const Case& c : cases) EXPECT_EQ(rangeForSignal(table, c.line, c.bottom, c.top), c.range) << c.line;
+  EXPECT_EQ(rangeForSignal(RangeDescriptors{}, 1, 0, 1500), -1);
 
-  const std::vector<ScenarioLine> lines = ScenarioLines("capa-ok", table);
+  const std::vector<ScenarioLine> lines = scenarioLines("capa-ok", table);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].line, 1);
   EXPECT_EQ(lines[0].range, 2);  // the pickup: -1.5..1.5 V
@@ -271,6 +271,6 @@ TEST(SimulatedRanges, ScenarioChannelsTakeTheRangeThatSuitsThem) {
   EXPECT_EQ(lines[2].range, 1);  // the injector: 0..150 V
   EXPECT_EQ(lines[2].type, 2);
   EXPECT_FALSE(lines[0].sync);
-  EXPECT_TRUE(ScenarioLines("g16a", table)[1].sync);  // the sync clamp on line 2
-  EXPECT_TRUE(ScenarioLines("no such scenario", table).empty());
+  EXPECT_TRUE(scenarioLines("g16a", table)[1].sync);  // the sync clamp on line 2
+  EXPECT_TRUE(scenarioLines("no such scenario", table).empty());
 }

@@ -36,11 +36,11 @@ TEST(Statistics, LowestAndHighestValuePerChannel) {
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].id, 1);
   // The largest code is the lowest voltage.
-  EXPECT_EQ(table[0].minText, view.ValueTextOf(0, 149));
-  EXPECT_EQ(table[0].maxText, view.ValueTextOf(0, 50));
+  EXPECT_EQ(table[0].minText, view.valueTextOf(0, 149));
+  EXPECT_EQ(table[0].maxText, view.valueTextOf(0, 50));
   EXPECT_NE(table[0].minText, table[0].maxText);
   // A flat trace shows the same text in both rows.
-  EXPECT_EQ(table[1].minText, view.ValueTextOf(1, 100));
+  EXPECT_EQ(table[1].minText, view.valueTextOf(1, 100));
   EXPECT_EQ(table[1].maxText, table[1].minText);
 
   // Between markers at x 70 and 80 (either order): plot columns 10..20, which
@@ -48,8 +48,8 @@ TEST(Statistics, LowestAndHighestValuePerChannel) {
   for (auto [a, b] : {std::pair{70, 80}, std::pair{80, 70}}) {
     const auto [from, to] = statisticsStretch(true, a, b, 10, 50, 170);
     const auto between = screen.table(from, to);
-    EXPECT_EQ(between[0].maxText, view.ValueTextOf(0, 59));
-    EXPECT_EQ(between[0].minText, view.ValueTextOf(0, 70));
+    EXPECT_EQ(between[0].maxText, view.valueTextOf(0, 59));
+    EXPECT_EQ(between[0].minText, view.valueTextOf(0, 70));
   }
 }
 
@@ -66,10 +66,10 @@ TEST(Statistics, HiddenMarkersCoverExactlyThePlot) {
   EXPECT_EQ(from, 60);
   EXPECT_EQ(to, 160);
   const auto table = screen.table(from, to);
-  EXPECT_EQ(table[0].maxText, screen.rec.view.ValueTextOf(0, 20));
-  EXPECT_EQ(table[0].minText, screen.rec.view.ValueTextOf(0, 230));
+  EXPECT_EQ(table[0].maxText, screen.rec.view.valueTextOf(0, 20));
+  EXPECT_EQ(table[0].minText, screen.rec.view.valueTextOf(0, 230));
   // Columns the pass did not reach hold nothing of this screen.
-  EXPECT_EQ(screen.table(150, 400)[0].minText, screen.rec.view.ValueTextOf(0, 230));
+  EXPECT_EQ(screen.table(150, 400)[0].minText, screen.rec.view.valueTextOf(0, 230));
   EXPECT_TRUE(screen.table(300, 400)[0].minText.empty());
 }
 
@@ -81,8 +81,8 @@ TEST(Statistics, InvertedChannelKeepsMinBelowMax) {
   DrawnScreen screen({ramp});
   screen.rec.view.SetInverted(1, true);
   const auto table = screen.table(60, 160);
-  EXPECT_EQ(table[0].minText, screen.rec.view.ValueTextOf(0, 50));
-  EXPECT_EQ(table[0].maxText, screen.rec.view.ValueTextOf(0, 149));
+  EXPECT_EQ(table[0].minText, screen.rec.view.valueTextOf(0, 50));
+  EXPECT_EQ(table[0].maxText, screen.rec.view.valueTextOf(0, 149));
   EXPECT_LT(std::stod(table[0].minText), std::stod(table[0].maxText));
 }
 
@@ -96,7 +96,7 @@ TEST(Statistics, AFunctionChannelShowsItsReadings) {
   writeRecording(dir.file("f.osd"), {square}, 10000, 1000);
   HeadlessView view;
   view.open(dir.file("f.osd"), 2000);
-  const TFunctionList list = MakeFunctionList();
+  const TFunctionList list = makeFunctionList();
   view.model.SelectedId = 1;
   // "Измерение Частоты", on a new channel.
   TChFunction* frequency = ApplyFunction(view.functions, &list[3], 1);

@@ -192,7 +192,7 @@ TEST(UartDecode, SynthesisedKLineBytesDecodeBack) {
   SynthesisedRecording rec("sensors", 3.0);
   const sim::Truth& truth = rec.truth;
   OscModel& view = rec.view;
-  const int channel = view.PositionOfId(4);
+  const int channel = view.positionOfId(4);
   ASSERT_GE(channel, 0);
   ASSERT_EQ(truth.wakeups.size(), 1u);
   const uint32_t from = uint32_t(truth.wakeups[0].endFrame + 100);

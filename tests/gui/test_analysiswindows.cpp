@@ -34,7 +34,7 @@ class TestAnalysisWindows : public QObject {
   void statisticsTableOnThePanel() {
     ToscDrawWindow view;
     view.resize(1070, 400);  // 1000 plot columns, ten frames each on a second's screen
-    view.ReadRecording(statRecording(dir), kShowRecording);
+    view.readRecording(statRecording(dir), kShowRecording);
     view.picture();
     QWidget panel;
     TForm3 form;
@@ -55,8 +55,8 @@ class TestAnalysisWindows : public QObject {
     // The visible plot: codes 50..149 on the ramp, and 150 at the frame on
     // the plot's right edge.
     form.update();
-    QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(view.model.ValueTextOf(0, 150)));
-    QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.ValueTextOf(0, 50)));
+    QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 150)));
+    QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 50)));
     QCOMPARE(grid->item(1, 2)->text(), grid->item(2, 2)->text());  // flat: the same text
 
     // Between the base markers, once they are shown: columns 100..200 hold
@@ -64,15 +64,15 @@ class TestAnalysisWindows : public QObject {
     view.model.BaseMarkers[0]->position = view.plotLeft() + 200;
     view.model.BaseMarkers[1]->position = view.plotLeft() + 100;
     form.update();
-    QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.ValueTextOf(0, 50)));
+    QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 50)));
     view.setBaseMarkersVisible(true);
     form.update();
-    QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.ValueTextOf(0, 59)));
-    QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(view.model.ValueTextOf(0, 70)));
+    QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 59)));
+    QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 70)));
 
     // The selected channel's column stands out.
     form.PanelColor = QColor(Qt::lightGray);
-    view.SelectChannel(2);
+    view.selectChannel(2);
     form.update();
     QCOMPARE(grid->item(1, 1)->background().color(), QColor(Qt::lightGray));
     QCOMPARE(grid->item(1, 2)->background().color(), QToolTip::palette().color(QPalette::ToolTipBase));
@@ -84,9 +84,9 @@ class TestAnalysisWindows : public QObject {
 
   void calculatorOverLiveReadouts() {
     ToscDrawWindow scope;
-    scope.ReadRecording(statRecording(dir), kShowRecording);
-    scope.model.ChannelById(1)->Frequency = 12.5;
-    scope.model.ChannelById(2)->Period = 2000;  // 20 ms in 10 us
+    scope.readRecording(statRecording(dir), kShowRecording);
+    scope.model.channelById(1)->Frequency = 12.5;
+    scope.model.channelById(2)->Period = 2000;  // 20 ms in 10 us
     Tcalcform form(&scope);
     form.show();
     form.ComboBox1->setCurrentIndex(3);
@@ -97,7 +97,7 @@ class TestAnalysisWindows : public QObject {
     QCOMPARE(form.Button1->text(), QString("Стоп"));
     QTRY_COMPARE_WITH_TIMEOUT(form.Label3->text(), QString("750.00"), 1000);
     // The readout moves on: so does the result, at the next tick.
-    scope.model.ChannelById(1)->Frequency = 13;
+    scope.model.channelById(1)->Frequency = 13;
     QTRY_COMPARE_WITH_TIMEOUT(form.Label3->text(), QString("780.00"), 1000);
     form.Edit2->setText("0.0 об/мин");
     QTRY_COMPARE_WITH_TIMEOUT(form.Label3->text(), QString("780.0 об/мин"), 1000);

@@ -35,10 +35,10 @@ struct ConnectedSimulator {
   ConnectedSimulator() {
     auto owned = std::make_unique<SimulatedInstrument>();
     instrument = owned.get();
-    SetInstrument(std::move(owned));
-    ConnectDevice();
+    setInstrument(std::move(owned));
+    connectDevice();
   }
-  ~ConnectedSimulator() { SetInstrument(nullptr); }
+  ~ConnectedSimulator() { setInstrument(nullptr); }
 };
 
 // Each line's code on the oscilloscope's last screen; -1 when the samples
@@ -49,7 +49,7 @@ std::vector<int> screenCodes(ToscDrawWindow& view) {
   std::vector<int> codes(size_t(n), -2);
   for (int64_t f = model.LiveFirst; f < model.LiveFirst + model.LiveCount; ++f) {
     int64_t run = 0;
-    const uint8_t* frame = model.LiveRun(f, run);
+    const uint8_t* frame = model.liveRun(f, run);
     if (!frame) continue;
     for (int k = 0; k < n; ++k) {
       int& code = codes[size_t(k)];
@@ -76,7 +76,7 @@ class TestCalibration : public QObject {
   // empties and locks that line's column and shows ".." for its reading.
   void rangesAndReadings() {
     ConnectedSimulator sim;
-    sim.instrument->SetCalibratorVolts(1.0);
+    sim.instrument->setCalibratorVolts(1.0);
     DeviceHealthCheck check;
     TCalibrateForm form(check);
     form.show();
@@ -97,13 +97,13 @@ class TestCalibration : public QObject {
     QCOMPARE(form.myGrid0->Text(0, 1), QString("-1"));  // a grid with points keeps them
     QCOMPARE(form.myGrid3->Text(0, 1), QString());      // a fresh grid gets references once chosen
     QTRY_COMPARE(form.ReadingLabels[0]->text(),
-                 QString::fromStdString(formatFloat("0.0000", VoltageOfCode(-150, 150, FrontEndCode(-150, 150,
+                 QString::fromStdString(formatFloat("0.0000", voltageOfCode(-150, 150, frontEndCode(-150, 150,
                                                                              sim.instrument->Error(2, 1), 1.0)))));
     QCOMPARE(form.ReadingLabels[5]->text(), QString(".."));
     QCOMPARE(form.TableLabels[5]->text(), QString(".."));
     form.CheckBox1->setChecked(true);
     QCOMPARE(form.ReadingLabels[0]->text(),
-             QString::number(FrontEndCode(-150, 150, sim.instrument->Error(2, 1), 1.0)));
+             QString::number(frontEndCode(-150, 150, sim.instrument->Error(2, 1), 1.0)));
     QCOMPARE(form.TableLabels[0]->text(), form.ReadingLabels[0]->text());  // uncalibrated: the code itself
     form.ComboBox1->setCurrentIndex(3);
     QCOMPARE(form.myGrid3->Text(0, 1), QString("-13"));
@@ -114,17 +114,17 @@ class TestCalibration : public QObject {
   // instrument and the readings come.
   void readingsWaitForTheInstrumentToAnswer() {
     ConnectedSimulator sim;
-    sim.instrument->SetCalibratorVolts(2.0);
+    sim.instrument->setCalibratorVolts(2.0);
     DeviceHealthCheck check;
     TCalibrateForm form(check);
     form.ComboBox1->blockSignals(true);
     form.refreshRanges();
     form.ComboBox1->blockSignals(false);
-    sim.instrument->MissAnswers(3);
+    sim.instrument->missAnswers(3);
     form.Timer1Timer();
     form.Timer1Timer();
     QCOMPARE(form.ReadingLabels[0]->text(), QString(".."));
-    QCOMPARE(check.EmptyAnswers(), 2);
+    QCOMPARE(check.emptyAnswers(), 2);
     form.Timer1Timer();
     QVERIFY(form.ReadingLabels[0]->text() != "..");
     QCOMPARE(form.Timer1.interval(), 100);
@@ -134,7 +134,7 @@ class TestCalibration : public QObject {
   // and the exports, all through the window's controls.
   void gridCommands() {
     ConnectedSimulator sim;
-    sim.instrument->SetCalibratorVolts(5.0);
+    sim.instrument->setCalibratorVolts(5.0);
     DeviceHealthCheck check;
     TCalibrateForm form(check);
     TempDir dir;
@@ -267,7 +267,7 @@ class TestCalibration : public QObject {
     SimulatedInstrument& sim = *form->simulatedInstrument();
     const FrontEndError error{1.03, 0.01, 0.003};
     for (int line = 1; line <= kInputLines; ++line) {
-      sim.SetFrontEndError(0, line, error);
+      sim.setFrontEndError(0, line, error);
       form->ChannelTable->table().dblClick(0, line);  // on, range 0: 0..15 V
       QCOMPARE(form->ChannelTable->table().range(line), 0);
     }
@@ -279,7 +279,7 @@ class TestCalibration : public QObject {
       OscilloscopePage& page = *form->OscPage;
       if (!page.OscInitBtn->isEnabled()) return std::vector<int>{};
       page.OscInitBtnClick();
-      const bool drawn = QTest::qWaitFor([&] { return page.Loop().ScreensDrawn() >= 1; }, 5000);
+      const bool drawn = QTest::qWaitFor([&] { return page.Loop().screensDrawn() >= 1; }, 5000);
       std::vector<int> codes = drawn ? screenCodes(*form->draw1) : std::vector<int>{};
       page.OscInitBtnClick();
       return codes;
@@ -288,9 +288,9 @@ class TestCalibration : public QObject {
     for (double volts : truths) {
       const std::vector<int> codes = measure(volts);
       QCOMPARE(codes.size(), size_t(kInputLines));
-      const int truth = CodeOfVoltage(0, 1500, volts);
+      const int truth = codeOfVoltage(0, 1500, volts);
       for (int code : codes) {
-        QCOMPARE(code, int(FrontEndCode(0, 1500, error, volts)));  // the front end's error, unconverted
+        QCOMPARE(code, int(frontEndCode(0, 1500, error, volts)));  // the front end's error, unconverted
         QVERIFY2(std::abs(code - truth) >= 3, qPrintable(QString("%1 V: %2 vs %3").arg(volts).arg(code).arg(truth)));
       }
     }
@@ -308,7 +308,7 @@ class TestCalibration : public QObject {
     QCOMPARE(grid->RowCount(), 5);  // references 1, 5, 10 and 14 V
     for (int row = 1; row < grid->RowCount(); ++row) {
       grid->SetCurrentCell(1, row);
-      QCOMPARE(sim.CalibratorVolts(8), grid->Text(0, row).toDouble());
+      QCOMPARE(sim.calibratorVolts(8), grid->Text(0, row).toDouble());
       cal.Timer1Timer();
       QTest::mouseClick(cal.Button3, Qt::LeftButton);
       for (int col = 1; col <= kInputLines; ++col) QVERIFY(!grid->Text(col, row).isEmpty());
@@ -320,7 +320,7 @@ class TestCalibration : public QObject {
     for (double volts : truths) {
       const std::vector<int> codes = measure(volts);
       QCOMPARE(codes.size(), size_t(kInputLines));
-      const int truth = CodeOfVoltage(0, 1500, volts);
+      const int truth = codeOfVoltage(0, 1500, volts);
       for (int code : codes)
         QVERIFY2(std::abs(code - truth) <= 1, qPrintable(QString("%1 V: %2 vs %3").arg(volts).arg(code).arg(truth)));
     }

@@ -26,7 +26,7 @@ std::unique_ptr<ToscDrawWindow> viewWithLines(const char* name = "draw1") {
   auto view = std::make_unique<ToscDrawWindow>();
   view->setObjectName(name);
   view->resize(800, 500);
-  view->model.ResetForLoad(kStreamRecording);
+  view->model.resetForLoad(kStreamRecording);
   for (int id : {1, 3, 4}) view->model.AddChannel(id, "канал " + std::to_string(id), -500, 1500, 1, 9, "");
   view->model.SelectedId = 3;
   return view;
@@ -47,7 +47,7 @@ class TestChannelForm : public QObject {
   std::unique_ptr<TChannelForm> form;
   int selections = 0;
 
-  TChannelRecord& channel(int id) { return *view->model.ChannelById(id); }
+  TChannelRecord& channel(int id) { return *view->model.channelById(id); }
 
  private slots:
   void init() {
@@ -55,7 +55,7 @@ class TestChannelForm : public QObject {
     selections = 0;
     view->onsetselected.connect([this] { ++selections; });
     form = std::make_unique<TChannelForm>();
-    form->ShowForView(view.get());
+    form->showForView(view.get());
   }
 
   void cleanup() {
@@ -162,7 +162,7 @@ class TestChannelForm : public QObject {
     form->TrackBar1->setValue(200);
     QCOMPARE(int(channel(3).PulseLevel), 200);
     // Filled again from the channel: the buttons that show its setting.
-    form->ShowForView(view.get());
+    form->showForView(view.get());
     QVERIFY(!form->SPUPBtn->isChecked() && !form->SPDOWNBTN->isChecked());
     QVERIFY(form->SPUPDOWNBTN->isChecked() && form->SPDOWNUPBtn->isChecked());  // both edges, mode 2
     for (QToolButton* b : {form->SPUPDOWNBTN, form->SPDOWNUPBtn}) b->setChecked(false);
@@ -189,7 +189,7 @@ class TestChannelForm : public QObject {
 
     form->Edit2Button->click();
     std::string name;
-    view->model.NameOfId(3, name);
+    view->model.nameOfId(3, name);
     QCOMPARE(name, std::string("ДПКВ"));
     QCOMPARE(channel(3).TypeCode, 6);
     QCOMPARE(channel(3).MaxValue, 1500);
@@ -215,15 +215,15 @@ class TestChannelForm : public QObject {
     form->SetTableName = [&table](int line, const std::string& name) { table.append({line, name}); };
     retype(form->Edit2, "ЭБУ");
     std::string name;
-    view->model.NameOfId(3, name);
+    view->model.nameOfId(3, name);
     QCOMPARE(name, std::string("ЭБУ"));
     QVERIFY(table.isEmpty());
     auto recorder = viewWithLines("draw");
-    form->ShowForView(recorder.get());
+    form->showForView(recorder.get());
     retype(form->Edit2, "Лямбда");
     QCOMPARE(table.size(), 6);  // one per key
     QCOMPARE(table.last(), (std::pair<int, std::string>{3, "Лямбда"}));
-    form->ShowForView(view.get());
+    form->showForView(view.get());
   }
 
   void theSpikeFilter() {
@@ -257,7 +257,7 @@ class TestChannelForm : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.openFromCommand(QString::fromStdString(dir.file("rec.osd")));
     QVERIFY(!main.ChannelForm->isVisible());
-    const int y = main.draw->model.ChannelAt(1)->BandTop + 10;
+    const int y = main.draw->model.channelAt(1)->BandTop + 10;
     QTest::mouseDClick(main.draw, Qt::LeftButton, Qt::NoModifier, QPoint(main.draw->width() / 2, y));
     QVERIFY(main.ChannelForm->isVisible());
     QCOMPARE(main.ChannelForm->view(), main.draw);

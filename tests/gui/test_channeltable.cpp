@@ -48,7 +48,7 @@ void pressKeyOn(TmyGrid* grid, int col, int row, Qt::Key key) {
 
 // Two ranges, 0..15 V and 0..150 V, as the demonstration fills them.
 void fillTwoRanges(bool range0Everywhere) {
-  ClearRangeTables();
+  clearRangeTables();
   RangeTable.count = 2;
   RangeTable.bottoms = {0, 0};
   RangeTable.tops = {1500, 15000};
@@ -76,8 +76,8 @@ class TestChannelTable : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { ClearRangeTables(); }
-  void cleanup() { ClearRangeTables(); }
+  void init() { clearRangeTables(); }
+  void cleanup() { clearRangeTables(); }
 
   void enablingALineTwiceFollowsTheCommands() {
     ChannelTableWidget w;
@@ -283,8 +283,8 @@ class TestChannelTable : public QObject {
     QCOMPARE(recorder.ChannelCount(), 2);
     QCOMPARE(recorder.Channels[0].name, std::string("канал 1"));
     QCOMPARE(recorder.Channels[1].name, std::string("канал 3"));
-    QCOMPARE(recorder.ChannelById(1)->TypeCode, 11);
-    QCOMPARE(recorder.ChannelById(3)->TypeCode, 13);
+    QCOMPARE(recorder.channelById(1)->TypeCode, 11);
+    QCOMPARE(recorder.channelById(3)->TypeCode, 13);
     QCOMPARE(redraws, 1);
   }
 
@@ -301,11 +301,11 @@ class TestChannelTable : public QObject {
     w.show();
     QTest::mouseClick(w.ApplyChanges, Qt::LeftButton);
     QCOMPARE(recorder.Channels[0].name, std::string("Датчик"));
-    QCOMPARE(recorder.ChannelById(1)->TypeCode, 2);
+    QCOMPARE(recorder.channelById(1)->TypeCode, 2);
     QCOMPARE(recorder.Channels[1].name, std::string("b"));
-    QCOMPARE(recorder.ChannelById(3)->TypeCode, 7);
+    QCOMPARE(recorder.channelById(3)->TypeCode, 7);
     QCOMPARE(recorder.Channels[2].name, std::string("c"));
-    QCOMPARE(recorder.ChannelById(4)->TypeCode, 7);
+    QCOMPARE(recorder.channelById(4)->TypeCode, 7);
   }
 
   void initClearsEveryValueButKeepsTexts() {

@@ -58,7 +58,7 @@ struct Window {
 
   // Selects a channel and opens the function window with AddFuncBtn.
   void openFor(int id) {
-    view().SelectChannel(id);
+    view().selectChannel(id);
     QTest::mouseClick(form.Recorder->AddFuncBtn, Qt::LeftButton);
   }
   void choose(const QString& name) {
@@ -106,7 +106,7 @@ class TestChFuncForm : public QObject {
     QCOMPARE(items(w.functions().ComboBox1), anyType + QStringList{"Частота вращения кол-вала"});
     w.choose("Частота вращения кол-вала");
     QVERIFY(!w.functions().RadioGroup1->isEnabled());
-    QCOMPARE(w.functions().RadioGroup1Index(), 0);
+    QCOMPARE(w.functions().radioGroup1Index(), 0);
     w.choose("DUTY%");
     QVERIFY(w.functions().RadioGroup1->isEnabled());
 
@@ -120,27 +120,27 @@ class TestChFuncForm : public QObject {
     w.openFor(1);
     w.choose("DUTY%");
     w.apply();
-    TChFunction* duty = w.view().model.ChannelById(1)->Func;
+    TChFunction* duty = w.view().model.channelById(1)->Func;
     QVERIFY(duty);
     QCOMPARE(w.view().model.ChannelCount(), 3);
     QCOMPARE(w.functions().myGrid1->Text(0, 1), QString("Частота ГЦ"));
     QCOMPARE(w.functions().myGrid1->Text(1, 1), QString("400"));  // 20000 x 10 div 500
-    QCOMPARE(w.view().model.ChannelById(1)->ColMax[500], 25);
+    QCOMPARE(w.view().model.channelById(1)->ColMax[500], 25);
     QToolButton* level = w.form.Recorder->SpeedButton8;
     QVERIFY(level->isEnabled());
     QVERIFY(w.form.Recorder->KillFunctionButton->isEnabled());
 
     // The duty is drawn where its value column says, in the channel's
     // colour, in place of the samples.
-    const TChannelRecord& ch = *w.view().model.ChannelById(1);
+    const TChannelRecord& ch = *w.view().model.channelById(1);
     const QImage picture = w.view().picture();
     const int left = w.view().plotLeft();
     const int base = w.view().model.BaseY[0];
     for (int x : {left + 100, left + 500, left + 900}) {
       QCOMPARE(ch.ColMax[size_t(x - left)], 25);
       QCOMPARE(ch.ColY[size_t(x - left)], base - int(std::nearbyint(ch.TraceHeight * 0.25)));
-      QCOMPARE(picture.pixelColor(x, ch.ColY[size_t(x - left)]), ToQColor(w.view().model.PositionColor(0)));
-      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), ToQColor(w.view().BackgroundColor));
+      QCOMPARE(picture.pixelColor(x, ch.ColY[size_t(x - left)]), toQColor(w.view().model.positionColor(0)));
+      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), toQColor(w.view().BackgroundColor));
     }
 
     // The level button, then a drag on the channel's band: the level
@@ -149,7 +149,7 @@ class TestChFuncForm : public QObject {
     QVERIFY(level->isChecked());
     QVERIFY(w.view().metermode());
     const QPoint at(600, ch.BandTop + ch.BandHeight / 3);
-    const int code = w.view().model.RawLevelAt(0, at.y());
+    const int code = w.view().model.rawLevelAt(0, at.y());
     QVERIFY(code != 200);
     send(&w.view(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send(&w.view(), QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
@@ -159,7 +159,7 @@ class TestChFuncForm : public QObject {
     QVERIFY(!w.view().metermode());
 
     QTest::mouseClick(w.form.Recorder->KillFunctionButton, Qt::LeftButton);
-    QVERIFY(!w.view().model.ChannelById(1)->Func);
+    QVERIFY(!w.view().model.channelById(1)->Func);
     QVERIFY(!level->isEnabled());
     QVERIFY(!w.form.Recorder->KillFunctionButton->isEnabled());
   }
@@ -174,13 +174,13 @@ class TestChFuncForm : public QObject {
     w.openFor(3);
     w.choose("А+В");
     w.apply();
-    QVERIFY(w.view().model.ChannelById(3)->Func);
+    QVERIFY(w.view().model.channelById(3)->Func);
     QToolButton* level = w.form.Recorder->SpeedButton8;
     QVERIFY(level->isEnabled());
     QTest::mouseClick(level, Qt::LeftButton);
     QVERIFY(!level->isChecked());
     QVERIFY(!w.view().metermode());
-    w.view().SelectChannel(1);
+    w.view().selectChannel(1);
     QTest::mouseClick(level, Qt::LeftButton);
     QVERIFY(level->isChecked());
     QVERIFY(w.view().metermode());
@@ -192,28 +192,28 @@ class TestChFuncForm : public QObject {
     userprompt::setHandlers([&](const QString& text) { shown = text; }, nullptr);
     w.openFor(2);
     w.choose("Измерение Частоты");
-    w.functions().SetRadioGroup1Index(1);
+    w.functions().setRadioGroup1Index(1);
     w.apply();
     // The new channel is selected, and its parameters are shown.
     QCOMPARE(w.view().model.ChannelCount(), 4);
     QCOMPARE(w.view().model.SelectedId, 9);
     QCOMPARE(w.functions().myGrid1->RowCount(), 3);
     QCOMPARE(w.functions().myGrid1->Text(0, 2), QString("Шкала ГЦ"));
-    const TChannelRecord& out = *w.view().model.ChannelById(9);
-    const int base = w.view().model.BaseY[size_t(w.view().model.PositionOfId(9))];
+    const TChannelRecord& out = *w.view().model.channelById(9);
+    const int base = w.view().model.BaseY[size_t(w.view().model.positionOfId(9))];
     // 2000 Hz on a scale of 5000, then of 10000: half as high.
     QCOMPARE(out.ColMax[400], 2000);
     const int before = base - out.ColY[400];
     QVERIFY(before > 10);
     w.typeParameter(2, "10000");
-    QCOMPARE(w.view().functions.FindFunction(9)->OutUnits.HighValue, 10000.0);
+    QCOMPARE(w.view().functions.findFunction(9)->OutUnits.HighValue, 10000.0);
     QVERIFY(std::abs((base - out.ColY[400]) - before / 2.0) <= 1);
     QVERIFY(shown.isEmpty());
 
     // The integer editor takes digits only; a scale of 0 is ignored and
     // the cell shows the scale in force again.
     w.typeParameter(2, "0x");
-    QCOMPARE(w.view().functions.FindFunction(9)->OutUnits.HighValue, 10000.0);
+    QCOMPARE(w.view().functions.findFunction(9)->OutUnits.HighValue, 10000.0);
     QCOMPARE(w.functions().myGrid1->Text(1, 2), QString("10000"));
     QVERIFY(shown.isEmpty());
 

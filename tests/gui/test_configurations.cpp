@@ -40,17 +40,17 @@ std::unique_ptr<TForm1> oscilloscopeForm() {
 
 // Channels 3 and 1 in that order, as a live set-up the oscilloscope would make.
 void twoChannels(ToscDrawWindow& view) {
-  view.model.ResetForLoad(kStreamRecording);
+  view.model.resetForLoad(kStreamRecording);
   view.model.AddChannel(3, "Форсунка", -1500, 1500, 2, 5, "");
   view.model.AddChannel(1, "Зажигание", 0, 2000, 1, 9, "");
-  view.model.ChannelById(3)->Scale = 2.5;
-  view.model.ChannelById(3)->TraceMode = 1;  // as its type (5) is drawn in any case
-  view.model.ChannelById(1)->PulseMeasure = 1;
-  view.model.ChannelById(1)->PulseEdges = 0xCC;
-  view.model.ChannelById(1)->PulseLevelMode = 2;
-  view.model.ChannelById(1)->BandHeight = view.height() / 4;
-  view.model.ChannelById(1)->TraceHeight = view.height() / 5;
-  view.model.ComputeBaseY();
+  view.model.channelById(3)->Scale = 2.5;
+  view.model.channelById(3)->TraceMode = 1;  // as its type (5) is drawn in any case
+  view.model.channelById(1)->PulseMeasure = 1;
+  view.model.channelById(1)->PulseEdges = 0xCC;
+  view.model.channelById(1)->PulseLevelMode = 2;
+  view.model.channelById(1)->BandHeight = view.height() / 4;
+  view.model.channelById(1)->TraceHeight = view.height() / 5;
+  view.model.computeBaseY();
 }
 
 // The name prompt answered with `name` (OK).
@@ -125,19 +125,19 @@ class TestConfigurations : public QObject {
     QVERIFY(!saved.empty());
 
     // Another set-up meanwhile.
-    form->draw1->model.ResetForLoad(kStreamRecording);
+    form->draw1->model.resetForLoad(kStreamRecording);
     form->draw1->model.AddChannel(5, "x", 0, 100, 0, 9, "");
     page.ComboBox5->setCurrentText("1 sec");
     page.UPRise->setChecked(true);
     page.SynxBtn->setChecked(false);
     QVERIFY(form->Configs->loadConfiguration(q(path)));
     OscModel& view = form->draw1->model;
-    QCOMPARE(QString::fromStdString(view.IdList()), QString("3,1"));
-    QCOMPARE(view.ChannelById(3)->Color, form->Palette[1]);  // colours by place
-    QCOMPARE(view.ChannelById(1)->Color, form->Palette[2]);
-    QCOMPARE(view.ChannelById(1)->BandHeight, form->draw1->height() / 4);
-    QCOMPARE(view.ChannelById(3)->Scale, 2.5);
-    QCOMPARE(view.ChannelById(1)->PulseEdges, 0xCC);
+    QCOMPARE(QString::fromStdString(view.idList()), QString("3,1"));
+    QCOMPARE(view.channelById(3)->Color, form->Palette[1]);  // colours by place
+    QCOMPARE(view.channelById(1)->Color, form->Palette[2]);
+    QCOMPARE(view.channelById(1)->BandHeight, form->draw1->height() / 4);
+    QCOMPARE(view.channelById(3)->Scale, 2.5);
+    QCOMPARE(view.channelById(1)->PulseEdges, 0xCC);
     QCOMPARE(view.SelectedId, 1);
     QCOMPARE(page.ComboBox5->currentText(), QString("5 ms"));
     QCOMPARE(form->draw1->ScreenLengthMS(), 5);
@@ -187,7 +187,7 @@ class TestConfigurations : public QObject {
     const Case cases[] = {{"magic", otherMagic, "Ошибка чтения файла конфигурации! 1"},
                           {"version", otherVersion, "Ошибка чтения файла конфигурации! 2"},
                           {"cut", cut, "Ошибка чтения файла конфигурации!\nФайл обрывается на канале 2"}};
-    form->draw1->model.ResetForLoad(kStreamRecording);
+    form->draw1->model.resetForLoad(kStreamRecording);
     form->draw1->model.AddChannel(7, "seven", 0, 100, 0, 9, "");
     form->OscPage->ComboBox5->setCurrentText("2 sec");
     for (const Case& c : cases) {
@@ -197,7 +197,7 @@ class TestConfigurations : public QObject {
       QVERIFY(!form->Configs->loadConfiguration(q(path)));
       QCOMPARE(messages.size(), 1);
       QVERIFY2(messages[0].startsWith(c.message), qPrintable(messages[0]));
-      QCOMPARE(QString::fromStdString(form->draw1->model.IdList()), QString("7"));
+      QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("7"));
       QCOMPARE(form->OscPage->ComboBox5->currentText(), QString("2 sec"));
       QCOMPARE(readBytes(path), c.bytes);
     }
@@ -261,14 +261,14 @@ class TestConfigurations : public QObject {
     QVERIFY(items[2]->isSeparator());
     QCOMPARE(items.mid(3), (QList<QAction*>{form->Configs->N30, form->Configs->N28, form->Configs->N27}));
 
-    form->draw1->model.ResetForLoad(kStreamRecording);
+    form->draw1->model.resetForLoad(kStreamRecording);
     items[1]->menu()->actions()[0]->trigger();  // Форсунки: inj.cfg
-    QCOMPARE(QString::fromStdString(form->draw1->model.IdList()), QString("3,1"));
+    QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("3,1"));
     QCOMPARE(form->Configs->choiceTag(), 1);
     QCOMPARE(form->Configs->RzToolButton1->text(), QString("Форсунки"));
-    form->draw1->model.ResetForLoad(kStreamRecording);
+    form->draw1->model.resetForLoad(kStreamRecording);
     form->Configs->RzToolButton1->click();
-    QCOMPARE(QString::fromStdString(form->draw1->model.IdList()), QString("3,1"));
+    QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("3,1"));
 
     // An entry without a file loads the file named after it: none here.
     items[1]->menu()->actions()[1]->trigger();
@@ -303,8 +303,8 @@ class TestConfigurations : public QObject {
     page.ChooseReplayFile = [file = replayRecording(dir)] { return file; };
     page.OscInitBtnClick();
     QVERIFY(form->Running);
-    QCOMPARE(QString::fromStdString(form->draw1->model.IdList()), QString("1,2"));
-    form->draw1->model.ChannelById(2)->Scale = 7.5;
+    QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("1,2"));
+    form->draw1->model.channelById(2)->Scale = 7.5;
     ModalAnswerer<TSaveSFGForm> prompt({typeName("replay"), typeName("other")});
     form->Configs->N28->trigger();
     // While it runs, a configuration of other channels is refused.
@@ -316,16 +316,16 @@ class TestConfigurations : public QObject {
     form->Configs->chooseEntry({"replay.cfg", "", "replay"});
     page.OscInitBtnClick();
     QVERIFY(form->Running);
-    QCOMPARE(form->draw1->model.ChannelById(2)->Scale, 7.5);
+    QCOMPARE(form->draw1->model.channelById(2)->Scale, 7.5);
     QVERIFY(!form->Configs->loadConfiguration(q(configFolder() + "/other.cfg")));
-    QCOMPARE(QString::fromStdString(form->draw1->model.IdList()), QString("1,2"));
+    QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("1,2"));
     page.OscInitBtnClick();
 
     form->Configs->chooseEntry({"other.cfg", "", "other"});
     messages.clear();
     page.OscInitBtnClick();
     QVERIFY(form->Running);
-    QCOMPARE(QString::fromStdString(form->draw1->model.IdList()), QString("1,2"));
+    QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("1,2"));
     QVERIFY(form->StatusPanel[2]->text().contains("для других каналов"));
     QVERIFY(messages.isEmpty());
     page.OscInitBtnClick();

@@ -115,7 +115,7 @@ class TestMainWindow : public QObject {
     set.u8(231).descriptor(230, 3, "set", 1, 0, 1500, 9, "").u8(0).i32(100000);
     writeBytes(dir.file("lines.osc"), set.bytes);
     form.openFromCommand(QString::fromStdString(dir.file("lines.osc")));
-    QCOMPARE(form.draw->model.IdList(), std::string("1,2"));
+    QCOMPARE(form.draw->model.idList(), std::string("1,2"));
     QVERIFY(messages.isEmpty());
   }
 
@@ -266,12 +266,12 @@ class TestMainWindow : public QObject {
     activate(form);
     form.openFromCommand(QString::fromStdString(namedRecording(dir, "one.osd", "первый", "второй")));
     form.draw->repaint();  // as the screen shows it: the bands are where the click goes
-    const TChannelRecord* top = form.draw->model.ChannelAt(0);
+    const TChannelRecord* top = form.draw->model.channelAt(0);
     QTest::mouseClick(form.draw, Qt::LeftButton, Qt::NoModifier, QPoint(form.draw->width() / 2, top->BandTop + 5));
     QCOMPARE(form.StatusPanel[2]->text(), QString("первый"));
     form.openFromCommand(QString::fromStdString(namedRecording(dir, "two.osd", "ДПКВ", "ДПРВ")));
     std::string selected;
-    form.draw->model.NameOfId(form.draw->model.SelectedId, selected);
+    form.draw->model.nameOfId(form.draw->model.SelectedId, selected);
     QCOMPARE(form.StatusPanel[2]->text(), QString::fromStdString(selected));
     QVERIFY(selected == "ДПКВ" || selected == "ДПРВ");
   }
@@ -342,7 +342,7 @@ class TestMainWindow : public QObject {
     form.StatusPanel1->setTag(100);
     activate(form);
     const QImage picture = form.StatusPanel1->grab().toImage();
-    ClearRangeTables();
+    clearRangeTables();
     // Every pixel the glyphs draw is lighter than the bar.
     const int bar = qGray(dark.color(QPalette::Window).rgb());
     int ink = 0, dark_ink = 0;

@@ -97,9 +97,9 @@ void compareSpark(const Synthesised& s, const MotorPass& pass, int position, int
   const QString where = QString("pass %1 cylinder %2").arg(pass.number).arg(cylinder);
   // The breakdown is the peak sample: the code's resolution, and the
   // sample's place on the peak (within half a code more).
-  const double breakdown = KilovoltsOfCode(r.PeakCode) - std::min(truth->breakdownKV, 15.0);
+  const double breakdown = kilovoltsOfCode(r.PeakCode) - std::min(truth->breakdownKV, 15.0);
   QVERIFY2(std::abs(breakdown) <= 1.5 * kCodeKv, qPrintable(where + QString(" breakdown %1").arg(breakdown)));
-  const double burn = KilovoltsOfCode(r.BurnCode) - truth->burnKV;
+  const double burn = kilovoltsOfCode(r.BurnCode) - truth->burnKV;
   QVERIFY2(std::abs(burn) <= kCodeKv, qPrintable(where + QString(" burn %1 kV").arg(burn)));
   const double ms = r.BurnTimeMs - truth->burnMs;
   QVERIFY2(ms >= kBurnEndAfterMsMin && ms <= kBurnEndAfterMsMax, qPrintable(where + QString(" burn %1 ms").arg(ms)));
@@ -110,7 +110,7 @@ void compareSpark(const Synthesised& s, const MotorPass& pass, int position, int
 // "min" lines, which share the colour.
 std::vector<int> paradePeaks(ToscDrawWindow& view, const MotorDisplayState& state, int cylinders) {
   const QImage picture = view.picture();
-  const TChannelRecord& pickup = *view.model.ChannelAt(0);
+  const TChannelRecord& pickup = *view.model.channelAt(0);
   const QColor color(int(state.HotSparkColor & 0xFF), int((state.HotSparkColor >> 8) & 0xFF),
                      int((state.HotSparkColor >> 16) & 0xFF));
   const int column = view.plotWidth() / cylinders;
@@ -168,7 +168,7 @@ class TestMotorPage : public QObject {
         if (raster) {
           // Display channel 3 is cylinder 4: its highest point lies lowest.
           for (int i : {0, 1, 3})
-            QVERIFY(view.model.ChannelAt(2)->Points[0].y > view.model.ChannelAt(i)->Points[0].y);
+            QVERIFY(view.model.channelAt(2)->Points[0].y > view.model.channelAt(i)->Points[0].y);
         } else {
           const std::vector<int> peaks = paradePeaks(view, state, 4);
           for (int i : {0, 1, 3}) QVERIFY2(peaks[2] > peaks[size_t(i)], qPrintable(QString::number(pass.number)));
@@ -382,13 +382,13 @@ class TestMotorPage : public QObject {
       QVERIFY(page.MotorTestStart->isEnabled());
       page.MotorTestStartClick();
       QVERIFY(form->Running);
-      QCOMPARE(form->Draw2->model.IdList(), std::string("1,3"));
+      QCOMPARE(form->Draw2->model.idList(), std::string("1,3"));
       QCOMPARE(page.SyncChannel, 3);
       QTRY_VERIFY(!form->Running);
       QCOMPARE(form->StatusPanel[2]->text(), throws ? QString("Ошибка 00020") : QString());
       QVERIFY(!page.MotorTestStart->isChecked());
       QVERIFY(messages.isEmpty());
-      SetInstrument(nullptr);
+      setInstrument(nullptr);
     }
   }
 

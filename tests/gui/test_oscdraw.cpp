@@ -36,7 +36,7 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(800, 400);
-    view.ReadRecording(recording(dir, "a.osd", 1, 10000, 25000, [](int32_t f, int) { return uint8_t(f); }),
+    view.readRecording(recording(dir, "a.osd", 1, 10000, 25000, [](int32_t f, int) { return uint8_t(f); }),
                        kShowRecording);
     QCOMPARE(view.samplesPerScreen(), int64_t(10000));
     QCOMPARE(view.scrollMaximum(), int64_t(15000));
@@ -59,7 +59,7 @@ class TestOscDraw : public QObject {
     QCOMPARE(view.position(), int64_t(0));
 
     ToscDrawWindow shortView;
-    shortView.ReadRecording(recording(dir, "b.osd", 1, 10000, 4000, [](int32_t, int) { return uint8_t(9); }),
+    shortView.readRecording(recording(dir, "b.osd", 1, 10000, 4000, [](int32_t, int) { return uint8_t(9); }),
                             kShowRecording);
     QCOMPARE(shortView.scrollMaximum(), int64_t(0));
   }
@@ -74,7 +74,7 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(600, 300);
     view.setScreenLengthMS(100);
-    view.ReadRecording(dir.file("old.osd"), kShowRecording);
+    view.readRecording(dir.file("old.osd"), kShowRecording);
     view.setPosition(2500);
     // 1000 frames at 1000/s, 1000 at 2000/s, then 500 at 4000/s.
     QCOMPARE(view.BeginTimeMS, 1000 + 500 + 125);
@@ -84,30 +84,30 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(800, 500);
-    view.ReadRecording(recording(dir, "eight.osd", 8, 1000, 3000, [](int32_t f, int k) { return uint8_t(f + k); }),
+    view.readRecording(recording(dir, "eight.osd", 8, 1000, 3000, [](int32_t f, int k) { return uint8_t(f + k); }),
                        kShowRecording);
     view.AutoSizeChannels();
     for (const auto& line : view.model.Channels) {
       QCOMPARE(line.rec->BandHeight, 56);
       QCOMPARE(line.rec->TraceHeight, 56);
     }
-    QCOMPARE(view.LayoutHeight(), 2 * 10 + 5 + 8 * (56 + 5));
+    QCOMPARE(view.layoutHeight(), 2 * 10 + 5 + 8 * (56 + 5));
     // The bands are laid out without painting.
-    const TChannelRecord& third = *view.model.ChannelAt(2);
+    const TChannelRecord& third = *view.model.channelAt(2);
     QCOMPARE(third.BandTop, 10 + 2 * (56 + 5));
     QCOMPARE(third.BandBottom, third.BandTop + 56);
-    QCOMPARE(view.HitChannel(third.BandTop + 3), 3);
-    QCOMPARE(view.HitChannel(2), -1);
+    QCOMPARE(view.hitChannel(third.BandTop + 3), 3);
+    QCOMPARE(view.hitChannel(2), -1);
 
     // A hidden channel takes no band, here and in the layout height.
     view.model.SetVisible(2, false);
     QCOMPARE(third.BandTop, 10 + 56 + 5);
-    QCOMPARE(view.LayoutHeight(), 2 * 10 + 5 + 7 * (56 + 5));
-    QCOMPARE(view.HitChannel(third.BandTop + 3), 3);
+    QCOMPARE(view.layoutHeight(), 2 * 10 + 5 + 7 * (56 + 5));
+    QCOMPARE(view.hitChannel(third.BandTop + 3), 3);
     // Overlay mode: one band for all.
     view.setOverlayMode(true);
     QCOMPARE(third.BandTop, 10);
-    QCOMPARE(view.LayoutHeight(), 2 * 10 + 5 + 56 + 5);
+    QCOMPARE(view.layoutHeight(), 2 * 10 + 5 + 56 + 5);
   }
 
   // Painting draws what the model holds and changes none of it.
@@ -116,19 +116,19 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(800, 400);
     view.setScreenLengthMS(100);
-    view.ReadRecording(recording(dir, "p.osd", 3, 10000, 20000,
+    view.readRecording(recording(dir, "p.osd", 3, 10000, 20000,
                                  [](int32_t f, int k) { return uint8_t(f % (100 + 10 * k) < 40 ? 20 : 230); }),
                        kShowRecording);
     view.AutoSizeChannels();
-    view.model.AddTimeMarker(500);
-    TChannelRecord& ch = *view.model.ChannelAt(1);
+    view.model.addTimeMarker(500);
+    TChannelRecord& ch = *view.model.channelAt(1);
     ch.PulseMeasure = 1;
     ch.PulseLevel = 128;
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     view.setPosition(300);
     view.TrackMVoltage = true;
-    view.MoveReadout(400);
+    view.moveReadout(400);
     auto snapshot = [&] {
       QStringList state;
       for (size_t i = 0; i < view.model.Channels.size(); ++i) {
@@ -142,7 +142,7 @@ class TestOscDraw : public QObject {
     };
     const QStringList before = snapshot();
     QVERIFY(view.model.Markers[0]->onScreen);
-    QVERIFY(view.PulseReadoutOf(1) && view.PulseReadoutOf(1)->valid);
+    QVERIFY(view.pulseReadoutOf(1) && view.pulseReadoutOf(1)->valid);
     view.picture();
     view.picture();
     QCOMPARE(snapshot(), before);
@@ -156,10 +156,10 @@ class TestOscDraw : public QObject {
     view.resize(800, 300);
     view.setScreenLengthMS(1000);
     view.TicksTime = 1000;
-    view.ReadRecording(recording(dir, "t.osd", 1, 1000, 5000, [](int32_t f, int) { return uint8_t(f); }),
+    view.readRecording(recording(dir, "t.osd", 1, 1000, 5000, [](int32_t f, int) { return uint8_t(f); }),
                        kShowRecording);
     view.setPosition(1000);
-    const auto labels = view.TimeAxisLabels();
+    const auto labels = view.timeAxisLabels();
     QCOMPARE(int(labels.size()), 10);
     QCOMPARE(QString::fromStdString(labels.front().tick.label), QString("1.100 s"));
     QCOMPARE(labels.back().tick.x, view.plotLeft() + view.plotWidth());
@@ -170,9 +170,9 @@ class TestOscDraw : public QObject {
   void pulseReadoutTextFitsItsBand() {
     for (int band : {30, 50, 56, 90, 200, 600})
       for (int lines : {1, 2, 3}) {
-        const int height = PulseReadoutFontHeight(band, lines);
+        const int height = pulseReadoutFontHeight(band, lines);
         if (height <= 0) continue;
-        const QFontMetrics metrics(ToscDrawWindow::PulseReadoutFont(height));
+        const QFontMetrics metrics(ToscDrawWindow::pulseReadoutFont(height));
         QVERIFY2(metrics.height() * lines <= band, qPrintable(QString("%1 / %2").arg(band).arg(lines)));
         QVERIFY(metrics.height() >= height - 4 || height < 6);  // and not much smaller than it may be
       }
@@ -183,7 +183,7 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(800, 300);
-    view.ReadRecording(recording(dir, "m.osd", 1, 1000, 5000, [](int32_t, int) { return uint8_t(9); }),
+    view.readRecording(recording(dir, "m.osd", 1, 1000, 5000, [](int32_t, int) { return uint8_t(9); }),
                        kShowRecording);
     view.setBaseMarkersVisible(true);
     QCOMPARE(view.model.BaseMarkers.size(), size_t(2));
@@ -203,34 +203,34 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(1070, 300);  // 1000 columns
     view.setScreenLengthMS(1000);
-    view.ReadRecording(recording(dir, "long.osd", 1, 10000, 25000, [](int32_t f, int) { return uint8_t(f); }),
+    view.readRecording(recording(dir, "long.osd", 1, 10000, 25000, [](int32_t f, int) { return uint8_t(f); }),
                        kShowRecording);
     view.setPosition(15000);
     // 3000 frames of a 100 Hz square wave at 10 kHz: 300 columns of data.
-    view.ReadRecording(recording(dir, "short.osd", 1, 10000, 3000,
+    view.readRecording(recording(dir, "short.osd", 1, 10000, 3000,
                                  [](int32_t f, int) { return uint8_t(f % 100 < 40 ? 20 : 230); }),
                        kShowRecording);
     const int right = view.plotLeft() + view.plotWidth();
     QCOMPARE(view.pass.lastColumn(), int64_t(view.plotLeft() + 300));
     QCOMPARE(view.pass.FirstFrame[size_t(right)], int64_t(-1));
-    QCOMPARE(view.pass.LastFrameAtColumn(right), int64_t(2999));
-    QCOMPARE(view.pass.FrameAtColumn(0), int64_t(0));
-    QCOMPARE(view.pass.ColumnOfFrame(2999), int64_t(view.plotLeft() + 300));
-    QCOMPARE(view.pass.ColumnOfFrame(3000), int64_t(-1));
+    QCOMPARE(view.pass.lastFrameAtColumn(right), int64_t(2999));
+    QCOMPARE(view.pass.frameAtColumn(0), int64_t(0));
+    QCOMPARE(view.pass.columnOfFrame(2999), int64_t(view.plotLeft() + 300));
+    QCOMPARE(view.pass.columnOfFrame(3000), int64_t(-1));
 
     // The pulse readout measures the 3000 frames.
-    TChannelRecord& ch = *view.model.ChannelAt(0);
+    TChannelRecord& ch = *view.model.channelAt(0);
     ch.PulseMeasure = 1;
     ch.PulseLevel = 128;
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     view.Redraw();
-    QVERIFY(view.PulseReadoutOf(0) && view.PulseReadoutOf(0)->valid);
+    QVERIFY(view.pulseReadoutOf(0) && view.pulseReadoutOf(0)->valid);
     QCOMPARE(double(ch.Frequency), 100.0);
 
     // The meter across the end: the time and the crossings of this recording.
     const int y = view.model.BaseY[0] - ch.YLookup[128];
-    const MeterReading reading = ReadMeter(view.model, view.pass, view.plotLeft() + 100, right, y);
+    const MeterReading reading = readMeter(view.model, view.pass, view.plotLeft() + 100, right, y);
     QCOMPARE(reading.channel, 0);
     QVERIFY(std::abs(reading.seconds - 0.2) < 1e-9);
     QVERIFY(!reading.crossingFrames.empty());
@@ -244,14 +244,14 @@ class TestOscDraw : public QObject {
   void rollingReadoutsReadTheRing() {
     ToscDrawWindow view;
     view.resize(1070, 200);
-    view.model.ResetForLoad(kStreamRecording);
+    view.model.resetForLoad(kStreamRecording);
     view.model.AddChannel(1, "roll", 0, 1500, 1, 9, "");
-    view.model.ResetChannels(8192);
+    view.model.resetChannels(8192);
     view.setScreenLengthMS(1000);
     view.AutoSizeChannels();
     GuardedBuffer ring(8192);  // two pages: one screen of frames
     const int64_t ringFrames = int64_t(ring.size());
-    TChannelRecord& ch = *view.model.ChannelAt(0);
+    TChannelRecord& ch = *view.model.channelAt(0);
     ch.PulseMeasure = 1;
     ch.PulseLevel = 128;
     ch.PulseEdges = 0x4C;
@@ -266,14 +266,14 @@ class TestOscDraw : public QObject {
       view.RollEnd = written % ringFrames;
       view.RollWrapped = written >= ringFrames;
       view.RollStart = view.RollWrapped ? view.RollEnd + 1 : 0;
-      view.RollRedraw();
-      const PulseReadout* readout = view.PulseReadoutOf(0);
+      view.rollRedraw();
+      const PulseReadout* readout = view.pulseReadoutOf(0);
       QVERIFY(readout && readout->valid);
       // 40 and 60 frames at 8192 Hz, each rounded to 10 us: 488 + 732.
       QVERIFY2(std::abs(double(ch.Frequency) - 100000.0 / 1220) < 1e-9, qPrintable(QString::number(double(ch.Frequency))));
       const int y = view.model.BaseY[0] - ch.YLookup[128];
       const MeterReading reading =
-          ReadMeter(view.model, view.pass, view.plotLeft(), view.plotLeft() + view.plotWidth(), y);
+          readMeter(view.model, view.pass, view.plotLeft(), view.plotLeft() + view.plotWidth(), y);
       QVERIFY(reading.crossingFrames.size() >= 20);
       for (int32_t frame : reading.crossingFrames)
         QVERIFY(frame >= view.model.LiveFirst && frame < view.model.LiveFirst + view.model.LiveCount);
@@ -286,20 +286,20 @@ class TestOscDraw : public QObject {
   void aLiveScreenKeepsItsEdge() {
     ToscDrawWindow view;
     view.resize(1070, 300);
-    view.model.ResetForLoad(kStreamRecording);
+    view.model.resetForLoad(kStreamRecording);
     view.model.AddChannel(1, "edge", 0, 1500, 1, 9, "");
-    view.model.ResetChannels(20000);
+    view.model.resetChannels(20000);
     view.setScreenLengthMS(10);  // 200 frames over 1000 columns: 5 a frame
     std::vector<uint8_t> frames(210, 200);
     std::fill(frames.begin() + 101, frames.end(), 50);
-    view.ShowLiveFrames(frames.data(), int64_t(frames.size()), -0.4);
+    view.showLiveFrames(frames.data(), int64_t(frames.size()), -0.4);
     // Frame 101, the first below, is drawn at (101 - 0.4) x 5 columns.
-    QCOMPARE(view.pass.ColumnOfFrame(101), int64_t(view.plotLeft() + 503));
+    QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 503));
     view.AutoSizeChannels();
-    QCOMPARE(view.pass.ColumnOfFrame(101), int64_t(view.plotLeft() + 503));
+    QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 503));
     view.resize(2070, 300);  // 2000 columns: twice as far from the left
     view.Redraw();
-    QCOMPARE(view.pass.ColumnOfFrame(101), int64_t(view.plotLeft() + 1006));
+    QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 1006));
   }
 
 
@@ -307,15 +307,15 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(800, 300);
-    view.ReadRecording(
+    view.readRecording(
         recording(dir, "fit.osd", 1, 1000, 2000, [](int32_t f, int) { return uint8_t(f % 2 ? 100 : 150); }),
         kShowRecording);
     view.picture();
-    TChannelRecord& ch = *view.model.ChannelAt(0);
+    TChannelRecord& ch = *view.model.channelAt(0);
     QCOMPARE(int(ch.RawAtMaxY), 150);
     QCOMPARE(int(ch.RawAtMinY), 100);
     const int band = ch.BandHeight;
-    view.FitChannel(1, 0.8);
+    view.fitChannel(1, 0.8);
     QCOMPARE(ch.TraceHeight, int(std::nearbyint(0.8 * band * 255 / 50)));
   }
 
@@ -323,16 +323,16 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(640, 240);
-    view.ReadRecording(recording(dir, "flat.osd", 2, 5000, 10000, [](int32_t, int k) { return uint8_t(k ? 40 : 128); }),
+    view.readRecording(recording(dir, "flat.osd", 2, 5000, 10000, [](int32_t, int k) { return uint8_t(k ? 40 : 128); }),
                        kShowRecording);
     const QImage picture = view.picture();
-    const TChannelRecord& flat = *view.model.ChannelAt(0);
+    const TChannelRecord& flat = *view.model.channelAt(0);
     const int y = view.model.BaseY[0] - flat.YLookup[128];
     QCOMPARE(int(flat.RawAtMaxY), 128);
     QCOMPARE(int(flat.RawAtMinY), 128);
     for (int x : {view.plotLeft() + 150, view.plotLeft() + 300})
       QCOMPARE(picture.pixelColor(x, y), QColor(0, 255, 0));  // lime
-    const TChannelRecord& second = *view.model.ChannelAt(1);
+    const TChannelRecord& second = *view.model.channelAt(1);
     QCOMPARE(picture.pixelColor(view.plotLeft() + 200, view.model.BaseY[1] - second.YLookup[40]),
              QColor(255, 255, 0));  // yellow
     QCOMPARE(picture.pixelColor(view.plotLeft() + 200, y - 3), QColor(0, 0, 0));
@@ -342,7 +342,7 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(3840, 2160);
-    view.ReadRecording(recording(dir, "wide.osd", 3, 20000, 40000, [](int32_t f, int k) { return uint8_t(f * (k + 1)); }),
+    view.readRecording(recording(dir, "wide.osd", 3, 20000, 40000, [](int32_t f, int k) { return uint8_t(f * (k + 1)); }),
                        kShowRecording);
     view.AutoSizeChannels();
     QVERIFY(view.plotWidth() < kMaxPlotColumns);
@@ -358,7 +358,7 @@ class TestOscDraw : public QObject {
     TempDir dir;
     ToscDrawWindow view;
     view.resize(1070, 300);  // 1000 plot columns
-    view.ReadRecording(recording(dir, "long.osd", 1, 100000, 300000, [](int32_t f, int) { return uint8_t(f / 97); }),
+    view.readRecording(recording(dir, "long.osd", 1, 100000, 300000, [](int32_t f, int) { return uint8_t(f / 97); }),
                        kShowRecording);
     const int passes = view.pass.passCount();
     view.setPosition(10);  // less than a column: nothing to draw
@@ -376,10 +376,10 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(800, 300);
     view.setScreenLengthMS(100);
-    view.ReadRecording(recording(dir, "pwm.osd", 1, 10000, 20000,
+    view.readRecording(recording(dir, "pwm.osd", 1, 10000, 20000,
                                  [](int32_t f, int) { return uint8_t(f % 100 < 40 ? 20 : 230); }),
                        kShowRecording);
-    TChannelRecord& ch = *view.model.ChannelAt(0);
+    TChannelRecord& ch = *view.model.channelAt(0);
     ch.PulseMeasure = 1;
     ch.PulseLevel = 128;
     ch.PulseEdges = 0x4C;
@@ -399,9 +399,9 @@ class TestOscDraw : public QObject {
   void rollingDisplayKeepsTheNewestAtTheRight() {
     ToscDrawWindow view;
     view.resize(1070, 200);  // 1000 columns
-    view.model.ResetForLoad(kStreamRecording);
+    view.model.resetForLoad(kStreamRecording);
     view.model.AddChannel(1, "roll", 0, 1500, 1, 9, "");
-    view.model.ResetChannels(10000);  // 10000 frames per second
+    view.model.resetChannels(10000);  // 10000 frames per second
     view.setScreenLengthMS(1000);
     const int64_t ringFrames = 10000;
     std::vector<uint8_t> ring(static_cast<size_t>(ringFrames));
@@ -414,7 +414,7 @@ class TestOscDraw : public QObject {
       view.RollEnd = written % ringFrames;
       view.RollWrapped = written >= ringFrames;
       view.RollStart = view.RollWrapped ? view.RollEnd : 0;
-      view.RollRedraw();
+      view.rollRedraw();
       QCOMPARE(view.pass.lastDrawnFrame(), written - 1);
       if (view.RollWrapped) {
         // The oldest frame kept in the ring starts the strip; the newest ends it.

@@ -33,12 +33,12 @@ QColor qcolor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int
 // code `level`: where its trace crosses the trigger level (the level's own
 // dashed line, in the channel's colour, is left out).
 int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
-  const int lineChannel = view.TriggerLineChannel(), lineCode = view.TriggerLineCode();
-  view.SetTriggerLevelLine(-1, 0);
+  const int lineChannel = view.triggerLineChannel(), lineCode = view.triggerLineCode();
+  view.setTriggerLevelLine(-1, 0);
   const QImage picture = view.picture();
-  view.SetTriggerLevelLine(lineChannel, lineCode);
-  const int position = view.model.PositionOfId(id);
-  const TChannelRecord& ch = *view.model.ChannelById(id);
+  view.setTriggerLevelLine(lineChannel, lineCode);
+  const int position = view.model.positionOfId(id);
+  const TChannelRecord& ch = *view.model.channelById(id);
   const int y = view.model.BaseY[size_t(position)] - ch.YLookup[level];
   for (int x = view.plotLeft() + 1; x <= view.plotLeft() + view.plotWidth(); ++x)
     if (picture.pixelColor(x, y) == qcolor(ch.Color)) return x;
@@ -48,11 +48,11 @@ int crossingColumn(ToscDrawWindow& view, int id, uint8_t level) {
 // Whether the trace of channel `id` is drawn in column x (the trigger line
 // left out).
 bool columnHasTrace(ToscDrawWindow& view, int id, int x) {
-  const int lineChannel = view.TriggerLineChannel(), lineCode = view.TriggerLineCode();
-  view.SetTriggerLevelLine(-1, 0);
+  const int lineChannel = view.triggerLineChannel(), lineCode = view.triggerLineCode();
+  view.setTriggerLevelLine(-1, 0);
   const QImage picture = view.picture();
-  view.SetTriggerLevelLine(lineChannel, lineCode);
-  const TChannelRecord& ch = *view.model.ChannelById(id);
+  view.setTriggerLevelLine(lineChannel, lineCode);
+  const TChannelRecord& ch = *view.model.channelById(id);
   for (int y = ch.BandTop; y <= ch.BandBottom; ++y)
     if (picture.pixelColor(x, y) == qcolor(ch.Color)) return true;
   return false;
@@ -88,7 +88,7 @@ class TestOscPage : public QObject {
       options.screens = 12;
       options.width = 1070;  // 1000 plot columns
       options.height = 600;
-      const uint8_t level = uint8_t(TriggerLevelForReplay(0, 1500, options.levelVolts).code);
+      const uint8_t level = uint8_t(triggerLevelForReplay(0, 1500, options.levelVolts).code);
       QList<int> columns;
       int plotLeft = 0;
       RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
@@ -150,7 +150,7 @@ class TestOscPage : public QObject {
     QCOMPARE(int(page.TriggerLevel), 212);
     QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
     QVERIFY(page.CentreSinx->isEnabled());
-    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 3);
+    QTRY_VERIFY(page.Loop().screensDrawn() >= 3);
     QVERIFY(page.Loop().TriggerPos() > 0);
     QVERIFY(page.ScrollBar13->isVisibleTo(&page));
     QVERIFY(page.ScrollBar13->value() > 0);
@@ -167,9 +167,9 @@ class TestOscPage : public QObject {
     QVERIFY(!page.Loop().Running());
     QCOMPARE(page.OscInitBtn->text(), QString("Запуск"));
     QVERIFY(!page.SynxBtn->isChecked());  // the start button releases the trigger
-    const int64_t drawn = page.Loop().ScreensDrawn();
+    const int64_t drawn = page.Loop().screensDrawn();
     QTest::qWait(100);
-    QCOMPARE(page.Loop().ScreensDrawn(), drawn);
+    QCOMPARE(page.Loop().screensDrawn(), drawn);
     QVERIFY(messages.isEmpty());
   }
 
@@ -187,11 +187,11 @@ class TestOscPage : public QObject {
     page.SynhBoxClick();
     QVERIFY(page.TriggerArmed);
     QCOMPARE(page.OscChannles->currentText(), QString("1"));  // range -1.50..1.50 V
-    QCOMPARE(int(page.TriggerLevel), TriggerLevelForReplay(-150, 150, 0.5).code);
+    QCOMPARE(int(page.TriggerLevel), triggerLevelForReplay(-150, 150, 0.5).code);
     QVERIFY(page.Loop().settings.triggered);
-    QCOMPARE(form->draw1->TriggerLineChannel(), 1);
-    QVERIFY(form->draw1->TriggerLineY() > 0);
-    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 2);
+    QCOMPARE(form->draw1->triggerLineChannel(), 1);
+    QVERIFY(form->draw1->triggerLineY() > 0);
+    QTRY_VERIFY(page.Loop().screensDrawn() >= 2);
     QVERIFY(page.Loop().TriggerPos() > 0);
     page.StopOscilloscope();
   }
@@ -208,11 +208,11 @@ class TestOscPage : public QObject {
     QVERIFY(page.TriggerArmed);
     QCOMPARE(int(page.TriggerLevel), 0);
     QVERIFY(form->StatusPanel[2]->text().contains("вне диапазона"));
-    QCOMPARE(form->draw1->TriggerLineChannel(), 2);
+    QCOMPARE(form->draw1->triggerLineChannel(), 2);
     page.UPEdit->setText("2,5");
     QCOMPARE(form->StatusPanel[2]->text(), QString());
     QTest::mouseClick(page.SynxBtn, Qt::LeftButton);  // trigger off: no line
-    QCOMPARE(form->draw1->TriggerLineChannel(), -1);
+    QCOMPARE(form->draw1->triggerLineChannel(), -1);
     page.StopOscilloscope();
   }
 
@@ -224,22 +224,22 @@ class TestOscPage : public QObject {
     QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
     page.OscChannles->setCurrentIndex(1);
     page.UPEdit->setText("2,5");
-    QTRY_VERIFY(page.Loop().ScreensDrawn() >= 3);
+    QTRY_VERIFY(page.Loop().screensDrawn() >= 3);
     QTest::mouseClick(page.OscInitBtn, Qt::LeftButton);
     QVERIFY(!form->Running);
     ToscDrawWindow& view = *form->draw1;
-    const double shift = view.LiveShiftFrames();
-    const int64_t frame = view.pass.FrameAtColumn(view.plotLeft() + view.plotWidth() / 2);
-    const int64_t column = view.pass.ColumnOfFrame(frame);
+    const double shift = view.liveShiftFrames();
+    const int64_t frame = view.pass.frameAtColumn(view.plotLeft() + view.plotWidth() / 2);
+    const int64_t column = view.pass.columnOfFrame(frame);
     view.AutoSizeChannels();
-    QCOMPARE(view.LiveShiftFrames(), shift);
-    QCOMPARE(view.pass.ColumnOfFrame(frame), column);
+    QCOMPARE(view.liveShiftFrames(), shift);
+    QCOMPARE(view.pass.columnOfFrame(frame), column);
     // The same time on the screen after a resize: the same share of the plot.
     const double before = double(column - view.plotLeft()) / view.plotWidth();
     const int width = view.width();
     form->resize(1000, 700);
     QTRY_VERIFY(view.width() < width);
-    const double after = double(view.pass.ColumnOfFrame(frame) - view.plotLeft()) / view.plotWidth();
+    const double after = double(view.pass.columnOfFrame(frame) - view.plotLeft()) / view.plotWidth();
     QVERIFY2(std::abs(before - after) < 0.01, qPrintable(QString("%1 %2").arg(before).arg(after)));
   }
 
@@ -250,7 +250,7 @@ class TestOscPage : public QObject {
       page.ComboBox5->setCurrentText(text);
       page.SetOSCScreenLength();
       // The grid the headless command gives the same screen.
-      QCOMPARE(form->draw1->TicksTime, GridTicksTime(form->draw1->ScreenLengthMS()));
+      QCOMPARE(form->draw1->TicksTime, gridTicksTime(form->draw1->ScreenLengthMS()));
     }
     QCOMPARE(page.ComboBox2->currentText(), QString("400"));
     QCOMPARE(form->draw1->TicksTime, 4000);
@@ -269,7 +269,7 @@ class TestOscPage : public QObject {
     QTest::keyClick(form.get(), Qt::Key_F5);
     QVERIFY(!form->Running);
     QTest::keyClick(form.get(), Qt::Key_F5);
-    QTRY_VERIFY(form->OscPage->Loop().ScreensDrawn() > 0);
+    QTRY_VERIFY(form->OscPage->Loop().screensDrawn() > 0);
     form->PageControl1->setCurrentIndex(0);
     QVERIFY(!form->Running);
     QVERIFY(!form->OscPage->Loop().Running());
@@ -278,7 +278,7 @@ class TestOscPage : public QObject {
   void closingWhileRunning() {
     auto form = replayForm(demo("Capa_ok.osd"));
     form->OscPage->OscInitBtnClick();
-    QTRY_VERIFY(form->OscPage->Loop().ScreensDrawn() > 0);
+    QTRY_VERIFY(form->OscPage->Loop().screensDrawn() > 0);
     form.reset();
     QTest::qWait(50);  // no step of a page that is gone
   }
@@ -356,10 +356,10 @@ class TestOscPage : public QObject {
       QVERIFY(!page.OSCPlus->isEnabled());
       page.OscInitBtnClick();
       QVERIFY(form->Running);
-      QCOMPARE(page.Loop().ChannelOffsetBytes(), 1);
+      QCOMPARE(page.Loop().channelOffsetBytes(), 1);
       QTRY_VERIFY(!form->Running);
       QCOMPARE(form->StatusPanel[2]->text(), throws ? QString("Ошибка 00010") : QString());
-      SetInstrument(nullptr);
+      setInstrument(nullptr);
     }
   }
 };

@@ -60,7 +60,7 @@ class TestPointer : public QObject {
   void init() {
     view = std::make_unique<ToscDrawWindow>();
     view->resize(1070, 400);  // 1000 plot columns
-    view->ReadRecording(recording(dir), kShowRecording);
+    view->readRecording(recording(dir), kShowRecording);
     view->AutoSizeChannels();
     view->picture();
   }
@@ -76,7 +76,7 @@ class TestPointer : public QObject {
       zooms.push_back({bpos, rlen, channel});
     };
     view->setZoomMode(true);
-    const int y = view->model.ChannelAt(0)->BandTop + 10;
+    const int y = view->model.channelAt(0)->BandTop + 10;
     send(view.get(), QEvent::MouseButtonPress, {300, y}, Qt::LeftButton, Qt::LeftButton);
     send(view.get(), QEvent::MouseButtonRelease, {300, y}, Qt::LeftButton, Qt::NoButton);
     QVERIFY(zooms.empty());  // a click is no rectangle
@@ -92,7 +92,7 @@ class TestPointer : public QObject {
   }
 
   void handMoveStopsAtTheEnds() {
-    const int y = view->model.ChannelAt(1)->BandTop + 20;
+    const int y = view->model.channelAt(1)->BandTop + 20;
     drag(view.get(), {200, y}, {600, y});  // towards earlier frames, from 0
     QCOMPARE(view->position(), int64_t(0));
     int moves = 0;
@@ -105,7 +105,7 @@ class TestPointer : public QObject {
   }
 
   void edgeDragKeepsTheMinimumHeight() {
-    TChannelRecord& ch = *view->model.ChannelAt(0);
+    TChannelRecord& ch = *view->model.channelAt(0);
     const int band = ch.BandHeight;
     const int edge = ch.BandBottom;
     drag(view.get(), {400, edge}, {400, edge - (band - view->model.minchheight)}, Qt::NoModifier, 1);
@@ -119,14 +119,14 @@ class TestPointer : public QObject {
   // an earlier measurement was on another channel of another recording.
   void meterReleaseWithoutDragTakesTheChannelUnderThePointer() {
     view->setMetermode(true);
-    const int y2 = view->model.ChannelAt(1)->BandTop + 20;
+    const int y2 = view->model.channelAt(1)->BandTop + 20;
     drag(view.get(), {200, y2}, {600, y2});  // measures on channel 2 (position 1)
-    QCOMPARE(int(view->model.ChannelAt(1)->PulseMeasure), 0);
+    QCOMPARE(int(view->model.channelAt(1)->PulseMeasure), 0);
 
-    view->ReadRecording(shortRecording(dir), kShowRecording);  // one channel
+    view->readRecording(shortRecording(dir), kShowRecording);  // one channel
     view->AutoSizeChannels();
     view->setMetermode(true);
-    const TChannelRecord& ch = *view->model.ChannelAt(0);
+    const TChannelRecord& ch = *view->model.channelAt(0);
     const int y = ch.BandTop + 10;
     std::vector<int32_t> called;
     view->metercallback = [&](uint8_t mode, int32_t channel, uint8_t, double) {
@@ -136,8 +136,8 @@ class TestPointer : public QObject {
     send(view.get(), QEvent::MouseButtonRelease, {300, y}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
     QCOMPARE(called, std::vector<int32_t>{0});
     QCOMPARE(int(ch.PulseMeasure), 1);
-    QCOMPARE(int(ch.PulseLevel), view->model.RawLevelAt(0, y));
-    QVERIFY(view->PulseReadoutOf(0) != nullptr);  // measured at once
+    QCOMPARE(int(ch.PulseLevel), view->model.rawLevelAt(0, y));
+    QVERIFY(view->pulseReadoutOf(0) != nullptr);  // measured at once
 
     // Below every band: no channel, nothing switched on.
     send(view.get(), QEvent::MouseButtonPress, {300, 398}, Qt::LeftButton, Qt::LeftButton);
@@ -151,7 +151,7 @@ class TestPointer : public QObject {
     view->model.SetInverted(1, true);
     view->Redraw();
     view->setMetermode(true);
-    const TChannelRecord& ch = *view->model.ChannelAt(0);
+    const TChannelRecord& ch = *view->model.channelAt(0);
     std::vector<double> values;
     view->metercallback = [&](uint8_t mode, int32_t, uint8_t, double value) {
       if (mode == 1) values.push_back(value);
@@ -171,13 +171,13 @@ class TestPointer : public QObject {
   void pulseReadoutOnAnInvertedChannel() {
     view->setScreenLengthMS(100);
     view->model.SetInverted(1, true);
-    TChannelRecord& ch = *view->model.ChannelAt(0);
+    TChannelRecord& ch = *view->model.channelAt(0);
     ch.PulseMeasure = 1;
     ch.PulseLevel = 32;  // between 30 and 220; its mirror 223 is not
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     view->Redraw();
-    const PulseReadout* readout = view->PulseReadoutOf(0);
+    const PulseReadout* readout = view->pulseReadoutOf(0);
     QVERIFY(readout && readout->valid);
     QCOMPARE(double(ch.Frequency), 100.0);
   }
@@ -185,7 +185,7 @@ class TestPointer : public QObject {
   void meterReleaseWithCtrlTurnsThePulseReadoutOn() {
     view->setMetermode(true);
     QVERIFY(view->metermode());
-    TChannelRecord& ch = *view->model.ChannelAt(0);
+    TChannelRecord& ch = *view->model.channelAt(0);
     const int y = view->model.BaseY[0] - ch.YLookup[128];
     send(view.get(), QEvent::MouseButtonPress, {200, y}, Qt::LeftButton, Qt::LeftButton);
     send(view.get(), QEvent::MouseMove, {600, y}, Qt::NoButton, Qt::LeftButton);
@@ -201,12 +201,12 @@ class TestPointer : public QObject {
 
   void timeMarkersNumberAndDraw() {
     OscModel& model = view->model;
-    model.AddTimeMarker(100);
-    TMarkerInfo& second = model.AddTimeMarker(200);
-    model.AddTimeMarker(300);
-    model.DeleteTimeMarker(&second);
-    QCOMPARE(model.AddTimeMarker(400).number, 4);
-    QCOMPARE(QString::fromStdString(MarkerTimeText(75.5)), QString("01:15:500"));
+    model.addTimeMarker(100);
+    TMarkerInfo& second = model.addTimeMarker(200);
+    model.addTimeMarker(300);
+    model.deleteTimeMarker(&second);
+    QCOMPARE(model.addTimeMarker(400).number, 4);
+    QCOMPARE(QString::fromStdString(markerTimeText(75.5)), QString("01:15:500"));
     // The span is open at both ends: a marker at the screen's first frame is
     // not drawn.
     view->setPosition(400);
@@ -236,7 +236,7 @@ class TestPointer : public QObject {
   // pointer means the recording's last frame.
   void pointerPastTheEndOfAShortRecording() {
     view->setPosition(50000);
-    view->ReadRecording(shortRecording(dir), kShowRecording);
+    view->readRecording(shortRecording(dir), kShowRecording);
     view->AutoSizeChannels();
     view->setAddMarkerMode(true);
     send(view.get(), QEvent::MouseButtonDblClick, {900, 200}, Qt::LeftButton, Qt::LeftButton);
@@ -246,13 +246,13 @@ class TestPointer : public QObject {
 
     // A zoom rectangle reaching into the info panel starts at the screen's
     // first frame, not at frame 0 of an earlier pass.
-    view->ReadRecording(recording(dir), kShowRecording);
+    view->readRecording(recording(dir), kShowRecording);
     view->AutoSizeChannels();
     view->setPosition(30000);
     int64_t bpos = -1;
     view->onzoom = [&](const QRect&, int64_t b, int32_t, uint8_t, int32_t, int) { bpos = b; };
     view->setZoomMode(true);
-    const int y = view->model.ChannelAt(0)->BandTop + 10;
+    const int y = view->model.channelAt(0)->BandTop + 10;
     drag(view.get(), {400, y}, {20, y + 20});
     QCOMPARE(bpos, view->pass.LastFrame[size_t(view->plotLeft())]);
     QVERIFY(bpos >= 30000);
@@ -262,7 +262,7 @@ class TestPointer : public QObject {
   void mouseUpIsTheRightButton() {
     int ups = 0;
     view->onmouseup = [&](QMouseEvent*) { ++ups; };
-    const int y = view->model.ChannelAt(0)->BandTop + 10;
+    const int y = view->model.channelAt(0)->BandTop + 10;
     send(view.get(), QEvent::MouseButtonPress, {20, y}, Qt::LeftButton, Qt::LeftButton);
     send(view.get(), QEvent::MouseButtonRelease, {20, y}, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(ups, 0);
@@ -274,11 +274,11 @@ class TestPointer : public QObject {
   void markerListJumpsToTheMarker() {
     TMarkerOptionForm options;
     TMarkerForm list(view.get(), &options);
-    view->model.onaddmarker = [&](TMarkerInfo& m) { list.AddMarker(m); };
-    view->model.ondeletemarker = [&](TMarkerInfo& m) { list.RemoveMarker(m); };
-    view->model.AddTimeMarker(100);
-    view->model.AddTimeMarker(50000);
-    QCOMPARE(list.MarkerRowCount(), 2);
+    view->model.onaddmarker = [&](TMarkerInfo& m) { list.addMarker(m); };
+    view->model.ondeletemarker = [&](TMarkerInfo& m) { list.removeMarker(m); };
+    view->model.addTimeMarker(100);
+    view->model.addTimeMarker(50000);
+    QCOMPARE(list.markerRowCount(), 2);
     QCOMPARE(list.myGrid1->Text(1, 2), QString("00:05:000"));
     view->setPosition(30000);
     list.myGrid1->SetCurrentCell(0, 1);
@@ -288,8 +288,8 @@ class TestPointer : public QObject {
     list.myGrid1Click();
     QCOMPARE(view->position(), int64_t(45000));
     QCOMPARE(options.Marker(), view->model.Markers[1].get());
-    list.DeleteCurrent();
-    QCOMPARE(list.MarkerRowCount(), 1);
+    list.deleteCurrent();
+    QCOMPARE(list.markerRowCount(), 1);
     QCOMPARE(view->model.Markers.size(), size_t(1));
   }
 
@@ -298,13 +298,13 @@ class TestPointer : public QObject {
   void everyMarkerIsVisible() {
     TMarkerOptionForm options;
     TMarkerForm list(view.get(), &options);
-    view->model.onaddmarker = [&](TMarkerInfo& m) { list.AddMarker(m); };
-    for (uint32_t i = 0; i < 45; ++i) view->model.AddTimeMarker(100 + i);
+    view->model.onaddmarker = [&](TMarkerInfo& m) { list.addMarker(m); };
+    for (uint32_t i = 0; i < 45; ++i) view->model.addTimeMarker(100 + i);
     for (size_t i = 0; i < view->model.Markers.size(); ++i) {
       QVERIFY2(view->model.Markers[i]->color != view->BackgroundColor, qPrintable(QString::number(i + 1)));
       if (i > 0) QVERIFY(view->model.Markers[i]->color != view->model.Markers[i - 1]->color);
     }
-    QCOMPARE(view->model.Markers[0]->color, options.ColorOfItem(3, view->BackgroundColor));
+    QCOMPARE(view->model.Markers[0]->color, options.colorOfItem(3, view->BackgroundColor));
   }
 };
 

@@ -25,7 +25,7 @@ class TestPSSensorForm : public QObject {
   void open(const std::string& path) {
     view = std::make_unique<ToscDrawWindow>();
     view->resize(1070, 600);  // 1000 plot columns
-    view->ReadRecording(path, kShowRecording);
+    view->readRecording(path, kShowRecording);
     view->AutoSizeChannels();
     view->picture();
     form = std::make_unique<TPSSensorForm>(view.get());
@@ -84,7 +84,7 @@ class TestPSSensorForm : public QObject {
     const auto before = form->strokeLayout();
     QVERIFY(before);
     const QImage picture = view->picture();
-    const TChannelRecord& ch = *view->model.ChannelById(3);
+    const TChannelRecord& ch = *view->model.channelById(3);
     const int headerY = ch.BandTop + 12;
     // The grey header between the marks, the dotted line at 360°.
     const QColor header = picture.pixelColor((before->x[0] + before->x[1]) / 2 + 30, headerY);
@@ -134,7 +134,7 @@ class TestPSSensorForm : public QObject {
              QStringList({"Необходимо чтобы один из каналов имел тип \"Датчик давления в цилиндре\""}));
     // The screen as one cycle takes the selected channel: a tenth in from
     // either end of the screen.
-    view->SelectChannel(1);
+    view->selectChannel(1);
     QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
     QCOMPARE(form->PressureChannelId, 1);
     QCOMPARE(form->startX(), view->plotLeft() + 100);
@@ -148,7 +148,7 @@ class TestPSSensorForm : public QObject {
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(messages, QStringList({"Ничего не найдено, возмоно неверно задан уровень синхронизации"}));
     QVERIFY(!form->BitBtn2->isEnabled());
-    QVERIFY(!view->model.RedrawSuspended());
+    QVERIFY(!view->model.redrawSuspended());
   }
 
   void hidingTakesItsMarkersAlong() {
@@ -157,7 +157,7 @@ class TestPSSensorForm : public QObject {
     QCOMPARE(int(view->model.BaseMarkers.size()), 4);
     form->close();
     QCOMPARE(int(view->model.BaseMarkers.size()), 2);
-    QVERIFY(view->model.ChannelById(3)->AmpMarkers.empty());
+    QVERIFY(view->model.channelById(3)->AmpMarkers.empty());
     QVERIFY(!view->onDrawChannel);
     form->show();  // the marks come back where they were
     QCOMPARE(int(view->model.BaseMarkers.size()), 4);
@@ -166,7 +166,7 @@ class TestPSSensorForm : public QObject {
   void anotherRecordingForgetsTheMarkers() {
     open(sensors);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    view->ReadRecording(sensors, kShowRecording);
+    view->readRecording(sensors, kShowRecording);
     form->refresh();
     QVERIFY(!form->LevelMarker);
     QCOMPARE(int(view->model.BaseMarkers.size()), 4);  // A, B and fresh marks

@@ -156,8 +156,8 @@ class TestSaveCommands : public QObject {
     TempDir dir;
     TForm1 form;
     form.openFromCommand(smallRecording(dir));
-    form.draw->model.AddTimeMarker(1000);
-    form.draw->model.AddTimeMarker(5000);
+    form.draw->model.addTimeMarker(1000);
+    form.draw->model.addTimeMarker(5000);
     form.MarkerForm->show();
     QItemSelectionModel* selection = form.MarkerForm->myGrid1->selectionModel();
     for (int row : {0, 1})  // the model's rows of grid rows 1 and 2
@@ -172,7 +172,7 @@ class TestSaveCommands : public QObject {
     form.N16->trigger();
     QVERIFY(markerEnabled);
     OscModel saved;
-    saved.ReadRecording(dir.file("part.osd"), kHeaderOnly);
+    saved.readRecording(dir.file("part.osd"), kHeaderOnly);
     QCOMPARE(saved.filelen, 4000u);
   }
 

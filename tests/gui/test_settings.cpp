@@ -73,22 +73,22 @@ class TestSettings : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.openFromCommand(lineThreeRecording(dir));
-    const TColor before = form.draw->model.ChannelById(3)->Color;
+    const TColor before = form.draw->model.channelById(3)->Color;
     QCOMPARE(before, kDefaultPalette[3]);
     answerColour(0x123456);
     form.Settings->CB[2]->click();
     QCOMPARE(form.Settings->CB[2]->color(), TColor(0x123456));
     QCOMPARE(form.Palette[3], TColor(0x123456));
-    QCOMPARE(form.draw->model.ChannelById(3)->Color, before);
+    QCOMPARE(form.draw->model.channelById(3)->Color, before);
 
     form.setPage(Page::Channels);
     QApplication::processEvents();
     const QRect square = form.myGrid1->CellRect(0, 3).adjusted(2, 2, 0, -2);
     const QImage table = form.myGrid1->viewport()->grab().toImage();
-    QCOMPARE(table.pixelColor(square.left() + 5, square.center().y()), ToQColor(0x123456));
+    QCOMPARE(table.pixelColor(square.left() + 5, square.center().y()), toQColor(0x123456));
 
     form.openFromCommand(lineThreeRecording(dir));
-    QCOMPARE(form.draw->model.ChannelById(3)->Color, TColor(0x123456));
+    QCOMPARE(form.draw->model.channelById(3)->Color, TColor(0x123456));
   }
 
   void viewColoursGoToTheRecorderAndTheMotorTester() {
@@ -111,8 +111,8 @@ class TestSettings : public QObject {
     QCOMPARE(form.Draw2->m2color(), TColor(0x445566));
     answerColour(0x203040);
     form.Settings->PanelColorButton->click();
-    QCOMPARE(form.findChild<QWidget*>("Panel2")->palette().color(QPalette::Window), ToQColor(0x203040));
-    QCOMPARE(form.findChild<QWidget*>("Panel12")->palette().color(QPalette::Window), ToQColor(0x203040));
+    QCOMPARE(form.findChild<QWidget*>("Panel2")->palette().color(QPalette::Window), toQColor(0x203040));
+    QCOMPARE(form.findChild<QWidget*>("Panel12")->palette().color(QPalette::Window), toQColor(0x203040));
     // A cancelled choice changes nothing.
     ColorButton::chooser() = [](QWidget*, TColor) -> std::optional<TColor> { return std::nullopt; };
     form.Settings->BackColor->click();

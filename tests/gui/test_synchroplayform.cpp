@@ -38,7 +38,7 @@ class TestSynchroplayForm : public QObject {
     writeRecording(dir.file("q.osd"), {square(10000, 1000, 0), square(10000, 1000, 20)}, 10000, 1000);
     view = std::make_unique<ToscDrawWindow>();
     view->resize(1070, 400);  // 1000 plot columns
-    view->ReadRecording(dir.file("q.osd"), kShowRecording);
+    view->readRecording(dir.file("q.osd"), kShowRecording);
     view->setScreenLengthMS(100);  // a frame per column
     view->setPosition(0);
     bar = std::make_unique<QScrollBar>(Qt::Horizontal);
@@ -129,7 +129,7 @@ class TestSynchroplayForm : public QObject {
     form->Timer1Timer();
     const int middle = 500;  // plot column of the crossing
     for (int id : {1, 2}) {
-      const TChannelRecord& ch = *view->model.ChannelById(id);
+      const TChannelRecord& ch = *view->model.channelById(id);
       QCOMPARE(ch.ColMax[middle - 1], int(kLowCode));
       QCOMPARE(ch.ColMax[middle], int(kHighCode));
     }

@@ -63,7 +63,7 @@ class TestUartForm : public QObject {
                    1000);
     view = std::make_unique<ToscDrawWindow>();
     view->resize(1070, 400);
-    view->ReadRecording(dir.file("u.osd"), kShowRecording);
+    view->readRecording(dir.file("u.osd"), kShowRecording);
     view->picture();
     form = std::make_unique<TUARTFOrm>(view.get());
     messages.clear();
@@ -80,16 +80,16 @@ class TestUartForm : public QObject {
     QVERIFY(form->TxDMarker);
     QCOMPARE(form->TxDMarker->position, 50);
     QCOMPARE(form->TxDMarker->color, TColor(0x0000FF));
-    QCOMPARE(int(view->model.ChannelById(1)->AmpMarkers.size()), 1);
+    QCOMPARE(int(view->model.channelById(1)->AmpMarkers.size()), 1);
     form->TxDMarker->position = 128;  // dragged by the user
     view->onHmarkerMoved();
     QCOMPARE(int(form->TxDLevel), 128);
     choose(form->ComboBox1, 2);  // another channel: the marker moves with its level
-    QCOMPARE(int(view->model.ChannelById(1)->AmpMarkers.size()), 0);
+    QCOMPARE(int(view->model.channelById(1)->AmpMarkers.size()), 0);
     QCOMPARE(form->TxDMarker->position, 128);
     QCOMPARE(int(form->TxDMarker->channelId), 2);
     form->close();  // the window's markers leave with it
-    QCOMPARE(int(view->model.ChannelById(2)->AmpMarkers.size()), 0);
+    QCOMPARE(int(view->model.channelById(2)->AmpMarkers.size()), 0);
   }
 
   void decodesBothLinesWithPauses() {
@@ -208,7 +208,7 @@ class TestUartForm : public QObject {
   void anotherRecordingDropsTheOldMarkers() {
     choose(form->ComboBox1, 1);
     QVERIFY(form->TxDMarker);
-    view->ReadRecording(dir.file("u.osd"), kShowRecording);
+    view->readRecording(dir.file("u.osd"), kShowRecording);
     form->refresh();
     QVERIFY(!form->TxDMarker);
     QCOMPARE(form->ComboBox1->currentIndex(), 0);

@@ -31,6 +31,6 @@ class FailingInstrument final : public InstrumentDevice {
 inline void connectFailingInstrument(bool throws) {
   auto owned = std::make_unique<FailingInstrument>();
   owned->throws = throws;
-  SetInstrument(std::move(owned));
-  ConnectDevice();
+  setInstrument(std::move(owned));
+  connectDevice();
 }

@@ -25,15 +25,15 @@ struct HeadlessView {
 
   void open(const std::string& path, int32_t screenLengthMS) {
     model.ScreenLengthMS = screenLengthMS;
-    model.SuspendRedraw();
-    model.ReadRecording(path, kShowRecording);
-    model.ResumeRedraw();
+    model.suspendRedraw();
+    model.readRecording(path, kShowRecording);
+    model.resumeRedraw();
     // Every band the same height, as the program's automatic layout does.
     const int shown = model.ChannelCount();
     const int h = shown > 0 ? (model.Height - model.yofs - shown * model.spacebetween) / shown : 0;
     for (auto& line : model.Channels) {
       line.rec->BandHeight = h;
-      model.SetTraceHeight(line.rec->Id, h);
+      model.setTraceHeight(line.rec->Id, h);
     }
     fullPass();
   }
@@ -48,8 +48,8 @@ struct HeadlessView {
   }
 
   void fullPass() {
-    if (!model.ShowingFile() || model.RedrawSuspended()) return;
-    model.ComputeBaseY();
+    if (!model.showingFile() || model.redrawSuspended()) return;
+    model.computeBaseY();
     pass.run(model, geometry(), position, recordingFramesFrom(model, position), model.RebuildChannel);
     model.RebuildChannel = -1;
     ++passes;

@@ -16,7 +16,7 @@ namespace korvid::testing {
 constexpr size_t kSampleChannels = 8;
 constexpr size_t kDisplayBlockBytes = 800000;
 
-inline uint8_t ToSample(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+inline uint8_t toSample(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
 // Channels: two noisy sines (a sensor and a current clamp), a square wave
 // (a PWM-driven injector), a flat line (a channel left unconnected), ignition
@@ -46,7 +46,7 @@ inline std::vector<uint8_t> MakeSampleBlock(size_t bytes, uint32_t seed = 1)
       break;
     default: v = 128 + 12 * std::sin(t * 2 * std::numbers::pi / 97.0) + 4 * noise(random); break;
     }
-    block[i] = ToSample(v);
+    block[i] = toSample(v);
   }
   return block;
 }

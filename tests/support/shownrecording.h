@@ -34,7 +34,7 @@ struct ShownRecording {
   ShownRecording(const std::vector<std::vector<uint8_t>>& channels, int32_t rate = 10000,
                  int32_t framesPerBlock = 1000) {
     writeRecording(dir.file("r.osd"), channels, rate, framesPerBlock);
-    view.ReadRecording(dir.file("r.osd"), kShowRecording);
+    view.readRecording(dir.file("r.osd"), kShowRecording);
   }
   TempDir dir;
   OscModel view;

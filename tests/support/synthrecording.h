@@ -20,7 +20,7 @@ inline sim::Truth writeSynthesised(const std::string& scenario, double seconds, 
 struct SynthesisedRecording {
   SynthesisedRecording(const std::string& scenario, double seconds, uint64_t seed = 1)
       : path(dir.file(scenario + ".osd")), truth(writeSynthesised(scenario, seconds, path, seed)) {
-    view.ReadRecording(path, kShowRecording);
+    view.readRecording(path, kShowRecording);
   }
   TempDir dir;
   std::string path;
