@@ -596,6 +596,10 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     Tools->recordingOpened();
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
+    // The statistics grid below the view took its new height above; the
+    // view gets its final size only when the layout runs, so run it before
+    // fitting the bands to the view.
+    if (Recorder->layout()) Recorder->layout()->activate();
     Recorder->autoSize();
     Recorder->UpdateScrollBars();
     openedAFile_ = true;

@@ -1,6 +1,9 @@
 #include "tools/STATFRM.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolTip>
 
@@ -84,4 +87,27 @@ void TForm3::update() {
     rzStringGrid1->setItem(1, k, cell(QString::fromStdString(table[size_t(k - 1)].minText), background));
     rzStringGrid1->setItem(2, k, cell(QString::fromStdString(table[size_t(k - 1)].maxText), background));
   }
+  fitColumnsToFigures();
+}
+
+// Columns start narrow; a figure wider than its column (a font larger than
+// the layout assumed, a long value) widens the column rather than show a
+// cut number. Columns never narrow again, so the grid does not twitch
+// while the view scrolls.
+void TForm3::fitColumnsToFigures() {
+  const QFontMetrics metrics = rzStringGrid1->fontMetrics();
+  // An item view keeps a margin either side of a cell's text; one more
+  // pixel for the grid line.
+  const int padding =
+      2 * (rzStringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, rzStringGrid1) + 1) + 1;
+  int width = 0;
+  for (int c = 0; c < rzStringGrid1->columnCount(); ++c) {
+    int needed = kColumnWidth;
+    for (int r = 0; r < rzStringGrid1->rowCount(); ++r)
+      if (const QTableWidgetItem* item = rzStringGrid1->item(r, c))
+        needed = std::max(needed, metrics.horizontalAdvance(item->text()) + padding);
+    if (needed > rzStringGrid1->columnWidth(c)) rzStringGrid1->setColumnWidth(c, needed);
+    width += rzStringGrid1->columnWidth(c);
+  }
+  rzStringGrid1->resize(width + 10, rzStringGrid1->height());
 }

@@ -33,5 +33,7 @@ class TForm3 : public QObject {
   void update();
 
  private:
+  void fitColumnsToFigures();
+
   ToscDrawWindow* view_ = nullptr;
 };

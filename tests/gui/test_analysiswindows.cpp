@@ -58,6 +58,21 @@ class TestAnalysisWindows : public QObject {
     QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 150)));
     QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 50)));
     QCOMPARE(grid->item(1, 2)->text(), grid->item(2, 2)->text());  // flat: the same text
+    // Every figure is whole in its column, and the grid is as wide as its
+    // columns: a coil's range gives figures such as "-1234.56".
+    view.model.channelById(2)->MinValue = -150000;
+    view.model.channelById(2)->MaxValue = 150000;
+    form.update();
+    // An item view keeps a margin either side of a cell's text.
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      columns += grid->columnWidth(c);
+      for (int r = 1; r < 3; ++r)
+        QVERIFY2(grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()) + margins <= grid->columnWidth(c),
+                 qPrintable(grid->item(r, c)->text()));
+    }
+    QCOMPARE(grid->width(), columns + 10);
 
     // Between the base markers, once they are shown: columns 100..200 hold
     // frames 995..2004 (the nearest column), codes 59..70.

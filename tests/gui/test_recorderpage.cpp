@@ -195,6 +195,9 @@ class TestRecorderPage : public QObject {
     form.openFromCommand(QString::fromStdString(recordingWithChannels(dir, channels)));
     QCOMPARE(boxes.texts, QStringList{});
     RecorderPage& page = *form.Recorder;
+    // Opening resizes panels under the view (the statistics grid); the fit
+    // must hold once the window has settled.
+    QTest::qWait(50);
     QVERIFY(!page.ScrollBar2->isVisible());
 
     // A lower window leaves the bands taller than the view: now it scrolls.
