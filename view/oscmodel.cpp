@@ -259,7 +259,9 @@ void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int
   ch->FilterThreshold = 0;
   ch->FilterWidth = 4;
   ch->Divisions = 5;
-  ch->Scale = double((int64_t(maxValue) - minValue) / 500);
+  // A fifth of the span per division. Whole-number division would give
+  // ranges under 5 V a scale of 0: no grid and a caption of "0.00".
+  ch->Scale = double(int64_t(maxValue) - minValue) / 500.0;
   ch->PulseMeasure = 0;
   ch->storedInFrame = true;
   ch->Color = defaultColor(id, ChannelCount());

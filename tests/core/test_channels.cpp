@@ -79,7 +79,7 @@ TEST(ChannelList, AddChannelDefaultsAndColours) {
   model.AddChannel(12, "duty", 0, 10000, 0, 9, "");
   const TChannelRecord& three = *model.channelAt(0);
   EXPECT_EQ(three.Color, clRed);
-  EXPECT_DOUBLE_EQ(three.Scale, 3);  // 1500 div 500
+  EXPECT_DOUBLE_EQ(three.Scale, 3);  // a fifth of 15 V
   EXPECT_EQ(three.Divisions, 5);
   EXPECT_EQ(three.FilterWidth, 4);
   EXPECT_EQ(three.UnitsRec->Units, "В");
@@ -89,6 +89,10 @@ TEST(ChannelList, AddChannelDefaultsAndColours) {
   EXPECT_EQ(model.channelAt(1)->Color, model.Palette[2]);
   EXPECT_EQ(model.channelAt(2)->Color, model.Palette[3]);
   EXPECT_EQ(model.StoredChannelCount, 3);
+
+  OscModel pickup;
+  pickup.AddChannel(4, "pickup", -150, 150, 2, 9, "");
+  EXPECT_DOUBLE_EQ(pickup.channelAt(0)->Scale, 0.6);  // a fifth of 3 V, not 0
 }
 
 TEST(ChannelList, ResetChannelsGivesRateAndUniformHeights) {
