@@ -11,7 +11,7 @@ std::unique_ptr<InstrumentDevice>& current() {
 
 }  // namespace
 
-InstrumentDevice& Instrument() { return *current(); }
+InstrumentDevice& instrument() { return *current(); }
 
 void setInstrument(std::unique_ptr<InstrumentDevice> instrument) {
   disconnectDevice();
@@ -20,10 +20,10 @@ void setInstrument(std::unique_ptr<InstrumentDevice> instrument) {
 
 void connectDevice() {
   disconnectDevice();
-  DevicePresent = Instrument().Connect();
+  DevicePresent = instrument().Connect();
 }
 
 void disconnectDevice() {
-  Instrument().CloseDevice();
+  instrument().CloseDevice();
   DevicePresent = false;
 }

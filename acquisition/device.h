@@ -60,7 +60,7 @@ class AbsentInstrument final : public InstrumentDevice {
 };
 
 // The instrument in use; a AbsentInstrument until another is installed.
-InstrumentDevice& Instrument();
+InstrumentDevice& instrument();
 // Installs another instrument (tests, a future driver). The previous one is
 // released first and DevicePresent cleared.
 void setInstrument(std::unique_ptr<InstrumentDevice> instrument);

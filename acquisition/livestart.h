@@ -34,7 +34,7 @@ class LiveSource {
 
   TAT89DriverLoader& Take();
   TAT89DriverLoader* Get() const { return source_; }
-  bool Owns() const { return own_ != nullptr; }
+  bool owns() const { return own_ != nullptr; }
   // Stops the instrument (not after a replay), closes the source and frees
   // one this made.
   void Release(bool replayed);

@@ -329,7 +329,7 @@ void MotorTester::Start(const MotorStart& start) {
   running_ = source_ != nullptr;
 }
 
-int MotorTester::Step() {
+int MotorTester::step() {
   if (!running_) return -1;
   const int wait = phase_ == Phase::Sync ? beginPass() : cycleEndStep();
   if (!running_) return -1;

@@ -3,7 +3,7 @@
 // cylinder, finds every cylinder's spark on the capacitive pickup and
 // measures its breakdown voltage, burn voltage and burn duration.
 //
-// The loop is a state machine like the oscilloscope's: Step() makes one
+// The loop is a state machine like the oscilloscope's: step() makes one
 // read with its search (and, once a cycle is complete, the measurements)
 // and returns the milliseconds to wait. The page drives it from a timer,
 // the headless command and the tests in a plain loop.
@@ -205,19 +205,19 @@ class MotorTester {
   bool Running() const { return running_; }
   // One read and what follows from it; the milliseconds to wait before the
   // next step, or -1 when the loop has stopped (a read of -1).
-  int Step();
+  int step();
 
   // --- State, for the page and the tests ---
-  const MotorResults& Results() const { return results_; }
+  const MotorResults& results() const { return results_; }
   uint32_t CycleStart() const { return cycleStart_; }
   uint32_t CycleEnd() const { return cycleEnd_; }
   bool NoSync() const { return noSync_; }
   int MissCount() const { return misses_; }
-  int64_t Passes() const { return passes_; }
+  int64_t passes() const { return passes_; }
   int64_t WritePos() const { return writePos_; }
   const uint8_t* Cycle() const { return data_; }
   uint8_t* DisplayRecord() const { return record_; }
-  int32_t TotalRate() const { return totalRate_; }
+  int32_t totalRate() const { return totalRate_; }
 
   // --- Events ---
   std::function<void(const MotorPass& pass)> onPass;  // every pass, whatever its end

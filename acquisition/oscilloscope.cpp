@@ -130,7 +130,7 @@ std::string levelOutOfRangeText(double typed, const TriggerLevelCode& level) {
 Oscilloscope::Oscilloscope(OscDisplay& display, uint8_t* liveBuffer, int64_t liveBytes)
     : display_(display), buffer_(liveBuffer), capacity_(std::min(liveBytes, kOscBufferBytes)) {}
 
-int Oscilloscope::channels() const { return std::max(1, display_.Model().ChannelCount()); }
+int Oscilloscope::channels() const { return std::max(1, display_.Model().channelCount()); }
 
 void Oscilloscope::Start(const OscStart& start) {
   source_ = start.source;
@@ -172,7 +172,7 @@ void Oscilloscope::SizeScreen() {
     const int32_t asked = ms;
     while (ms > 1 && bytesFor(ms) > screenCapacity(ms >= 1000))
       ms = std::max<int32_t>(1, int32_t(int64_t(ms) * screenCapacity(ms >= 1000) / std::max<int64_t>(bytesFor(ms), 1)));
-    display_.SetScreenLengthMS(ms);
+    display_.setScreenLengthMS(ms);
     s = std::min(bytesFor(ms), screenCapacity(ms >= 1000) / n * n);
     if (onStatus)
       onStatus("Развертка " + std::to_string(asked) + " мс не помещается в буфер: " + std::to_string(ms) + " мс");
@@ -180,11 +180,11 @@ void Oscilloscope::SizeScreen() {
   // At least one scan, so that a screen always has a first frame.
   s = std::max<int64_t>(s, n);
   roll_ = ms >= 1000;
-  if (roll_) redrawStep_ = std::max<int64_t>(redrawStepFor(s, display_.ViewWidth()), 1);
+  if (roll_) redrawStep_ = std::max<int64_t>(redrawStepFor(s, display_.viewWidth()), 1);
   screen_ = s;
 }
 
-int Oscilloscope::Step() {
+int Oscilloscope::step() {
   if (!running_) return -1;
   int wait = 0;
   switch (phase_) {
@@ -236,7 +236,7 @@ void Oscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, bool rol
 
 PassGeometry Oscilloscope::screenGeometry() const {
   const OscModel& model = display_.Model();
-  return PassGeometry{0, display_.PlotWidth(), model.ScreenLengthMS, model.freq, 0};
+  return PassGeometry{0, display_.plotWidth(), model.ScreenLengthMS, model.freq, 0};
 }
 
 long double Oscilloscope::edgeTarget(bool centred) const {
@@ -469,7 +469,7 @@ void Oscilloscope::beginAlign() {
 void Oscilloscope::leaveAlign() {
   writePos_ = screenStart_ = 0;
   display_.Model().OverlayMode = settings.overlay;
-  display_.AutoSize();
+  display_.autoSize();
   phase_ = Phase::Pass;
 }
 

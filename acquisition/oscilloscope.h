@@ -3,7 +3,7 @@
 // hands the view a screen whenever one has arrived after the trigger; long
 // time bases roll as a continuous strip instead.
 //
-// The loop is a state machine: Step() does one read (or one piece of a
+// The loop is a state machine: step() does one read (or one piece of a
 // rolling strip) with its trigger search and screen decision and returns
 // how long to wait before the next step. The page drives it from a timer,
 // the headless command and the tests call it in a plain loop, so nothing
@@ -107,9 +107,9 @@ class OscDisplay {
   // Reads a recording's header into the view (its channels, no samples).
   // Throws what reading the recording throws.
   virtual void loadRecordingHeader(const std::string& path) = 0;
-  virtual int32_t ViewWidth() const = 0;
-  virtual int32_t PlotWidth() const = 0;
-  virtual void SetScreenLengthMS(int32_t milliseconds) = 0;
+  virtual int32_t viewWidth() const = 0;
+  virtual int32_t plotWidth() const = 0;
+  virtual void setScreenLengthMS(int32_t milliseconds) = 0;
   // Draws `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included; negative moves left).
   virtual void showScreen(const uint8_t* first, int64_t frames, double shiftFrames) = 0;
@@ -118,7 +118,7 @@ class OscDisplay {
   virtual void setRoll(bool on) = 0;
   virtual void resetRoll() = 0;
   virtual void showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) = 0;
-  virtual void AutoSize() = 0;
+  virtual void autoSize() = 0;
 };
 
 // The page's controls as the loop reads them before every step.
@@ -166,7 +166,7 @@ class Oscilloscope {
   bool Running() const { return running_; }
   // One read and what follows from it; the milliseconds to wait before the
   // next step, or -1 when the loop has stopped (a read of -1).
-  int Step();
+  int step();
   // Screen bytes, roll mode and redraw step from the view's channels and
   // time base; shortens a screen the buffer cannot hold.
   void SizeScreen();

@@ -29,7 +29,7 @@ int roundToEvenSaturated(double x) {
 int32_t RangeDescriptors::Bottom(int range) const { return isRange(range) ? bottoms[size_t(range)] : 0; }
 int32_t RangeDescriptors::Top(int range) const { return isRange(range) ? tops[size_t(range)] : 0; }
 
-bool RangeDescriptors::Available(int range, int line) const {
+bool RangeDescriptors::available(int range, int line) const {
   if (!isRange(range) || line < 1 || line > kInputLines) return false;
   return availability[size_t(range)][size_t(line - 1)] == 1;
 }

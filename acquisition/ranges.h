@@ -31,7 +31,7 @@ struct RangeDescriptors {
   // stray range value converts to nothing rather than reading past it.
   int32_t Bottom(int range) const;
   int32_t Top(int range) const;
-  bool Available(int range, int line) const;  // line 1..8
+  bool available(int range, int line) const;  // line 1..8
 };
 
 // [range 0..10][line index 0..7][raw code 0..255]

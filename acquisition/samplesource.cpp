@@ -26,7 +26,7 @@ int32_t RateDivisor(int itemIndex) {
   return kDivisors[itemIndex];
 }
 
-int32_t TotalRate(int32_t rateDivisor) { return rateDivisor > 0 ? 400000 / rateDivisor : 400000; }
+int32_t totalRate(int32_t rateDivisor) { return rateDivisor > 0 ? 400000 / rateDivisor : 400000; }
 
 int ChannelOffset(bool replay, bool offsetTicked, int offsetValue) {
   if (replay) return 0;
@@ -220,18 +220,18 @@ int TAT89DriverLoader::readStream(uint8_t* destination, int count, uint8_t scanS
 
 // --- The instrument ---
 
-int TAT89DriverLoader::SetBlockSize(int size) { return Instrument().SetBlockSize(size); }
-void TAT89DriverLoader::SetMode(uint16_t mode) { Instrument().SetMode(mode); }
-void TAT89DriverLoader::Halt() { Instrument().Halt(); }
+int TAT89DriverLoader::SetBlockSize(int size) { return instrument().SetBlockSize(size); }
+void TAT89DriverLoader::SetMode(uint16_t mode) { instrument().SetMode(mode); }
+void TAT89DriverLoader::Halt() { instrument().Halt(); }
 
-void TAT89DriverLoader::CloseDevice() { Instrument().CloseDevice(); }
+void TAT89DriverLoader::CloseDevice() { instrument().CloseDevice(); }
 
 void TAT89DriverLoader::setInputRanges(const std::array<int, kInputLines>& ranges) {
-  Instrument().setInputRanges(ranges);
+  instrument().setInputRanges(ranges);
 }
 
 int TAT89DriverLoader::readDevice(uint8_t* destination, int count, uint8_t scanSize, int reserved) {
-  return Instrument().Read(destination, count, scanSize, reserved);
+  return instrument().Read(destination, count, scanSize, reserved);
 }
 
 void ResetDevice(TAT89DriverLoader& source, const std::function<void()>& processMessages) {

@@ -34,7 +34,7 @@ int BlockSize(int channelCount);
 // the instrument's 400,000 samples per second; an unknown index gives 1.
 int32_t RateDivisor(int itemIndex);
 // 400000 div divisor: 0 for the selector's slowest items.
-int32_t TotalRate(int32_t rateDivisor);
+int32_t totalRate(int32_t rateDivisor);
 // Bytes to skip to the first whole scan of a block: 0 in replay, else the
 // user's offset when the ChOffset box is ticked, else 1.
 int ChannelOffset(bool replay, bool offsetTicked, int offsetValue);

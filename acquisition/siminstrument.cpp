@@ -90,7 +90,7 @@ int rangeForSignal(const RangeDescriptors& table, int line, int32_t bottom, int3
   int best = -1, widest = -1;
   auto span = [&](int range) { return int64_t(table.Top(range)) - table.Bottom(range); };
   for (int range = 0; range < std::min<int>(table.count, kMaxRanges); ++range) {
-    if (!table.Available(range, line)) continue;
+    if (!table.available(range, line)) continue;
     if (table.Bottom(range) == bottom && table.Top(range) == top) return range;
     if (widest < 0 || span(range) > span(widest)) widest = range;
     const bool holds = table.Bottom(range) <= bottom && table.Top(range) >= top;
@@ -237,7 +237,7 @@ void SimulatedInstrument::setRateDivisor(int32_t divisor) {
   restartIfStreaming();
 }
 
-int32_t SimulatedInstrument::currentRate() const { return connected_ ? TotalRate(divisor_) : 0; }
+int32_t SimulatedInstrument::currentRate() const { return connected_ ? totalRate(divisor_) : 0; }
 
 void SimulatedInstrument::setScenario(const std::string& scenario) {
   if (scenario == scenario_) return;
@@ -277,7 +277,7 @@ int64_t SimulatedInstrument::droppedScans() const {
 // --- Streaming ---
 
 void SimulatedInstrument::restartIfStreaming() {
-  if (Streaming()) startStreaming(mask_);
+  if (streaming()) startStreaming(mask_);
 }
 
 void SimulatedInstrument::startStreaming(uint8_t mask) {
@@ -326,7 +326,7 @@ void SimulatedInstrument::stream(StreamSetup setup) {
 void SimulatedInstrument::produce(const StreamSetup& setup) {
   const int n = int(setup.lines.size());
   const double scanRate = 400000.0 / setup.divisor / n;
-  const int64_t capacity = std::max<int64_t>(kLeastQueueBytes, TotalRate(setup.divisor));
+  const int64_t capacity = std::max<int64_t>(kLeastQueueBytes, totalRate(setup.divisor));
   InputFeed feed(setup.scenario, setup.seed, scanRate, calibratorVolts_);
   std::array<double, kInputLines> volts{};
   auto scanInto = [&](uint8_t* out) {

@@ -121,8 +121,8 @@ class SimulatedInstrument final : public InstrumentDevice {
   void missAnswers(int count) { unanswered_ = count; }
 
   bool Connected() const { return connected_; }
-  bool Streaming() const { return worker_.joinable(); }
-  uint8_t InputMask() const { return mask_; }
+  bool streaming() const { return worker_.joinable(); }
+  uint8_t inputMask() const { return mask_; }
   // Scans dropped because nobody read them in time.
   int64_t droppedScans() const;
 

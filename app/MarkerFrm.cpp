@@ -29,7 +29,7 @@ TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidg
   myGrid1->setColumnWidth(1, 80);
   myGrid1->OnDrawCell = [this](QPainter& canvas, int col, int row, const QRect& rect, const QStyleOptionViewItem&,
                                bool& defaultDrawing) {
-    TMarkerInfo* marker = MarkerAt(row);
+    TMarkerInfo* marker = markerAt(row);
     if (!marker) return;
     const QColor fill = toQColor(marker->color);
     canvas.fillRect(rect, fill);
@@ -57,12 +57,12 @@ TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidg
   setWidget(myGrid1);
 }
 
-TMarkerInfo* TMarkerForm::MarkerAt(int row) const {
+TMarkerInfo* TMarkerForm::markerAt(int row) const {
   return row >= 1 && row <= int(rows_.size()) ? rows_[size_t(row - 1)] : nullptr;
 }
 
 void TMarkerForm::fillRow(int row) {
-  TMarkerInfo* marker = MarkerAt(row);
+  TMarkerInfo* marker = markerAt(row);
   if (!marker) return;
   myGrid1->SetText(0, row, QString::number(marker->number));
   myGrid1->SetText(1, row, QString::fromStdString(markerTimeText(marker->time)));
@@ -77,7 +77,7 @@ void TMarkerForm::addMarker(TMarkerInfo& marker) {
   // for every row, so neighbouring markers differ.
   marker.color = options_->colorOfItem(row + 2, view_->BackgroundColor);
   fillRow(row);
-  options_->PointAt(&marker);
+  options_->pointAt(&marker);
   view_->update();
 }
 
@@ -87,30 +87,30 @@ void TMarkerForm::removeMarker(TMarkerInfo& marker) {
   const int row = int(it - rows_.begin()) + 1;
   myGrid1->SetCurrentCell(0, row);
   rows_.erase(it);
-  if (options_->Marker() == &marker) options_->PointAt(nullptr);
+  if (options_->Marker() == &marker) options_->pointAt(nullptr);
   myGrid1->SetRowCount(int(rows_.size()) + 1);
   for (int r = 1; r <= int(rows_.size()); ++r) fillRow(r);
 }
 
-void TMarkerForm::Refresh() {
+void TMarkerForm::refresh() {
   for (int r = 1; r <= int(rows_.size()); ++r) fillRow(r);
   myGrid1->viewport()->update();
 }
 
 void TMarkerForm::myGrid1Click() {
-  TMarkerInfo* marker = MarkerAt(myGrid1->Row());
+  TMarkerInfo* marker = markerAt(myGrid1->Row());
   if (!marker) return;
   view_->setPosition(positionForMarker(marker->position, view_->samplesPerScreen()));
-  options_->PointAt(marker);
+  options_->pointAt(marker);
 }
 
 void TMarkerForm::myGrid1DblClick() {
-  if (!MarkerAt(myGrid1->Row()) || options_->isVisible()) return;
+  if (!markerAt(myGrid1->Row()) || options_->isVisible()) return;
   if (ShowOptions) ShowOptions();
 }
 
 void TMarkerForm::deleteCurrent() {
-  if (TMarkerInfo* marker = MarkerAt(myGrid1->Row())) view_->model.deleteTimeMarker(marker);
+  if (TMarkerInfo* marker = markerAt(myGrid1->Row())) view_->model.deleteTimeMarker(marker);
   view_->update();
 }
 
@@ -120,7 +120,7 @@ std::optional<std::pair<uint32_t, uint32_t>> TMarkerForm::selectedRange() const 
   for (const QModelIndex& index : myGrid1->selectionModel()->selectedIndexes()) rows.insert(index.row() + 1);
   std::vector<uint32_t> frames;
   for (int row : rows)
-    if (TMarkerInfo* marker = MarkerAt(row)) frames.push_back(marker->position);
+    if (TMarkerInfo* marker = markerAt(row)) frames.push_back(marker->position);
   if (frames.size() < 2) return std::nullopt;
   const auto [low, high] = std::minmax_element(frames.begin(), frames.end());
   return std::make_pair(*low, *high);

@@ -26,9 +26,9 @@ class TMarkerForm : public QDockWidget {
   void addMarker(TMarkerInfo& marker);
   void removeMarker(TMarkerInfo& marker);
   // Repaints every row from its marker.
-  void Refresh();
+  void refresh();
   int markerRowCount() const { return int(rows_.size()); }
-  TMarkerInfo* MarkerAt(int row) const;  // rows from 1
+  TMarkerInfo* markerAt(int row) const;  // rows from 1
 
   // Click: the view jumps to the marker; double click or Enter: options.
   void myGrid1Click();

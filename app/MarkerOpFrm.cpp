@@ -73,7 +73,7 @@ TColor TMarkerOptionForm::colorOfItem(int index, TColor background) const {
   return visible[size_t((((index - 1) % count) + count) % count)];
 }
 
-void TMarkerOptionForm::PointAt(TMarkerInfo* marker) {
+void TMarkerOptionForm::pointAt(TMarkerInfo* marker) {
   marker_ = marker;
   BitBtn1->setEnabled(marker != nullptr);
   if (!marker) {

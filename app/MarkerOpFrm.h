@@ -23,7 +23,7 @@ class TMarkerOptionForm : public QDockWidget {
   QPushButton* BitBtn1;
 
   // Shows the marker: its colour chosen in the box, its text in the memo.
-  void PointAt(TMarkerInfo* marker);
+  void pointAt(TMarkerInfo* marker);
   TMarkerInfo* Marker() const { return marker_; }
   // The colour of item `index` of the colour box, counted over the items
   // that differ from `background` (the list wraps around them): a marker

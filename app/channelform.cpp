@@ -351,7 +351,7 @@ void TChannelForm::Apply() {
   ch->ShowFreq = FreqBox->isChecked();
   ch->ShowRpm = rpm->isChecked();
   ch->Scale = scaleFromText(MySuperEdit4->text().toStdString());
-  view_->Redraw();
+  view_->redraw();
 }
 
 void TChannelForm::Edit2Change() {
@@ -360,7 +360,7 @@ void TChannelForm::Edit2Change() {
   view_->model.renameId(current_, name);
   if (view_->objectName() == "draw" && SetTableName && current_ >= 1 && current_ <= 8) SetTableName(current_, name);
   view_->model.computeBaseY();
-  view_->Redraw();
+  view_->redraw();
 }
 
 void TChannelForm::Edit2ButtonClick() {
@@ -400,7 +400,7 @@ void TChannelForm::Watch25Click() {
     return;
   }
   view_->model.SetVisible(current_, Watch25->isChecked());
-  view_->Redraw();
+  view_->redraw();
   view_->AutoSizeChannels();
   selectionChanged();
 }
@@ -410,14 +410,14 @@ void TChannelForm::SpeedButton2Click() {
   SpeedButton3->setEnabled(SpeedButton2->isChecked());
   if (TChannelRecord* ch = view_->model.channelById(current_))
     ch->TraceMode = !SpeedButton2->isChecked() ? 0 : SpeedButton3->isChecked() ? 2 : 1;
-  view_->Redraw();
+  view_->redraw();
   selectionChanged();
 }
 
 void TChannelForm::SpeedButton12Click() {
   if (current_ < 0 || !view_) return;
-  view_->model.SetInverted(view_->model.SelectedId, SpeedButton12->isChecked());
-  view_->Redraw();
+  view_->model.setInverted(view_->model.SelectedId, SpeedButton12->isChecked());
+  view_->redraw();
   selectionChanged();
 }
 
@@ -425,14 +425,14 @@ void TChannelForm::Filter1BtnClick() {
   if (current_ < 0 || !view_) return;
   const int selected = view_->model.SelectedId;
   if (Filter1Btn->isChecked()) {
-    view_->model.SetFilter(selected, 2);
+    view_->model.setFilter(selected, 2);
     const QSignalBlocker block(ScrollBar3);
     ScrollBar3->setValue(2);
     selectionChanged();
   } else {
-    view_->model.SetFilter(selected, 0);
+    view_->model.setFilter(selected, 0);
   }
-  view_->Redraw();
+  view_->redraw();
 }
 
 void TChannelForm::FilterScrollChange() {
@@ -440,9 +440,9 @@ void TChannelForm::FilterScrollChange() {
   const int selected = view_->model.SelectedId;
   for (const ChannelLine& line : view_->model.Channels)
     if (line.rec->Id == selected) line.rec->FilterWidth = uint8_t(ScrollBar6->value());
-  view_->model.SetFilter(selected, uint8_t(ScrollBar3->value()));
+  view_->model.setFilter(selected, uint8_t(ScrollBar3->value()));
   QApplication::processEvents();
-  view_->Redraw();
+  view_->redraw();
 }
 
 void TChannelForm::RzPageControl1Change(int tab) {
@@ -451,7 +451,7 @@ void TChannelForm::RzPageControl1Change(int tab) {
   current_ = RzPageControl1->tabData(tab).toInt() == kAbsent ? -line : line;
   highlightTab(tab);
   view_->model.SelectedId = current_;
-  view_->Redraw();
+  view_->redraw();
   Fill();
 }
 

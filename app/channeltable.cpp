@@ -89,7 +89,7 @@ bool ChannelTableModel::stepRange(int row) {
   int candidate = range(row) + 1;
   for (int tried = 0; tried < count; ++tried, ++candidate) {
     if (candidate >= count || candidate < 0) candidate = 0;
-    if (ranges_.Available(candidate, row)) {
+    if (ranges_.available(candidate, row)) {
       cells_.SetValue(kColRange, row, candidate);
       break;
     }
@@ -124,9 +124,9 @@ void ChannelTableModel::setLine(int n, bool enabled, const std::string& name, in
 void ChannelTableModel::fitRangesToTable() {
   const int count = std::min<int>(ranges_.count, kMaxRanges);
   for (int n = 1; n <= kInputLines; ++n) {
-    if (count == 0 || ranges_.Available(range(n), n)) continue;
+    if (count == 0 || ranges_.available(range(n), n)) continue;
     for (int candidate = 0; candidate < count; ++candidate)
-      if (ranges_.Available(candidate, n)) {
+      if (ranges_.available(candidate, n)) {
         cells_.SetValue(kColRange, n, candidate);
         break;
       }
@@ -170,7 +170,7 @@ void ChannelTableModel::apply(OscModel& recorder) const {
     for (auto& line : recorder.Channels)
       if (line.rec->Id == n) line.rec->TypeCode = type(n);
   }
-  recorder.Redraw();
+  recorder.redraw();
 }
 
 void ChannelTableModel::takeChannelSet(const std::vector<ChannelSetLine>& lines) {

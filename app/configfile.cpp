@@ -179,7 +179,7 @@ bool isConfigName(const std::string& name) {
 
 std::vector<ConfigChannel> channelBlockOf(const OscModel& view) {
   std::vector<ConfigChannel> block;
-  for (int position = 0; position < view.ChannelCount(); ++position) {
+  for (int position = 0; position < view.channelCount(); ++position) {
     const ChannelLine& line = view.Channels[size_t(position)];
     const TChannelRecord& ch = *line.rec;
     ConfigChannel c;
@@ -216,8 +216,8 @@ void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels
   view.onDropChannels();  // the functions let go of the channels first
   view.Channels.clear();
   for (const ConfigChannel& c : channels) {
-    const int position = view.ChannelCount();
-    view.AddChannel(c.id, c.name, c.minValue, c.maxValue, c.rangeCode, c.typeCode, std::string());
+    const int position = view.channelCount();
+    view.addChannel(c.id, c.name, c.minValue, c.maxValue, c.rangeCode, c.typeCode, std::string());
     TChannelRecord& ch = *view.Channels.back().rec;
     ch.Inverted = c.inverted;
     view.OffsetA[size_t(position)] = c.offsetA;
@@ -248,7 +248,7 @@ void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels
 }
 
 bool sameChannelIds(const OscModel& view, const std::vector<ConfigChannel>& channels) {
-  if (size_t(view.ChannelCount()) != channels.size()) return false;
+  if (size_t(view.channelCount()) != channels.size()) return false;
   for (size_t i = 0; i < channels.size(); ++i)
     if (view.Channels[i].rec->Id != channels[i].id) return false;
   return true;

@@ -146,7 +146,7 @@ void ConfigMenu::repeatAtStart() {
 void ConfigMenu::fit() {
   const bool oscilloscope = OnOscilloscopePage ? OnOscilloscopePage() : true;
   ToscDrawWindow* view = oscilloscope ? page_->draw1 : recorder_;
-  if (view->model.ChannelCount() > 0) view->AutoSizeChannels();
+  if (view->model.channelCount() > 0) view->AutoSizeChannels();
 }
 
 bool ConfigMenu::loadConfiguration(const QString& path, bool atStart) {
@@ -172,6 +172,6 @@ bool ConfigMenu::loadConfiguration(const QString& path, bool atStart) {
   }
   loadChannelBlock(view->model, read.config.channels);
   page_->applyConfigurationFields(read.config.page);
-  view->Redraw();
+  view->redraw();
   return true;
 }

@@ -336,12 +336,12 @@ void TForm1::BackColorAfterAccept() {
   draw->BackgroundColor = Settings->BackColor->color();
   draw->AxisLabelColor = Settings->ColorButton971->color();
   draw->SecondTextColor = Settings->ColorButton972->color();
-  draw->Redraw();
+  draw->redraw();
   draw->update();
   Draw2->SecondTextColor = draw->SecondTextColor;
   Draw2->BackgroundColor = Settings->BackColor->color();
   Draw2->AxisLabelColor = Settings->ColorButton971->color();
-  Draw2->Redraw();
+  Draw2->redraw();
   Draw2->update();
 }
 
@@ -427,7 +427,7 @@ void TForm1::buildMarkerWindows() {
   draw->model.ondeletemarker = [this](TMarkerInfo& marker) { MarkerForm->removeMarker(marker); };
   MarkerOptionForm->OnApplied = [this] {
     draw->update();
-    MarkerForm->Refresh();
+    MarkerForm->refresh();
   };
   MarkerForm->ShowOptions = [this] { MarkerOptionForm->show(); };
   MarkerForm->OnShownChanged = [this](QWidget* window, bool shown) {
@@ -635,7 +635,7 @@ void TForm1::saveRecordingCommand() {
   if (options.Marker)
     if (const auto range = MarkerForm->selectedRange()) first = range->first, second = range->second;
   try {
-    draw->model.WriteRecording(path.toStdString(), options.AsTextFile && options.AsTextFileEnabled, first, second,
+    draw->model.writeRecording(path.toStdString(), options.AsTextFile && options.AsTextFileEnabled, first, second,
                                options.Filter);
     RecordingSaved = true;
   } catch (const std::exception& e) {
@@ -746,7 +746,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
     const int direction = key->key() == Qt::Key_Plus ? 1 : -1;
     if (currentPage() == Page::Recorder) Recorder->stepScreenLength(direction);
-    if (currentPage() == Page::Oscilloscope) OscPage->StepScreenLength(direction);
+    if (currentPage() == Page::Oscilloscope) OscPage->stepScreenLength(direction);
     return true;
   }
   if (draw->hasFocus()) {

@@ -70,7 +70,7 @@ void TForm1::buildInstrumentSide() {
   menuBar()->insertMenu(before, device);
 
   connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-          [](int index) { Instrument().setRateDivisor(RateDivisor(index)); });
+          [](int index) { instrument().setRateDivisor(RateDivisor(index)); });
   connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   VoltMetrTimerUSB.setInterval(kVoltmeterIntervalMs);
   connect(&VoltMetrTimerUSB, &QTimer::timeout, this, &TForm1::VoltMetrTimerUSBTimer);
@@ -116,7 +116,7 @@ void TForm1::connectSimulatedInstrument(const std::string& scenario) {
   simInstrument_ = owned.get();
   setInstrument(std::move(owned));  // releases the one before
   connectDevice();
-  Instrument().setRateDivisor(RateDivisor(ComboBox1->currentIndex()));
+  instrument().setRateDivisor(RateDivisor(ComboBox1->currentIndex()));
   // The instrument's connection is the live modes' source while it lasts.
   instrumentSource_ = std::make_unique<TAT89DriverLoader>();
   CurrentSource = instrumentSource_.get();
@@ -202,7 +202,7 @@ void TForm1::setupChannelsForScenario(const std::string& scenario) {
 
 // --- Timers ---
 
-void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(Instrument().currentRate())); }
+void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(instrument().currentRate())); }
 
 std::array<int, kInputLines> TForm1::voltmeterRanges() const {
   std::array<int, kInputLines> ranges{};

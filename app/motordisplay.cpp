@@ -29,12 +29,12 @@ const char* const kMissingCylinder = "Х";
 std::string kilovolts(const char* pattern, int code) { return formatFloat(pattern, kilovoltsOfCode(code)); }
 
 void removeAllChannels(OscModel& model) {
-  while (model.ChannelCount() > 0) model.deleteChannel(model.ChannelCount() - 1);
+  while (model.channelCount() > 0) model.deleteChannel(model.channelCount() - 1);
 }
 
 void addChannel(OscModel& model, int id, const MotorChannelSpec& spec) {
-  model.AddChannel(id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode, spec.comment);
-  if (spec.scale > 0) model.channelAt(model.ChannelCount() - 1)->Scale = spec.scale;
+  model.addChannel(id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode, spec.comment);
+  if (spec.scale > 0) model.channelAt(model.channelCount() - 1)->Scale = spec.scale;
 }
 
 // Code heights follow the base line the traces are drawn on.
@@ -81,9 +81,9 @@ const char* const kMotorOpenFailed = "Ошибка открытия файла!"
 
 std::string checkMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels) {
   channels.clear();
-  if (model.ChannelCount() == 0 || model.freq <= 0) return kMotorOpenFailed;
+  if (model.channelCount() == 0 || model.freq <= 0) return kMotorOpenFailed;
   if (model.store.version() <= 1) return kOnlyKorvidRecordings;
-  if (model.ChannelCount() != motorChannels(dis))
+  if (model.channelCount() != motorChannels(dis))
     return dis ? "В этом режиме можно открывать только файлы с тремя записанными каналами 1,2 и 3"
                : "В этом режиме можно открывать только файлы с двумя записанными каналами 1 и 2";
   for (const auto& line : model.Channels) {
@@ -119,7 +119,7 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
     if (state.LayoutState != 1) {
       model.OverlayMode = false;
       // A view that holds another layout's channels gets the tester's own.
-      if (model.ChannelCount() != n) {
+      if (model.channelCount() != n) {
         removeAllChannels(model);
         for (int k = 0; k < n; ++k) {
           const MotorChannelSpec& spec = state.channels[size_t(std::min<int>(k, int(state.channels.size()) - 1))];
@@ -129,17 +129,17 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
       TChannelRecord* pickup = model.channelAt(0);
       pickup->Scale = kPickupScale;
       pickup->Divisions = kKilovoltDivisions;
-      model.channelAt(model.ChannelCount() - 1)->Id = state.SyncChannel;
+      model.channelAt(model.channelCount() - 1)->Id = state.SyncChannel;
       setup.rebuilt = true;
       setup.applyLayout = true;
     }
-    model.channelAt(model.ChannelCount() - 1)->Color = state.SynhroMTColor;
+    model.channelAt(model.channelCount() - 1)->Color = state.SynhroMTColor;
     model.channelAt(0)->Color = state.HotSparkColor;
     setup.screenLengthMs = ms * count;
     setup.ticksTime = ms * 10;  // a tick between two cylinders' windows
     state.LayoutState = 1;
   } else {
-    if (model.ChannelCount() != count) {
+    if (model.channelCount() != count) {
       removeAllChannels(model);
       for (int id = 1; id <= count; ++id) addChannel(model, id, state.channels.front());
     }
@@ -163,7 +163,7 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
 
 void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings,
                       int32_t viewHeight) {
-  const int count = model.ChannelCount();
+  const int count = model.channelCount();
   if (count == 0) return;
   const int32_t f = viewHeight - model.yofs - count * model.spacebetween;
   std::fill(model.OffsetB.begin(), model.OffsetB.end(), 0);
@@ -196,7 +196,7 @@ void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const Mot
 }
 
 void setMotorInversion(OscModel& model, const MotorDisplayState& state, const MotorSettings& settings) {
-  for (int i = 0; i < model.ChannelCount(); ++i) {
+  for (int i = 0; i < model.channelCount(); ++i) {
     TChannelRecord& ch = *model.channelAt(i);
     const bool sync = !settings.raster && ch.Id == state.SyncChannel;
     ch.Inverted = (sync ? settings.MTinv2 : settings.MTInv) ? 1 : 0;
@@ -248,7 +248,7 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
     if (i > 1) scene.lines.push_back({x, g.Y0, x, raster ? g.H / 5 : g.H - g.Y0, kSeparatorColor, false});
     scene.texts.push_back({label, g.Y0 + 10, labels[size_t(i - 1)], 25, true, clWhite});
     TColor barColors[3] = {kBurnTimeBarColor, kBurnVoltageBarColor, kBreakdownBarColor};
-    if (raster && model.ChannelCount() >= i) {
+    if (raster && model.channelCount() >= i) {
       // The trace's colour beside its number; its bars take the same.
       const TColor trace = model.channelAt(i - 1)->Color;
       scene.rects.push_back({label - 10, g.Y0 + 50, label + 30, g.Y0 + 75, trace});

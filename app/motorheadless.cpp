@@ -72,7 +72,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   };
   loop.Start(MotorStart{&source, true, 0, nullptr, totalRate});
   while (!done) {
-    if (loop.Step() < 0) throw std::runtime_error("чтение записи прервано");
+    if (loop.step() < 0) throw std::runtime_error("чтение записи прервано");
     // Nothing at all in two runs through the recording (an empty one).
     if (reported == 0 && source.rewinds() >= 2) break;
   }

@@ -121,7 +121,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
   pump_.step = [this] {
     syncSettings();
     passEnded_ = false;
-    return loop_->Step();
+    return loop_->step();
   };
   // Paused after a pass: releasing PauseBtn starts the pump again.
   pump_.hold = [this] {
@@ -340,7 +340,7 @@ void MotorTesterPage::connectControls() {
   connect(SynhroMTBtn, &QToolButton::clicked, this, [=, this] { chooseColor(SynhroMTBtn, state_.SynhroMTColor); });
 }
 
-bool MotorTesterPage::Replaying() const { return MtFromFile->isChecked(); }
+bool MotorTesterPage::replaying() const { return MtFromFile->isChecked(); }
 
 MotorScene MotorTesterPage::scene() const { return display_->scene(); }
 
@@ -388,7 +388,7 @@ void MotorTesterPage::MotorTestStartClick() {
     return;
   }
   PauseBtn->setEnabled(true);
-  StepBtn->setEnabled(Replaying());
+  StepBtn->setEnabled(replaying());
   StepBtn->setChecked(false);
   SyncChannel = (Igntype->currentIndex() == 1 ? DISSYNCCHBOX : CLSYNCCHBOX)->currentText().toInt();
   if (!PrepareMotorTester()) {
@@ -420,20 +420,20 @@ void MotorTesterPage::MotorTestStartClick() {
 }
 
 bool MotorTesterPage::PrepareMotorTester() {
-  const bool replay = Replaying();
+  const bool replay = replaying();
   if (!replay && !DevicePresent) return false;
   Draw2->closeRecording();
   Draw2->model.resetForLoad(kStreamRecording);
   Draw2->model.setLiveFrames(nullptr, 0, 0);
   source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
-  if (source_.Owns()) ExtraDelay = kOwnSourceExtraDelayMs;
+  if (source_.owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
   OscModel& model = Draw2->model;
-  if (model.ChannelCount() == 0) return false;
+  if (model.channelCount() == 0) return false;
   model.channelAt(0)->Divisions = 30;  // one division is 1 kV
   MotorTestStart->setChecked(true);
-  totalRate_ = replay ? model.freq * model.ChannelCount() : kMotorDeviceRate;
+  totalRate_ = replay ? model.freq * model.channelCount() : kMotorDeviceRate;
   model.resetChannels(totalRate_);
   return true;
 }
@@ -489,7 +489,7 @@ bool MotorTesterPage::prepareDevice() {
                                 ChannelTable->comment(line),
                                 0};
     state_.channels.push_back(spec);
-    Draw2->model.AddChannel(spec.id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode,
+    Draw2->model.addChannel(spec.id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode,
                             spec.comment);
   }
   return true;
@@ -577,8 +577,8 @@ void MotorTesterPage::OSCFromFileClick2() {
   if (*Running) StopMotorTester();
   ExtraDelay = 0;
   activatePage();
-  StepBtn->setEnabled(Replaying() && *Running);
-  ScrollBar11->setVisible(Replaying());
+  StepBtn->setEnabled(replaying() && *Running);
+  ScrollBar11->setVisible(replaying());
 }
 
 void MotorTesterPage::IgntypeChange() {
@@ -632,7 +632,7 @@ void MotorTesterPage::LevelChange() {
 void MotorTesterPage::SpeedButton19Click() { Draw2->setMetermode(SpeedButton19->isChecked()); }
 
 void MotorTesterPage::activatePage() {
-  MotorTestStart->setEnabled(Replaying() || DevicePresent);
+  MotorTestStart->setEnabled(replaying() || DevicePresent);
   PauseBtn->setEnabled(*Running);
   CheckBox6Click();
 }

@@ -82,7 +82,7 @@ class MotorTesterPage : public QWidget {
   // --- State ---
   int SyncChannel = 2;
   int ExtraDelay = 0;
-  bool Replaying() const;
+  bool replaying() const;
   MotorTester& Loop() { return *loop_; }
   const MotorDisplayState& displayState() const { return state_; }
   // The per-cylinder texts of the last pass (count -1 before any test).

@@ -23,7 +23,7 @@ void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, in
   if (setup.ticksTime > 0) view_.TicksTime = setup.ticksTime;
   if (setup.rebuilt) view_.setShowHorAxis(true);
   if (setup.applyLayout) applyMotorLayout(model, state_, settings, view_.height());
-  model.setLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.ChannelCount()));
+  model.setLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.channelCount()));
   model.resumeRedraw();
 }
 
@@ -41,17 +41,17 @@ void DrawWindowMotorDisplay::showMotorPass(const MotorPass& pass, const uint8_t*
   }
   OscModel& model = view_.model;
   setMotorInversion(model, state_, *settings_);
-  view_.showLiveFrames(record, screenBytes / std::max(1, model.ChannelCount()), 0);
+  view_.showLiveFrames(record, screenBytes / std::max(1, model.channelCount()), 0);
   if (onShown) onShown(pass);
 }
 
 void DrawWindowMotorDisplay::applyLayout() {
   OscModel& model = view_.model;
-  if (model.ChannelCount() == 0) return;
+  if (model.channelCount() == 0) return;
   model.suspendRedraw();
   applyMotorLayout(model, state_, *settings_, view_.height());
   model.resumeRedraw();
-  view_.Redraw();
+  view_.redraw();
 }
 
 MotorScene DrawWindowMotorDisplay::scene() const {

@@ -4,9 +4,9 @@
 
 OscModel& DrawWindowDisplay::Model() { return view_.model; }
 void DrawWindowDisplay::loadRecordingHeader(const std::string& path) { view_.readRecording(path, kHeaderOnly); }
-int32_t DrawWindowDisplay::ViewWidth() const { return view_.width(); }
-int32_t DrawWindowDisplay::PlotWidth() const { return view_.plotWidth(); }
-void DrawWindowDisplay::SetScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
+int32_t DrawWindowDisplay::viewWidth() const { return view_.width(); }
+int32_t DrawWindowDisplay::plotWidth() const { return view_.plotWidth(); }
+void DrawWindowDisplay::setScreenLengthMS(int32_t milliseconds) { view_.setScreenLengthMS(milliseconds); }
 
 void DrawWindowDisplay::showScreen(const uint8_t* first, int64_t frames, double shiftFrames) {
   view_.showLiveFrames(first, frames, shiftFrames);
@@ -29,4 +29,4 @@ void DrawWindowDisplay::showRoll(const uint8_t* ring, int64_t ringBytes, int64_t
   view_.rollRedraw();
 }
 
-void DrawWindowDisplay::AutoSize() { view_.AutoSizeChannels(); }
+void DrawWindowDisplay::autoSize() { view_.AutoSizeChannels(); }

@@ -13,14 +13,14 @@ class DrawWindowDisplay final : public OscDisplay {
 
   OscModel& Model() override;
   void loadRecordingHeader(const std::string& path) override;
-  int32_t ViewWidth() const override;
-  int32_t PlotWidth() const override;
-  void SetScreenLengthMS(int32_t milliseconds) override;
+  int32_t viewWidth() const override;
+  int32_t plotWidth() const override;
+  void setScreenLengthMS(int32_t milliseconds) override;
   void showScreen(const uint8_t* first, int64_t frames, double shiftFrames) override;
   void setRoll(bool on) override;
   void resetRoll() override;
   void showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override;
-  void AutoSize() override;
+  void autoSize() override;
 
  private:
   ToscDrawWindow& view_;

@@ -10,7 +10,7 @@
 #include "app/oscdisplay.h"
 #include "view/oscdraw.h"
 
-ScopeResult RunScope(const ScopeOptions& options,
+ScopeResult runScope(const ScopeOptions& options,
                       const std::function<void(const OscScreen&, ToscDrawWindow&)>& onScreen) {
   ToscDrawWindow view;
   view.resize(options.width, options.height);
@@ -21,7 +21,7 @@ ScopeResult RunScope(const ScopeOptions& options,
   const int position = model.positionOfId(options.channelId);
   if (position < 0) throw std::runtime_error("в записи нет канала " + std::to_string(options.channelId));
   const TChannelRecord& sync = *model.channelAt(position);
-  const int n = model.ChannelCount();
+  const int n = model.channelCount();
   const int32_t screenMs = std::max<int32_t>(options.screenMs, 1);
   view.setScreenLengthMS(screenMs);
   view.TicksTime = gridTicksTime(screenMs);
@@ -55,7 +55,7 @@ ScopeResult RunScope(const ScopeOptions& options,
   while (loop.screensDrawn() < options.screens) {
     if (loop.screensDrawn() == 0 && source.rewinds() >= 2)
       throw std::runtime_error("за два прохода записи синхронизация не найдена");
-    const int wait = loop.Step();
+    const int wait = loop.step();
     if (wait < 0) throw std::runtime_error("чтение записи прервано");
     // Frames read: TotalRead restarts at every pass through the recording.
     const uint32_t total = source.TotalRead();

@@ -33,5 +33,5 @@ struct ScopeResult {
 // Throws std::runtime_error with a text for the user when the file is not a
 // recording, the channel is not in it, or no screen appears within two
 // passes through the recording.
-ScopeResult RunScope(const ScopeOptions& options,
+ScopeResult runScope(const ScopeOptions& options,
                       const std::function<void(const OscScreen& screen, ToscDrawWindow& view)>& onScreen);

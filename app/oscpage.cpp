@@ -50,7 +50,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   pump_.running = [this] { return *Running && loop_->Running(); };
   pump_.step = [this] {
     syncSettings();
-    return loop_->Step();
+    return loop_->step();
   };
   pump_.stopped = [this] { StopOscilloscope(); };
   pump_.failureText = "Ошибка 00010";
@@ -163,7 +163,7 @@ void OscilloscopePage::connectControls() {
     syncSettings();
   });
   connect(AutoSizeBtn2, &QToolButton::clicked, this, [this] {
-    if (draw1->model.ChannelCount() > 0) draw1->AutoSizeChannels();
+    if (draw1->model.channelCount() > 0) draw1->AutoSizeChannels();
   });
   connect(OSCTrack, &QToolButton::toggled, this, [this](bool on) {
     draw1->TrackMVoltage = on;
@@ -181,7 +181,7 @@ void OscilloscopePage::connectControls() {
   connect(ComboBox2, &EntryBox::entered, this, &OscilloscopePage::ComboBox2Change);
 }
 
-bool OscilloscopePage::Replaying() const { return OSCFromFile->isChecked(); }
+bool OscilloscopePage::replaying() const { return OSCFromFile->isChecked(); }
 
 void OscilloscopePage::status(const QString& text) {
   if (SetStatusText) SetStatusText(text);
@@ -247,7 +247,7 @@ void OscilloscopePage::StartOscilloscope() {
 }
 
 bool OscilloscopePage::PrepareOscilloscope() {
-  const bool replay = Replaying();
+  const bool replay = replaying();
   if (!replay && !DevicePresent) return false;
   draw1->closeRecording();
   draw1->model.resetForLoad(kStreamRecording);
@@ -259,14 +259,14 @@ bool OscilloscopePage::PrepareOscilloscope() {
   SetOSCScreenLength();
   draw1->model.resumeRedraw();
   source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
-  if (source_.Owns()) ExtraDelay = kOwnSourceExtraDelayMs;
+  if (source_.owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
   OscModel& model = draw1->model;
-  if (model.ChannelCount() == 0) return false;
+  if (model.channelCount() == 0) return false;
   OscInitBtn->setChecked(true);
   // A replay's channels have the recording's rate already.
-  if (!replay) model.resetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+  if (!replay) model.resetChannels(totalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
   return true;
 }
 
@@ -282,7 +282,7 @@ bool OscilloscopePage::prepareReplay() {
   const std::string problem = loadReplayChannels(*display_, replayFile_.toStdString());
   if (!problem.empty()) {
     message(q(problem));
-    model.resetChannels(TotalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+    model.resetChannels(totalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
     draw1->closeRecording();
     StopOscilloscope();
     return false;
@@ -305,7 +305,7 @@ bool OscilloscopePage::prepareDevice() {
   for (int line = 1; line <= kInputLines; ++line) {
     if (!ChannelTable->enabled(line)) continue;
     const int range = ChannelTable->range(line);
-    draw1->model.AddChannel(line, ChannelTable->name(line), RangeTable.Bottom(range), RangeTable.Top(range),
+    draw1->model.addChannel(line, ChannelTable->name(line), RangeTable.Bottom(range), RangeTable.Top(range),
                             uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->type(line),
                             ChannelTable->comment(line));
   }
@@ -381,7 +381,7 @@ void OscilloscopePage::ApplyTriggerLevel() {
   }
   const int line = channelText.toInt();
   TriggerLevelCode level;
-  if (Replaying()) {
+  if (replaying()) {
     const TChannelRecord* ch = draw1->model.channelById(line);
     if (!ch) return;
     level = triggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
@@ -426,7 +426,7 @@ void OscilloscopePage::OSCMeterClick() { draw1->setMetermode(OSCMeter->isChecked
 void OscilloscopePage::KillBtnClick() {
   if (TChannelRecord* ch = draw1->model.channelById(draw1->model.SelectedId)) {
     ch->PulseMeasure = 0;
-    draw1->Redraw();
+    draw1->redraw();
   }
   KillBtn->setChecked(false);
 }
@@ -459,11 +459,11 @@ void OscilloscopePage::ComboBox2Change() {
     ticks = 20;
   }
   draw1->TicksTime = ticks;
-  draw1->Redraw();
+  draw1->redraw();
   draw1->update();
 }
 
-void OscilloscopePage::StepScreenLength(int direction) { ComboBox5->step(direction); }
+void OscilloscopePage::stepScreenLength(int direction) { ComboBox5->step(direction); }
 
 // --- Trigger buttons ---
 
@@ -521,7 +521,7 @@ void OscilloscopePage::ActivateLivePage() {
     const QSignalBlocker block(OscChannles);
     OscChannles->clear();
   }
-  const bool replay = Replaying();
+  const bool replay = replaying();
   OSCPlus->setEnabled(replay);
   OSCMinus->setEnabled(replay);
   if (replay) {

@@ -80,8 +80,8 @@ class OscilloscopePage : public QWidget {
   int DelayMs = 0;     // ms, from USBDelayEdit at the start
   // The source was made for this run (no instrument connection existed);
   // the stop frees it.
-  bool OwnsSource() const { return source_.Owns(); }
-  bool Replaying() const;
+  bool OwnsSource() const { return source_.owns(); }
+  bool replaying() const;
   Oscilloscope& Loop() { return *loop_; }
   const QString& replayFile() const { return replayFile_; }
 
@@ -114,7 +114,7 @@ class OscilloscopePage : public QWidget {
   // The channel options window's filter width changed while running.
   void ScrollBar6Change();
   // The numeric keypad's + and -: the next or previous time per screen.
-  void StepScreenLength(int direction);
+  void stepScreenLength(int direction);
 
   // --- Configuration files ---
   // The trigger and time-base settings as a configuration file keeps them.

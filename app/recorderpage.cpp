@@ -155,7 +155,7 @@ void RecorderPage::connectControls() {
     const int at = draw->model.positionOfId(draw->model.SelectedId);
     if (at < 0) return;
     draw->model.OffsetA[size_t(at)] += 5;
-    draw->Redraw();
+    draw->redraw();
   });
   connect(SpeedButton5, &QToolButton::clicked, this, &RecorderPage::SpeedButton5Click);
   connect(SpeedButton6, &QToolButton::toggled, this, [this](bool on) { draw->setMetermode(on); });
@@ -166,8 +166,8 @@ void RecorderPage::connectControls() {
   connect(SpeedButton10, &QToolButton::clicked, this, [this] { userprompt::message(this, "Пока нету"); });
   connect(SpeedButton12, &QToolButton::toggled, this, [this](bool on) {
     if (draw->model.SelectedId < 0) return;
-    draw->model.SetInverted(draw->model.SelectedId, on);
-    draw->Redraw();
+    draw->model.setInverted(draw->model.SelectedId, on);
+    draw->redraw();
   });
   connect(SpeedButton17, &QToolButton::toggled, this, [this](bool on) {
     draw->setAddMarkerMode(on);
@@ -176,7 +176,7 @@ void RecorderPage::connectControls() {
   connect(SpeedButton2022, &QToolButton::toggled, this, [this](bool on) {
     if (TChannelRecord* ch = draw->model.channelById(draw->model.SelectedId)) {
       ch->TraceMode = on ? 1 : 0;
-      draw->Redraw();
+      draw->redraw();
     }
   });
   connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
@@ -231,9 +231,9 @@ void RecorderPage::hookView() {
     item->setData(level);
     connect(item, &QAction::triggered, this, [this, level] {
       const int id = PopupMenu1->property("channel").toInt();
-      draw->model.SetFilter(id, uint8_t(level));
+      draw->model.setFilter(id, uint8_t(level));
       showSelection();
-      draw->Redraw();
+      draw->redraw();
     });
   }
 }
@@ -273,7 +273,7 @@ void RecorderPage::MySuperEdit1Change() {
   }
   if (const std::optional<std::string> newTick = tickForScreen(milliseconds, *tick)) applyTickText(q(*newTick));
   draw->setPosition(draw->position());
-  draw->Redraw();
+  draw->redraw();
   UpdateScrollBars();
 }
 
@@ -452,14 +452,14 @@ void RecorderPage::openFunctionWindow() {
 
 void RecorderPage::KillFunctionButtonClick() {
   if (TChFunction* function = draw->functions.findFunction(draw->model.SelectedId)) {
-    draw->functions.Detach(function);
+    draw->functions.detach(function);
     showSelection();
   }
 }
 
 void RecorderPage::showChannelMenu(int channelId, const QPoint& globalPosition) {
   PopupMenu1->setProperty("channel", channelId);
-  const int threshold = draw->model.FilterOf(channelId);
+  const int threshold = draw->model.filterOf(channelId);
   for (QAction* item : N9->actions()) item->setChecked(item->data().toInt() == threshold);
   PopupMenu1->popup(globalPosition);
 }

@@ -42,7 +42,7 @@ void attachThree(ChannelFunctions& functions, const TFunctionList& list) {
   for (auto [entry, id] : {std::pair{3, 3}, std::pair{4, 7}, std::pair{7, 1}}) {
     functions.model.SelectedId = id;
     const TChFunctionData* d = &list[size_t(entry - 1)];
-    ApplyFunction(functions, d, placementFor(d).item);
+    applyFunction(functions, d, placementFor(d).item);
   }
 }
 

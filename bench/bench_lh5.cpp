@@ -44,7 +44,7 @@ void BM_Lh5DecompressBlock(benchmark::State& state)
   Bytes out(korvid::testing::kDisplayBlockBytes);
   for (auto _ : state) {
     for (const Bytes& unit : blocks.Units) {
-      benchmark::DoNotOptimize(DecompressBlock(unit.data(), unit.size(), out.data(), out.size()));
+      benchmark::DoNotOptimize(decompressBlock(unit.data(), unit.size(), out.data(), out.size()));
       benchmark::ClobberMemory();
     }
   }

@@ -75,7 +75,7 @@ void BM_MotorPass(benchmark::State& state) {
   double cycleScans = 0;
   for (auto _ : state) {
     const int64_t before = measured;
-    while (measured == before && tester.Step() >= 0) {
+    while (measured == before && tester.step() >= 0) {
     }
     cycleScans += double(last.cycleEnd) - last.cycleStart;
   }

@@ -91,7 +91,7 @@ void BM_RawSampleWalk(benchmark::State& state) {
     model.readRecording(path, kShowRecording);
     unsigned sum = 0;
     for (uint64_t f = 0; f < frames; ++f)
-      for (int k = 0; k < 8; ++k) sum += model.RawSample(f, k);
+      for (int k = 0; k < 8; ++k) sum += model.rawSample(f, k);
     benchmark::DoNotOptimize(sum);
     units = model.store.unitsDecoded();
     blocks = model.store.blockCount();

@@ -51,7 +51,7 @@ int runCalc(const std::vector<std::string>& args) {
     value = it->second.number;
     text = it->second.text;
   };
-  if (!parser.Parse()) {
+  if (!parser.parse()) {
     std::printf("error %s\n", parser.ErrorText.c_str());
     return 1;
   }

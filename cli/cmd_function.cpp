@@ -119,14 +119,14 @@ int runFunction(const std::vector<std::string>& args) {
     throw CliError(path, "entry " + std::to_string(number) + " (" + entry.Name + ") is not offered for channel " +
                              std::to_string(channel) + " of type " + std::to_string(source->TypeCode));
   TChFunction* f = nullptr;
-  reportingErrorsOf(path, [&] { f = ApplyFunction(view.functions, &entry, item); });
+  reportingErrorsOf(path, [&] { f = applyFunction(view.functions, &entry, item); });
   if (!f || !f->OutChannel) throw CliError(path, "the function could not be attached");
   if (f->Placement() == kOnNewChannel) view.AutoSizeChannels();
   view.model.SelectedId = f->OutChannel->Id;
   reportingErrorsOf(path, [&] {
     setParameters(parsed, *f, path);
     if (parsed.has("--level")) setLevel(view, *f, button, level, path);
-    view.Redraw();
+    view.redraw();
   });
 
   const TChannelRecord& out = *f->OutChannel;

@@ -22,7 +22,7 @@ int runSamples(const std::vector<std::string>& args) {
     line = std::to_string(frame) + ": ";
     try {
       for (int k = 0; k < model.StoredChannelCount; ++k) {
-        line += std::to_string(model.RawSample(uint64_t(frame), k));
+        line += std::to_string(model.rawSample(uint64_t(frame), k));
         line += ' ';
       }
     } catch (const ECorruptFile&) {

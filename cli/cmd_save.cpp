@@ -43,8 +43,8 @@ int runSave(const std::vector<std::string>& args) {
   const SaveRange range = saveRangeOf(parsed, path, model.filelen);
   const bool filter = parsed.has("--filter");
   if (filter)
-    for (const auto& line : model.Channels) model.SetFilter(line.rec->Id, uint8_t(threshold));
-  reportingWriteErrorsOf(path, out, [&] { model.WriteRecording(out, false, range.first, range.second, filter); });
+    for (const auto& line : model.Channels) model.setFilter(line.rec->Id, uint8_t(threshold));
+  reportingWriteErrorsOf(path, out, [&] { model.writeRecording(out, false, range.first, range.second, filter); });
   return 0;
 }
 
@@ -55,7 +55,7 @@ int runExportText(const std::vector<std::string>& args) {
   const std::string& out = parsed.positional()[1];
   OscModel model;
   openForCli(model, path, kShowRecording);
-  reportingWriteErrorsOf(path, out, [&] { model.WriteRecording(out, true, 0, 0); });
+  reportingWriteErrorsOf(path, out, [&] { model.writeRecording(out, true, 0, 0); });
   return 0;
 }
 
@@ -66,7 +66,7 @@ int runCompress(const std::vector<std::string>& args) {
   const std::string& out = parsed.positional()[1];
   OscModel model;
   openForCli(model, path, kShowRecording);
-  reportingWriteErrorsOf(path, out, [&] { model.WriteCompressedRecording(out); });
+  reportingWriteErrorsOf(path, out, [&] { model.writeCompressedRecording(out); });
   return 0;
 }
 

@@ -58,7 +58,7 @@ int runScope(const std::vector<std::string>& args) {
   ensureOffscreenApplication();
   ScopeResult result;
   try {
-    result = RunScope(options, [&](const OscScreen& screen, ToscDrawWindow& view) {
+    result = runScope(options, [&](const OscScreen& screen, ToscDrawWindow& view) {
       JsonWriter json;
       json.beginObject()
           .key("screen").value((long long)screen.number)

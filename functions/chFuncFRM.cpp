@@ -109,14 +109,14 @@ void TChFuctionForm::ComboBox1Click() {
 void TChFuctionForm::BitBtn1Click() {
   const TChFunctionData* entry = entryAt(ComboBox1->currentIndex());
   const int placement = radioGroup1Index();
-  TChFunction* attached = ApplyFunction(view_->functions, entry, placement);
+  TChFunction* attached = applyFunction(view_->functions, entry, placement);
   if (onsetselected) onsetselected();
   FormShow();
   if (attached && attached->Placement() == kOnNewChannel) {
     // The new channel gets its share of the height and the selection.
     if (AutoSizeChannels) AutoSizeChannels();
-    view_->model.SelectedId = view_->model.idAt(view_->model.ChannelCount() - 1);
-    view_->Redraw();
+    view_->model.SelectedId = view_->model.idAt(view_->model.channelCount() - 1);
+    view_->redraw();
     view_->onsetselected();
   }
 }

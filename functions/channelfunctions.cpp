@@ -96,7 +96,7 @@ void ChannelFunctions::setFunctionOnChannel(int id, TChFunction* function) {
   if (function) function->OutChannel = ch;
 }
 
-TChFunction* ChannelFunctions::Attach(std::unique_ptr<TChFunction> function) {
+TChFunction* ChannelFunctions::attach(std::unique_ptr<TChFunction> function) {
   TChFunction* f = function.get();
   const bool onSource = f->Placement() == kOnSourceChannel && f->Source() >= 0;
   // A function for a channel that is not there (it went with the function
@@ -108,7 +108,7 @@ TChFunction* ChannelFunctions::Attach(std::unique_ptr<TChFunction> function) {
   if (pass_) pass_->forget();
   if (onSource) {
     setFunctionOnChannel(f->Source(), f);
-    model.Redraw();
+    model.redraw();
     return f;
   }
   const int id = nextFunctionChannelId();
@@ -117,11 +117,11 @@ TChFunction* ChannelFunctions::Attach(std::unique_ptr<TChFunction> function) {
   ch.FuncState = f->Info.Kind == kPerSample ? 1 : 2;
   ch.Func = f;
   f->OutChannel = &ch;
-  model.Redraw();
+  model.redraw();
   return f;
 }
 
-void ChannelFunctions::Detach(TChFunction* function) {
+void ChannelFunctions::detach(TChFunction* function) {
   auto it = std::find_if(functions_.begin(), functions_.end(),
                          [function](const auto& owned) { return owned.get() == function; });
   if (it == functions_.end()) return;
@@ -132,20 +132,20 @@ void ChannelFunctions::Detach(TChFunction* function) {
     setFunctionOnChannel(function->Source(), nullptr);
   } else if (function->OutChannel) {
     const int id = function->OutChannel->Id;
-    for (int i = 0; i < model.ChannelCount(); ++i)
+    for (int i = 0; i < model.channelCount(); ++i)
       if (model.Channels[size_t(i)].rec->Id == id) {
         model.deleteChannel(i);
         break;
       }
-    model.SelectedId = model.ChannelCount() > 0 ? model.Channels[0].rec->Id : -1;
+    model.SelectedId = model.channelCount() > 0 ? model.Channels[0].rec->Id : -1;
   }
   owned.reset();
-  model.Redraw();
+  model.redraw();
 }
 
 void ChannelFunctions::redrawSelectedChannel() {
   model.RebuildChannel = model.SelectedId;
-  model.Redraw();
+  model.redraw();
 }
 
 void ChannelFunctions::handLevelButton(LevelButton& button, int id) {

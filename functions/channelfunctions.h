@@ -45,10 +45,10 @@ class ChannelFunctions {
   TChFunction* findFunction(int id) const;
   // Takes the function (its Placement and Source set) and shows it: on its
   // source channel, or on a new channel at the end of the list. Redraws.
-  TChFunction* Attach(std::unique_ptr<TChFunction> function);
+  TChFunction* attach(std::unique_ptr<TChFunction> function);
   // Removes the function, and its channel when it made one (the first
   // channel is then selected). Redraws.
-  void Detach(TChFunction* function);
+  void detach(TChFunction* function);
   // Puts a function on the channel with this id (none: takes it off). The
   // channel shows the function's units while it carries it.
   void setFunctionOnChannel(int id, TChFunction* function);

@@ -11,7 +11,7 @@ ChannelMathFunction::ChannelMathFunction(ChannelFunctions& view) : TChFunction(v
   OutUnits.ValueFormat = "0.00";
   OutUnits.Factor = 1;
   const OscModel& model = Model();
-  if (model.ChannelCount() == 2) {
+  if (model.channelCount() == 2) {
     ChannelA = model.Channels[0].rec->Id;
     ChannelB = model.Channels[1].rec->Id;
   }
@@ -72,10 +72,10 @@ void ChannelMathFunction::DrawScreen() {
   const int32_t d = DrawRect.Bottom - DrawRect.Top;
   // The place of two codes' result on the output's scale, 0..1.
   auto place = [&](int32_t codeA, int32_t codeB) -> long double {
-    const long double va = model.ValueAt(positionA, uint8_t(std::clamp(codeA, 0, 255))) * 100;
-    const long double vb = model.ValueAt(positionB, uint8_t(std::clamp(codeB, 0, 255))) * 100;
+    const long double va = model.valueAt(positionA, uint8_t(std::clamp(codeA, 0, 255))) * 100;
+    const long double vb = model.valueAt(positionB, uint8_t(std::clamp(codeB, 0, 255))) * 100;
     if (span == 0) return 0;
-    return std::clamp<long double>((Combine(va, vb) - low) / span, 0, 1);
+    return std::clamp<long double>((combine(va, vb) - low) / span, 0, 1);
   };
   out.PointCount = 0;
   auto addPoint = [&out](int32_t x, int32_t y) {

@@ -29,7 +29,7 @@ class ChannelMathFunction : public TChFunction {
 
  protected:
   // The result of two values, in hundredths.
-  virtual long double Combine(long double a, long double b) const = 0;
+  virtual long double combine(long double a, long double b) const = 0;
   // The scale's bottom and top for channels with these limits.
   virtual void scaleOf(long double minA, long double maxA, long double minB, long double maxB,
                        long double& low, long double& high) const = 0;
@@ -40,7 +40,7 @@ class TChFunctionAplusB : public ChannelMathFunction {
   explicit TChFunctionAplusB(ChannelFunctions& view) : ChannelMathFunction(view) {}
 
  protected:
-  long double Combine(long double a, long double b) const override { return a + b; }
+  long double combine(long double a, long double b) const override { return a + b; }
   void scaleOf(long double minA, long double maxA, long double minB, long double maxB, long double& low,
                long double& high) const override;
 };
@@ -50,7 +50,7 @@ class TChFunctionAmulB : public ChannelMathFunction {
   explicit TChFunctionAmulB(ChannelFunctions& view) : ChannelMathFunction(view) {}
 
  protected:
-  long double Combine(long double a, long double b) const override { return a * b / 100; }
+  long double combine(long double a, long double b) const override { return a * b / 100; }
   void scaleOf(long double minA, long double maxA, long double minB, long double maxB, long double& low,
                long double& high) const override;
 };

@@ -92,7 +92,7 @@ OscModel& TChFunction::Model() const { return View->model; }
 
 int TChFunction::sourcePosition() const {
   const OscModel& model = Model();
-  for (int i = 0; i < model.ChannelCount(); ++i)
+  for (int i = 0; i < model.channelCount(); ++i)
     if (model.Channels[size_t(i)].rec->Id == Source()) return i;
   return -1;
 }
@@ -125,5 +125,5 @@ void TChFunction::levelReading(uint8_t mode, uint8_t val) {
   }
   if (levelButton_) levelButton_->SetDown(false);
   View->stopMeter(this);
-  Model().Redraw();
+  Model().redraw();
 }

@@ -31,7 +31,7 @@ TChFunctionData entry(const char* name, TChFunctionClass make, uint8_t kind, uin
 constexpr uint8_t kBoth = kOnNewChannel | kOnSourceChannel;
 
 bool hasInputOfType(const OscModel& model, int32_t type) {
-  for (int id = 1; id <= model.ChannelCount(); ++id)
+  for (int id = 1; id <= model.channelCount(); ++id)
     if (const TChannelRecord* ch = model.channelById(id); ch && ch->TypeCode == type) return true;
   return false;
 }
@@ -79,11 +79,11 @@ PlacementChoice placementFor(const TChFunctionData* entry) {
   return {entry->Placements == (kOnNewChannel | kOnSourceChannel), (entry->Placements & kOnSourceChannel) ? 0 : 1};
 }
 
-TChFunction* ApplyFunction(ChannelFunctions& functions, const TChFunctionData* entry, int placementItem) {
+TChFunction* applyFunction(ChannelFunctions& functions, const TChFunctionData* entry, int placementItem) {
   OscModel& model = functions.model;
   const int selected = model.SelectedId;
   if (!entry) {
-    if (TChFunction* f = functions.findFunction(selected)) functions.Detach(f);
+    if (TChFunction* f = functions.findFunction(selected)) functions.detach(f);
     return nullptr;
   }
   std::unique_ptr<TChFunction> f =
@@ -92,11 +92,11 @@ TChFunction* ApplyFunction(ChannelFunctions& functions, const TChFunctionData* e
   if (placementItem == 0) {
     f->setPlacement(kOnSourceChannel, selected);
     // A channel carries one function of its own.
-    if (TChFunction* old = functions.findFunction(selected)) functions.Detach(old);
+    if (TChFunction* old = functions.findFunction(selected)) functions.detach(old);
   } else {
     f->setPlacement(kOnNewChannel, selected);
   }
-  return functions.Attach(std::move(f));
+  return functions.attach(std::move(f));
 }
 
 std::vector<ParamRow> paramRows(TChFunction& function) {

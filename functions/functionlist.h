@@ -39,7 +39,7 @@ PlacementChoice placementFor(const TChFunctionData* entry);
 // Applies an entry to the selected channel (none: removes the selected
 // channel's function). placementItem as in PlacementChoice. Returns the new
 // function, or none.
-TChFunction* ApplyFunction(ChannelFunctions& functions, const TChFunctionData* entry, int placementItem);
+TChFunction* applyFunction(ChannelFunctions& functions, const TChFunctionData* entry, int placementItem);
 
 // The parameter rows the window's grid shows for a function.
 struct ParamRow {

@@ -72,7 +72,7 @@ void TChFunctionInjector::findPulses(uint32_t end) {
     return;
   }
   std::vector<int32_t> found;
-  for (int id = 1; id <= model.ChannelCount(); ++id) {
+  for (int id = 1; id <= model.channelCount(); ++id) {
     const TChannelRecord* ch = model.channelById(id);
     const int position = model.positionOfId(id);
     if (!ch || ch->TypeCode != kTypeInjector || position < 0 || position > 255) continue;

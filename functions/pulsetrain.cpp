@@ -94,13 +94,13 @@ void PulseTrainFunction::DrawScreen() {
   const uint8_t channel = uint8_t(position);
 
   // The crossing before the screen, when it is within one MaxInterval.
-  const uint8_t first = model.RawSample(g.firstSample, channel, false);
+  const uint8_t first = model.rawSample(g.firstSample, channel, false);
   const bool startsLow = first <= Level;
   const int64_t lookBack = lookBackSamples(g.freq);
   uint64_t start = g.firstSample;
   if (lookBack > 0 && int64_t(g.firstSample) >= lookBack)
     for (int64_t f = int64_t(g.firstSample) - 1; f >= int64_t(g.firstSample) - lookBack; --f)
-      if (Crosses(first, model.RawSample(uint64_t(f), channel, false), Level)) {
+      if (Crosses(first, model.rawSample(uint64_t(f), channel, false), Level)) {
         start = uint64_t(f) + 1;
         break;
       }

@@ -44,7 +44,7 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
   reference_ = crankshaft_ = -1;
   ReferenceEvents.clear();
   IgnitionEvents.clear();
-  for (int id = 1; id <= model.ChannelCount(); ++id) {
+  for (int id = 1; id <= model.channelCount(); ++id) {
     const TChannelRecord* ch = model.channelById(id);
     const int position = model.positionOfId(id);
     if (!ch || position < 0 || position > 255) continue;

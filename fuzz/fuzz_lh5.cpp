@@ -23,7 +23,7 @@ bool ExpandAsBlock(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
   if (size >= 4) claimed = int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
   out.assign(claimed >= 0 && size_t(claimed) <= kMaxExpansion ? size_t(claimed) : 0, 0);
   try {
-    const int32_t n = DecompressBlock(data, size, out.data(), claimed >= 0 && size_t(claimed) <= kMaxExpansion ? out.size() : kMaxExpansion);
+    const int32_t n = decompressBlock(data, size, out.data(), claimed >= 0 && size_t(claimed) <= kMaxExpansion ? out.size() : kMaxExpansion);
     if (n != claimed) std::abort();
     return true;
   } catch (const ECorruptFile&) {
@@ -39,7 +39,7 @@ bool ExpandAsStream(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
   TMyMemoryStream dest(out.data(), int32_t(out.size()));
   dest.SetSize(0);
   try {
-    const int32_t n = Decompress(source, dest);
+    const int32_t n = decompress(source, dest);
     out.resize(size_t(n));
     return true;
   } catch (const ECorruptFile&) {
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const std::vector<uint8_t> unit = compressBlock(data, size);
   if (unit.size() > compressBound(size)) std::abort();
   std::vector<uint8_t> back(size);
-  if (DecompressBlock(unit.data(), unit.size(), back.data(), back.size()) != int32_t(size)) std::abort();
+  if (decompressBlock(unit.data(), unit.size(), back.data(), back.size()) != int32_t(size)) std::abort();
   if (size && std::memcmp(back.data(), data, size) != 0) std::abort();
   return 0;
 }

@@ -991,7 +991,7 @@ constexpr size_t kMinBlockInput = 14542;
 
 // ---------------------------------------------------------------------------
 
-int32_t DecompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, size_t destCapacity)
+int32_t decompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, size_t destCapacity)
 {
   if (!unit || unitSize < size_t(kHeaderBytes)) Corrupt();
   const int32_t length = int32_t(le::u32(unit));
@@ -1006,7 +1006,7 @@ int32_t DecompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, siz
   return length;
 }
 
-int32_t Decompress(ByteStream& source, ByteStream& dest)
+int32_t decompress(ByteStream& source, ByteStream& dest)
 {
   uint8_t header[kHeaderBytes];
   if (source.Read(header, kHeaderBytes) != kHeaderBytes) Corrupt();

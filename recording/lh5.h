@@ -34,12 +34,12 @@ int32_t Compress(ByteStream& source, ByteStream& dest);
 // length. Returns less than that only when dest stops accepting bytes.
 // Throws ECorruptFile on a damaged stream, a negative length or one larger
 // than dest can take (then before writing anything).
-int32_t Decompress(ByteStream& source, ByteStream& dest);
+int32_t decompress(ByteStream& source, ByteStream& dest);
 
 // The display path: expands one whole unit (unitSize bytes, length included)
 // into dest, which has room for destCapacity bytes. Returns the expanded
 // length. Throws ECorruptFile as Decompress does, and for unitSize < 4.
-int32_t DecompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, size_t destCapacity);
+int32_t decompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, size_t destCapacity);
 
 // Returns the whole unit for size bytes of data, or an empty vector when size
 // is above 2^31-1 (a unit cannot describe it).

@@ -367,7 +367,7 @@ int64_t SampleStore::decompressBlock(int64_t block, uint8_t* dest) {
   raw_.resize(size_t(entry.unitSize));
   if (!readAt(entry.filePosition, raw_.data(), raw_.size())) throw ECorruptFile();
   ++unitsDecoded_;
-  return DecompressBlock(raw_.data(), raw_.size(), dest, size_t(blockBytes_));
+  return ::decompressBlock(raw_.data(), raw_.size(), dest, size_t(blockBytes_));
 }
 
 int64_t SampleStore::expectedBlockBytes(int64_t block) const {

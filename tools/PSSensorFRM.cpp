@@ -166,7 +166,7 @@ void TPSSensorForm::closeEvent(QCloseEvent* event) {
   view_->onDrawChannel = nullptr;
   if (TChannelRecord* ch = view_->model.channelById(PressureChannelId)) {
     ch->ShowGrid = 1;
-    view_->Redraw();
+    view_->redraw();
   }
   QDockWidget::closeEvent(event);
 }
@@ -187,7 +187,7 @@ void TPSSensorForm::BitBtn4Click() {
 bool TPSSensorForm::choosePressureChannel(int tag) {
   const OscModel& m = view_->model;
   int id = -1;
-  for (int position = 0; position < m.ChannelCount() && id < 0; ++position)
+  for (int position = 0; position < m.channelCount() && id < 0; ++position)
     if (m.channelAt(position)->TypeCode == kPressureSensorType) id = m.idAt(position);
   if (id < 0 && tag == kScreenCycleTag && m.channelById(m.SelectedId)) id = m.SelectedId;
   if (id < 0) return false;
@@ -255,7 +255,7 @@ void TPSSensorForm::BitBtn1Click(int tag) {
     Cycle = screenAsCycle(view_->position(), view_->freq(), view_->ScreenLengthMS());
     PlaceMarks = true;
     m.resumeRedraw();
-    view_->Redraw();
+    view_->redraw();
     placeMarks();
     return;
   }

@@ -593,7 +593,7 @@ void TMathParser::reduce(int rule) {
   push(result);
 }
 
-bool TMathParser::Parse() {
+bool TMathParser::parse() {
   pos_ = 0;
   top_ = -1;
   strings_.clear();

@@ -64,7 +64,7 @@ class TMathParser {
   TParseErrorEvent OnParseError;
 
   // Evaluates ParseString. Returns true when the result is valid.
-  bool Parse();
+  bool parse();
 
   // --- Results of the last Parse ---
   long double ParseValue = 0;   // the number (0 for a text result)

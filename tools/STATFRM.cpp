@@ -52,7 +52,7 @@ void TForm3::clear() {
 
 void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   view_ = view;
-  const int channels = view->model.ChannelCount();
+  const int channels = view->model.channelCount();
   rzStringGrid1->setParent(panel);
   rzStringGrid1->move(kLeft, kTop);
   rzStringGrid1->setColumnCount(channels + 1);

@@ -100,7 +100,7 @@ void TSynchroplayform::refresh(ToscDrawWindow* view) {
   view_ = view;
   SpeedButton7->setChecked(false);
   ComboBox1->clear();
-  for (int position = 0; position < view->model.ChannelCount(); ++position)
+  for (int position = 0; position < view->model.channelCount(); ++position)
     ComboBox1->addItem(QString::number(view->model.idAt(position)));
   ComboBox1->setCurrentIndex(0);
   view->metercallback = nullptr;
@@ -111,13 +111,13 @@ void TSynchroplayform::refresh(ToscDrawWindow* view) {
 bool TSynchroplayform::playing() const { return SpeedButton4->isChecked(); }
 
 int TSynchroplayform::channelChosen() const {
-  if (!view_ || ComboBox1->currentIndex() < 0 || ComboBox1->currentIndex() >= view_->model.ChannelCount()) return -1;
+  if (!view_ || ComboBox1->currentIndex() < 0 || ComboBox1->currentIndex() >= view_->model.channelCount()) return -1;
   return ComboBox1->currentIndex();
 }
 
 SampleReader TSynchroplayform::readerOf(int channel) const {
   OscModel* model = &view_->model;
-  return [model, channel](uint32_t frame) { return model->RawSample(frame, channel, false); };
+  return [model, channel](uint32_t frame) { return model->rawSample(frame, channel, false); };
 }
 
 // Frames past the recording's last read as code 0: the walk ends there.
@@ -134,7 +134,7 @@ void TSynchroplayform::showCrossing() {
   if (const auto position = shownPosition(Search.PlayPos, HalfScreen, offset))
     view_->setPosition(*position);
   else if (view_->model.RebuildChannel != -1)
-    view_->Redraw();  // a channel aligned at the start of the recording is drawn all the same
+    view_->redraw();  // a channel aligned at the start of the recording is drawn all the same
 }
 
 void TSynchroplayform::SpeedButton4Click() {
@@ -159,7 +159,7 @@ void TSynchroplayform::SpeedButton4Click() {
 // their points.
 bool TSynchroplayform::alignedStep() {
   view_->setOverlayMode(allcenter->isChecked());
-  for (int i = 0; i < ComboBox1->count() && i < view_->model.ChannelCount(); ++i) {
+  for (int i = 0; i < ComboBox1->count() && i < view_->model.channelCount(); ++i) {
     if (!startSearch(Search.PlayPos, Search.PlayEnd, i)) return false;
     view_->model.RebuildChannel = view_->model.idAt(i);
     showCrossing();
@@ -192,7 +192,7 @@ void TSynchroplayform::restoreView(bool keepOverlay) {
   view_->model.PaintingOn = true;
   view_->model.RebuildChannel = -1;
   if (!keepOverlay && view_->OverlayMode()) view_->setOverlayMode(false);
-  view_->Redraw();
+  view_->redraw();
 }
 
 void TSynchroplayform::stop() {

@@ -181,7 +181,7 @@ void TUARTFOrm::fillChannelBoxes() {
   for (QComboBox* box : {ComboBox1, ComboBox2}) {
     box->clear();
     box->addItem(kNone);
-    for (int position = 0; position < view_->model.ChannelCount(); ++position)
+    for (int position = 0; position < view_->model.channelCount(); ++position)
       box->addItem(QString::number(view_->model.idAt(position)));
     box->setCurrentIndex(0);
   }

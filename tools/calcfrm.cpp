@@ -98,7 +98,7 @@ void Tcalcform::Button1Click() {
 void Tcalcform::Timer1Timer() {
   Timer1.stop();
   MathParser1.ParseString = Edit1->text().toStdString();
-  if (MathParser1.Parse()) {
+  if (MathParser1.parse()) {
     const std::string text = MathParser1.ResultIsString
                                  ? MathParser1.ParseText
                                  : formatFloat(Edit2->text().toStdString(), double(MathParser1.ParseValue));

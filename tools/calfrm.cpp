@@ -244,7 +244,7 @@ void TCalibrateForm::ComboBox1Change() {
 void TCalibrateForm::applyColumns() {
   TmyGrid* grid = currentGrid();
   for (int line = 0; line < kInputLines; ++line) {
-    grid->Column(line + 1).ReadOnly = !model_.Calibratable(line);
+    grid->Column(line + 1).ReadOnly = !model_.calibratable(line);
     grid->Column(line + 1).DataKind = dkfloat;
   }
   grid->viewport()->update();
@@ -311,7 +311,7 @@ void TCalibrateForm::AddLineClick() {
 }
 
 void TCalibrateForm::buildTables(bool moveToError) {
-  const CalibrationOutcome outcome = model_.Build();
+  const CalibrationOutcome outcome = model_.build();
   if (outcome.kind != CalibrationOutcome::Skipped) ErrorLabel->setVisible(outcome.showError());
   if (moveToError && outcome.kind == CalibrationOutcome::EqualReadings && !CheckBox2->isChecked())
     currentGrid()->SetCurrentCell(outcome.line + 1, outcome.point + 1);
@@ -322,7 +322,7 @@ void TCalibrateForm::buildTables(bool moveToError) {
 void TCalibrateForm::Button1Click() {
   TmyGrid* grid = currentGrid();
   const int col = grid->Col(), row = grid->Row();
-  const std::string problem = model_.Export(ExportFolder ? ExportFolder() : calibrationFolder());
+  const std::string problem = model_.exportGrids(ExportFolder ? ExportFolder() : calibrationFolder());
   ComboBox1Change();  // the export went through every range
   grid->SetCurrentCell(col, row);
   if (!problem.empty() && ShowMessage) ShowMessage(q(problem));

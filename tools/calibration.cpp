@@ -38,7 +38,7 @@ void copyEntry(int from, int to, std::array<uint8_t, 256>& codes, std::array<flo
 
 std::array<bool, kInputLines> calibratableLines(const RangeDescriptors& table, int range) {
   std::array<bool, kInputLines> lines{};
-  for (int line = 1; line <= kInputLines; ++line) lines[size_t(line - 1)] = table.Available(range, line);
+  for (int line = 1; line <= kInputLines; ++line) lines[size_t(line - 1)] = table.available(range, line);
   return lines;
 }
 

@@ -85,7 +85,7 @@ void CalibrationModel::selectRange(int entry) {
   const double span = (double(table_.Top(range_)) - table_.Bottom(range_)) / 100.0;
   codesPerVolt_ = span != 0 ? 255.0 / span : 0;
   calibratable_ = calibratableLines(table_, range_);
-  GridCells& grid = CurrentGrid();
+  GridCells& grid = currentGrid();
   if (!Busy && gridIsEmpty(grid) && range_ < entryCount()) suggestReferences(grid, range_);
   for (int line = 0; line < kInputLines; ++line) {
     if (calibratable_[size_t(line)]) continue;
@@ -100,14 +100,14 @@ void CalibrationModel::suggestReferences(GridCells& grid, int entry) const {
   for (double part : kSuggestedReferences) grid.SetText(0, row++, formatFloat("0.##", bottom + part * span));
 }
 
-bool CalibrationModel::Calibratable(int lineIndex) const {
+bool CalibrationModel::calibratable(int lineIndex) const {
   return lineIndex >= 0 && lineIndex < kInputLines && calibratable_[size_t(lineIndex)];
 }
 
 // --- Readings ---
 
 std::optional<uint8_t> CalibrationModel::rawCode(int lineIndex) const {
-  if (!Calibratable(lineIndex) || !reading_ || !reading_->seen[size_t(lineIndex)]) return std::nullopt;
+  if (!calibratable(lineIndex) || !reading_ || !reading_->seen[size_t(lineIndex)]) return std::nullopt;
   return reading_->code[size_t(lineIndex)];
 }
 
@@ -136,27 +136,27 @@ std::string CalibrationModel::tableText(int lineIndex, bool codes) const {
 // --- Grid commands ---
 
 void CalibrationModel::captureCell(int col, int row) {
-  GridCells& grid = CurrentGrid();
+  GridCells& grid = currentGrid();
   if (col < 1 || col >= kCalibrationCols || row < 1 || row >= grid.RowCount()) return;
   if (isBlank(grid.Text(0, row)) || !rawCode(col - 1)) return;
   grid.SetText(col, row, readingText(col - 1));
 }
 
 void CalibrationModel::captureRow(int col, int row, bool allEqual) {
-  GridCells& grid = CurrentGrid();
+  GridCells& grid = currentGrid();
   if (row < 1 || row >= grid.RowCount() || isBlank(grid.Text(0, row))) return;
   // Every line on one source: the reading of the current column's line (the
   // first line's from the reference column).
   const int sourceLine = std::clamp(col, 1, kInputLines) - 1;
   for (int line = 0; line < kInputLines; ++line) {
-    if (!Calibratable(line)) continue;
+    if (!calibratable(line)) continue;
     const std::string text = readingText(allEqual ? sourceLine : line);
     if (!text.empty()) grid.SetText(line + 1, row, text);
   }
 }
 
 int CalibrationModel::AddLine(int row) {
-  GridCells& grid = CurrentGrid();
+  GridCells& grid = currentGrid();
   row = std::clamp(row, 1, grid.RowCount());
   grid.SetRowCount(grid.RowCount() + 1);
   for (int r = grid.RowCount() - 1; r > row; --r)
@@ -180,7 +180,7 @@ std::vector<CalibrationPoint> CalibrationModel::Points() const {
   return points;
 }
 
-CalibrationOutcome CalibrationModel::Build() {
+CalibrationOutcome CalibrationModel::build() {
   if (Busy) return {};
   return buildCalibrationTables(Points(), range_, calibratable_, table_, codes_, volts_);
 }
@@ -191,7 +191,7 @@ CalibrationModel::Curve CalibrationModel::curveFor(int col, int row, bool allEqu
   Curve curve;
   const int chosen = col == 0 && !allEqual ? 1 : col;
   const std::vector<CalibrationPoint> points = Points();
-  if (chosen < 1 || chosen > kInputLines || !Calibratable(chosen - 1) || points.size() < 2) return curve;
+  if (chosen < 1 || chosen > kInputLines || !calibratable(chosen - 1) || points.size() < 2) return curve;
   const size_t line = size_t(chosen - 1);
   double xLo = points[0].measured[line], xHi = xLo, yLo = points[0].reference, yHi = yLo;
   for (const CalibrationPoint& p : points) {
@@ -213,7 +213,7 @@ CalibrationModel::Curve CalibrationModel::curveFor(int col, int row, bool allEqu
 
 // --- Exports ---
 
-std::optional<std::string> CalibrationModel::ExportText(int entry) const {
+std::optional<std::string> CalibrationModel::exportText(int entry) const {
   const GridCells& grid = *grids_[size_t(entry)];
   bool firstRowHolds = false;
   for (int col = 0; col < kCalibrationCols; ++col) firstRowHolds = firstRowHolds || !grid.Text(col, 1).empty();
@@ -227,7 +227,7 @@ std::optional<std::string> CalibrationModel::ExportText(int entry) const {
   return text;
 }
 
-std::string CalibrationModel::Export(const std::string& folder) {
+std::string CalibrationModel::exportGrids(const std::string& folder) {
   const int selected = range_;
   const bool wasBusy = Busy;
   Busy = true;
@@ -238,7 +238,7 @@ std::string CalibrationModel::Export(const std::string& folder) {
     const std::optional<std::string> name = calibrationFileName(table_, entry, entryCount());
     if (!name) continue;
     selectRange(entry);  // empties the columns of lines the range has not
-    if (const std::optional<std::string> text = ExportText(entry))
+    if (const std::optional<std::string> text = exportText(entry))
       problem = writeWhole(std::filesystem::path(folder) / *name, *text);
   }
   selectRange(selected);

@@ -40,10 +40,10 @@ class CalibrationModel {
   int Range() const { return range_; }
   double topVolts() const { return topVolts_; }
   double codesPerVolt() const { return codesPerVolt_; }
-  GridCells& CurrentGrid() { return *grids_[size_t(range_)]; }
+  GridCells& currentGrid() { return *grids_[size_t(range_)]; }
   const GridCells& Grid(int entry) const { return *grids_[size_t(entry)]; }
   // Line index 0..7 can be calibrated in the selected range.
-  bool Calibratable(int lineIndex) const;
+  bool calibratable(int lineIndex) const;
 
   // --- Live readings ---
   void setReading(const LineCodes& codes) { reading_ = codes; }
@@ -66,7 +66,7 @@ class CalibrationModel {
   int AddLine(int row);
   // Button4: the tables of the selected range from the current grid.
   // Nothing while Busy.
-  CalibrationOutcome Build();
+  CalibrationOutcome build();
   std::vector<CalibrationPoint> Points() const;
   bool Busy = false;
 
@@ -86,9 +86,9 @@ class CalibrationModel {
   // --- Exports ---
   // Writes every exported grid into `folder` (each file whole or not at
   // all); "" or what went wrong. The selected range stays.
-  std::string Export(const std::string& folder);
+  std::string exportGrids(const std::string& folder);
   // The text of an exported grid; nothing when the grid holds no point.
-  std::optional<std::string> ExportText(int entry) const;
+  std::optional<std::string> exportText(int entry) const;
 
  private:
   std::string voltsText(double volts) const;

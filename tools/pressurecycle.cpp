@@ -29,7 +29,7 @@ bool findNextTdc(OscModel& view, int channel, uint8_t level, PressureCycle& cycl
   if (!crossingSearch(view, cycle.searchStart, to, kTdcSearchFlags, count, &pairs, uint8_t(channel), level))
     return false;
   const auto peak = peakOfCrossings(pairs, count, level,
-                                    [&](uint32_t frame) { return view.RawSample(frame, channel, false); });
+                                    [&](uint32_t frame) { return view.rawSample(frame, channel, false); });
   if (!peak) return false;
   cycle.searchStart = peak->c2;
   cycle.cycleStart = cycle.cycleEnd;

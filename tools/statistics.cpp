@@ -41,7 +41,7 @@ void extremesOf(const OscModel& view, int position, int32_t first, int32_t last,
     smallest = std::min(smallest, ch.ColMin[size_t(c)]);
     largest = std::max(largest, ch.ColMax[size_t(c)]);
   }
-  const bool smallestIsHigh = view.ValueAt(position, uint8_t(smallest)) >= view.ValueAt(position, uint8_t(largest));
+  const bool smallestIsHigh = view.valueAt(position, uint8_t(smallest)) >= view.valueAt(position, uint8_t(largest));
   row.minText = view.valueTextOf(position, uint8_t(smallestIsHigh ? largest : smallest));
   row.maxText = view.valueTextOf(position, uint8_t(smallestIsHigh ? smallest : largest));
 }
@@ -57,7 +57,7 @@ std::vector<ChannelExtremes> channelStatistics(const OscModel& view, const DrawP
   const int32_t first = int32_t(std::max<int64_t>(fromX, drawnFirst) - plotLeft);
   const int32_t last = int32_t(std::min<int64_t>({toX, drawnLast, plotLeft + kMaxPlotColumns - 1}) - plotLeft);
   std::vector<ChannelExtremes> table;
-  for (int position = 0; position < view.ChannelCount(); ++position) {
+  for (int position = 0; position < view.channelCount(); ++position) {
     const TChannelRecord& ch = *view.channelAt(position);
     ChannelExtremes row;
     row.id = ch.Id;

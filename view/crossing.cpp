@@ -144,7 +144,7 @@ void walkFrames(OscModel& view, Search& search, uint64_t first, uint64_t last, u
 // the raw codes run the other way, so the level is mirrored to match them.
 uint8_t searchLevel(const OscModel& view, uint8_t channel, uint8_t level) {
   const TChannelRecord* ch = view.channelAt(channel);
-  return ch && view.IsInverted(ch->Id) ? uint8_t(255 - level) : level;
+  return ch && view.isInverted(ch->Id) ? uint8_t(255 - level) : level;
 }
 
 bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
@@ -152,7 +152,7 @@ bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32
   if (to < from) std::swap(from, to);
   const bool filtered = (flags & kCrossFiltered) != 0;
   Search search(flags, searchLevel(view, channel, level), count, list, view.freq, floatIntervals);
-  search.start(view.RawSample(from, channel, filtered), from);
+  search.start(view.rawSample(from, channel, filtered), from);
   walkFrames(view, search, uint64_t(from) + 1, to, channel, filtered);
   count = search.result();
   return count > 0;

@@ -18,7 +18,7 @@ MeterReading readMeter(OscModel& model, const DrawPass& pass, int startX, int x,
     return r;
   }
   r.level = uint8_t(model.rawLevelAt(r.channel, y));
-  r.value = double(model.ValueAt(r.channel, r.level));
+  r.value = double(model.valueAt(r.channel, r.level));
   if (!ch->isStored() || model.freq <= 0 || r.channel > 255) return r;
 
   // The frames between the two columns, as far as the pass drew frames:

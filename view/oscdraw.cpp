@@ -181,7 +181,7 @@ void ToscDrawWindow::showLiveFrames(const uint8_t* first, int64_t frames, double
   RollMode = false;
   liveShiftFrames_ = shiftFrames;
   model.setLiveFrames(first, 0, frames);
-  Redraw();
+  redraw();
 }
 
 PassGeometry ToscDrawWindow::currentGeometry() const {
@@ -337,11 +337,11 @@ bool ToscDrawWindow::scrollPass() {
   return true;
 }
 
-void ToscDrawWindow::Redraw() { model.Redraw(); }
+void ToscDrawWindow::redraw() { model.redraw(); }
 
 void ToscDrawWindow::redrawChannel() {
   model.RebuildChannel = model.SelectedId;
-  model.Redraw();
+  model.redraw();
 }
 
 // --- Layout and selection ---
@@ -353,25 +353,25 @@ void ToscDrawWindow::selectChannel(int id) {
 }
 
 void ToscDrawWindow::selectPreviousChannel() {
-  const int count = model.ChannelCount();
+  const int count = model.channelCount();
   if (count == 0) return;
   const int at = model.positionOfId(model.SelectedId);
   int previous = at > 0 ? at - 1 : (count >= 2 ? 1 : 0);
   model.SelectedId = model.idAt(previous);
   model.RebuildChannel = model.SelectedId;
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::setLayoutTop(int32_t top) {
   model.LayoutTop = top;
   model.computeBaseY();
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::setOverlayMode(bool on) {
   model.OverlayMode = on;
   model.computeBaseY();
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::AutoSizeChannels() {
@@ -382,7 +382,7 @@ void ToscDrawWindow::AutoSizeChannels() {
   }
   if (shown == 0) return;
   const int h = model.OverlayMode ? height() - model.yofs - model.spacebetween
-                                  : (height() - model.yofs - model.ChannelCount() * model.spacebetween) / shown;
+                                  : (height() - model.yofs - model.channelCount() * model.spacebetween) / shown;
   model.suspendRedraw();
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     model.OffsetA[i] = model.OffsetB[i] = 0;
@@ -391,7 +391,7 @@ void ToscDrawWindow::AutoSizeChannels() {
     model.setTraceHeight(id, h);
   }
   model.resumeRedraw();
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::fitChannel(int id, double factor) {
@@ -408,7 +408,7 @@ void ToscDrawWindow::fitChannel(int id, double factor) {
   model.OffsetB[size_t(position)] = int32_t(std::nearbyint(ch->BandBottom + ch->YLookup[ch->RawAtMaxY] -
                                                            model.BaseY[size_t(position)] - (d - factor * d) / 2));
   model.computeBaseY();
-  model.Redraw();
+  model.redraw();
 }
 
 int ToscDrawWindow::hitChannel(int y) const {
@@ -420,12 +420,12 @@ int ToscDrawWindow::hitChannel(int y) const {
 
 void ToscDrawWindow::setShowHorAxis(bool on) {
   showHorAxis_ = on;
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::setBaseMarkersVisible(bool on) {
   baseMarkersVisible_ = on;
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::setM1color(TColor color) {
@@ -759,7 +759,7 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
       text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", value);
     } else {
       const std::string format = ch.UnitsRec ? ch.UnitsRec->ValueFormat : (ch.MaxValue < 1000 ? "0.000" : "0.00");
-      text = formatFloat(format, double(model.ValueAt(int(i), uint8_t(ch.ColMax[column]))));
+      text = formatFloat(format, double(model.valueAt(int(i), uint8_t(ch.ColMax[column]))));
     }
     painter.setPen(toQColor(clAqua));
     painter.drawLine(x - 3, y, x + 3, y);

@@ -61,7 +61,7 @@ class ToscDrawWindow : public QWidget {
   // The meter's box of readings beside the pointer; a tool that only picks
   // a level with the meter switches it off.
   bool MeterReadoutShown = true;
-  bool Measuring() const { return meterState_ == MeterMeasuring; }
+  bool measuring() const { return meterState_ == MeterMeasuring; }
   bool BaseMarkersVisible() const { return baseMarkersVisible_; }
   void setBaseMarkersVisible(bool on);
   TColor m1color() const { return model.m1color; }
@@ -109,7 +109,7 @@ class ToscDrawWindow : public QWidget {
   int32_t plotWidth() const;
 
   // --- Layout and selection ---
-  void Redraw();
+  void redraw();
   void redrawChannel();
   void selectChannel(int id);
   void selectPreviousChannel();

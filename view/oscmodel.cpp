@@ -56,14 +56,14 @@ TChannelRecord* OscModel::channelById(int id) const {
 }
 
 TChannelRecord* OscModel::channelAt(int position) const {
-  if (position < 0 || position >= ChannelCount()) return nullptr;
+  if (position < 0 || position >= channelCount()) return nullptr;
   return Channels[size_t(position)].rec.get();
 }
 
 int OscModel::positionOfId(int id) const {
   if (!showingFile_ && !showingLive_) return -1;
   int found = -1;
-  for (int i = 0; i < ChannelCount(); ++i)
+  for (int i = 0; i < channelCount(); ++i)
     if (Channels[size_t(i)].rec->Id == id) found = i;
   return found;
 }
@@ -102,7 +102,7 @@ std::string OscModel::idList() const {
 void OscModel::setBandHeight(int id, int pixels) {
   if (TChannelRecord* ch = channelById(id)) ch->BandHeight = pixels;
   computeBaseY();
-  Redraw();
+  redraw();
 }
 
 void OscModel::setTraceHeight(int id, int pixels) {
@@ -117,7 +117,7 @@ void OscModel::setTraceHeight(int id, int pixels) {
 
 void OscModel::setTraceHeightAndRedraw(int id, int pixels) {
   setTraceHeight(id, pixels);
-  Redraw();
+  redraw();
 }
 
 bool OscModel::isLaidOut(const TChannelRecord& ch) const {
@@ -176,7 +176,7 @@ int OscModel::rawLevelAt(int position, int y) const {
   return ch->Inverted ? v : 255 - v;
 }
 
-void OscModel::SetInverted(int id, bool inverted) {
+void OscModel::setInverted(int id, bool inverted) {
   for (auto& line : Channels)
     if (line.rec->Id == id) {
       line.rec->Inverted = inverted ? 1 : 0;
@@ -184,20 +184,20 @@ void OscModel::SetInverted(int id, bool inverted) {
     }
 }
 
-bool OscModel::IsInverted(int id) const {
+bool OscModel::isInverted(int id) const {
   bool inverted = false;
   for (const auto& line : Channels)
     if (line.rec->Id == id) inverted = line.rec->Inverted != 0;
   return inverted;
 }
 
-void OscModel::SetFilter(int id, uint8_t threshold) {
+void OscModel::setFilter(int id, uint8_t threshold) {
   for (auto& line : Channels)
     if (line.rec->Id == id) line.rec->FilterThreshold = threshold;
   updateSpikeFilter();
 }
 
-uint8_t OscModel::FilterOf(int id) const {
+uint8_t OscModel::filterOf(int id) const {
   uint8_t threshold = 0;
   for (const auto& line : Channels)
     if (line.rec->Id == id) threshold = line.rec->FilterThreshold;
@@ -221,7 +221,7 @@ void OscModel::setVisibleIds(const std::vector<int>& ids) {
   for (int id : ids)
     if (isInputLine(id)) VisibleIds[size_t(id)] = 1;
   computeBaseY();
-  Redraw();
+  redraw();
 }
 
 void OscModel::SetVisible(int id, bool visible) {
@@ -244,7 +244,7 @@ TChFunction* OscModel::functionOf(int id) const {
 
 // --- Adding and removing channels ---
 
-void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
+void OscModel::addChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
                           uint8_t rangeCode, int32_t typeCode, const std::string& comment) {
   auto ch = std::make_unique<TChannelRecord>();
   ch->ShowGrid = 1;
@@ -264,7 +264,7 @@ void OscModel::AddChannel(int id, const std::string& name, int32_t minValue, int
   ch->Scale = double(int64_t(maxValue) - minValue) / 500.0;
   ch->PulseMeasure = 0;
   ch->storedInFrame = true;
-  ch->Color = defaultColor(id, ChannelCount());
+  ch->Color = defaultColor(id, channelCount());
   Channels.push_back({name, std::move(ch)});
   countStoredChannels();
   ensureLayoutTables();
@@ -305,7 +305,7 @@ TColor OscModel::defaultColor(int id, int position) const {
 }
 
 void OscModel::deleteChannel(int position) {
-  if (position < 0 || position >= ChannelCount()) return;
+  if (position < 0 || position >= channelCount()) return;
   Channels.erase(Channels.begin() + position);
   countStoredChannels();
   updateSpikeFilter();
@@ -330,11 +330,11 @@ int32_t OscModel::resetChannels(int32_t totalRate) {
 
 // --- Values ---
 
-long double OscModel::ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue) {
+long double OscModel::valueOf(uint8_t raw, int32_t minValue, int32_t maxValue) {
   return valueOfRaw(raw, minValue, maxValue);
 }
 
-long double OscModel::ValueAt(int position, uint8_t raw) const {
+long double OscModel::valueAt(int position, uint8_t raw) const {
   const TChannelRecord* ch = channelAt(position);
   if (!ch) return 0;
   return valueOfRaw(ch->Inverted ? uint8_t(255 - raw) : raw, ch->MinValue, ch->MaxValue);
@@ -342,14 +342,14 @@ long double OscModel::ValueAt(int position, uint8_t raw) const {
 
 std::string OscModel::valueTextOf(int position, uint8_t raw) const {
   if (!channelAt(position)) return "";
-  return formatFloat("0.00", double(ValueAt(position, raw)));
+  return formatFloat("0.00", double(valueAt(position, raw)));
 }
 
 long double OscModel::recordingDuration() const {
   return freq > 0 ? (long double)filelen / freq : 0;
 }
 
-void OscModel::Redraw() {
+void OscModel::redraw() {
   if (suspendCount_ == 0 && onRedraw) onRedraw();
 }
 
@@ -362,7 +362,7 @@ void OscModel::deleteTimeMarker(TMarkerInfo* marker) {
   marker->text.clear();
   if (ondeletemarker) ondeletemarker(*marker);
   Markers.erase(it);
-  Redraw();
+  redraw();
 }
 
 TMarkerInfo& OscModel::addTimeMarker(uint32_t frame, TColor color) {
@@ -479,7 +479,7 @@ void OscModel::Close() {
   filelen = 0;
   freq = 0;
   freqDiv = 0;
-  Redraw();
+  redraw();
 }
 
 void OscModel::resetForLoad(int mode) {
@@ -595,7 +595,7 @@ int64_t OscModel::seekToFrame(uint64_t frame) {
   return int64_t(frame % uint64_t(framesPerBlock)) * StoredChannelCount;
 }
 
-uint8_t OscModel::RawSample(uint64_t frame, int channel, bool filtered) {
+uint8_t OscModel::rawSample(uint64_t frame, int channel, bool filtered) {
   if (showingLive_ && LiveBuffer) {
     if (channel < 0 || channel >= StoredChannelCount || frame > uint64_t(INT64_MAX)) return 0;
     int64_t run = 0;
@@ -630,7 +630,7 @@ const uint8_t* OscModel::liveRun(int64_t frame, int64_t& run) const {
 
 // --- Writing ---
 
-std::vector<ChannelDescriptor> OscModel::StoredDescriptors() const {
+std::vector<ChannelDescriptor> OscModel::storedDescriptors() const {
   std::vector<ChannelDescriptor> descriptors;
   for (const auto& line : Channels) {
     const TChannelRecord& ch = *line.rec;
@@ -662,7 +662,7 @@ std::vector<StoredMarker> OscModel::storedMarkers() const {
 
 RecordingSource OscModel::sourceForWriting() {
   if (!showingFile_ || !store.fileKeptOpen()) throw RecordingError("нет открытой записи");
-  RecordingSource source{store, StoredDescriptors(), storedMarkers(), freq, filelen};
+  RecordingSource source{store, storedDescriptors(), storedMarkers(), freq, filelen};
   for (const auto& line : Channels)
     if (line.rec->isStored())
       source.valueFormats.push_back(line.rec->storedUnits() ? line.rec->storedUnits()->ValueFormat : "0.00");
@@ -670,7 +670,7 @@ RecordingSource OscModel::sourceForWriting() {
   return source;
 }
 
-void OscModel::WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
+void OscModel::writeRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
                               bool spikeFilter) {
   RecordingSource source = sourceForWriting();
   if (asText)
@@ -679,7 +679,7 @@ void OscModel::WriteRecording(const std::string& path, bool asText, uint64_t fir
     writeRecordingFile(path, source, first, second, spikeFilter);
 }
 
-void OscModel::WriteCompressedRecording(const std::string& path) {
+void OscModel::writeCompressedRecording(const std::string& path) {
   RecordingSource source = sourceForWriting();
-  writeCompressedRecording(path, source);
+  ::writeCompressedRecording(path, source);
 }

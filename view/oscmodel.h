@@ -77,7 +77,7 @@ class OscModel {
   std::vector<ChannelLine> Channels;
   TChannelRecord* channelById(int id) const;
   TChannelRecord* channelAt(int position) const;
-  int ChannelCount() const { return int(Channels.size()); }
+  int channelCount() const { return int(Channels.size()); }
   int positionOfId(int id) const;
   int idAt(int position) const;
   bool nameOfId(int id, std::string& name) const;  // false (name unchanged) when none
@@ -86,16 +86,16 @@ class OscModel {
   void setBandHeight(int id, int pixels);
   void setTraceHeight(int id, int pixels);
   void setTraceHeightAndRedraw(int id, int pixels);
-  void SetInverted(int id, bool inverted);
-  bool IsInverted(int id) const;
-  void SetFilter(int id, uint8_t threshold);
-  uint8_t FilterOf(int id) const;
+  void setInverted(int id, bool inverted);
+  bool isInverted(int id) const;
+  void setFilter(int id, uint8_t threshold);
+  uint8_t filterOf(int id) const;
   void setVisibleIds(const std::vector<int>& ids);
   void SetVisible(int id, bool visible);
   bool IsVisible(int id) const;
   bool isLaidOut(const TChannelRecord& ch) const;
   TChFunction* functionOf(int id) const;
-  void AddChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
+  void addChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,
                   uint8_t rangeCode, int32_t typeCode, const std::string& comment);
   // A channel that a channel function computes: it has no byte in the
   // frames, so it goes after every stored channel and leaves the stored
@@ -106,10 +106,10 @@ class OscModel {
   TColor positionColor(int position) const;
   void deleteChannel(int position);
   int32_t resetChannels(int32_t totalRate);
-  static long double ValueOf(uint8_t raw, int32_t minValue, int32_t maxValue);
+  static long double valueOf(uint8_t raw, int32_t minValue, int32_t maxValue);
   // The value of a raw code on the channel at a list position, Inverted
   // applied as for every value the view shows.
-  long double ValueAt(int position, uint8_t raw) const;
+  long double valueAt(int position, uint8_t raw) const;
   std::string valueTextOf(int position, uint8_t raw) const;
   long double recordingDuration() const;
 
@@ -134,7 +134,7 @@ class OscModel {
   void suspendRedraw() { ++suspendCount_; }
   void resumeRedraw() { if (suspendCount_ > 0) --suspendCount_; }
   bool redrawSuspended() const { return suspendCount_ > 0; }
-  void Redraw();  // runs onRedraw unless suspended
+  void redraw();  // runs onRedraw unless suspended
 
   // --- Markers ---
   std::vector<std::unique_ptr<TMarkerInfo>> Markers;
@@ -198,23 +198,23 @@ class OscModel {
   void resetForLoad(int mode);
   // Raw byte of stored channel k in frame p; 0 for a frame that is not
   // held (past a recording's data, outside the live frames).
-  uint8_t RawSample(uint64_t frame, int channel, bool filtered = false);
+  uint8_t rawSample(uint64_t frame, int channel, bool filtered = false);
   // Positions the sequential reads at the block holding frame p; returns the
   // byte offset of the frame inside that block.
   int64_t seekToFrame(uint64_t frame);
 
   // The stored channels' descriptors and the markers as a writer needs them.
-  std::vector<ChannelDescriptor> StoredDescriptors() const;
+  std::vector<ChannelDescriptor> storedDescriptors() const;
   std::vector<StoredMarker> storedMarkers() const;
   // Writes the shown recording, whole or between two frames (both 0 = whole),
   // or every frame as text. Throws RecordingError; SourceRecordingError when
   // the fault lies in the shown recording rather than in the file written.
   // Markers that do not fit in the file are announced through onmessage
   // before anything is written.
-  void WriteRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
+  void writeRecording(const std::string& path, bool asText, uint64_t first, uint64_t second,
                       bool spikeFilter = false);
   // Writes the whole shown recording compressed (version 251). Errors as above.
-  void WriteCompressedRecording(const std::string& path);
+  void writeCompressedRecording(const std::string& path);
 
   // --- Events ---
   std::function<void(uint8_t chnum, const std::string& chname, uint8_t voltage,

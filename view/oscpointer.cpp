@@ -193,7 +193,7 @@ void ToscDrawWindow::dragAxis(int y) {
   ch.MaxValue = int32_t(std::nearbyint(double(d) * level / 255));
   ch.MinValue = int32_t(ch.MaxValue - d);
   onUpdateAxis();
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::dragEdge(int y, Qt::KeyboardModifiers keys) {
@@ -212,7 +212,7 @@ void ToscDrawWindow::dragEdge(int y, Qt::KeyboardModifiers keys) {
   model.computeBaseY();
   spanChanged_ = true;
   if (onnchheight) onnchheight();
-  model.Redraw();
+  model.redraw();
 }
 
 void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
@@ -223,7 +223,7 @@ void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
     TChannelRecord& ch = *model.Channels[size_t(selected)].rec;
     model.setTraceHeight(ch.Id, ch.TraceHeight + 2 * (pressPoint_.y() - point.y()));
     pressPoint_.setY(point.y());  // each step adds what the pointer moved since the last
-    model.Redraw();
+    model.redraw();
     return;
   }
   if (ctrl || axisDrag_ >= 0) {
@@ -231,7 +231,7 @@ void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
     model.OffsetB[size_t(selected)] += point.y() - pressPoint_.y();
     pressPoint_.setY(point.y());
     model.computeBaseY();
-    model.Redraw();
+    model.redraw();
     return;
   }
   const int64_t pressFrame = pass.frameAtColumn(pressPoint_.x());
@@ -254,7 +254,7 @@ void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
   } else if (event->button() == Qt::RightButton && !taken) {
     if (readoutActive_) {
       readoutActive_ = false;
-      model.Redraw();
+      model.redraw();
     }
     if (onmouseup) onmouseup(event);
   }

@@ -21,7 +21,7 @@ std::string openError(const TempDir& dir, const std::vector<uint8_t>& bytes, Osc
   try {
     model.readRecording(path, kShowRecording);
   } catch (const RecordingError& e) {
-    EXPECT_EQ(model.ChannelCount(), 0) << "a failed load leaves the view empty";
+    EXPECT_EQ(model.channelCount(), 0) << "a failed load leaves the view empty";
     return e.what();
   }
   return "";
@@ -81,7 +81,7 @@ TEST(BadInput, CutAnywhereInACompressedFile) {
     // Whatever opened must read without crashing; damaged blocks throw.
     for (uint64_t f = 0; f < model.filelen; f += 20000) {
       try {
-        model.RawSample(f, 1);
+        model.rawSample(f, 1);
       } catch (const ECorruptFile&) {
       }
     }
@@ -152,10 +152,10 @@ TEST(BadInput, HostileHeaderFields) {
   }
   OscModel model;
   openError(dir, cases.back().bytes, model);
-  EXPECT_EQ(model.ChannelCount(), 100);
+  EXPECT_EQ(model.channelCount(), 100);
   EXPECT_EQ(model.filelen, 20u);
   EXPECT_GE(model.BaseY.size(), 100u);
-  EXPECT_EQ(model.RawSample(19, 99), 9);
+  EXPECT_EQ(model.rawSample(19, 99), 9);
 }
 
 TEST(BadInput, LengthLargerThanTheData) {
@@ -165,8 +165,8 @@ TEST(BadInput, LengthLargerThanTheData) {
   b.u8(241).descriptor(240, 1, "a", 1, 0, 1500, 9, "").u8(0).i32(100).i32(1000000).i32(1000).fill(300, 5);
   EXPECT_EQ(openError(dir, b.bytes, model), "");
   EXPECT_EQ(model.filelen, 300u);
-  EXPECT_EQ(model.RawSample(299, 0), 5);
-  EXPECT_EQ(model.RawSample(5000, 0), 0);
+  EXPECT_EQ(model.rawSample(299, 0), 5);
+  EXPECT_EQ(model.rawSample(5000, 0), 0);
 }
 
 TEST(BadInput, BlockIndexEntriesOutsideTheFile) {
@@ -198,8 +198,8 @@ TEST(BadInput, BlockIndexEntriesOutsideTheFile) {
     model.onmessage = [&](const std::string& m) { messages.push_back(m); };
     ASSERT_EQ(openError(dir, c.bytes, model), "") << c.what;
     EXPECT_EQ(model.filelen, 150000u) << c.what;
-    EXPECT_EQ(model.RawSample(10, 0), uint8_t(20 * 7)) << c.what;
-    EXPECT_THROW(model.RawSample(100000, 0), ECorruptFile) << c.what;
+    EXPECT_EQ(model.rawSample(10, 0), uint8_t(20 * 7)) << c.what;
+    EXPECT_THROW(model.rawSample(100000, 0), ECorruptFile) << c.what;
     model.seekToFrame(0);
     while (model.store.readNextDisplayBlock() > 0) {
     }
@@ -250,22 +250,22 @@ TEST(BadInput, RecordingCutShortKeepsWhatIsLeft) {
     EXPECT_GT(model.store.claimedLength(), c.framesLeft) << c.what;
 
     const uint64_t last = c.framesLeft - 1;
-    const uint8_t lastByte = model.RawSample(last, 1);
-    EXPECT_EQ(model.RawSample(c.framesLeft, 1), 0) << c.what << ": past the end reads 0";
+    const uint8_t lastByte = model.rawSample(last, 1);
+    EXPECT_EQ(model.rawSample(c.framesLeft, 1), 0) << c.what << ": past the end reads 0";
     model.seekToFrame(0);
     int64_t bytes = 0;
     for (int64_t got; (got = model.store.readNextDisplayBlock()) > 0;) bytes += got;
     EXPECT_EQ(bytes, int64_t(c.framesLeft) * 2) << c.what;
 
-    model.WriteRecording(dir.file("saved.osd"), false, 0, 0);
-    model.WriteCompressedRecording(dir.file("packed.osd"));
-    model.WriteRecording(dir.file("text.txt"), true, 0, 0);
+    model.writeRecording(dir.file("saved.osd"), false, 0, 0);
+    model.writeCompressedRecording(dir.file("packed.osd"));
+    model.writeRecording(dir.file("text.txt"), true, 0, 0);
     for (const char* copy : {"saved.osd", "packed.osd"}) {
       OscModel back;
       back.onmessage = [&](const std::string& m) { ADD_FAILURE() << copy << ": " << m; };
       back.readRecording(dir.file(copy), kShowRecording);
       EXPECT_EQ(back.filelen, c.framesLeft) << c.what << ", " << copy;
-      EXPECT_EQ(back.RawSample(last, 1), lastByte) << c.what << ", " << copy;
+      EXPECT_EQ(back.rawSample(last, 1), lastByte) << c.what << ", " << copy;
     }
     const std::vector<uint8_t> text = readBytes(dir.file("text.txt"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + c.framesLeft) << c.what;
@@ -286,7 +286,7 @@ TEST(BadInput, FuzzerFindingsStayFixed) {
       while (model.store.readNextDisplayBlock() > 0) {
       }
       for (uint64_t f = 0; f < model.filelen; f += 997)
-        for (int k = 0; k < model.StoredChannelCount; ++k) model.RawSample(f, k, true);
+        for (int k = 0; k < model.StoredChannelCount; ++k) model.rawSample(f, k, true);
     } catch (const RecordingError&) {
     } catch (const ECorruptFile&) {
     }

@@ -34,7 +34,7 @@ struct Fixture {
     }
     model.setReading(r);
   }
-  GridCells& grid() { return model.CurrentGrid(); }
+  GridCells& grid() { return model.currentGrid(); }
 };
 
 std::string fileText(const std::string& path) {
@@ -61,13 +61,13 @@ TEST(CalibrationModel, ChoosingARange) {
   f.cells[1].SetText(3, 1, "9.9");  // line 3 has no 0..150 V
   f.cells[1].SetText(2, 1, "10.1");
   f.model.selectRange(1);
-  EXPECT_EQ(&f.model.CurrentGrid(), &f.cells[1]);
+  EXPECT_EQ(&f.model.currentGrid(), &f.cells[1]);
   EXPECT_DOUBLE_EQ(f.model.topVolts(), 150.0);
   EXPECT_EQ(f.cells[1].Text(0, 1), "10");  // a grid with points keeps them
   EXPECT_EQ(f.cells[1].Text(3, 1), "");
   EXPECT_EQ(f.cells[1].Text(2, 1), "10.1");
-  EXPECT_TRUE(f.model.Calibratable(1));
-  EXPECT_FALSE(f.model.Calibratable(2));
+  EXPECT_TRUE(f.model.calibratable(1));
+  EXPECT_FALSE(f.model.calibratable(2));
 }
 
 TEST(CalibrationModel, ReadingLabels) {
@@ -134,7 +134,7 @@ TEST(CalibrationModel, AddLineInsertsAnEmptyRowAtTheCursor) {
 TEST(CalibrationModel, BuildingFromTheGrid) {
   Fixture f;
   f.grid().SetRowCount(2);
-  EXPECT_EQ(f.model.Build().kind, CalibrationOutcome::TooFewPoints);
+  EXPECT_EQ(f.model.build().kind, CalibrationOutcome::TooFewPoints);
   f.grid().SetRowCount(3);
   f.grid().SetText(0, 1, "1");
   f.grid().SetText(0, 2, "10");
@@ -143,12 +143,12 @@ TEST(CalibrationModel, BuildingFromTheGrid) {
     f.grid().SetText(col, 2, "9.8");
   }
   f.model.Busy = true;
-  EXPECT_EQ(f.model.Build().kind, CalibrationOutcome::Skipped);
+  EXPECT_EQ(f.model.build().kind, CalibrationOutcome::Skipped);
   f.model.Busy = false;
-  EXPECT_EQ(f.model.Build().kind, CalibrationOutcome::Built);
+  EXPECT_EQ(f.model.build().kind, CalibrationOutcome::Built);
   EXPECT_EQ((*f.codes)[0][7][88], codeOfVoltage(0, 1500, 10.0));
   f.grid().SetText(4, 2, "1.1");  // line 4 read the same at both points
-  const CalibrationOutcome outcome = f.model.Build();
+  const CalibrationOutcome outcome = f.model.build();
   EXPECT_EQ(outcome.kind, CalibrationOutcome::EqualReadings);
   EXPECT_EQ(outcome.point, 1);
   EXPECT_EQ(outcome.line, 3);
@@ -187,7 +187,7 @@ TEST(CalibrationModel, Exports) {
   f.grid().SetText(1, 1, "98.8");
   f.grid().SetText(5, 1, "stale");  // line 5 has no 0..150 V: not exported
   TempDir dir;
-  EXPECT_EQ(f.model.Export(dir.path().string()), "");
+  EXPECT_EQ(f.model.exportGrids(dir.path().string()), "");
   EXPECT_EQ(f.model.Range(), 1);  // the selected range stays
   EXPECT_EQ(fileText(dir.file("0_15000.cal")), "100, 98.8, , , , , , , \r\n");
   const std::string first = fileText(dir.file("0_1500.cal"));
@@ -197,11 +197,11 @@ TEST(CalibrationModel, Exports) {
 
   Fixture old(twoRanges(101));
   TempDir oldDir;
-  EXPECT_EQ(old.model.Export(oldDir.path().string()), "");
+  EXPECT_EQ(old.model.exportGrids(oldDir.path().string()), "");
   EXPECT_TRUE(std::filesystem::exists(oldDir.file("0_15.cal")));
   EXPECT_FALSE(std::filesystem::exists(oldDir.file("0_150.cal")));  // its grid holds no point
   EXPECT_FALSE(std::filesystem::exists(oldDir.file("0_02.cal")));   // two entries: no fourth name
 
   // A folder that cannot be written: the reason, and no file.
-  EXPECT_NE(f.model.Export("/proc/korvid-no-such-folder"), "");
+  EXPECT_NE(f.model.exportGrids("/proc/korvid-no-such-folder"), "");
 }

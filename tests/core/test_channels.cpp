@@ -7,7 +7,7 @@ namespace {
 
 // A model with channels added as the live modes add them.
 void addChannels(OscModel& model, std::initializer_list<int> ids, int32_t maxValue = 320) {
-  for (int id : ids) model.AddChannel(id, "ch" + std::to_string(id), 0, maxValue, 0, 9, "");
+  for (int id : ids) model.addChannel(id, "ch" + std::to_string(id), 0, maxValue, 0, 9, "");
 }
 
 }  // namespace
@@ -17,11 +17,11 @@ TEST(ChannelValues, RawBytesBecomeValuesTopDown) {
   addChannels(model, {1});
   EXPECT_EQ(model.valueTextOf(0, 0), "3.20");
   EXPECT_EQ(model.valueTextOf(0, 255), "0.00");
-  EXPECT_DOUBLE_EQ(double(OscModel::ValueOf(255, -1500, 1500)), -15.0);
-  EXPECT_DOUBLE_EQ(double(OscModel::ValueOf(0, -1500, 1500)), 15.0);
-  model.SetInverted(1, true);
+  EXPECT_DOUBLE_EQ(double(OscModel::valueOf(255, -1500, 1500)), -15.0);
+  EXPECT_DOUBLE_EQ(double(OscModel::valueOf(0, -1500, 1500)), 15.0);
+  model.setInverted(1, true);
   EXPECT_EQ(model.valueTextOf(0, 0), "0.00");
-  EXPECT_TRUE(model.IsInverted(1));
+  EXPECT_TRUE(model.isInverted(1));
   EXPECT_EQ(model.valueTextOf(5, 0), "");
 }
 
@@ -63,10 +63,10 @@ TEST(ChannelList, LookupsByIdAndPosition) {
   EXPECT_EQ(name, "Форсунка");
   EXPECT_EQ(model.Channels[3].name, "Форсунка");  // every match renamed
 
-  model.SetFilter(2, 20);
+  model.setFilter(2, 20);
   EXPECT_EQ(model.channelAt(1)->FilterThreshold, 20);
   EXPECT_EQ(model.channelAt(3)->FilterThreshold, 20);
-  EXPECT_EQ(model.FilterOf(2), 20);
+  EXPECT_EQ(model.filterOf(2), 20);
   model.deleteChannel(3);
   EXPECT_EQ(model.idList(), "1,2,3");
   EXPECT_EQ(model.StoredChannelCount, 3);
@@ -75,8 +75,8 @@ TEST(ChannelList, LookupsByIdAndPosition) {
 TEST(ChannelList, AddChannelDefaultsAndColours) {
   OscModel model;
   addChannels(model, {3}, 1500);
-  model.AddChannel(9, "rpm", -1000, 9000, 0, 9, "");
-  model.AddChannel(12, "duty", 0, 10000, 0, 9, "");
+  model.addChannel(9, "rpm", -1000, 9000, 0, 9, "");
+  model.addChannel(12, "duty", 0, 10000, 0, 9, "");
   const TChannelRecord& three = *model.channelAt(0);
   EXPECT_EQ(three.Color, clRed);
   EXPECT_DOUBLE_EQ(three.Scale, 3);  // a fifth of 15 V
@@ -91,7 +91,7 @@ TEST(ChannelList, AddChannelDefaultsAndColours) {
   EXPECT_EQ(model.StoredChannelCount, 3);
 
   OscModel pickup;
-  pickup.AddChannel(4, "pickup", -150, 150, 2, 9, "");
+  pickup.addChannel(4, "pickup", -150, 150, 2, 9, "");
   EXPECT_DOUBLE_EQ(pickup.channelAt(0)->Scale, 0.6);  // a fifth of 3 V, not 0
 }
 
@@ -152,11 +152,11 @@ TEST(ChannelLayout, TraceHeightChangesRebuildLookupAndLayout) {
   model.setBandHeight(1, 60);
   model.setVisibleIds({1});
   model.resumeRedraw();
-  model.Redraw();
+  model.redraw();
   EXPECT_EQ(redraws, 2);
   model.resumeRedraw();
   model.resumeRedraw();  // never below zero
-  model.Redraw();
+  model.redraw();
   EXPECT_EQ(redraws, 3);
 }
 

@@ -154,7 +154,7 @@ TEST(ConfigFile, AFailedWriteLeavesTheOldFile) {
 
 OscModel& viewWith(OscModel& view, std::initializer_list<int> ids, int height = 400) {
   view.Height = height;
-  for (int id : ids) view.AddChannel(id, "канал " + std::to_string(id), -500, 1500, 1, 9, "comment");
+  for (int id : ids) view.addChannel(id, "канал " + std::to_string(id), -500, 1500, 1, 9, "comment");
   return view;
 }
 
@@ -274,13 +274,13 @@ TEST(ConfigFile, LoadingLetsTheViewsFunctionsGo) {
   OscModel view;
   view.resetForLoad(kStreamRecording);
   view.Height = 400;
-  for (int id : {1, 2}) view.AddChannel(id, "ign", 0, 1500, 1, 1, "");
+  for (int id : {1, 2}) view.addChannel(id, "ign", 0, 1500, 1, 1, "");
   ChannelFunctions functions(view);
   const TFunctionList list = makeFunctionList();
   view.SelectedId = 1;
   const std::vector<const TChFunctionData*> offered = offeredFunctions(view, list);
   ASSERT_FALSE(offered.empty());
-  ASSERT_NE(ApplyFunction(functions, offered[0], placementFor(offered[0]).item), nullptr);
+  ASSERT_NE(applyFunction(functions, offered[0], placementFor(offered[0]).item), nullptr);
   ASSERT_EQ(functions.List().size(), 1u);
   loadChannelBlock(view, {sampleChannel()});
   EXPECT_TRUE(functions.List().empty());

@@ -46,7 +46,7 @@ bool plainSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint
   const uint32_t limit = count;
   count = 0;
   const TChannelRecord* ch = view.channelAt(channel);
-  if (ch && view.IsInverted(ch->Id)) level = uint8_t(255 - level);
+  if (ch && view.isInverted(ch->Id)) level = uint8_t(255 - level);
   const bool recording = limit != 0 && list != nullptr;
   const bool pulse = (flags & 44) == 44;
   const bool filtered = (flags & 16) != 0;
@@ -55,10 +55,10 @@ bool plainSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint
     if (floatIntervals) return std::bit_cast<int32_t>(float(tens));
     return int32_t(std::nearbyintl(tens));  // the default rounding mode: ties to even
   };
-  uint8_t g = view.RawSample(from, channel, filtered);
+  uint8_t g = view.rawSample(from, channel, filtered);
   uint64_t j = from, s = 0;
   for (uint64_t i = uint64_t(from) + 1; i <= to; ++i) {
-    const uint8_t h = view.RawSample(i, channel, filtered);
+    const uint8_t h = view.rawSample(i, channel, filtered);
     const bool falling = (flags & 4) && g >= level && h < level;
     const bool rising = (flags & 8) && g <= level && h > level;
     if (h != g && (falling || rising)) {
@@ -216,7 +216,7 @@ TEST(CrossingSearch, SwapsAReversedSpan) {
 TEST(CrossingSearch, InvertedChannelSearchesTheMirroredLevel) {
   // Level 200 on an inverted channel is raw 55: 50 -> 60 rises through it.
   ShownRecording rec({{50, 60, 60}, {50, 60, 60}});
-  rec.view.SetInverted(1, true);
+  rec.view.setInverted(1, true);
   EXPECT_EQ(search(crossingSearch, rec.view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{1}));
   EXPECT_EQ(search(crossingSearch, rec.view, 0, 2, 8 | 1, 99, 1, 200).list, std::vector<int32_t>{});
 }
@@ -225,8 +225,8 @@ TEST(CrossingSearch, InversionIsLookedUpThroughTheId) {
   // Two lines with the same id: the flag of the last one decides for both.
   OscModel view;
   view.resetForLoad(kStreamRecording);
-  view.AddChannel(1, "a", 0, 1500, 1, 9, "");
-  view.AddChannel(1, "b", 0, 1500, 1, 9, "");
+  view.addChannel(1, "a", 0, 1500, 1, 9, "");
+  view.addChannel(1, "b", 0, 1500, 1, 9, "");
   view.channelAt(1)->Inverted = 1;
   const std::vector<uint8_t> live = {50, 50, 50, 50, 60, 60};
   view.setLiveFrames(live.data(), 0, 3);
@@ -271,8 +271,8 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnRecordings) {
   // past the end, where the raw-sample operation reads 0.
   const uint32_t frames = 1500;
   ShownRecording rec({variedSignal(frames, 1), variedSignal(frames, 2), variedSignal(frames, 3)}, 10000, 97);
-  rec.view.SetFilter(1, 60);
-  rec.view.SetInverted(2, true);
+  rec.view.setFilter(1, 60);
+  rec.view.setInverted(2, true);
   const int listed = compareWithReference(rec.view, frames + 40, 3, 7);
   EXPECT_GT(listed, 50);
 }
@@ -280,9 +280,9 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnRecordings) {
 TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
   OscModel view;
   view.resetForLoad(kStreamRecording);
-  view.AddChannel(1, "a", 0, 1500, 1, 9, "");
-  view.AddChannel(2, "b", 0, 1500, 1, 9, "");
-  view.SetInverted(2, true);
+  view.addChannel(1, "a", 0, 1500, 1, 9, "");
+  view.addChannel(2, "b", 0, 1500, 1, 9, "");
+  view.setInverted(2, true);
   view.freq = 25000;
   const uint32_t frames = 1200;
   const std::vector<uint8_t> a = variedSignal(frames, 4), b = variedSignal(frames, 5);
@@ -301,10 +301,10 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
     ring[size_t(2 * (f % ringFrames) + 1)] = b[f - oldest];
   }
   view.setLiveFrames(ring.data(), oldest, ringFrames, ringFrames);
-  EXPECT_EQ(view.RawSample(oldest, 0), a[0]);
-  EXPECT_EQ(view.RawSample(oldest + ringFrames - 1, 1), b[ringFrames - 1]);
-  EXPECT_EQ(view.RawSample(oldest + ringFrames, 0), 0);  // not held yet
-  EXPECT_EQ(view.RawSample(oldest - 1, 0), 0);           // overwritten already
+  EXPECT_EQ(view.rawSample(oldest, 0), a[0]);
+  EXPECT_EQ(view.rawSample(oldest + ringFrames - 1, 1), b[ringFrames - 1]);
+  EXPECT_EQ(view.rawSample(oldest + ringFrames, 0), 0);  // not held yet
+  EXPECT_EQ(view.rawSample(oldest - 1, 0), 0);           // overwritten already
   EXPECT_GT(compareWithReference(view, oldest + ringFrames + 20, 2, 9, oldest - 20), 50);
 }
 
@@ -402,7 +402,7 @@ TEST(PulseReadout, RunsTheSearchOnFilteredSamples) {
   }
   samples[150] = 50;
   ShownRecording rec({samples});
-  rec.view.SetFilter(1, 60);
+  rec.view.setFilter(1, 60);
   TChannelRecord& ch = *rec.view.channelAt(0);
   setReadout(ch, 0x4C, 1);
   ch.PulseLevel = 128;

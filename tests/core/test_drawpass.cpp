@@ -123,12 +123,12 @@ struct Scenario {
 };
 
 void buildModel(OscModel& model, int channels, std::mt19937& random) {
-  for (int id = 1; id <= channels; ++id) model.AddChannel(id, "c", 0, 1500, 1, 9, "");
+  for (int id = 1; id <= channels; ++id) model.addChannel(id, "c", 0, 1500, 1, 9, "");
   for (int id = 1; id <= channels; ++id) {
     TChannelRecord& ch = *model.channelById(id);
     ch.BandHeight = 40 + int(random() % 80);
     ch.TraceMode = uint8_t(random() % 3);
-    model.SetInverted(id, random() % 2 == 1);
+    model.setInverted(id, random() % 2 == 1);
     model.setTraceHeight(id, 30 + int(random() % 200));
   }
   model.computeBaseY();
@@ -221,8 +221,8 @@ TEST(DrawPass, MatchesTheFrameByFrameReference) {
 
 TEST(DrawPass, FlatChannelAndSquareWave) {
   OscModel model;
-  model.AddChannel(1, "flat", 0, 1500, 1, 9, "");
-  model.AddChannel(2, "square", 0, 1500, 1, 9, "");
+  model.addChannel(1, "flat", 0, 1500, 1, 9, "");
+  model.addChannel(2, "square", 0, 1500, 1, 9, "");
   for (int id : {1, 2}) {
     model.channelById(id)->BandHeight = 100;
     model.setTraceHeight(id, 100);
@@ -250,7 +250,7 @@ TEST(DrawPass, FlatChannelAndSquareWave) {
 
 TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
   OscModel model;
-  model.AddChannel(1, "a", 0, 1500, 1, 9, "");
+  model.addChannel(1, "a", 0, 1500, 1, 9, "");
   model.channelById(1)->BandHeight = 100;
   model.setTraceHeight(1, 100);
   std::vector<uint8_t> data(300000);
@@ -277,7 +277,7 @@ TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
 
   // The shifted picture equals a full pass from the new start.
   OscModel fresh;
-  fresh.AddChannel(1, "a", 0, 1500, 1, 9, "");
+  fresh.addChannel(1, "a", 0, 1500, 1, 9, "");
   fresh.channelById(1)->BandHeight = 100;
   fresh.setTraceHeight(1, 100);
   std::vector<uint8_t> fromNewStart(data.begin() + 50000, data.end());

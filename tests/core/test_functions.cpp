@@ -35,7 +35,7 @@ struct Shown {
     view.model.SelectedId = id;
     const TChFunctionData* entry = &list[size_t(number - 1)];
     if (placementItem < 0) placementItem = placementFor(entry).item;
-    return ApplyFunction(view.functions, entry, placementItem);
+    return applyFunction(view.functions, entry, placementItem);
   }
   const TChannelRecord& channel(int id) const { return *view.model.channelById(id); }
   int32_t plotLeft() const { return view.model.xofs + view.model.InfoPanelWidth; }
@@ -162,8 +162,8 @@ TEST(FunctionChannels, NewChannelIdsAndRemoval) {
     EXPECT_EQ(g->OutChannel->Id, c.expected + 1);
 
     shown.view.model.SelectedId = c.expected;
-    ApplyFunction(shown.view.functions, nullptr, 0);
-    EXPECT_EQ(shown.view.model.ChannelCount(), int(c.ids.size()) + 1);
+    applyFunction(shown.view.functions, nullptr, 0);
+    EXPECT_EQ(shown.view.model.channelCount(), int(c.ids.size()) + 1);
     EXPECT_EQ(shown.view.model.channelById(c.expected), nullptr);
     EXPECT_EQ(shown.view.model.SelectedId, c.ids[0]);
     EXPECT_EQ(shown.view.functions.List().size(), 1u);
@@ -178,9 +178,9 @@ TEST(FunctionChannels, OnTheChannelOneFunctionReplacesTheOther) {
   TChFunction* freq = shown.apply(4, 1, 0);
   EXPECT_EQ(shown.view.functions.List().size(), 1u);
   EXPECT_EQ(shown.channel(1).Func, freq);
-  EXPECT_EQ(shown.view.model.ChannelCount(), 1);
+  EXPECT_EQ(shown.view.model.channelCount(), 1);
   // "Нет" takes it off; the channel shows its own units and trace again.
-  ApplyFunction(shown.view.functions, nullptr, 0);
+  applyFunction(shown.view.functions, nullptr, 0);
   EXPECT_TRUE(shown.view.functions.List().empty());
   EXPECT_EQ(shown.channel(1).Func, nullptr);
   EXPECT_EQ(shown.channel(1).FuncState, 0);
@@ -192,13 +192,13 @@ TEST(FunctionChannels, ARecordingWrittenWithAFunctionKeepsItsOwnUnits) {
   Shown shown({{1, 0, squareWave(4000, 10, 30, kLow, kHigh)}, {2, 0, std::vector<uint8_t>(4000, 128)}}, 20000, 100);
   shown.apply(3, 1, 0);
   shown.apply(4, 2, 1);
-  const std::vector<ChannelDescriptor> stored = shown.view.model.StoredDescriptors();
+  const std::vector<ChannelDescriptor> stored = shown.view.model.storedDescriptors();
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].units, "V");
-  shown.view.model.WriteRecording(shown.dir.file("copy.osd"), false, 0, 0);
+  shown.view.model.writeRecording(shown.dir.file("copy.osd"), false, 0, 0);
   HeadlessView back;
   back.open(shown.dir.file("copy.osd"), 100);
-  EXPECT_EQ(back.model.ChannelCount(), 2);
+  EXPECT_EQ(back.model.channelCount(), 2);
   EXPECT_EQ(back.model.channelById(1)->UnitsRec->Units, "V");
 }
 
@@ -208,7 +208,7 @@ TEST(FunctionChannels, LoadingAnotherRecordingDropsTheFunctions) {
   ASSERT_EQ(shown.view.functions.List().size(), 1u);
   shown.view.open(shown.dir.file("r.osd"), 100);
   EXPECT_TRUE(shown.view.functions.List().empty());
-  EXPECT_EQ(shown.view.model.ChannelCount(), 1);
+  EXPECT_EQ(shown.view.model.channelCount(), 1);
   EXPECT_EQ(shown.channel(1).Func, nullptr);
 }
 
@@ -217,7 +217,7 @@ TEST(FunctionChannels, PowerBalanceMakesAnEmptyChannel) {
   TChFunction* f = shown.apply(8, 1);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->OutChannel->Id, 9);
-  shown.view.model.Redraw();
+  shown.view.model.redraw();
   for (int32_t c = 0; c < 1000; ++c) EXPECT_EQ(f->OutChannel->ColMax[size_t(c)], 0);
 }
 
@@ -256,7 +256,7 @@ TEST(PulseTrain, LongStaysAreGaps) {
   TChFunction* freq = shown.apply(4, 1, 1);
   // 100 Hz at least: halves of more than 20 ms are gaps.
   freq->SetParamText(freq->Params()[0].param.get(), "100");
-  shown.view.model.Redraw();
+  shown.view.model.redraw();
   // A value holds up to the edge that ends its stretch; the edge's column
   // takes the next value.
   const int32_t firstEdge = shown.columnOf(600), secondEdge = shown.columnOf(1200);
@@ -279,7 +279,7 @@ TEST(PulseTrain, DutyTreatsHalvesBeyondFiveMillisecondsAsGaps) {
   for (const Case& c : {Case{120, {0, 100}}, Case{80, {50}}}) {
     Shown shown({{1, 0, squareWave(40000, c.half, c.half, kLow, kHigh)}}, 20000, 1000);
     TChFunction* duty = shown.apply(3, 1, 1);
-    shown.view.model.Redraw();
+    shown.view.model.redraw();
     std::set<double> seen;
     for (int32_t x = shown.plotLeft() + 10; x < shown.plotLeft() + 900; ++x) seen.insert(shown.valueAt(*duty, x));
     EXPECT_EQ(std::vector<double>(seen.begin(), seen.end()), c.values) << c.half;
@@ -346,7 +346,7 @@ TEST(PulseTrain, LevelButtonPicksTheLevelOnTheMeter) {
   EXPECT_FALSE(meterOn);
   EXPECT_FALSE(shown.view.functions.HeadlessMetercallback);
   // A function that goes lets go of the button.
-  ApplyFunction(shown.view.functions, nullptr, 0);
+  applyFunction(shown.view.functions, nullptr, 0);
   EXPECT_FALSE(button.OnClick);
 }
 
@@ -359,7 +359,7 @@ TEST(Injector, SkipsARingingPulseAndMergesInjectors) {
   const std::vector<uint8_t> two = sampleRuns({{128, 2500}, {255, 400}, {128, 7100}});
   Shown shown({{1, 2, one}, {2, 2, two}}, 100000, 100);
   auto* f = static_cast<TChFunctionInjector*>(shown.apply(6, 1, 1));
-  shown.view.model.Redraw();
+  shown.view.model.redraw();
   // Pulses at 10 ms (3 ms wide), 13.4 ms (0.4 ms after the first ended:
   // skipped) and 30 ms (2 ms).
   ASSERT_EQ(f->Pulses.size(), 6u);
@@ -368,7 +368,7 @@ TEST(Injector, SkipsARingingPulseAndMergesInjectors) {
   for (int32_t x = shown.columnOf(1000); x <= shown.columnOf(3000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 2) << x;
 
   f->SetParamText(f->Params()[0].param.get(), "1");
-  shown.view.model.Redraw();
+  shown.view.model.redraw();
   EXPECT_EQ(f->Pulses, (std::vector<int32_t>{1000, 300, 1340, 100, 2500, 400, 3000, 200}));
   for (int32_t x = shown.columnOf(1000); x < shown.columnOf(2500); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 4) << x;
   for (int32_t x = shown.columnOf(2500); x <= shown.columnOf(3000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 2) << x;
@@ -409,7 +409,7 @@ TEST(Crankshaft, ThroughThePass) {
   // A crossing every 10 frames at 20 kHz: 12 per 6 ms.
   Shown shown({{1, 6, squareWave(40000, 10, 10, kLow, kHigh)}}, 20000, 1000);
   TChFunction* f = shown.apply(9, 1);
-  shown.view.model.Redraw();
+  shown.view.model.redraw();
   const int32_t expected = int32_t(std::nearbyint(60 / (0.00036 / 12 * 6000)));
   // The first column holds the start of the pass (0); the columns after the
   // last reading, near the right edge, are not reached.
@@ -446,7 +446,7 @@ TEST(SuzukiTiming, ThroughThePass) {
   Shown shown({{1, 8, ignition}, {2, 7, reference}, {3, 6, crank}}, 20000, 1000);
   TChFunction* f = shown.apply(7, 1);
   ASSERT_TRUE(f);
-  shown.view.model.Redraw();
+  shown.view.model.redraw();
   auto* timing = static_cast<TChFunctionSUZUKITiming*>(f);
   EXPECT_EQ(timing->ReferenceEvents, std::vector<int32_t>{1000});
   EXPECT_EQ(timing->IgnitionEvents, std::vector<int32_t>{1505});
@@ -465,7 +465,7 @@ TEST(ChannelMath, SumAtBothEndsOfTheScale) {
   for (const Case& c : {Case{0, 255, true}, Case{255, 0, false}}) {
     Shown shown({{1, 0, std::vector<uint8_t>(2000, c.code)}, {2, 0, std::vector<uint8_t>(2000, c.code)}}, 20000, 100);
     TChFunction* f = shown.apply(1, 1, 1);
-    shown.view.model.Redraw();
+    shown.view.model.redraw();
     const TChannelRecord& out = *f->OutChannel;
     for (int32_t rel = 0; rel < 900; rel += 100) {
       EXPECT_EQ(out.ColMax[size_t(rel)], c.stored);
@@ -490,7 +490,7 @@ TEST(ChannelMath, SumAndProductOfValuesOnDifferentRanges) {
     Shown shown({{1, 0, std::vector<uint8_t>(2000, ten), 0, 1500}, {2, 0, std::vector<uint8_t>(2000, fifty), 0, 15000}},
                 20000, 100);
     TChFunction* f = shown.apply(c.entry, 1, 1);
-    shown.view.model.Redraw();
+    shown.view.model.redraw();
     EXPECT_NEAR(shown.valueAt(*f, shown.plotLeft() + 300), c.expected, c.tolerance) << c.entry;
   }
 }

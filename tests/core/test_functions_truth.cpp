@@ -62,7 +62,7 @@ struct Screens {
     view.open(suzuki().dir.file("suzuki.osd"), kScreenMs);
     view.model.SelectedId = id;
     const TChFunctionData* entry = &list[size_t(number - 1)];
-    function = ApplyFunction(view.functions, entry, placementFor(entry).item);
+    function = applyFunction(view.functions, entry, placementFor(entry).item);
   }
   HeadlessView view;
   TFunctionList list = makeFunctionList();

@@ -46,7 +46,7 @@ int32_t UnitLength(const Bytes& unit)
 Bytes ExpandBlock(const Bytes& unit, size_t capacity)
 {
   Bytes out(capacity);
-  out.resize(size_t(DecompressBlock(unit.data(), unit.size(), out.data(), out.size())));
+  out.resize(size_t(decompressBlock(unit.data(), unit.size(), out.data(), out.size())));
   return out;
 }
 
@@ -56,7 +56,7 @@ Bytes ExpandStream(Bytes unit, size_t capacity)
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), int32_t(out.size()));
   dest.SetSize(0);
-  const int32_t n = Decompress(source, dest);
+  const int32_t n = decompress(source, dest);
   EXPECT_EQ(dest.Size(), n);
   out.resize(size_t(n));
   return out;
@@ -121,7 +121,7 @@ public:
   {
     return Put(16, codes).Put(5, 5).Put(3, 0).Put(3, 0).Put(3, 0).Put(2, 0).Put(3, 1).Put(3, 1);
   }
-  Bytes Build() const { return Unit; }
+  Bytes build() const { return Unit; }
 
 private:
   Bytes Unit;
@@ -268,7 +268,7 @@ TEST(Lh5Compress, StreamsFromFileToFileAndBack)
   {
     FileStream packed((dir / "packed").string(), FileStream::fmOpenRead);
     FileStream expanded((dir / "expanded").string(), FileStream::fmCreate);
-    EXPECT_EQ(Decompress(packed, expanded), int32_t(data.size()));
+    EXPECT_EQ(decompress(packed, expanded), int32_t(data.size()));
   }
   EXPECT_EQ(ReadFile(dir / "expanded"), data);
   fs::remove_all(dir);
@@ -281,7 +281,7 @@ TEST(Lh5Expand, MatchesBeforeTheFirstByteCopySpacesLikeLhasa)
 {
   // One block of a single match code (length 5) whose position slot 13 with
   // extra bits 255 reaches 4352 bytes before the start.
-  const Bytes unit = UnitBuilder(5).SingleSymbolBlock(1, 256 + 2, 13).Put(12, 255).Build();
+  const Bytes unit = UnitBuilder(5).SingleSymbolBlock(1, 256 + 2, 13).Put(12, 255).build();
   EXPECT_EQ(ExpandBlock(unit, 5), Bytes(5, ' '));
   EXPECT_EQ(ExpandStream(unit, 5), Bytes(5, ' '));
 #ifdef KORVID_HAVE_LHASA
@@ -291,7 +291,7 @@ TEST(Lh5Expand, MatchesBeforeTheFirstByteCopySpacesLikeLhasa)
 
 TEST(Lh5Expand, EmptyBlockIsSkippedLikeLhasa)
 {
-  const Bytes unit = UnitBuilder(10).SingleSymbolBlock(0, 'A', 0).SingleSymbolBlock(10, 'B', 0).Build();
+  const Bytes unit = UnitBuilder(10).SingleSymbolBlock(0, 'A', 0).SingleSymbolBlock(10, 'B', 0).build();
   EXPECT_EQ(ExpandBlock(unit, 10), Bytes(10, 'B'));
 #ifdef KORVID_HAVE_LHASA
   EXPECT_EQ(ExpandWithLhasa(unit), Bytes(10, 'B'));
@@ -302,10 +302,10 @@ TEST(Lh5Expand, ZeroLengthReadsNoCodeStream)
 {
   Bytes unit = {0, 0, 0, 0, 0xFF, 0xFF};
   Bytes out(1);
-  EXPECT_EQ(DecompressBlock(unit.data(), unit.size(), out.data(), 0), 0);
+  EXPECT_EQ(decompressBlock(unit.data(), unit.size(), out.data(), 0), 0);
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), 1);
-  EXPECT_EQ(Decompress(source, dest), 0);
+  EXPECT_EQ(decompress(source, dest), 0);
   EXPECT_EQ(source.Position(), 4);
 }
 
@@ -319,10 +319,10 @@ TEST(Lh5Expand, MissingBitsReadAsZerosAndTheRestIsPadded)
   Bytes tenAThenZeros(10, 'A');
   tenAThenZeros.resize(20, 0);
   const Case cases[] = {
-    {"no code stream at all", UnitBuilder(100).Build(), Bytes(100, 0)},
-    {"only zero bytes", UnitBuilder(100).Put(32, 0).Put(32, 0).Build(), Bytes(100, 0)},
-    {"stream ends after a block", UnitBuilder(20).SingleSymbolBlock(10, 'A', 0).Build(), tenAThenZeros},
-    {"stream ends inside a block", UnitBuilder(20).SingleSymbolBlock(1000, 'A', 0).Build(), Bytes(20, 'A')},
+    {"no code stream at all", UnitBuilder(100).build(), Bytes(100, 0)},
+    {"only zero bytes", UnitBuilder(100).Put(32, 0).Put(32, 0).build(), Bytes(100, 0)},
+    {"stream ends after a block", UnitBuilder(20).SingleSymbolBlock(10, 'A', 0).build(), tenAThenZeros},
+    {"stream ends inside a block", UnitBuilder(20).SingleSymbolBlock(1000, 'A', 0).build(), Bytes(20, 'A')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -339,7 +339,7 @@ TEST(Lh5Expand, TruncatedStreamsNeverOverrun)
     const Bytes part(unit.begin(), unit.begin() + std::ptrdiff_t(cut));
     Bytes out(data.size());
     try {
-      EXPECT_EQ(DecompressBlock(part.data(), part.size(), out.data(), out.size()), int32_t(data.size()));
+      EXPECT_EQ(decompressBlock(part.data(), part.size(), out.data(), out.size()), int32_t(data.size()));
     } catch (const ECorruptFile&) {
     }
   }
@@ -349,7 +349,7 @@ TEST(Lh5Expand, ASingleSymbolCodeMayLeaveBitPatternsUnused)
 {
   // The literal/length table gives only byte 0x00 a code, "0".
   const auto unit = [](uint32_t codeBits) {
-    return UnitBuilder(3).BlockWithTwoLengthSymbols(3).Put(9, 1).Put(1, 0).Put(4, 0).Put(4, 0).Put(3, codeBits).Build();
+    return UnitBuilder(3).BlockWithTwoLengthSymbols(3).Put(9, 1).Put(1, 0).Put(4, 0).Put(4, 0).Put(3, codeBits).build();
   };
   EXPECT_EQ(ExpandBlock(unit(0b000), 3), Bytes(3, 0));
   ExpectCorrupt([&] { ExpandBlock(unit(0b010), 3); });
@@ -367,24 +367,24 @@ TEST(Lh5Expand, RejectsCorruptUnits)
   };
   const Case cases[] = {
     {"shorter than a length", {5, 0, 0}, 16},
-    {"negative length", UnitBuilder(-1).SingleSymbolBlock(1, 'A', 0).Build(), 16},
-    {"length above capacity", UnitBuilder(17).SingleSymbolBlock(17, 'A', 0).Build(), 16},
-    {"length code over-subscribed", UnitBuilder(4).Put(16, 4).Put(5, 3).Put(3, 1).Put(3, 1).Put(3, 1).Put(2, 0).Build(), 16},
-    {"length code incomplete", UnitBuilder(4).Put(16, 4).Put(5, 2).Put(3, 1).Put(3, 2).Build(), 16},
-    {"length code too many symbols", UnitBuilder(4).Put(16, 4).Put(5, 20).Build(), 16},
-    {"code length above 16", UnitBuilder(4).Put(16, 4).Put(5, 1).Put(3, 7).Put(11, 0x7FF).Build(), 16},
-    {"literal code over-subscribed", UnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 3).Put(3, 0).Build(), 16},
-    {"literal code incomplete", UnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 2).Put(1, 0).Put(1, 1).Build(), 16},
-    {"literal single symbol out of range", UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 510).Build(), 16},
+    {"negative length", UnitBuilder(-1).SingleSymbolBlock(1, 'A', 0).build(), 16},
+    {"length above capacity", UnitBuilder(17).SingleSymbolBlock(17, 'A', 0).build(), 16},
+    {"length code over-subscribed", UnitBuilder(4).Put(16, 4).Put(5, 3).Put(3, 1).Put(3, 1).Put(3, 1).Put(2, 0).build(), 16},
+    {"length code incomplete", UnitBuilder(4).Put(16, 4).Put(5, 2).Put(3, 1).Put(3, 2).build(), 16},
+    {"length code too many symbols", UnitBuilder(4).Put(16, 4).Put(5, 20).build(), 16},
+    {"code length above 16", UnitBuilder(4).Put(16, 4).Put(5, 1).Put(3, 7).Put(11, 0x7FF).build(), 16},
+    {"literal code over-subscribed", UnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 3).Put(3, 0).build(), 16},
+    {"literal code incomplete", UnitBuilder(4).BlockWithTwoLengthSymbols(4).Put(9, 2).Put(1, 0).Put(1, 1).build(), 16},
+    {"literal single symbol out of range", UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 510).build(), 16},
     {"position code over-subscribed",
-     UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 3).Put(3, 1).Put(3, 1).Put(3, 1).Build(), 16},
-    {"position code too many symbols", UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 15).Build(), 16},
+     UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 3).Put(3, 1).Put(3, 1).Put(3, 1).build(), 16},
+    {"position code too many symbols", UnitBuilder(4).Put(16, 4).Put(10, 0).Put(9, 0).Put(9, 'A').Put(4, 15).build(), 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectCorrupt([&] {
       Bytes out(c.Capacity);
-      DecompressBlock(c.Unit.data(), c.Unit.size(), out.data(), out.size());
+      decompressBlock(c.Unit.data(), c.Unit.size(), out.data(), out.size());
     });
     ExpectCorrupt([&] { ExpandStream(c.Unit, c.Capacity); });
   }
@@ -397,7 +397,7 @@ TEST(Lh5Expand, RejectsALengthTheDestinationCannotTakeBeforeWriting)
   Bytes out(99, '-');
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), int32_t(out.size()));
-  ExpectCorrupt([&] { Decompress(source, dest); });
+  ExpectCorrupt([&] { decompress(source, dest); });
   EXPECT_EQ(out, Bytes(99, '-'));
   EXPECT_EQ(dest.Position(), 0);
 }
@@ -413,7 +413,7 @@ TEST(Lh5Expand, HostileInputsFailCleanly)
     // Exactly as long as claimed, so any write past the expansion is caught.
     Bytes out(claimed >= 0 && claimed <= (1 << 20) ? size_t(claimed) : 0);
     try {
-      EXPECT_EQ(DecompressBlock(unit.data(), unit.size(), out.data(), out.size()), claimed);
+      EXPECT_EQ(decompressBlock(unit.data(), unit.size(), out.data(), out.size()), claimed);
     } catch (const ECorruptFile&) {
     }
     ++seen;

@@ -362,7 +362,7 @@ struct Tester {
     loop.Start(MotorStart{&source, true, 0, nullptr, kMotorDeviceRate});
   }
   void runTo(size_t count, int maxSteps = 2000) {
-    for (int i = 0; i < maxSteps && passes.size() < count && loop.Step() >= 0; ++i) {
+    for (int i = 0; i < maxSteps && passes.size() < count && loop.step() >= 0; ++i) {
     }
   }
   const MotorPass* firstMeasured() const {
@@ -479,7 +479,7 @@ struct DisplayModel {
     const int n = motorChannels(dis);
     for (int id = 1; id <= n; ++id) {
       state.channels.push_back({id, "c", -150, 150, 3, id == n ? 9 : 1, "", 0.6});
-      model.AddChannel(id, "c", -150, 150, 3, 1, "");
+      model.addChannel(id, "c", -150, 150, 3, 1, "");
     }
     state.SyncChannel = n;
     state.FiringOrder = "1-3-4-2";
@@ -489,7 +489,7 @@ struct DisplayModel {
     const MotorViewSetup s = SetupMotorDisplay(model, state, settings, kMotorDeviceRate);
     if (s.applyLayout) applyMotorLayout(model, state, settings, kHeight);
   }
-  int32_t f() const { return kHeight - model.yofs - model.ChannelCount() * model.spacebetween; }
+  int32_t f() const { return kHeight - model.yofs - model.channelCount() * model.spacebetween; }
   const TChannelRecord& at(int position) const { return *model.channelAt(position); }
   MotorScene scene() const { return buildMotorScene(model, MotorGeometry::of(model, kWidth, kHeight), settings, state); }
 };
@@ -526,7 +526,7 @@ TEST(MotorTesterLayout, ParadeAndRasterBands) {
     d.settings.raster = true;
     d.settings.cylinders = 6;
     d.setup();
-    ASSERT_EQ(d.model.ChannelCount(), 6);
+    ASSERT_EQ(d.model.channelCount(), 6);
     EXPECT_TRUE(d.model.OverlayMode);
     EXPECT_FALSE(d.state.MtSynxVisible);
     for (int i = 0; i < 6; ++i) {
@@ -537,7 +537,7 @@ TEST(MotorTesterLayout, ParadeAndRasterBands) {
     // Back to the parade: the tester's own two channels again.
     d.settings.raster = false;
     d.setup();
-    ASSERT_EQ(d.model.ChannelCount(), 2);
+    ASSERT_EQ(d.model.channelCount(), 2);
     EXPECT_EQ(d.at(1).Id, d.state.SyncChannel);
     EXPECT_DOUBLE_EQ(d.at(1).Scale, 0.6);  // the clamp keeps its recording's scale
     EXPECT_FALSE(d.model.OverlayMode);

@@ -36,8 +36,8 @@ class RecordingDisplay final : public OscDisplay {
   };
 
   OscModel model;
-  int32_t viewWidth = 1070;
-  int32_t plotWidth = 1000;
+  int32_t viewWidthPx = 1070;
+  int32_t plotWidthPx = 1000;
   std::vector<Screen> screens;
   std::vector<Roll> rolls;
   int rollResets = 0;
@@ -45,17 +45,17 @@ class RecordingDisplay final : public OscDisplay {
   // `channels` input lines 1.., `rate` frames per second per channel.
   RecordingDisplay(int channels, int32_t rate, int32_t screenMs) {
     model.resetForLoad(kStreamRecording);
-    for (int k = 1; k <= channels; ++k) model.AddChannel(k, "c", 0, 1500, 1, 9, "");
+    for (int k = 1; k <= channels; ++k) model.addChannel(k, "c", 0, 1500, 1, 9, "");
     model.resetChannels(rate * channels);
     model.ScreenLengthMS = screenMs;
   }
   OscModel& Model() override { return model; }
   void loadRecordingHeader(const std::string& path) override { model.readRecording(path, kHeaderOnly); }
-  int32_t ViewWidth() const override { return viewWidth; }
-  int32_t PlotWidth() const override { return plotWidth; }
-  void SetScreenLengthMS(int32_t ms) override { model.ScreenLengthMS = ms; }
+  int32_t viewWidth() const override { return viewWidthPx; }
+  int32_t plotWidth() const override { return plotWidthPx; }
+  void setScreenLengthMS(int32_t ms) override { model.ScreenLengthMS = ms; }
   void showScreen(const uint8_t* first, int64_t frames, double shift) override {
-    const size_t n = size_t(model.ChannelCount());
+    const size_t n = size_t(model.channelCount());
     screens.push_back({std::vector<uint8_t>(first, first + size_t(frames) * n), frames, shift});
   }
   void setRoll(bool) override {}
@@ -63,13 +63,13 @@ class RecordingDisplay final : public OscDisplay {
   void showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) override {
     rolls.push_back({std::vector<uint8_t>(ring, ring + ringBytes), end, start, wrapped});
   }
-  void AutoSize() override {}
+  void autoSize() override {}
 
   // The plot column (from the plot's left) where a crossing `frames` into
   // the last screen is drawn.
   double columnOf(double frames) const {
     const Screen& s = screens.back();
-    return (frames + s.shift) * 1000 * plotWidth / (double(model.freq) * model.ScreenLengthMS);
+    return (frames + s.shift) * 1000 * plotWidthPx / (double(model.freq) * model.ScreenLengthMS);
   }
 };
 
@@ -96,7 +96,7 @@ struct Loop {
   void startReplay(TAT89DriverLoader& source) { scope.Start(OscStart{&source, true, 0, 1, nullptr}); }
   // Steps until `screens` screens were drawn (or the loop stopped).
   void runTo(size_t screens, int maxSteps = 1000) {
-    for (int i = 0; i < maxSteps && drawn.size() < screens && scope.Step() >= 0; ++i) {
+    for (int i = 0; i < maxSteps && drawn.size() < screens && scope.step() >= 0; ++i) {
     }
   }
   void trigger(uint8_t level, uint8_t edges = kEdgeRising, bool centre = false) {
@@ -263,7 +263,7 @@ TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {
   {
     LiveSource own;
     TAT89DriverLoader& made = own.Take();
-    EXPECT_TRUE(own.Owns());
+    EXPECT_TRUE(own.owns());
     EXPECT_EQ(CurrentSource, &made);
     own.Release(true);
     EXPECT_EQ(CurrentSource, nullptr);
@@ -273,7 +273,7 @@ TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {
   {
     LiveSource borrowed;
     EXPECT_EQ(&borrowed.Take(), &connection);
-    EXPECT_FALSE(borrowed.Owns());
+    EXPECT_FALSE(borrowed.owns());
     borrowed.Release(true);
   }
   EXPECT_EQ(CurrentSource, &connection);
@@ -409,7 +409,7 @@ TEST(TriggeredScreen, AnEdgeBetweenTwoReadsIsFound) {
   Replay replay(samples);
   loop.trigger(100);
   loop.startReplay(replay.source);
-  EXPECT_EQ(loop.scope.Step(), 10 / 4);  // a miss waits a quarter of the screen
+  EXPECT_EQ(loop.scope.step(), 10 / 4);  // a miss waits a quarter of the screen
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
   // The last 3 scans of the miss are kept: the screen's 2 lead frames and
@@ -429,9 +429,9 @@ TEST(TriggeredScreen, ManyMissesShowTheIndicatorUntilAHit) {
     loop.trigger(100, kEdgeRising, centre);
     loop.startReplay(replay.source);
     EXPECT_EQ(loop.indicator, (std::vector<bool>{false})) << centre;  // the start clears it
-    for (int i = 0; i < 20; ++i) loop.scope.Step();
+    for (int i = 0; i < 20; ++i) loop.scope.step();
     EXPECT_EQ(loop.indicator.size(), 1u) << centre;
-    loop.scope.Step();
+    loop.scope.step();
     EXPECT_EQ(loop.indicator, (std::vector<bool>{false, true})) << centre;
     loop.runTo(1);
     EXPECT_EQ(loop.indicator, (std::vector<bool>{false, true, false})) << centre;
@@ -445,7 +445,7 @@ TEST(TriggeredScreen, TheIndicatorDoesNotOutliveItsRun) {
   Replay replay(constant(4 * 32768, 200));
   loop.trigger(20, kEdgeRising, true);
   loop.startReplay(replay.source);
-  for (int i = 0; i < 25; ++i) loop.scope.Step();
+  for (int i = 0; i < 25; ++i) loop.scope.step();
   EXPECT_EQ(loop.indicator.back(), true);
   loop.scope.Stop();
   loop.scope.settings.triggered = false;
@@ -477,8 +477,8 @@ TEST(TriggeredScreen, ReplayPaceWaits) {
   loop.scope.settings.extraDelay = 80;
   loop.scope.settings.delayMs = 10;
   loop.startReplay(replay.source);
-  EXPECT_EQ(loop.scope.Step(), 0);   // the edge, then straight on
-  EXPECT_EQ(loop.scope.Step(), 90);  // a read of the screen: ExtraDelay + DelayMs
+  EXPECT_EQ(loop.scope.step(), 0);   // the edge, then straight on
+  EXPECT_EQ(loop.scope.step(), 90);  // a read of the screen: ExtraDelay + DelayMs
   EXPECT_EQ(loop.drawn.size(), 1u);
 }
 
@@ -492,7 +492,7 @@ TEST(Roll, TheNewestSampleEndsTheStrip) {
   loop.scope.settings.extraDelay = 80;
   loop.startReplay(replay.source);
   for (int step = 0; step < 40; ++step) {
-    ASSERT_GE(loop.scope.Step(), 0);
+    ASSERT_GE(loop.scope.step(), 0);
     if (loop.display.rolls.empty()) continue;
     // Before the ring wraps the strip grows from the left.
     const RecordingDisplay::Roll& roll = loop.display.rolls.back();
@@ -525,7 +525,7 @@ TEST(Roll, PiecesSpreadABlockOverThePacingDelay) {
   loop.scope.settings.extraDelay = 80;
   loop.startReplay(replay.source);
   std::vector<int> waits;
-  for (int i = 0; i < 5; ++i) waits.push_back(loop.scope.Step());
+  for (int i = 0; i < 5; ++i) waits.push_back(loop.scope.step());
   EXPECT_EQ(waits, (std::vector<int>{16, 16, 16, 16, 16}));
   EXPECT_EQ(loop.display.rolls.size(), 5u);
   EXPECT_EQ(loop.display.rolls.back().end, 32768);
@@ -643,7 +643,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
 
   instrument.fail = true;
   int last = 0;
-  for (int i = 0; i < 5 && last >= 0; ++i) last = loop.scope.Step();
+  for (int i = 0; i < 5 && last >= 0; ++i) last = loop.scope.step();
   EXPECT_EQ(last, -1);
   EXPECT_FALSE(loop.scope.Running());
   CodeTable = CodeTableArray{};
@@ -654,12 +654,12 @@ TEST(Stop, StoppedLoopTakesNoStep) {
   Loop loop(1, 100000, 10);
   Replay replay(constant(1000, 9));
   loop.startReplay(replay.source);
-  EXPECT_GE(loop.scope.Step(), 0);
+  EXPECT_GE(loop.scope.step(), 0);
   loop.scope.Stop();
-  EXPECT_EQ(loop.scope.Step(), -1);
+  EXPECT_EQ(loop.scope.step(), -1);
   replay.source.Close();  // a source that fails
   loop.startReplay(replay.source);
-  EXPECT_EQ(loop.scope.Step(), -1);
+  EXPECT_EQ(loop.scope.step(), -1);
   EXPECT_FALSE(loop.scope.Running());
 }
 

@@ -32,7 +32,7 @@ Outcome parse(const std::string& formula, const std::map<std::string, ParserValu
       value = it->second.number;
     }
   };
-  const bool ok = parser.Parse();
+  const bool ok = parser.parse();
   return {ok, parser.ParseValue, parser.ParseText, parser.ResultIsString, parser.ErrorCode};
 }
 
@@ -155,7 +155,7 @@ TEST(MathParser, AnyTextGivesAValueOrAnErrorFlag) {
       value = 2;
     };
     bool ok = false;
-    ASSERT_NO_THROW(ok = parser.Parse()) << formula;
+    ASSERT_NO_THROW(ok = parser.parse()) << formula;
     EXPECT_EQ(ok, !parser.ParseError) << formula;
     if (ok && !parser.ResultIsString) {
       EXPECT_TRUE(std::isfinite(parser.ParseValue)) << formula;
@@ -171,17 +171,17 @@ TEST(MathParser, FlagsAndEventsReportTheFault) {
   int reported = -1;
   parser.OnParseError = [&](TMathParser*, int code) { reported = code; };
   parser.ParseString = "SQRT('x')";
-  EXPECT_FALSE(parser.Parse());
+  EXPECT_FALSE(parser.parse());
   EXPECT_TRUE(parser.ParseError);
   EXPECT_TRUE(parser.TypeError);
   EXPECT_EQ(reported, kTypeError);
   parser.ParseString = "((((((((((((((((1))))))))))))))))";
-  EXPECT_FALSE(parser.Parse());
+  EXPECT_FALSE(parser.parse());
   EXPECT_TRUE(parser.StackOverflow);
   EXPECT_FALSE(parser.TypeError);  // every parse starts clean
   parser.ParseString = "1+1";
   reported = -1;
-  EXPECT_TRUE(parser.Parse());
+  EXPECT_TRUE(parser.parse());
   EXPECT_FALSE(parser.ParseError);
   EXPECT_EQ(reported, -1);
   EXPECT_EQ(double(parser.ParseValue), 2);
@@ -235,14 +235,14 @@ TEST(MathParser, VariablesAreAskedOnceEachInOrder) {
     found = true;
   };
   parser.ParseString = "a+b*a";
-  ASSERT_TRUE(parser.Parse());
+  ASSERT_TRUE(parser.parse());
   EXPECT_EQ(double(parser.ParseValue), 12);
   EXPECT_EQ(asked, (std::vector<std::string>{"a", "b", "a"}));
   // Function names are whole words, case-insensitive; a longer word is a
   // variable.
   asked.clear();
   parser.ParseString = "sqrtx+abs(-1)";
-  ASSERT_TRUE(parser.Parse());
+  ASSERT_TRUE(parser.parse());
   EXPECT_EQ(asked, (std::vector<std::string>{"sqrtx"}));
 }
 
@@ -254,10 +254,10 @@ TEST(MathParser, KnownIdentifiersCallTheirHandlers) {
     return true;
   });
   parser.ParseString = "TWICE(4)+1";
-  ASSERT_TRUE(parser.Parse());
+  ASSERT_TRUE(parser.parse());
   EXPECT_EQ(double(parser.ParseValue), 9);
   parser.ParseString = "twice('a')";
-  EXPECT_FALSE(parser.Parse());
+  EXPECT_FALSE(parser.parse());
 }
 
 TEST(CalcCli, PrintsValueStringOrError) {

@@ -136,7 +136,7 @@ TEST(PressureTdc, SynthesisedPressureGivesTheTruthsTdcAndSpeed) {
   // The level as the automatic search sets it: ten codes below the highest
   // pressure of the first screen (one second).
   uint8_t smallest = 255;
-  for (uint32_t f = 0; f < uint32_t(view.freq); ++f) smallest = std::min(smallest, view.RawSample(f, channel));
+  for (uint32_t f = 0; f < uint32_t(view.freq); ++f) smallest = std::min(smallest, view.rawSample(f, channel));
   const uint8_t level = syncLevelFor(smallest, 150);
   PressureCycle cycle;
   cycle.searchStart = kTdcSearchOffset;

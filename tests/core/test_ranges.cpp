@@ -88,11 +88,11 @@ TEST(Ranges, AvailabilityIsPerRangeAndLine) {
   RangeDescriptors table;
   table.count = 2;
   table.availability[1][1] = 1;  // range 1 on line 2
-  EXPECT_TRUE(table.Available(1, 2));
-  EXPECT_FALSE(table.Available(0, 2));
-  EXPECT_FALSE(table.Available(1, 3));
-  EXPECT_FALSE(table.Available(1, 0));
-  EXPECT_FALSE(table.Available(11, 2));
+  EXPECT_TRUE(table.available(1, 2));
+  EXPECT_FALSE(table.available(0, 2));
+  EXPECT_FALSE(table.available(1, 3));
+  EXPECT_FALSE(table.available(1, 0));
+  EXPECT_FALSE(table.available(11, 2));
 }
 
 // An instrument that answers, and remembers what it was asked.
@@ -115,9 +115,9 @@ TEST(Device, WithoutAnInstrumentNothingIsPresent) {
   setInstrument(nullptr);
   connectDevice();
   EXPECT_FALSE(DevicePresent);
-  EXPECT_LT(Instrument().SetBlockSize(kDeviceBlockSize), 0);
+  EXPECT_LT(instrument().SetBlockSize(kDeviceBlockSize), 0);
   uint8_t buffer[16];
-  EXPECT_EQ(Instrument().Read(buffer, sizeof buffer, 1, 0), -1);
+  EXPECT_EQ(instrument().Read(buffer, sizeof buffer, 1, 0), -1);
 }
 
 TEST(Device, ConnectReleasesThePreviousConnectionFirst) {

@@ -83,7 +83,7 @@ TEST_P(RecordingVersions, HeaderBecomesChannelsAndMarkers) {
   model.onaddmarker = [&](TMarkerInfo&) { ++markersAdded; };
   model.readRecording(path, kHeaderOnly);
 
-  ASSERT_EQ(model.ChannelCount(), 2);
+  ASSERT_EQ(model.channelCount(), 2);
   const TChannelRecord& ign = *model.channelAt(0);
   const TChannelRecord& pressure = *model.channelAt(1);
   EXPECT_EQ(model.Channels[0].name, "Зажигание");
@@ -191,7 +191,7 @@ TEST(OldVersions, BlocksCarryTheirOwnRates) {
     EXPECT_EQ(model.filelen, 25u);
     EXPECT_EQ(model.store.samplesPerBlock(), 10);  // not replaced: no total rate
     for (uint64_t f : {0u, 9u, 10u, 19u, 24u})
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(model.RawSample(f, k), sampleAt(f, k)) << f;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(model.rawSample(f, k), sampleAt(f, k)) << f;
 
     SampleStore& store = model.store;
     std::vector<int32_t> rates;
@@ -253,15 +253,15 @@ TEST(CompressedRecording, RoundTripThroughTheWriter) {
   // Walking frame by frame decodes every block once.
   for (uint64_t f = 0; f < frameCount; ++f)
     for (int k = 0; k < n; ++k)
-      if (model.RawSample(f, k) != sampleAt(f, k)) FAIL() << "frame " << f << " channel " << k;
+      if (model.rawSample(f, k) != sampleAt(f, k)) FAIL() << "frame " << f << " channel " << k;
   EXPECT_EQ(store.unitsDecoded(), 3);
-  EXPECT_EQ(model.RawSample(frameCount + 5, 0), 0);
+  EXPECT_EQ(model.rawSample(frameCount + 5, 0), 0);
 
   // A redraw's scans read the same blocks again and again, with and without
   // the spike filter: without a filter set, the blocks stay decoded.
   for (int again = 0; again < 3; ++again)
     for (uint64_t f : {uint64_t(5), uint64_t(100005), uint64_t(200005)})
-      for (bool filtered : {false, true}) EXPECT_EQ(model.RawSample(f, 1, filtered), sampleAt(f, 1));
+      for (bool filtered : {false, true}) EXPECT_EQ(model.rawSample(f, 1, filtered), sampleAt(f, 1));
   EXPECT_EQ(store.unitsDecoded(), 3);
 
   // Sequential display blocks from the block of a frame.
@@ -331,11 +331,11 @@ TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
   EXPECT_EQ(messages[0], "Ошибка при распаковке сжатого файла. Номер блока 1 Будет пропущен!!!");
   EXPECT_EQ(store.badBlocks().count(1), 1u);
   // Random access and streaming report the damage to their caller.
-  EXPECT_THROW(model.RawSample(100000, 0), ECorruptFile);
+  EXPECT_THROW(model.rawSample(100000, 0), ECorruptFile);
   store.seekToBlock(1);
   std::vector<uint8_t> buffer(size_t(store.blockBytes()));
   EXPECT_THROW(store.nextStreamBlock(buffer.data()), ECorruptFile);
-  EXPECT_EQ(model.RawSample(5, 1), sampleAt(5, 1));
+  EXPECT_EQ(model.rawSample(5, 1), sampleAt(5, 1));
 }
 
 // Versions without stored limits take them from the range code; a code
@@ -410,16 +410,16 @@ TEST(ChannelIds, AnyIdOpensAndIsKept) {
       EXPECT_TRUE(ch.isStored()) << ids;
       EXPECT_TRUE(model.isLaidOut(ch)) << ids;
       EXPECT_TRUE(model.IsVisible(ch.Id)) << ids;
-      EXPECT_EQ(model.RawSample(39, int(k)), specByte(39, int(k))) << ids;
+      EXPECT_EQ(model.rawSample(39, int(k)), specByte(39, int(k))) << ids;
     }
-    model.WriteRecording(dir.file("saved.osd"), false, 0, 0);
-    model.WriteCompressedRecording(dir.file("packed.osd"));
+    model.writeRecording(dir.file("saved.osd"), false, 0, 0);
+    model.writeCompressedRecording(dir.file("packed.osd"));
     for (const char* copy : {"saved.osd", "packed.osd"}) {
       OscModel back;
       back.readRecording(dir.file(copy), kShowRecording);
       EXPECT_EQ(back.idList(), ids) << copy;
       for (size_t k = 0; k < c.ids.size(); ++k)
-        EXPECT_EQ(back.RawSample(39, int(k)), specByte(39, int(k))) << copy << " " << ids;
+        EXPECT_EQ(back.rawSample(39, int(k)), specByte(39, int(k))) << copy << " " << ids;
     }
   }
 }

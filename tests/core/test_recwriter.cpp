@@ -83,18 +83,18 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     OscModel model;
     model.readRecording(source, kShowRecording);
     if (c.savedVersion < 0) {
-      EXPECT_THROW(model.WriteRecording(saved, false, 0, 0), SourceRecordingError) << what;
+      EXPECT_THROW(model.writeRecording(saved, false, 0, 0), SourceRecordingError) << what;
       EXPECT_FALSE(std::filesystem::exists(saved)) << what;
       continue;
     }
-    model.WriteRecording(saved, false, 0, 0);
+    model.writeRecording(saved, false, 0, 0);
     OscModel back;
     back.readRecording(saved, kShowRecording);
     EXPECT_EQ(back.store.version(), c.savedVersion) << what;
     EXPECT_EQ(back.StoredChannelCount, c.channels) << what;
     EXPECT_EQ(back.filelen, 30u) << what;
     EXPECT_EQ(back.Markers.size(), c.markers ? 2u : 0u) << what;
-    EXPECT_EQ(back.RawSample(29, c.channels - 1), specByte(29, c.channels - 1)) << what;
+    EXPECT_EQ(back.rawSample(29, c.channels - 1), specByte(29, c.channels - 1)) << what;
   }
 
   // Channel-set files: past ten channels the head byte cannot count them.
@@ -105,7 +105,7 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     OscModel model;
     model.readRecording(dir.file("set.osc"), kHeaderOnly);
     EXPECT_TRUE(model.store.header().channelSetOnly) << count;
-    EXPECT_EQ(model.ChannelCount(), int(count));
+    EXPECT_EQ(model.channelCount(), int(count));
   }
   std::filesystem::remove(dir.file("set.osc"));
   EXPECT_THROW(writeChannelSetFile(dir.file("set.osc"), {}, 100000), RecordingError);
@@ -119,7 +119,7 @@ TEST(SaveRecording, RangeKeepsMarkersStrictlyInsideAndMovesThem) {
   writeBytes(dir.file("src.osd"), recording(240, 5000, {1000, 1500, 3000, 4000}));
   OscModel model;
   model.readRecording(dir.file("src.osd"), kShowRecording);
-  model.WriteRecording(dir.file("part.osd"), false, 3000, 1000);  // order does not matter
+  model.writeRecording(dir.file("part.osd"), false, 3000, 1000);  // order does not matter
 
   OscModel part;
   part.readRecording(dir.file("part.osd"), kShowRecording);
@@ -129,7 +129,7 @@ TEST(SaveRecording, RangeKeepsMarkersStrictlyInsideAndMovesThem) {
   EXPECT_EQ(part.Markers[0]->position, 500u);
   EXPECT_DOUBLE_EQ(part.Markers[0]->time, 0.05);  // its frame over the rate
   EXPECT_EQ(part.Markers[0]->text, "m2");
-  for (uint64_t f : {0u, 1u, 999u, 1999u}) EXPECT_EQ(part.RawSample(f, 0), sampleAt(f + 1000, 0)) << f;
+  for (uint64_t f : {0u, 1u, 999u, 1999u}) EXPECT_EQ(part.rawSample(f, 0), sampleAt(f + 1000, 0)) << f;
 }
 
 TEST(SaveRecording, WholeVersion0StaysVersion0WithItsBlockRates) {
@@ -138,18 +138,18 @@ TEST(SaveRecording, WholeVersion0StaysVersion0WithItsBlockRates) {
   writeBytes(dir.file("v0.osd"), source);
   OscModel model;
   model.readRecording(dir.file("v0.osd"), kShowRecording);
-  model.WriteRecording(dir.file("copy.osd"), false, 0, 0);
+  model.writeRecording(dir.file("copy.osd"), false, 0, 0);
   EXPECT_EQ(readBytes(dir.file("copy.osd")), source);  // no type code, same prefixes
 
   // A stretch of it is cut into whole blocks again, each with the rate of
   // the block its first frame came from.
-  model.WriteRecording(dir.file("part.osd"), false, 15, 35);
+  model.writeRecording(dir.file("part.osd"), false, 15, 35);
   OscModel part;
   part.readRecording(dir.file("part.osd"), kShowRecording);
   EXPECT_EQ(part.store.version(), 0);
   EXPECT_EQ(part.filelen, 10u);  // the recording ends at 25
   EXPECT_EQ(part.store.blockRatePrefix(0), 2000);
-  for (uint64_t f = 0; f < 10; ++f) EXPECT_EQ(part.RawSample(f, 0), sampleAt(f + 15, 0));
+  for (uint64_t f = 0; f < 10; ++f) EXPECT_EQ(part.rawSample(f, 0), sampleAt(f + 15, 0));
 }
 
 TEST(SaveRecording, CompressedSourceSavesUncompressed) {
@@ -169,13 +169,13 @@ TEST(SaveRecording, CompressedSourceSavesUncompressed) {
   }
   OscModel model;
   model.readRecording(dir.file("c.osd"), kShowRecording);
-  model.WriteRecording(dir.file("u.osd"), false, 99990, 200010);
+  model.writeRecording(dir.file("u.osd"), false, 99990, 200010);
   OscModel saved;
   saved.readRecording(dir.file("u.osd"), kShowRecording);
   EXPECT_FALSE(saved.store.compressed());
   EXPECT_EQ(saved.filelen, 100020u);
   EXPECT_EQ(saved.freq, 50000);
-  for (uint64_t f : {0u, 9u, 10u, 100019u}) EXPECT_EQ(saved.RawSample(f, 0), sampleAt(f + 99990, 0)) << f;
+  for (uint64_t f : {0u, 9u, 10u, 100019u}) EXPECT_EQ(saved.rawSample(f, 0), sampleAt(f + 99990, 0)) << f;
 }
 
 TEST(SaveRecording, OverTheOpenFileReplacesItOnlyWhenDone) {
@@ -184,17 +184,17 @@ TEST(SaveRecording, OverTheOpenFileReplacesItOnlyWhenDone) {
   writeBytes(path, recording(240, 3000, {100}));
   OscModel model;
   model.readRecording(path, kShowRecording);
-  model.WriteRecording(path, false, 1000, 2000);
+  model.writeRecording(path, false, 1000, 2000);
   // The shown recording still reads its own (old) frames.
-  EXPECT_EQ(model.RawSample(2500, 0), sampleAt(2500, 0));
+  EXPECT_EQ(model.rawSample(2500, 0), sampleAt(2500, 0));
   OscModel reread;
   reread.readRecording(path, kShowRecording);
   EXPECT_EQ(reread.filelen, 1000u);
-  EXPECT_EQ(reread.RawSample(0, 0), sampleAt(1000, 0));
+  EXPECT_EQ(reread.rawSample(0, 0), sampleAt(1000, 0));
 
   // A write that cannot finish leaves the target as it was.
   const std::vector<uint8_t> before = readBytes(path);
-  EXPECT_THROW(model.WriteRecording(dir.file("missing/x.osd"), false, 0, 0), RecordingError);
+  EXPECT_THROW(model.writeRecording(dir.file("missing/x.osd"), false, 0, 0), RecordingError);
   EXPECT_EQ(readBytes(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -207,16 +207,16 @@ TEST(SaveRecording, SpikeFilterOption) {
   writeBytes(dir.file("s.osd"), b.bytes);
   OscModel model;
   model.readRecording(dir.file("s.osd"), kShowRecording);
-  model.WriteRecording(dir.file("plain.osd"), false, 0, 0, true);  // threshold 0: nothing to do
-  model.SetFilter(1, 30);
-  model.WriteRecording(dir.file("filtered.osd"), false, 0, 0, true);
+  model.writeRecording(dir.file("plain.osd"), false, 0, 0, true);  // threshold 0: nothing to do
+  model.setFilter(1, 30);
+  model.writeRecording(dir.file("filtered.osd"), false, 0, 0, true);
   EXPECT_EQ(readBytes(dir.file("plain.osd")).back(), 100);
   std::vector<uint8_t> plain = readBytes(dir.file("plain.osd"));
   std::vector<uint8_t> filtered = readBytes(dir.file("filtered.osd"));
   EXPECT_EQ(plain[plain.size() - 6], 250);
   EXPECT_EQ(filtered[filtered.size() - 6], 100);
-  EXPECT_EQ(model.RawSample(2, 0), 250);  // the shown recording is untouched
-  EXPECT_EQ(model.RawSample(2, 0, true), 100);
+  EXPECT_EQ(model.rawSample(2, 0), 250);  // the shown recording is untouched
+  EXPECT_EQ(model.rawSample(2, 0, true), 100);
 }
 
 TEST(TextExport, NumberFormatsAndHeaderLines) {
@@ -229,7 +229,7 @@ TEST(TextExport, NumberFormatsAndHeaderLines) {
   OscModel model;
   model.readRecording(dir.file("t.osd"), kShowRecording);
   model.channelAt(1)->UnitsRec->ValueFormat = "0.000";
-  model.WriteRecording(dir.file("t.txt"), true, 0, 0);
+  model.writeRecording(dir.file("t.txt"), true, 0, 0);
   std::vector<uint8_t> bytes = readBytes(dir.file("t.txt"));
   const std::string text(bytes.begin(), bytes.end());
   const std::string head = "chcnt=2\r\nfreq=10\r\n15.00 -1.000 \r\n14.41 -1.000 \r\n13.82 -1.000 \r\n";
@@ -266,11 +266,11 @@ TEST(TextExport, EveryFrameFromTheFirstToTheLast) {
     OscModel model;
     model.readRecording(dir.file("r.osd"), kShowRecording);
     if (c.compressed) {
-      model.WriteCompressedRecording(dir.file("z.osd"));
+      model.writeCompressedRecording(dir.file("z.osd"));
       model.readRecording(dir.file("z.osd"), kShowRecording);
       ASSERT_TRUE(model.store.compressed());
     }
-    model.WriteRecording(dir.file("r.txt"), true, 0, 0);
+    model.writeRecording(dir.file("r.txt"), true, 0, 0);
     std::vector<uint8_t> bytes = readBytes(dir.file("r.txt"));
     std::vector<std::string> lines;
     std::string line;
@@ -305,7 +305,7 @@ TEST(SaveRecording, RangePastTheEndIsClampedAndKeepsOnlyMarkersInside) {
   OscModel model;
   model.readRecording(dir.file("src.osd"), kShowRecording);
 
-  model.WriteRecording(dir.file("tail.osd"), false, 4000, 9000);
+  model.writeRecording(dir.file("tail.osd"), false, 4000, 9000);
   OscModel tail;
   tail.readRecording(dir.file("tail.osd"), kShowRecording);
   EXPECT_EQ(tail.filelen, 1000u);
@@ -314,7 +314,7 @@ TEST(SaveRecording, RangePastTheEndIsClampedAndKeepsOnlyMarkersInside) {
   EXPECT_EQ(tail.Markers[1]->position, 999u);
 
   // Nothing of the recording lies in the range: refused, nothing written.
-  EXPECT_THROW(model.WriteRecording(dir.file("none.osd"), false, 6000, 9000), SourceRecordingError);
+  EXPECT_THROW(model.writeRecording(dir.file("none.osd"), false, 6000, 9000), SourceRecordingError);
   EXPECT_FALSE(std::filesystem::exists(dir.file("none.osd")));
 }
 
@@ -332,7 +332,7 @@ TEST(SaveRecording, MoreMarkersThanAFileHoldsKeepsTheFirst255AndSaysSoFirst) {
     messages.push_back(text);
     writtenWhenTold = std::filesystem::exists(dir.file("out.osd"));
   };
-  model.WriteRecording(dir.file("out.osd"), false, 0, 0);
+  model.writeRecording(dir.file("out.osd"), false, 0, 0);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("255"), std::string::npos);
   EXPECT_NE(messages[0].find("45"), std::string::npos);

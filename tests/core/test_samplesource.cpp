@@ -88,10 +88,10 @@ TEST(SampleSource, RateSelectorItems) {
                {-1, 1, 400000}};
   for (const Case& c : cases) {
     EXPECT_EQ(RateDivisor(c.item), c.divisor) << c.item;
-    EXPECT_EQ(TotalRate(RateDivisor(c.item)), c.total) << c.item;
+    EXPECT_EQ(totalRate(RateDivisor(c.item)), c.total) << c.item;
   }
   // One sample per second shared by two channels: none per channel in whole numbers.
-  EXPECT_EQ(TotalRate(RateDivisor(7)) / 2, 0);
+  EXPECT_EQ(totalRate(RateDivisor(7)) / 2, 0);
 }
 
 TEST(SampleSource, ChannelOffsetByInput) {

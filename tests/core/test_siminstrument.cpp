@@ -96,21 +96,21 @@ TEST_F(Connected, TheInstrumentDescribesItsRanges) {
   EXPECT_EQ(RangeTable.version, 102);
   EXPECT_EQ(RangeTable.count, 4);
   EXPECT_EQ(RangeTable.Top(1), 15000);
-  EXPECT_TRUE(RangeTable.Available(2, 4));   // -1.5..1.5 V on lines 1 to 4 only
-  EXPECT_FALSE(RangeTable.Available(2, 5));
+  EXPECT_TRUE(RangeTable.available(2, 4));   // -1.5..1.5 V on lines 1 to 4 only
+  EXPECT_FALSE(RangeTable.available(2, 5));
   // Uncalibrated: every raw code is its own and stands for its nominal voltage.
   EXPECT_EQ(convertCode(3, 7, 200), 200);
   EXPECT_FLOAT_EQ(VoltageTable[0][0][255], 0.0f);
   EXPECT_FLOAT_EQ(VoltageTable[1][4][0], 150.0f);
-  EXPECT_EQ(Instrument().currentRate(), 400000);
-  Instrument().setRateDivisor(64);
-  EXPECT_EQ(Instrument().currentRate(), 6250);
+  EXPECT_EQ(::instrument().currentRate(), 400000);
+  ::instrument().setRateDivisor(64);
+  EXPECT_EQ(::instrument().currentRate(), 6250);
   disconnectDevice();
   EXPECT_FALSE(DevicePresent);
   EXPECT_EQ(RangeTable.count, 0);
   EXPECT_EQ(convertCode(3, 7, 200), 0);
   uint8_t byte = 0;
-  EXPECT_EQ(Instrument().Read(&byte, 1, 1, 0), -1);
+  EXPECT_EQ(::instrument().Read(&byte, 1, 1, 0), -1);
 }
 
 // Inputs 2, 5 and 7 on their own voltages and ranges: every block is whole
@@ -128,7 +128,7 @@ TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
   TAT89DriverLoader source;
   ScanTable table;
   ASSERT_TRUE(buildScanTable(source, enabled, ranges, table));
-  EXPECT_EQ(instrument->InputMask(), 0b01010010);
+  EXPECT_EQ(instrument->inputMask(), 0b01010010);
   const uint8_t expected[] = {frontEndCode(0, 1500, instrument->Error(0, 2), 3.0),
                               frontEndCode(0, 15000, instrument->Error(1, 5), 100.0),
                               frontEndCode(-1500, 1500, instrument->Error(3, 7), -1.0)};
@@ -154,7 +154,7 @@ TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
   EXPECT_EQ(blocks[0][3], expected[2]);
   source.Halt();
   source.SetMode(kModeStop);
-  EXPECT_FALSE(instrument->Streaming());
+  EXPECT_FALSE(instrument->streaming());
   uint8_t byte[4];
   EXPECT_EQ(source.readDevice(byte, 4, 3, 0), 0);  // stopped: nothing arrives
 }
@@ -162,7 +162,7 @@ TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
 // The instrument paces itself: it never delivers more scans than the time
 // since its start holds at its rate.
 TEST_F(Connected, BlocksArriveInRealTime) {
-  Instrument().setRateDivisor(64);  // 6,250 samples a second
+  ::instrument().setRateDivisor(64);  // 6,250 samples a second
   std::array<bool, kInputLines> enabled{};
   enabled[0] = true;
   TAT89DriverLoader source;
@@ -192,10 +192,10 @@ TEST_F(Connected, HealthCheckResetsTheInstrumentAfterThreeMissedAnswers) {
   int pumped = 0;
   EXPECT_FALSE(check.CheckDevice(source, [&] { ++pumped; }));
   EXPECT_FALSE(check.CheckDevice(source, [&] { ++pumped; }));
-  EXPECT_FALSE(instrument->Streaming());
+  EXPECT_FALSE(instrument->streaming());
   EXPECT_TRUE(check.CheckDevice(source, [&] { ++pumped; }));
   EXPECT_EQ(pumped, 2);  // the reset's and the check's own
-  EXPECT_EQ(instrument->InputMask(), 0xFF);
+  EXPECT_EQ(instrument->inputMask(), 0xFF);
   const std::optional<LineCodes> codes = readLineCodes(source);
   ASSERT_TRUE(codes);
   for (int line = 1; line <= kInputLines; ++line) {

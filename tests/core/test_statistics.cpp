@@ -79,7 +79,7 @@ TEST(Statistics, InvertedChannelKeepsMinBelowMax) {
   std::vector<uint8_t> ramp(1000);
   for (size_t f = 0; f < ramp.size(); ++f) ramp[f] = uint8_t(50 + f / 10);
   DrawnScreen screen({ramp});
-  screen.rec.view.SetInverted(1, true);
+  screen.rec.view.setInverted(1, true);
   const auto table = screen.table(60, 160);
   EXPECT_EQ(table[0].minText, screen.rec.view.valueTextOf(0, 50));
   EXPECT_EQ(table[0].maxText, screen.rec.view.valueTextOf(0, 149));
@@ -99,7 +99,7 @@ TEST(Statistics, AFunctionChannelShowsItsReadings) {
   const TFunctionList list = makeFunctionList();
   view.model.SelectedId = 1;
   // "Измерение Частоты", on a new channel.
-  TChFunction* frequency = ApplyFunction(view.functions, &list[3], 1);
+  TChFunction* frequency = applyFunction(view.functions, &list[3], 1);
   ASSERT_TRUE(frequency);
   view.fullPass();
   const int32_t left = view.geometry().plotLeft;
@@ -111,9 +111,9 @@ TEST(Statistics, AFunctionChannelShowsItsReadings) {
 
   // On the recorded channel itself: its trace is the function's now.
   view.model.SelectedId = frequency->OutChannel->Id;
-  ApplyFunction(view.functions, nullptr, 0);
+  applyFunction(view.functions, nullptr, 0);
   view.model.SelectedId = 1;
-  ASSERT_TRUE(ApplyFunction(view.functions, &list[3], 0));
+  ASSERT_TRUE(applyFunction(view.functions, &list[3], 0));
   view.fullPass();
   const auto own = channelStatistics(view.model, view.pass, left + 100, left + 900);
   ASSERT_EQ(own.size(), 1u);

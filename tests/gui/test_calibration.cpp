@@ -45,7 +45,7 @@ struct ConnectedSimulator {
 // of a line differ (the calibrator's voltage is steady, so they must not).
 std::vector<int> screenCodes(ToscDrawWindow& view) {
   const OscModel& model = view.model;
-  const int n = model.ChannelCount();
+  const int n = model.channelCount();
   std::vector<int> codes(size_t(n), -2);
   for (int64_t f = model.LiveFirst; f < model.LiveFirst + model.LiveCount; ++f) {
     int64_t run = 0;

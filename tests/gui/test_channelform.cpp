@@ -27,7 +27,7 @@ std::unique_ptr<ToscDrawWindow> viewWithLines(const char* name = "draw1") {
   view->setObjectName(name);
   view->resize(800, 500);
   view->model.resetForLoad(kStreamRecording);
-  for (int id : {1, 3, 4}) view->model.AddChannel(id, "канал " + std::to_string(id), -500, 1500, 1, 9, "");
+  for (int id : {1, 3, 4}) view->model.addChannel(id, "канал " + std::to_string(id), -500, 1500, 1, 9, "");
   view->model.SelectedId = 3;
   return view;
 }

@@ -270,8 +270,8 @@ class TestChannelTable : public QObject {
   void applyRenamesTheRecordersChannels() {
     ChannelTableWidget w;
     OscModel recorder;
-    recorder.AddChannel(1, "a", 0, 1500, 0, 9, "");
-    recorder.AddChannel(3, "b", 0, 1500, 0, 9, "");
+    recorder.addChannel(1, "a", 0, 1500, 0, 9, "");
+    recorder.addChannel(3, "b", 0, 1500, 0, 9, "");
     int redraws = 0;
     recorder.onRedraw = [&] { ++redraws; };
     for (int n = 1; n <= kInputLines; ++n) {
@@ -280,7 +280,7 @@ class TestChannelTable : public QObject {
     }
     w.setRecorderModel(&recorder);
     w.ApplyChanges->click();
-    QCOMPARE(recorder.ChannelCount(), 2);
+    QCOMPARE(recorder.channelCount(), 2);
     QCOMPARE(recorder.Channels[0].name, std::string("канал 1"));
     QCOMPARE(recorder.Channels[1].name, std::string("канал 3"));
     QCOMPARE(recorder.channelById(1)->TypeCode, 11);
@@ -291,9 +291,9 @@ class TestChannelTable : public QObject {
   void applyLeavesUnnamedLinesAlone() {
     ChannelTableWidget w;
     OscModel recorder;
-    recorder.AddChannel(1, "a", 0, 1500, 0, 9, "");
-    recorder.AddChannel(3, "b", 0, 1500, 0, 7, "");
-    recorder.AddChannel(4, "c", 0, 1500, 0, 7, "");
+    recorder.addChannel(1, "a", 0, 1500, 0, 9, "");
+    recorder.addChannel(3, "b", 0, 1500, 0, 7, "");
+    recorder.addChannel(4, "c", 0, 1500, 0, 7, "");
     w.myGrid1->SetText(kColName, 1, "Датчик");
     w.myGrid1->SetValue(kColName, 1, 2);
     w.myGrid1->SetText(kColName, 4, "   ");

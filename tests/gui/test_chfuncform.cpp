@@ -122,7 +122,7 @@ class TestChFuncForm : public QObject {
     w.apply();
     TChFunction* duty = w.view().model.channelById(1)->Func;
     QVERIFY(duty);
-    QCOMPARE(w.view().model.ChannelCount(), 3);
+    QCOMPARE(w.view().model.channelCount(), 3);
     QCOMPARE(w.functions().myGrid1->Text(0, 1), QString("Частота ГЦ"));
     QCOMPARE(w.functions().myGrid1->Text(1, 1), QString("400"));  // 20000 x 10 div 500
     QCOMPARE(w.view().model.channelById(1)->ColMax[500], 25);
@@ -195,7 +195,7 @@ class TestChFuncForm : public QObject {
     w.functions().setRadioGroup1Index(1);
     w.apply();
     // The new channel is selected, and its parameters are shown.
-    QCOMPARE(w.view().model.ChannelCount(), 4);
+    QCOMPARE(w.view().model.channelCount(), 4);
     QCOMPARE(w.view().model.SelectedId, 9);
     QCOMPARE(w.functions().myGrid1->RowCount(), 3);
     QCOMPARE(w.functions().myGrid1->Text(0, 2), QString("Шкала ГЦ"));
@@ -220,7 +220,7 @@ class TestChFuncForm : public QObject {
     // "Нет" on the function's channel removes it with its channel.
     w.choose("Нет");
     w.apply();
-    QCOMPARE(w.view().model.ChannelCount(), 3);
+    QCOMPARE(w.view().model.channelCount(), 3);
     QCOMPARE(w.view().model.SelectedId, 1);
   }
 };

@@ -41,8 +41,8 @@ std::unique_ptr<TForm1> oscilloscopeForm() {
 // Channels 3 and 1 in that order, as a live set-up the oscilloscope would make.
 void twoChannels(ToscDrawWindow& view) {
   view.model.resetForLoad(kStreamRecording);
-  view.model.AddChannel(3, "Форсунка", -1500, 1500, 2, 5, "");
-  view.model.AddChannel(1, "Зажигание", 0, 2000, 1, 9, "");
+  view.model.addChannel(3, "Форсунка", -1500, 1500, 2, 5, "");
+  view.model.addChannel(1, "Зажигание", 0, 2000, 1, 9, "");
   view.model.channelById(3)->Scale = 2.5;
   view.model.channelById(3)->TraceMode = 1;  // as its type (5) is drawn in any case
   view.model.channelById(1)->PulseMeasure = 1;
@@ -126,7 +126,7 @@ class TestConfigurations : public QObject {
 
     // Another set-up meanwhile.
     form->draw1->model.resetForLoad(kStreamRecording);
-    form->draw1->model.AddChannel(5, "x", 0, 100, 0, 9, "");
+    form->draw1->model.addChannel(5, "x", 0, 100, 0, 9, "");
     page.ComboBox5->setCurrentText("1 sec");
     page.UPRise->setChecked(true);
     page.SynxBtn->setChecked(false);
@@ -188,7 +188,7 @@ class TestConfigurations : public QObject {
                           {"version", otherVersion, "Ошибка чтения файла конфигурации! 2"},
                           {"cut", cut, "Ошибка чтения файла конфигурации!\nФайл обрывается на канале 2"}};
     form->draw1->model.resetForLoad(kStreamRecording);
-    form->draw1->model.AddChannel(7, "seven", 0, 100, 0, 9, "");
+    form->draw1->model.addChannel(7, "seven", 0, 100, 0, 9, "");
     form->OscPage->ComboBox5->setCurrentText("2 sec");
     for (const Case& c : cases) {
       messages.clear();

@@ -299,7 +299,7 @@ class TestMotorPage : public QObject {
     QCOMPARE(page.MotorTestStart->text(), QString("Стоп"));
     QVERIFY(!page.Igntype->isEnabled());
     QTRY_VERIFY(page.texts().count == 4);
-    QTRY_VERIFY(page.Loop().Passes() >= 3);
+    QTRY_VERIFY(page.Loop().passes() >= 3);
     const int rpm = page.RPMLabel->text().toInt();
     QVERIFY2(rpm > 750 && rpm < 850, qPrintable(page.RPMLabel->text()));
     QVERIFY(page.ScrollBar11->value() > 0);
@@ -315,9 +315,9 @@ class TestMotorPage : public QObject {
     QCOMPARE(page.MotorTestStart->text(), QString("Запуск"));
     QVERIFY(!page.MotorTestStart->isChecked());
     QVERIFY(page.Igntype->isEnabled());
-    const int64_t passes = page.Loop().Passes();
+    const int64_t passes = page.Loop().passes();
     QTest::qWait(300);
-    QCOMPARE(page.Loop().Passes(), passes);
+    QCOMPARE(page.Loop().passes(), passes);
     QVERIFY(messages.isEmpty());
   }
 
@@ -329,13 +329,13 @@ class TestMotorPage : public QObject {
     QVERIFY(page.StepBtn->isEnabled());
     page.StepBtn->setChecked(true);
     QTRY_VERIFY(page.PauseBtn->isChecked());
-    const int64_t paused = page.Loop().Passes();
+    const int64_t paused = page.Loop().passes();
     QTest::qWait(200);
-    QCOMPARE(page.Loop().Passes(), paused);
+    QCOMPARE(page.Loop().passes(), paused);
     QVERIFY(form->Running);
     page.PauseBtn->setChecked(false);  // one more cycle
     QTRY_VERIFY(page.PauseBtn->isChecked());
-    QCOMPARE(page.Loop().Passes(), paused + 1);
+    QCOMPARE(page.Loop().passes(), paused + 1);
     // Leaving the page stops the tester at once, paused or not.
     form->PageControl1->setCurrentIndex(int(Page::Oscilloscope));
     QVERIFY(!form->Running);
@@ -364,7 +364,7 @@ class TestMotorPage : public QObject {
       QCOMPARE(messages, QStringList{c.message});
       QVERIFY(!form->Running);
       QVERIFY(!page.MotorTestStart->isChecked());
-      QCOMPARE(form->Draw2->model.ChannelCount(), 0);
+      QCOMPARE(form->Draw2->model.channelCount(), 0);
     }
   }
 

@@ -224,7 +224,7 @@ class TestOscDraw : public QObject {
     ch.PulseLevel = 128;
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
-    view.Redraw();
+    view.redraw();
     QVERIFY(view.pulseReadoutOf(0) && view.pulseReadoutOf(0)->valid);
     QCOMPARE(double(ch.Frequency), 100.0);
 
@@ -245,7 +245,7 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(1070, 200);
     view.model.resetForLoad(kStreamRecording);
-    view.model.AddChannel(1, "roll", 0, 1500, 1, 9, "");
+    view.model.addChannel(1, "roll", 0, 1500, 1, 9, "");
     view.model.resetChannels(8192);
     view.setScreenLengthMS(1000);
     view.AutoSizeChannels();
@@ -287,7 +287,7 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(1070, 300);
     view.model.resetForLoad(kStreamRecording);
-    view.model.AddChannel(1, "edge", 0, 1500, 1, 9, "");
+    view.model.addChannel(1, "edge", 0, 1500, 1, 9, "");
     view.model.resetChannels(20000);
     view.setScreenLengthMS(10);  // 200 frames over 1000 columns: 5 a frame
     std::vector<uint8_t> frames(210, 200);
@@ -298,7 +298,7 @@ class TestOscDraw : public QObject {
     view.AutoSizeChannels();
     QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 503));
     view.resize(2070, 300);  // 2000 columns: twice as far from the left
-    view.Redraw();
+    view.redraw();
     QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 1006));
   }
 
@@ -349,7 +349,7 @@ class TestOscDraw : public QObject {
     const QImage picture = view.picture();
     QCOMPARE(picture.width(), 3840);
     view.resize(9000, 300);
-    view.Redraw();
+    view.redraw();
     QVERIFY(view.plotLeft() + view.plotWidth() < kFrameTableColumns);
     view.picture();
   }
@@ -385,7 +385,7 @@ class TestOscDraw : public QObject {
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     ch.ShowDuty = 1;
-    view.Redraw();  // a readout switched on is measured by the next pass
+    view.redraw();  // a readout switched on is measured by the next pass
     QCOMPARE(double(ch.Frequency), 100.0);
     QVERIFY(std::abs(double(ch.Duty) - 60.0) < 1e-9 || std::abs(double(ch.Duty) - 40.0) < 1e-9);
     // The yellow level line crosses the plot at the level's height.
@@ -400,7 +400,7 @@ class TestOscDraw : public QObject {
     ToscDrawWindow view;
     view.resize(1070, 200);  // 1000 columns
     view.model.resetForLoad(kStreamRecording);
-    view.model.AddChannel(1, "roll", 0, 1500, 1, 9, "");
+    view.model.addChannel(1, "roll", 0, 1500, 1, 9, "");
     view.model.resetChannels(10000);  // 10000 frames per second
     view.setScreenLengthMS(1000);
     const int64_t ringFrames = 10000;

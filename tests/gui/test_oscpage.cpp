@@ -91,7 +91,7 @@ class TestOscPage : public QObject {
       const uint8_t level = uint8_t(triggerLevelForReplay(0, 1500, options.levelVolts).code);
       QList<int> columns;
       int plotLeft = 0;
-      RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
+      runScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
         columns << crossingColumn(view, 2, level);
         plotLeft = view.plotLeft();
       });
@@ -120,7 +120,7 @@ class TestOscPage : public QObject {
         options.width = 1270;
         options.height = 500;
         int screens = 0;
-        RunScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
+        runScope(options, [&](const OscScreen&, ToscDrawWindow& view) {
           ++screens;
           const int left = view.plotLeft(), right = left + view.plotWidth();
           QVERIFY2(columnHasTrace(view, 2, left + 1), qPrintable(QString("%1 ms, left").arg(ms)));
@@ -296,7 +296,7 @@ class TestOscPage : public QObject {
       QCOMPARE(messages, QStringList{"Тут открываются файлы только Korvid"});
       QVERIFY(!form->Running);
       QVERIFY(!form->OscPage->OscInitBtn->isChecked());
-      QCOMPARE(form->draw1->model.ChannelCount(), 0);
+      QCOMPARE(form->draw1->model.channelCount(), 0);
     }
     auto form = replayForm(QString());  // the dialog cancelled
     form->OscPage->OscInitBtnClick();

@@ -148,8 +148,8 @@ class TestPointer : public QObject {
   // On an inverted channel the top of the band is still the top of the
   // range: the meter reads what the pointer readout reads.
   void meterValueOnAnInvertedChannel() {
-    view->model.SetInverted(1, true);
-    view->Redraw();
+    view->model.setInverted(1, true);
+    view->redraw();
     view->setMetermode(true);
     const TChannelRecord& ch = *view->model.channelAt(0);
     std::vector<double> values;
@@ -170,13 +170,13 @@ class TestPointer : public QObject {
   // channel too: the search looks at the line drawn.
   void pulseReadoutOnAnInvertedChannel() {
     view->setScreenLengthMS(100);
-    view->model.SetInverted(1, true);
+    view->model.setInverted(1, true);
     TChannelRecord& ch = *view->model.channelAt(0);
     ch.PulseMeasure = 1;
     ch.PulseLevel = 32;  // between 30 and 220; its mirror 223 is not
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
-    view->Redraw();
+    view->redraw();
     const PulseReadout* readout = view->pulseReadoutOf(0);
     QVERIFY(readout && readout->valid);
     QCOMPARE(double(ch.Frequency), 100.0);
@@ -189,10 +189,10 @@ class TestPointer : public QObject {
     const int y = view->model.BaseY[0] - ch.YLookup[128];
     send(view.get(), QEvent::MouseButtonPress, {200, y}, Qt::LeftButton, Qt::LeftButton);
     send(view.get(), QEvent::MouseMove, {600, y}, Qt::NoButton, Qt::LeftButton);
-    QVERIFY(view->Measuring());
+    QVERIFY(view->measuring());
     view->picture();  // draws the meter figure and reads the level
     send(view.get(), QEvent::MouseButtonRelease, {600, y}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
-    QVERIFY(view->metermode() && !view->Measuring());
+    QVERIFY(view->metermode() && !view->measuring());
     QCOMPARE(int(ch.PulseMeasure), 1);
     QVERIFY(std::abs(int(ch.PulseLevel) - 128) <= 3);
     QCOMPARE(ch.PulseLevelMode, 2);

@@ -268,7 +268,7 @@ class TestSaveCommands : public QObject {
     form.show();
     QTest::keyClick(form.Recorder, Qt::Key_F5);
     QCOMPARE(dialogs.seen().size(), 3);
-    QCOMPARE(form.draw->model.ChannelCount(), 0);
+    QCOMPARE(form.draw->model.channelCount(), 0);
   }
 
   // Every page as a picture: a bitmap for ".bmp" in any case, a JPEG for

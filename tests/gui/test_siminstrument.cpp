@@ -119,7 +119,7 @@ class TestSimInstrument : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(screens.size() >= 2, 5000);
     QVERIFY(!page.Label46->isVisible());
     const OscModel& model = form->draw1->model;
-    QCOMPARE(model.ChannelCount(), 3);
+    QCOMPARE(model.channelCount(), 3);
     QCOMPARE(model.freq, 400000 / 3);
     page.OscInitBtnClick();
     QVERIFY(!form->Running);
@@ -136,7 +136,7 @@ class TestSimInstrument : public QObject {
     QCOMPARE(form->MotorPage->CLSYNCCHBOX->currentText(), QString("2"));
     form->setPage(Page::MotorTester);
     MotorTesterPage& page = *form->MotorPage;
-    QVERIFY(!page.Replaying());
+    QVERIFY(!page.replaying());
     QVERIFY(page.MotorTestStart->isEnabled());
     page.MotorTestStartClick();
     QVERIFY(form->Running);
@@ -145,7 +145,7 @@ class TestSimInstrument : public QObject {
     QVERIFY2(rpm > 700 && rpm < 900, qPrintable(page.RPMLabel->text()));
     form->releaseInstrument();  // stops the tester first
     QVERIFY(!form->Running);
-    QVERIFY(page.Replaying());
+    QVERIFY(page.replaying());
   }
 };
 

@@ -29,7 +29,7 @@ struct HeadlessView {
     model.readRecording(path, kShowRecording);
     model.resumeRedraw();
     // Every band the same height, as the program's automatic layout does.
-    const int shown = model.ChannelCount();
+    const int shown = model.channelCount();
     const int h = shown > 0 ? (model.Height - model.yofs - shown * model.spacebetween) / shown : 0;
     for (auto& line : model.Channels) {
       line.rec->BandHeight = h;
