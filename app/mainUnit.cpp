@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -29,6 +30,7 @@
 #include "app/MarkerFrm.h"
 #include "app/analysistools.h"
 #include "app/MarkerOpFrm.h"
+#include "app/ZoomFrm.h"
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
 #include "app/cfgform.h"
@@ -86,6 +88,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Recorder = new RecorderPage(draw);
   Recorder->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
   Recorder->ShowMarkerWindow = [this] { MarkerForm->show(); };
+  Recorder->OpenZoomWindow = [this](int64_t firstFrame, int32_t screenMs, int channel) {
+    drawzoom(this, *draw, firstFrame, screenMs, channel);
+  };
+  Recorder->ZoomInWindow = [this] { return Settings->ZoomWindowBox->isChecked(); };
   PageControl1->addTab(Recorder, "самописец");
   PageControl1->addTab(buildOscilloscopePage(), "Осциллограф");
   PageControl1->addTab(buildMotorTesterPage(), "Мотортестер");
@@ -311,6 +317,10 @@ void TForm1::connectSettings() {
     connect(b, &ColorButton::afterAccept, this, &TForm1::M1ColorButtonAfterAccept);
   for (ColorButton* b : {Settings->PanelColorButton, Settings->PanelTextColorButton})
     connect(b, &ColorButton::afterAccept, this, &TForm1::PanelColorButtonClick);
+  for (ColorButton* b : {Settings->RColor, Settings->RFColor, Settings->RTextColor, Settings->RTickColor,
+                         Settings->EXColor, Settings->InputColor})
+    connect(b, &ColorButton::afterAccept, this, &TForm1::frameLookChanged);
+  connect(Settings->RzSpinEdit1, &QSpinBox::valueChanged, this, &TForm1::frameLookChanged);
 }
 
 void TForm1::RegAuto1AfterLoad() {
@@ -319,6 +329,20 @@ void TForm1::RegAuto1AfterLoad() {
   BackColorAfterAccept();
   M1ColorButtonAfterAccept();
   PanelColorButtonClick();
+  frameLookChanged();
+}
+
+// The measuring frames' colours and header height. The tick colour gives
+// way to the colour of the marks after a boundary, which the header's
+// ticks share.
+void TForm1::frameLookChanged() {
+  RamkaColors colors;
+  colors.RColor = Settings->RColor->color();
+  colors.RFColor = Settings->RFColor->color();
+  colors.RTextColor = Settings->RTextColor->color();
+  colors.EXColor = Settings->EXColor->color();
+  colors.InputColor = Settings->InputColor->color();
+  Recorder->setFrameLook(colors, Settings->RzSpinEdit1->value());
 }
 
 // New channels of the line take the colour; channels that exist keep theirs.

@@ -133,11 +133,16 @@ class TForm1 : public QMainWindow {
   bool writeChannelSet(const QString& path);
 
   // --- Settings ---
+  // The settings pages' values and the motor tester's (the window's place
+  // is stored, not restored, here).
+  void restoreSettings(QSettings& settings);
+  void storeSettings(QSettings& settings) const;
   void RegAuto1AfterLoad();
   void CB1AfterAccept(ColorButton* sender);
   void BackColorAfterAccept();
   void M1ColorButtonAfterAccept();
   void PanelColorButtonClick();
+  void frameLookChanged();  // RColor, RFColor, RTextColor, RTickColor, EXColor, InputColor, RzSpinEdit1
   void suspendVoltmeter();
   void resumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
@@ -179,8 +184,6 @@ class TForm1 : public QMainWindow {
   // longer).
   void keepWithRecorderPage(QWidget* window, bool shown);
   void restoreWindowPlace(QSettings& settings);
-  void restoreSettings(QSettings& settings);
-  void storeSettings(QSettings& settings) const;
   void hookMarkerCommands();
   void message(const QString& text);
   void pageChanging(Page leaving);
