@@ -133,8 +133,8 @@ class RecorderPage : public QWidget {
 
   bool scrollFromView_ = false;
   bool scrollBarDetached_ = false;
-  std::unique_ptr<ToolButtonLevel> levelButton_;
+  std::unique_ptr<ToolButtonLevel> levelButton_;  // SpeedButton8 as the functions see it
   RamkaColors frameColors_;
   int frameHeaderHeight_ = 20;
-  const TVRamka* menuFrame_ = nullptr;  // the frame RamkaMenu was opened on  // SpeedButton8 as the functions see it
+  const TVRamka* menuFrame_ = nullptr;  // the frame RamkaMenu was opened on
 };
