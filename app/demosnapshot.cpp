@@ -96,11 +96,11 @@ void TourSnapshot::takeRecorder(TForm1& form) {
   recorder_ = {};
   recorder_.saved = form.RecordingSaved;
   recorder_.grid = form.Recorder->SpeedButton2->isChecked();
+  recorder_.screenText = form.Recorder->MySuperEdit1->currentText();
+  recorder_.tickText = form.Recorder->YAxisTic->currentText();
   if (!model.ShowingFile()) return;
   recorder_.path = QString::fromStdString(view.filename());
   recorder_.position = view.position();
-  recorder_.screenText = form.Recorder->MySuperEdit1->currentText();
-  recorder_.tickText = form.Recorder->YAxisTic->currentText();
   recorder_.selectedId = model.SelectedId;
   recorder_.history = form.Recorder->zoomHistory.entries();
   for (size_t i = 0; i < model.Channels.size(); ++i) {
@@ -196,6 +196,8 @@ void TourSnapshot::restoreRecorder(TForm1& form) {
     view.CloseRecording();
     page.zoomHistory.clear();
     page.showSelection();
+    page.applyScreenText(recorder_.screenText);
+    page.applyTickText(recorder_.tickText);
     return;
   }
   form.openFromCommand(recorder_.path);

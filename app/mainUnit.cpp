@@ -34,6 +34,8 @@
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
 #include "app/cfgform.h"
+#include "app/demotour.h"
+#include "app/demothreads.h"
 #include "app/channelform.h"
 #include "app/channeltablewidget.h"
 #include "app/colorbutton.h"
@@ -108,6 +110,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   hookChannelForm();
   buildFunctionWindow();
   Tools = new AnalysisTools(*this);
+  buildDemonstration();
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -208,11 +211,39 @@ void TForm1::buildMenus() {
   menuBar()->addMenu(Configs->AdvPopupMenu1);
 
   QMenu* help = menuBar()->addMenu("Справка");
-  N12 = help->addAction("Демонстрация");
+  // The guided demonstration, from the start or from one of its sections
+  // (the item's tag).
+  QMenu* demo = help->addMenu("Демонстрация");
+  N12 = demo->addAction("С начала");
+  const std::pair<const char*, const char*> demoSections[] = {
+      {"DemoRecorderItem", "Самописец"}, {"DemoOscilloscopeItem", "Осциллограф"}, {"DemoMotorItem", "Мотортестер"}};
   N12->setObjectName("N12");
-  N12->setEnabled(false);
+  N12->setData(0);
+  for (int tag = 1; tag <= 3; ++tag) {
+    QAction* item = demo->addAction(demoSections[tag - 1].second);
+    item->setObjectName(demoSections[tag - 1].first);
+    item->setData(tag);
+  }
+  for (QAction* item : demo->actions())
+    connect(item, &QAction::triggered, this, [this, item] { Demo->N12Click(item->data().toInt()); });
   N4 = help->addAction("О программе...", this, [this] { aboutBox()->showModal(); });
   N4->setObjectName("N4");
+}
+
+// While the tour runs, the live pages' start buttons wake its workers
+// instead of starting loops of their own.
+void TForm1::buildDemonstration() {
+  Demo = new DemoTour(*this);
+  OscPage->ResumeDemo = [this] {
+    if (!Demo->Active()) return false;
+    if (DemoWorker* worker = Demo->OscilloscopeWorker()) worker->Resume();
+    return true;
+  };
+  MotorPage->ResumeDemo = [this] {
+    if (!Demo->Active()) return false;
+    if (DemoWorker* worker = Demo->MotorWorker()) worker->Resume();
+    return true;
+  };
 }
 
 QWidget* TForm1::buildChannelsPage() {

@@ -34,6 +34,7 @@ class AnalysisTools;
 class ChannelTableWidget;
 class ColorButton;
 class ConfigMenu;
+class DemoTour;
 class SettingsPages;
 class TCFGForm;
 class TChannelForm;
@@ -77,6 +78,7 @@ class TForm1 : public QMainWindow {
   TCFGForm* CFGForm = nullptr;
   ConfigMenu* Configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
   TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
+  DemoTour* Demo = nullptr;                 // the guided demonstration (N12)
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 
@@ -180,6 +182,7 @@ class TForm1 : public QMainWindow {
   void hookChannelForm();
   void saveMotorTesterText();
   void buildFunctionWindow();
+  void buildDemonstration();
   // A tool window shown (closed) is shown only on the recorder page (no
   // longer).
   void keepWithRecorderPage(QWidget* window, bool shown);

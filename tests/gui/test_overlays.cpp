@@ -20,6 +20,7 @@
 #include "app/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/support/mainform.h"
+#include "tests/gui/viewmouse.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/oscdraw.h"
@@ -37,19 +38,11 @@ std::string recording(const TempDir& dir) {
   return dir.file("z.osd");
 }
 
-void send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, keys);
-  QApplication::sendEvent(w, &event);
-}
-
-// A drag as the mouse sends it: a move to the start (the frame finds its
-// part), press, moves, release.
-void drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+// A drag as the mouse makes it: the pointer comes to the start first (a
+// frame finds its part there).
+void hoverDrag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
   send(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, keys);
-  send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
-  for (int i = 1; i <= 4; ++i) send(w, QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, Qt::LeftButton, keys);
-  send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
+  drag(w, from, to, keys);
 }
 
 QList<TZoomForm*> zoomWindows(TForm1& form) { return form.findChildren<TZoomForm*>(); }
@@ -80,18 +73,18 @@ class TestOverlays : public QObject {
     QCOMPARE(form->draw->Overlays.List().size(), size_t(1));
     const int64_t position = form->draw->position();
     // The header drags the frame, not the recording.
-    drag(form->draw, {300, 210}, {340, 230});
+    hoverDrag(form->draw, {300, 210}, {340, 230});
     QCOMPARE(frame->Frame.X, 240);
     QCOMPARE(frame->Frame.Y, 220);
     QCOMPARE(form->draw->position(), position);
     QVERIFY(frame->Dirty);
     // The right edge resizes it.
-    drag(form->draw, {540, 320}, {580, 320});
+    hoverDrag(form->draw, {540, 320}, {580, 320});
     QCOMPARE(frame->Frame.Width, 340);
     QCOMPARE(frame->Frame.X, 240);
     // Inside the body the view has the pointer again: the hand moves the
     // recording.
-    drag(form->draw, {400, 350}, {300, 350});
+    hoverDrag(form->draw, {400, 350}, {300, 350});
     QVERIFY(form->draw->position() > position);
     QCOMPARE(frame->Frame.X, 240);
   }
@@ -145,7 +138,7 @@ class TestOverlays : public QObject {
     const int64_t position = form->draw->position();
     for (int id : {1, 2}) {
       const int y = form->draw->model.ChannelById(id)->BandTop + 10;
-      drag(form->draw, {300, y}, {410, y + 20}, Qt::ControlModifier);
+      hoverDrag(form->draw, {300, y}, {410, y + 20}, Qt::ControlModifier);
     }
     QCOMPARE(seen.size(), size_t(2));
     const QList<TZoomForm*> windows = zoomWindows(*form);
