@@ -287,8 +287,10 @@ bool DemoTour::channelsSection() {
   if (!step("   Ввод наименования. Либо вручную либо из списка. Список вызывается нажатем на кнопочку (справа от "
             "вводимого наименования) или просто на ENTER"))
     return false;
+  // The cell becomes current as a click makes it; a real click there could
+  // land on the cell's list button, whose modal list would stop the tour.
   Pointer.GlideToCell(grid, 1, 2);
-  Pointer.Press(cells);
+  grid.SetCurrentCell(1, 2);
   Pointer.Wait(500);
   Pointer.TypeIntoCell(grid, 1, 2, "Наименование");
   // At the cell's button; the tour shows the list itself, without the
@@ -576,14 +578,15 @@ bool DemoTour::oscilloscopeSection() {
   return !Pointer.Stopped();
 }
 
-// The level picker: a short drag on the channel's band, a third of the way
-// down; the release ends the picking.
+// The level picker: a short drag low on the channel's band (a fifth of its
+// height above the bottom, where the demonstration signals cross); the
+// release ends the picking.
 void DemoTour::pickLevel(ToscDrawWindow& view, int position) {
   if (size_t(position) >= view.model.ChannelCount()) return;
   const int id = view.model.IdAt(position);
   const TChannelRecord* ch = view.model.ChannelById(id);
   QPoint at = pointOnChannel(view, id, 0.5);
-  if (ch) at.setY(ch->BandTop + (ch->BandBottom - ch->BandTop) / 3);
+  if (ch) at.setY(ch->BandBottom - (ch->BandBottom - ch->BandTop) / 5);
   Pointer.GlideTo(&view, at);
   Pointer.Drag(&view, at + QPoint(0, 6), Qt::LeftButton, {}, 3);  // the level follows the moving pointer
 }
