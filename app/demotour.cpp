@@ -582,7 +582,7 @@ bool DemoTour::oscilloscopeSection() {
 // height above the bottom, where the demonstration signals cross); the
 // release ends the picking.
 void DemoTour::pickLevel(ToscDrawWindow& view, int position) {
-  if (size_t(position) >= view.model.ChannelCount()) return;
+  if (position < 0 || position >= view.model.ChannelCount()) return;
   const int id = view.model.IdAt(position);
   const TChannelRecord* ch = view.model.ChannelById(id);
   QPoint at = pointOnChannel(view, id, 0.5);

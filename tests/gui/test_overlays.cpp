@@ -105,6 +105,13 @@ class TestOverlays : public QObject {
     send(form->draw, QEvent::MouseButtonPress, {300, frame->Frame.Y + 150}, Qt::RightButton, Qt::RightButton);
     QTest::qWait(20);
     QVERIFY(!form->Recorder->RamkaMenu->isVisible());
+
+    // Its items act on the frame it was opened on.
+    TVRamka* other = form->Recorder->Button1Click();
+    other->Frame.Y = 50;
+    form->Recorder->RamkaMenu->findChild<QAction*>("RamkaRemoveItem")->trigger();
+    QCOMPARE(form->draw->Overlays.List().size(), size_t(1));
+    QCOMPARE(form->draw->Overlays.List()[0].get(), static_cast<TOSCDrawObject*>(other));
   }
 
   void frameIsDrawnInTheSettingsColours() {
@@ -151,7 +158,7 @@ class TestOverlays : public QObject {
       QCOMPARE(w->RlenBox->text(), QString::number(seen[size_t(i)].rlen));
       QCOMPARE(w->YAxisTic->text(), QString::number(seen[size_t(i)].rlen / 11));
       QCOMPARE(w->draw->position(), seen[size_t(i)].bpos);
-      QCOMPARE(w->draw->model.ChannelCount(), size_t(2));
+      QCOMPARE(w->draw->model.ChannelCount(), 2);
       QVERIFY(w->draw->model.IsVisible(w->ChannelId));
       QVERIFY(!w->draw->model.IsVisible(3 - w->ChannelId));
       QVERIFY(w->isVisible());
