@@ -162,10 +162,19 @@ bool DemoTour::step(const QString& text) {
   return !Pointer.Stopped();
 }
 
-// A stray click of the person watching would break the script; only the
-// step dialog (and a message box over it) takes the mouse.
+void DemoTour::Cancel() {
+  if (!active_) return;
+  Pointer.Stop();
+  if (DEMOFORM->isVisible()) DEMOFORM->reject();
+}
+
+// A stray click or key of the person watching would break the script; only
+// the step dialog (and a message box over it) takes the mouse and the
+// keyboard. What the tour itself sends is not spontaneous and passes.
 bool DemoTour::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

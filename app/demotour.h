@@ -59,6 +59,9 @@ class DemoTour : public QObject {
   // N12: runs the whole tour from the section the tag picks; returns when
   // it has ended. A second call while it runs does nothing.
   void N12Click(int tag);
+  // Ends a running tour at once, as Cancel in its step dialog does (the
+  // program is closing).
+  void Cancel();
   // The demonstration flag: set while the tour runs.
   bool Active() const { return active_; }
   // The worker threads of this run (null once they ended).

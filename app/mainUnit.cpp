@@ -831,6 +831,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Closing ---
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The tour runs inside this window's handlers: it ends and puts the
+  // program back first; the next close request closes.
+  if (Demo->Active()) {
+    Demo->Cancel();
+    event->ignore();
+    return;
+  }
   // Unsaved names come first: Отмена there keeps the program open, before
   // anything is stopped.
   if (!Namelistfrom->closeQuery()) {

@@ -162,7 +162,11 @@ class TestDemoTour : public QObject {
         if (text.startsWith("Выровняем")) {
           check(f.draw->filename().ends_with("primary ign MMC Chellendger 6G72.osd"), "ignition file open");
           check(f.currentPage() == Page::Recorder, "recorder page");
+          // A click of the person watching, while the tour acts, is kept away.
+          check(f.Recorder->SCMarkerBtn->isEnabled() && !f.Recorder->SCMarkerBtn->isChecked(), "a button to click");
+          QTimer::singleShot(0, &f, [&f] { QTest::mouseClick(f.Recorder->SCMarkerBtn, Qt::LeftButton); });
         }
+        if (text.startsWith("Горизонтальная")) check(!f.Recorder->SCMarkerBtn->isChecked(), "stray click kept away");
         if (text.startsWith("Для возврата")) check(f.Recorder->zoomHistory.count() == 1, "zoomed in");
         if (text.startsWith("Изменение длины")) {
           // Back from the zoom, and the Ctrl zoom opened a window instead.
@@ -227,6 +231,22 @@ class TestDemoTour : public QObject {
     form->Demo->N12Click(tag);
     QCOMPARE(answerer.answered, cancelAt + 1);
     QVERIFY(!form->Demo->Active());
+    QCOMPARE(ProgramState::of(*form).differences(before), QString());
+  }
+
+  void closingTheWindowEndsTheTourFirst() {
+    const ProgramState before = ProgramState::of(*form);
+    QList<std::function<void(TDEMOFORM*)>> answers;
+    for (int i = 0; i < 3; ++i)
+      answers << [this, i](TDEMOFORM* dialog) {
+        if (i == 2) QTimer::singleShot(0, form.get(), [this] { form->close(); });  // while the step acts
+        dialog->Button1->click();
+      };
+    ModalAnswerer<TDEMOFORM> answerer(answers);
+    form->Demo->N12Click(0);
+    QCOMPARE(answerer.answered, 3);
+    QVERIFY(!form->Demo->Active());
+    QVERIFY(form->isVisible());
     QCOMPARE(ProgramState::of(*form).differences(before), QString());
   }
 
