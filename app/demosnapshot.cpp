@@ -60,6 +60,7 @@ void TourSnapshot::take(TForm1& form) {
     for (int col = 0; col < cells.ColCount(); ++col)
       channelTable_.push_back({col, row, cells.Text(col, row), cells.Value(col, row)});
   channelTableTag_ = form.ChannelTable->table().Tag;
+  currentCell_ = {form.myGrid1->Col(), form.myGrid1->Row()};
   ranges_ = RangeTable;
 
   takeRecorder(form);
@@ -153,6 +154,7 @@ void TourSnapshot::restoreTables(TForm1& form) {
     cells.SetValue(cell.col, cell.row, cell.value);
   }
   form.ChannelTable->table().Tag = channelTableTag_;
+  if (currentCell_.second >= 1) form.myGrid1->SetCurrentCell(currentCell_.first, currentCell_.second);
   RangeTable = ranges_;
   form.ChannelTable->updateRangeCaptions();
   form.myGrid1->viewport()->update();

@@ -88,6 +88,7 @@ class TourSnapshot {
   std::unique_ptr<QTemporaryDir> settingsFolder_;  // the settings pages as stored at exit
   std::vector<Cell> channelTable_;
   int channelTableTag_ = 1;
+  std::pair<int, int> currentCell_{0, 0};  // column, row (0: none)
   RangeDescriptors ranges_;
   Recorder recorder_;
   Oscilloscope osc_;

@@ -60,11 +60,7 @@ DemoTour::DemoTour(TForm1& form) : QObject(&form), form_(form) {
 
 DemoTour::~DemoTour() {
   Pointer.Stop();
-  for (DemoWorker* worker : {OscilloscopeWorker(), MotorWorker()})
-    if (worker) {
-      worker->Terminate();
-      worker->wait();
-    }
+  for (DemoWorker* worker : {OscilloscopeWorker(), MotorWorker()}) endWorker(worker);
 }
 
 DemoWorker* DemoTour::OscilloscopeWorker() const { return osc_.data(); }

@@ -43,6 +43,7 @@ struct ProgramState {
   QString screenText;
   std::vector<std::string> tableTexts;
   std::vector<int32_t> tableValues;
+  std::pair<int, int> currentCell;
   int ranges;
   bool running, oscFromFile, motorFromFile, mtInv, mtInv2;
   int scrollBar7;
@@ -62,6 +63,7 @@ struct ProgramState {
         s.tableTexts.push_back(cells.Text(col, row));
         s.tableValues.push_back(cells.Value(col, row));
       }
+    s.currentCell = {form.myGrid1->Col(), form.myGrid1->Row()};
     s.ranges = RangeTable.count;
     s.running = form.Running;
     s.oscFromFile = form.OscPage->OSCFromFile->isChecked();
@@ -84,7 +86,8 @@ struct ProgramState {
     note(recording == o.recording, "recording");
     note(position == o.position, "position");
     note(screenText == o.screenText, "screenText");
-    note(tableTexts == o.tableTexts && tableValues == o.tableValues, "channel table");
+    note(tableTexts == o.tableTexts && tableValues == o.tableValues && currentCell == o.currentCell,
+         "channel table");
     note(ranges == o.ranges, "ranges");
     note(running == o.running, "running");
     note(oscFromFile == o.oscFromFile && motorFromFile == o.motorFromFile, "from file");
