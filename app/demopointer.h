@@ -51,6 +51,9 @@ class DemoPointer : public QObject {
 
   // Lets the program run for `ms` (scaled).
   void Wait(int ms);
+  // Lets the program run until `done` answers true, at most `timeoutMs`
+  // (real time, not scaled).
+  void WaitUntil(const std::function<bool()>& done, int timeoutMs) { runLoopUntil(done, timeoutMs); }
 
   // --- Gliding ---
   void GlideTo(QWidget* control);  // its centre, 20 steps

@@ -47,6 +47,8 @@ constexpr int kWindowWidth = 800, kWindowHeight = 600;
 constexpr int kMotorScreenItem = 10;  // MTScreenLength's item at the start and in the raster
 constexpr int kSyncLevel = 253;       // ScrollBar7 for the demonstration recording
 constexpr int kBreakdownLevel = 140;  // ScrollBar8
+constexpr int kFirstPictureMs = 5000;  // real time a live page may take to show something
+constexpr int kFirstOscilloscopeSteps = 2;  // the start and one read
 
 const QString kButtonsText =
     "Кнопки управления аналогичные кнопкам в закладке \"самописец\" имеют аналогичное действие.";
@@ -531,6 +533,7 @@ bool DemoTour::oscilloscopeSection() {
   }
   toggle(page.OscInitBtn);
   Pointer.Wait(1000);
+  letShow(osc_, [this] { return osc_->Steps() >= kFirstOscilloscopeSteps; });
 
   if (!step("Включим синхронизацию по спаду/подъему")) return false;
   toggle(page.OSCSYNCHbtn);
@@ -557,6 +560,7 @@ bool DemoTour::oscilloscopeSection() {
   osc_ = new TDemoOSCTr(page, TimeScale);
   toggle(page.OscInitBtn);
   Pointer.Wait(1000);
+  letShow(osc_, [this] { return osc_->Steps() >= kFirstOscilloscopeSteps; });
 
   if (!step("Включим Синхронизацию по второму каналу.")) return false;
   toggle(page.OSCSYNCHbtn);
@@ -620,6 +624,14 @@ void DemoTour::pickEntry(QComboBox* box, int item) {
   emit box->activated(item);
 }
 
+// On a slow machine the worker may not have shown anything yet when the
+// wait is over: the next explanation waits for its first picture (or its
+// end), a few seconds at most.
+void DemoTour::letShow(DemoWorker* worker, const std::function<bool()>& shown) {
+  if (!worker) return;
+  Pointer.WaitUntil([worker, &shown] { return worker->isFinished() || shown(); }, kFirstPictureMs);
+}
+
 // A worker that ran frees itself when its thread ends; one that never
 // started has no thread to do it.
 void DemoTour::endWorker(DemoWorker* worker) {
@@ -658,6 +670,7 @@ bool DemoTour::motorTesterSection() {
   }
   toggle(page.MotorTestStart);
   Pointer.Wait(4000);
+  letShow(motor_, [&page] { return page.texts().count > 0; });
 
   if (!step("Для работы в режиме мотортестрера необходимо: 1 канал - емкостный датчик, 3 канал - индуктивный "
             "датчик. Диапазоны измерений (-1.5 до +1.5)"))

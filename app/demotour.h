@@ -110,6 +110,7 @@ class DemoTour : public QObject {
   void pickLevel(ToscDrawWindow& view, int position);
   void pulseReadouts(ToscDrawWindow& view, int id);
   void endWorker(DemoWorker* worker);
+  void letShow(DemoWorker* worker, const std::function<bool()>& shown);
 
   TForm1& form_;
   bool active_ = false;
