@@ -38,10 +38,11 @@ class AnalysisTools : public QObject {
   // synchronised playback stops away from the recorder.
   void pageChanging(Page leaving);
   void pageChanged(Page entered);
+  // Synchronised playback stops and its window closes; SpeedButton7 comes up.
+  void closeSynchroplay();
 
  private:
   void SpeedButton7Click();
-  void closeSynchroplay();
   void placeSynchroplay();
   void showPlaySpeed(bool playing);
   void updateStatistics();

@@ -14,9 +14,16 @@ LivePump::LivePump(QObject* parent) : QObject(parent) {
 }
 
 void LivePump::tick() {
+  const int wait = stepOnce();
+  if (wait < 0) return;
+  if (hold && hold()) return;
+  timer_.start(std::max(wait, kMinStepMs));
+}
+
+int LivePump::stepOnce() {
   if (!running || !running()) {
     if (stopped) stopped();
-    return;
+    return -1;
   }
   int wait = -1;
   stepping_ = true;
@@ -29,8 +36,7 @@ void LivePump::tick() {
   stepping_ = false;
   if (wait < 0 || !running()) {
     if (stopped) stopped();
-    return;
+    return -1;
   }
-  if (hold && hold()) return;
-  timer_.start(std::max(wait, kMinStepMs));
+  return wait;
 }

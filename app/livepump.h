@@ -25,6 +25,10 @@ class LivePump : public QObject {
   std::function<void(const QString& text)> status;
 
   void start(int ms = 0) { timer_.start(ms); }
+  // One step driven from elsewhere (the demonstration's worker paces the
+  // loop instead of the timer): the milliseconds to wait before the next,
+  // or -1 when the loop ended (the stop handler has run).
+  int stepOnce();
   void stop() { timer_.stop(); }
   bool active() const { return timer_.isActive(); }
   // True while a step runs: a stop asked for from inside it waits for the

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -29,9 +30,12 @@
 #include "app/MarkerFrm.h"
 #include "app/analysistools.h"
 #include "app/MarkerOpFrm.h"
+#include "app/ZoomFrm.h"
 #include "app/aboutbox.h"
 #include "app/appfiles.h"
 #include "app/cfgform.h"
+#include "app/demotour.h"
+#include "app/demothreads.h"
 #include "app/channelform.h"
 #include "app/channeltablewidget.h"
 #include "app/colorbutton.h"
@@ -86,6 +90,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Recorder = new RecorderPage(draw);
   Recorder->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
   Recorder->ShowMarkerWindow = [this] { MarkerForm->show(); };
+  Recorder->OpenZoomWindow = [this](int64_t firstFrame, int32_t screenMs, int channel) {
+    drawzoom(this, *draw, firstFrame, screenMs, channel);
+  };
+  Recorder->ZoomInWindow = [this] { return Settings->ZoomWindowBox->isChecked(); };
   PageControl1->addTab(Recorder, "самописец");
   PageControl1->addTab(buildOscilloscopePage(), "Осциллограф");
   PageControl1->addTab(buildMotorTesterPage(), "Мотортестер");
@@ -102,6 +110,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   hookChannelForm();
   buildFunctionWindow();
   Tools = new AnalysisTools(*this);
+  buildDemonstration();
 
   // Commands without their feature yet start disabled.
   SpeedButton21->setEnabled(false);
@@ -204,11 +213,39 @@ void TForm1::buildMenus() {
   menuBar()->addMenu(Configs->AdvPopupMenu1);
 
   QMenu* help = menuBar()->addMenu("Справка");
-  N12 = help->addAction("Демонстрация");
+  // The guided demonstration, from the start or from one of its sections
+  // (the item's tag).
+  QMenu* demo = help->addMenu("Демонстрация");
+  N12 = demo->addAction("С начала");
+  const std::pair<const char*, const char*> demoSections[] = {
+      {"DemoRecorderItem", "Самописец"}, {"DemoOscilloscopeItem", "Осциллограф"}, {"DemoMotorItem", "Мотортестер"}};
   N12->setObjectName("N12");
-  N12->setEnabled(false);
+  N12->setData(0);
+  for (int tag = 1; tag <= 3; ++tag) {
+    QAction* item = demo->addAction(demoSections[tag - 1].second);
+    item->setObjectName(demoSections[tag - 1].first);
+    item->setData(tag);
+  }
+  for (QAction* item : demo->actions())
+    connect(item, &QAction::triggered, this, [this, item] { Demo->N12Click(item->data().toInt()); });
   N4 = help->addAction("О программе...", this, [this] { aboutBox()->showModal(); });
   N4->setObjectName("N4");
+}
+
+// While the tour runs, the live pages' start buttons wake its workers
+// instead of starting loops of their own.
+void TForm1::buildDemonstration() {
+  Demo = new DemoTour(*this);
+  OscPage->ResumeDemo = [this] {
+    if (!Demo->Active()) return false;
+    if (DemoWorker* worker = Demo->oscilloscopeWorker()) worker->Resume();
+    return true;
+  };
+  MotorPage->ResumeDemo = [this] {
+    if (!Demo->Active()) return false;
+    if (DemoWorker* worker = Demo->motorWorker()) worker->Resume();
+    return true;
+  };
 }
 
 QWidget* TForm1::buildChannelsPage() {
@@ -314,6 +351,10 @@ void TForm1::connectSettings() {
     connect(b, &ColorButton::afterAccept, this, &TForm1::M1ColorButtonAfterAccept);
   for (ColorButton* b : {Settings->PanelColorButton, Settings->PanelTextColorButton})
     connect(b, &ColorButton::afterAccept, this, &TForm1::PanelColorButtonClick);
+  for (ColorButton* b : {Settings->RColor, Settings->RFColor, Settings->RTextColor, Settings->RTickColor,
+                         Settings->EXColor, Settings->InputColor})
+    connect(b, &ColorButton::afterAccept, this, &TForm1::frameLookChanged);
+  connect(Settings->RzSpinEdit1, &QSpinBox::valueChanged, this, &TForm1::frameLookChanged);
 }
 
 void TForm1::RegAuto1AfterLoad() {
@@ -322,6 +363,20 @@ void TForm1::RegAuto1AfterLoad() {
   BackColorAfterAccept();
   M1ColorButtonAfterAccept();
   PanelColorButtonClick();
+  frameLookChanged();
+}
+
+// The measuring frames' colours and header height. The tick colour gives
+// way to the colour of the marks after a boundary, which the header's
+// ticks share.
+void TForm1::frameLookChanged() {
+  RamkaColors colors;
+  colors.RColor = Settings->RColor->color();
+  colors.RFColor = Settings->RFColor->color();
+  colors.RTextColor = Settings->RTextColor->color();
+  colors.EXColor = Settings->EXColor->color();
+  colors.InputColor = Settings->InputColor->color();
+  Recorder->setFrameLook(colors, Settings->RzSpinEdit1->value());
 }
 
 // New channels of the line take the colour; channels that exist keep theirs.
@@ -783,6 +838,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // --- Closing ---
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The tour runs inside this window's handlers: it ends and puts the
+  // program back first; the next close request closes.
+  if (Demo->Active()) {
+    Demo->Cancel();
+    event->ignore();
+    return;
+  }
   // Unsaved names come first: Отмена there keeps the program open, before
   // anything is stopped.
   if (!Namelistfrom->closeQuery()) {

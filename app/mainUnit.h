@@ -39,6 +39,7 @@ class SimulatedInstrument;
 class TCalibrateForm;
 class ColorButton;
 class ConfigMenu;
+class DemoTour;
 class SettingsPages;
 class TCFGForm;
 class TChannelForm;
@@ -82,6 +83,7 @@ class TForm1 : public QMainWindow {
   TCFGForm* CFGForm = nullptr;
   ConfigMenu* Configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
   TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
+  DemoTour* Demo = nullptr;                 // the guided demonstration (N12)
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
 
@@ -138,11 +140,16 @@ class TForm1 : public QMainWindow {
   bool writeChannelSet(const QString& path);
 
   // --- Settings ---
+  // The settings pages' values and the motor tester's (the window's place
+  // is stored, not restored, here).
+  void restoreSettings(QSettings& settings);
+  void storeSettings(QSettings& settings) const;
   void RegAuto1AfterLoad();
   void CB1AfterAccept(ColorButton* sender);
   void BackColorAfterAccept();
   void M1ColorButtonAfterAccept();
   void PanelColorButtonClick();
+  void frameLookChanged();  // RColor, RFColor, RTextColor, RTickColor, EXColor, InputColor, RzSpinEdit1
   void suspendVoltmeter();
   void resumeVoltmeter(bool resetDevice = false);
   QString TempFileName() const;
@@ -205,12 +212,11 @@ class TForm1 : public QMainWindow {
   void hookChannelForm();
   void saveMotorTesterText();
   void buildFunctionWindow();
+  void buildDemonstration();
   // A tool window shown (closed) is shown only on the recorder page (no
   // longer).
   void keepWithRecorderPage(QWidget* window, bool shown);
   void restoreWindowPlace(QSettings& settings);
-  void restoreSettings(QSettings& settings);
-  void storeSettings(QSettings& settings) const;
   void hookMarkerCommands();
   void message(const QString& text);
   void pageChanging(Page leaving);

@@ -311,7 +311,7 @@ void MotorTesterPage::connectControls() {
   connect(MtFromFile, &QToolButton::clicked, this, &MotorTesterPage::OSCFromFileClick2);
   connect(PauseBtn, &QToolButton::toggled, this, [this](bool down) {
     // Released: the loop goes on at once.
-    if (!down && *Running && loop_->Running() && !pump_.active() && !pump_.stepping()) pump_.start(0);
+    if (!down && *Running && loop_->Running() && timerPaced_ && !pump_.active() && !pump_.stepping()) pump_.start(0);
   });
   connect(Igntype, &QComboBox::activated, this, &MotorTesterPage::IgntypeChange);
   connect(MTCount, &QSpinBox::valueChanged, this, &MotorTesterPage::MTCountChange);
@@ -380,12 +380,20 @@ void MotorTesterPage::releaseStart() {
 }
 
 void MotorTesterPage::MotorTestStartClick() {
+  if (ResumeDemo && ResumeDemo()) return;
+  if (!beginRun()) return;
+  timerPaced_ = true;
+  pump_.start(0);
+}
+
+bool MotorTesterPage::beginRun() {
+  timerPaced_ = false;
   Draw2->ScaleWithWindow = true;
   if (SelectFullRate) SelectFullRate();
   ExtraDelay = 0;
   if (*Running) {
     StopMotorTester();
-    return;
+    return false;
   }
   PauseBtn->setEnabled(true);
   StepBtn->setEnabled(replaying());
@@ -393,14 +401,14 @@ void MotorTesterPage::MotorTestStartClick() {
   SyncChannel = (Igntype->currentIndex() == 1 ? DISSYNCCHBOX : CLSYNCCHBOX)->currentText().toInt();
   if (!PrepareMotorTester()) {
     releaseStart();
-    return;
+    return false;
   }
   syncSettings();
   Draw2->setScreenLengthMS(loop_->settings.screenMs() * loop_->settings.count());
   if (!startSource() || !readStartSettings()) {
     StopMotorTester();
     Draw2->closeRecording();
-    return;
+    return false;
   }
   SetMotorDisplayStart();
   *Running = true;
@@ -416,7 +424,7 @@ void MotorTesterPage::MotorTestStartClick() {
   Draw2->model.SelectedId = 1;
   syncSettings();
   loop_->Start(MotorStart{source_.Get(), runningReplay_, channelOffset_, &scanTable_, totalRate_});
-  pump_.start(0);
+  return true;
 }
 
 bool MotorTesterPage::PrepareMotorTester() {

@@ -57,6 +57,9 @@ class MotorTesterPage : public QWidget {
   std::function<void()> SelectFullRate;                // the rate selector to item 0
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
+  // While the guided demonstration runs, the start button resumes its
+  // worker instead of starting the loop (true: it did).
+  std::function<bool()> ResumeDemo;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* Draw2;
@@ -93,6 +96,12 @@ class MotorTesterPage : public QWidget {
 
   // --- Operations and handlers ---
   void MotorTestStartClick();  // start, or stop when running
+  // The start without the timer that steps the loop: true when the loop
+  // runs and waits for its steps (DemoStep). A running tester stops.
+  bool beginRun();
+  // One step of a loop BeginRun started: the ms to wait, or -1 once it has
+  // stopped.
+  int demoStep() { return pump_.stepOnce(); }
   void StopMotorTester();
   bool PrepareMotorTester();
   void SetMotorDisplayStart();
@@ -133,6 +142,7 @@ class MotorTesterPage : public QWidget {
   std::unique_ptr<MotorCharts> charts_;
   LivePump pump_;
   bool passEnded_ = false;
+  bool timerPaced_ = false;  // the page's timer steps the loop (not the demonstration's worker)
   bool voltmeterSuspended_ = false;
   LiveSource source_;
   ScanTable scanTable_;

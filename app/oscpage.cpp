@@ -215,6 +215,11 @@ void OscilloscopePage::showTriggerLevel() {
 // --- Start and stop ---
 
 void OscilloscopePage::StartOscilloscope() {
+  if (ResumeDemo && ResumeDemo()) return;
+  if (beginRun()) pump_.start(0);
+}
+
+bool OscilloscopePage::beginRun() {
   for (QToolButton* b : {SynxBtn, drCenter, allcenter, OscInitBtn}) {
     const QSignalBlocker block(b);
     b->setChecked(false);
@@ -224,11 +229,11 @@ void OscilloscopePage::StartOscilloscope() {
   ExtraDelay = 0;
   if (*Running) {
     StopOscilloscope();
-    return;
+    return false;
   }
   if (!PrepareOscilloscope() || !startSource() || !readStartSettings()) {
     StopOscilloscope();
-    return;
+    return false;
   }
   *Running = true;
   draw1->model.suspendRedraw();
@@ -243,7 +248,7 @@ void OscilloscopePage::StartOscilloscope() {
   const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
   loop_->Start(OscStart{source_.Get(), runningReplay_, channelOffset_, divisor, &scanTable_});
   draw1->showLiveFrames(loop_->SetDisplayStart(0), 0, 0);  // nothing to draw yet
-  pump_.start(0);
+  return true;
 }
 
 bool OscilloscopePage::PrepareOscilloscope() {

@@ -61,6 +61,9 @@ class OscilloscopePage : public QWidget {
   // Repeats the configuration chosen last, once the start has made the
   // channels and before the first read.
   std::function<void()> RepeatConfiguration;
+  // While the guided demonstration runs, the start button resumes its
+  // worker instead of starting the loop (true: it did).
+  std::function<bool()> ResumeDemo;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw1;
@@ -88,6 +91,12 @@ class OscilloscopePage : public QWidget {
   // --- Operations and handlers ---
   void OscInitBtnClick() { StartOscilloscope(); }
   void StartOscilloscope();  // or stop, when running
+  // The start without the timer that steps the loop: true when the loop
+  // runs and waits for its steps (DemoStep). A running oscilloscope stops.
+  bool beginRun();
+  // One step of a loop BeginRun started: the ms to wait, or -1 once it has
+  // stopped (StopOscilloscope has run).
+  int demoStep() { return pump_.stepOnce(); }
   void StopOscilloscope();
   bool PrepareOscilloscope();
   void ApplyTriggerLevel();  // UPEditChange

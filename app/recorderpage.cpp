@@ -19,6 +19,7 @@
 #include "functions/chFuncFRM.h"
 #include "functions/toolbuttonlevel.h"
 #include "view/oscdraw.h"
+#include "view/overlays.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void RecorderPage::addButtons(FlowLayout& bar) {
   // Features that arrive with their own windows stay disabled until then;
   // the channel function buttons and synchronised playback until a
   // recording is open.
-  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, Button1})
+  for (QToolButton* b : {SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton})
     b->setEnabled(false);
   HandMove->setChecked(true);
 }
@@ -181,6 +182,7 @@ void RecorderPage::connectControls() {
   });
   connect(SCMarkerBtn, &QToolButton::toggled, this, [this](bool on) { draw->setBaseMarkersVisible(on); });
   connect(AutoSizeBtn, &QToolButton::clicked, this, &RecorderPage::autoSize);
+  connect(Button1, &QToolButton::clicked, this, &RecorderPage::Button1Click);
   connect(AddFuncBtn, &QToolButton::clicked, this, &RecorderPage::openFunctionWindow);
   connect(KillFunctionButton, &QToolButton::clicked, this, &RecorderPage::KillFunctionButtonClick);
   // Modes exclude each other in the view; the buttons follow.
@@ -209,8 +211,8 @@ void RecorderPage::hookView() {
   };
   draw->onsetselected.connect([this] { showSelection(); });
   draw->onnchheight = [this] { UpdateScrollBars(); };
-  draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
-    zoomTo(bpos, rlen, keys);
+  draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t channel, int32_t, int keys) {
+    zoomTo(bpos, rlen, keys, channel);
   };
   draw->model.onmessage = [this](const std::string& text) { userprompt::message(this, q(text)); };
   draw->onmouseup = [this](QMouseEvent* event) {
@@ -219,6 +221,8 @@ void RecorderPage::hookView() {
     const int id = draw->hitChannel(y);
     if (id >= 0) showChannelMenu(id, event->globalPosition().toPoint());
   };
+
+  buildFrameMenu();
 
   // Filter levels of the channel menu, in raw steps (0 = off).
   PopupMenu1 = new QMenu(this);
@@ -365,8 +369,11 @@ void RecorderPage::detachScrollBar(bool detached) {
 
 // --- Zoom history ---
 
-void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys) {
-  if (keys & 8) return;  // Ctrl asks for a zoom window, which the program does not have yet
+void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys, int channel) {
+  if ((keys & 8) || (ZoomInWindow && ZoomInWindow())) {
+    if (OpenZoomWindow && channel >= 0) OpenZoomWindow(firstFrame, screenMs, channel);
+    return;
+  }
   zoomHistory.push(MySuperEdit1->currentText().toStdString(), draw->position());
   draw->setPosition(firstFrame);
   applyScreenText(QString("%1 ms").arg(screenMs));
@@ -462,4 +469,51 @@ void RecorderPage::showChannelMenu(int channelId, const QPoint& globalPosition) 
   const int threshold = draw->model.filterOf(channelId);
   for (QAction* item : N9->actions()) item->setChecked(item->data().toInt() == threshold);
   PopupMenu1->popup(globalPosition);
+}
+
+// --- Measuring frames ---
+
+TVRamka* RecorderPage::Button1Click() {
+  auto* frame = new TVRamka(*draw);  // the view owns it
+  frame->Colors = frameColors_;
+  frame->Frame.HeaderHeight = frameHeaderHeight_;
+  frame->onHeaderMenu = [this](TVRamka& target, const QPoint& globalPosition) {
+    menuFrame_ = &target;
+    RamkaMenu->popup(globalPosition);
+  };
+  draw->update();
+  return frame;
+}
+
+void RecorderPage::setFrameLook(const RamkaColors& colors, int headerHeight) {
+  frameColors_ = colors;
+  frameHeaderHeight_ = headerHeight;
+  for (const auto& object : draw->Overlays.List())
+    if (auto* frame = dynamic_cast<TVRamka*>(object.get())) {
+      frame->Colors = colors;
+      frame->Frame.HeaderHeight = headerHeight;
+    }
+  draw->update();
+}
+
+// The frame the menu was opened on, if the view still has it.
+void RecorderPage::buildFrameMenu() {
+  RamkaMenu = new QMenu(this);
+  RamkaMenu->setObjectName("RamkaMenu");
+  auto target = [this]() -> TVRamka* {
+    for (const auto& object : draw->Overlays.List())
+      if (object.get() == menuFrame_) return dynamic_cast<TVRamka*>(object.get());
+    return nullptr;
+  };
+  QAction* centre = RamkaMenu->addAction("По центру выбранного канала");
+  centre->setObjectName("RamkaCentreItem");
+  connect(centre, &QAction::triggered, this, [this, target] {
+    if (TVRamka* frame = target(); frame && frame->centreOnSelectedChannel()) draw->update();
+  });
+  QAction* remove = RamkaMenu->addAction("Убрать рамку");
+  remove->setObjectName("RamkaRemoveItem");
+  connect(remove, &QAction::triggered, this, [this, target] {
+    if (TVRamka* frame = target()) draw->Overlays.Remove(frame);
+    menuFrame_ = nullptr;
+  });
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/recorderrules.h"
+#include "view/ramka.h"
 
 class EntryBox;
 class FlowLayout;
@@ -24,6 +25,7 @@ class QToolButton;
 class TChFuctionForm;
 class ToolButtonLevel;
 class ToscDrawWindow;
+class TVRamka;
 
 class RecorderPage : public QWidget {
   Q_OBJECT
@@ -37,6 +39,10 @@ class RecorderPage : public QWidget {
   std::function<void()> ShowMarkerWindow;                  // add-marker mode was switched on
   std::function<void(bool playing)> OnPlaybackChanged;     // Timer5 started or stopped
   TChFuctionForm* ChFuctionForm = nullptr;                 // the channel function window
+  // A zoom window on a channel's stretch (a zoom rectangle with Ctrl, or
+  // any when ZoomInWindow answers true).
+  std::function<void(int64_t firstFrame, int32_t screenMs, int channel)> OpenZoomWindow;
+  std::function<bool()> ZoomInWindow;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw;
@@ -53,6 +59,7 @@ class RecorderPage : public QWidget {
   QWidget* StatPanel = nullptr;  // the statistics table's place, under the scroll bar
   QMenu* PopupMenu1 = nullptr;  // the channel menu of the info panel
   QMenu* N9 = nullptr;          // its filter levels
+  QMenu* RamkaMenu = nullptr;   // a measuring frame's menu (a right click on its header)
   QTimer Timer5;                // playback
 
   // --- State ---
@@ -67,9 +74,9 @@ class RecorderPage : public QWidget {
   void Timer5Timer();
 
   // --- Operations for the main window ---
-  // The view's zoom rectangle: with Ctrl (bit value 8 of keys) a zoom
-  // window, otherwise the recorder zooms and remembers where it was.
-  void zoomTo(int64_t firstFrame, int32_t screenMs, int keys);
+  // The view's zoom rectangle on a channel: with Ctrl (bit value 8 of keys)
+  // a zoom window, otherwise the recorder zooms and remembers where it was.
+  void zoomTo(int64_t firstFrame, int32_t screenMs, int keys, int channel = -1);
   // Backspace: back to the last remembered view, if any.
   void zoomBack();
   // Sets the text of a box and applies it as if it had been entered.
@@ -96,6 +103,11 @@ class RecorderPage : public QWidget {
   void openFunctionWindow();
   // KillFunctionButton: the selected channel's function goes.
   void KillFunctionButtonClick();
+  // Button1: a measuring frame on the view, in the look the settings give.
+  TVRamka* Button1Click();
+  // The measuring frames' colours and header height (RzSpinEdit1): every
+  // frame takes them, and so do frames made later.
+  void setFrameLook(const RamkaColors& colors, int headerHeight);
   void showChannelMenu(int channelId, const QPoint& globalPosition);
   // Fits the channel heights to the view.
   void autoSize();
@@ -117,8 +129,12 @@ class RecorderPage : public QWidget {
   void statusText(const QString& text);
 
   void playbackChanged(bool playing);
+  void buildFrameMenu();
 
   bool scrollFromView_ = false;
   bool scrollBarDetached_ = false;
   std::unique_ptr<ToolButtonLevel> levelButton_;  // SpeedButton8 as the functions see it
+  RamkaColors frameColors_;
+  int frameHeaderHeight_ = 20;
+  const TVRamka* menuFrame_ = nullptr;  // the frame RamkaMenu was opened on
 };

@@ -119,6 +119,10 @@ QWidget* SettingsPages::buildViewColours() {
   form->addRow(new QLabel("<b>Панели инструментов</b>"));
   form->addRow("Фон панелей:", PanelColorButton);
   form->addRow("Надписи панелей:", PanelTextColorButton);
+  form->addRow(new QLabel("<b>Увеличение</b>"));
+  ZoomWindowBox = new QCheckBox("Открывать увеличенный участок всегда в новом окне");
+  ZoomWindowBox->setObjectName("ZoomWindowBox");
+  form->addRow(ZoomWindowBox);
   return page;
 }
 

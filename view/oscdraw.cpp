@@ -502,10 +502,10 @@ void ToscDrawWindow::compose(QPainter& painter) {
   painter.drawImage(0, 0, traceImage_);
   drawDecorations(painter);
   drawPointerReadout(painter);
-  if (onDrawOverlaysBehind) onDrawOverlaysBehind(painter);
+  Overlays.Draw(painter, false);
   drawSelectionFrame(painter);
   drawInteraction(painter);
-  if (onDrawOverlaysInFront) onDrawOverlaysInFront(painter);
+  Overlays.Draw(painter, true);
 }
 
 void ToscDrawWindow::drawDecorations(QPainter& painter) {

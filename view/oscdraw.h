@@ -15,6 +15,7 @@
 #include "view/meter.h"
 #include "view/multicast.h"
 #include "view/oscmodel.h"
+#include "view/overlays.h"
 #include "view/pulsereadout.h"
 #include "view/timeaxis.h"
 
@@ -32,6 +33,9 @@ class ToscDrawWindow : public QWidget {
   // The channel functions attached to this view; the pass calls them and
   // they draw into the trace image.
   ChannelFunctions functions{model};
+  // The overlay objects (measuring frames): they see every pointer and key
+  // message first, and are drawn over the traces.
+  OverlayObjects Overlays{*this};
 
   // --- Published properties ---
   int64_t position() const { return position_; }
@@ -81,8 +85,6 @@ class ToscDrawWindow : public QWidget {
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
   std::function<void(int delta)> onWMWeel;
-  // Overlay objects see every pointer and key event first; true = taken.
-  std::function<bool(QEvent* event)> onOverlayEvent;
   std::function<void(QPainter& canvas)> ondrawaxis;
   // The zoom rectangle: its rectangle, the new first frame, the new time per
   // screen in ms, the channel under it, the channel's height, the key state
@@ -98,8 +100,6 @@ class ToscDrawWindow : public QWidget {
   std::function<void()> OnDblClick;
   // The channel drawing hook: canvas, list position, band bottom, band top.
   std::function<void(QPainter& canvas, int position, int bandBottom, int bandTop)> onDrawChannel;
-  // Overlay objects drawn behind and in front of the traces.
-  std::function<void(QPainter& canvas)> onDrawOverlaysBehind, onDrawOverlaysInFront;
 
   // --- Time base ---
   int64_t samplesPerScreen() const;

@@ -78,10 +78,7 @@ void ToscDrawWindow::updateCursor(QPoint point) {
 
 void ToscDrawWindow::mousePressEvent(QMouseEvent* event) {
   setFocus();
-  if (onOverlayEvent && onOverlayEvent(event)) {
-    update();
-    return;
-  }
+  if (Overlays.Offer(event)) return;
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     leftPress(event);
@@ -145,7 +142,7 @@ void ToscDrawWindow::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   lastPoint_ = point;
   const bool leftHeld = event->buttons() & Qt::LeftButton;
-  if (!(onOverlayEvent && onOverlayEvent(event))) {
+  if (!Overlays.Offer(event)) {
     updateCursor(point);
     if (draggedMarker_ && leftHeld) {
       dragMarker(point);
@@ -247,7 +244,7 @@ void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
 }
 
 void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
-  const bool taken = onOverlayEvent && onOverlayEvent(event);
+  const bool taken = Overlays.Offer(event);
   if (event->button() == Qt::LeftButton) {
     axisDrag_ = -1;
     if (!taken) leftRelease(event);
@@ -328,10 +325,7 @@ void ToscDrawWindow::finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers 
 // --- Double click, wheel, keys ---
 
 void ToscDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (onOverlayEvent && onOverlayEvent(event)) {
-    update();
-    return;
-  }
+  if (Overlays.Offer(event)) return;
   const QPoint point = event->position().toPoint();
   // Deleting is the other half of adding: outside that mode a stray double
   // click must not lose a marker.
@@ -355,7 +349,7 @@ void ToscDrawWindow::wheelEvent(QWheelEvent* event) {
 }
 
 void ToscDrawWindow::keyPressEvent(QKeyEvent* event) {
-  if (onOverlayEvent && onOverlayEvent(event)) return;
+  if (Overlays.Offer(event)) return;
   if (event->key() == Qt::Key_Period) {
     if (TChannelRecord* ch = model.channelById(model.SelectedId)) {
       ch->PulseMeasure = 0;

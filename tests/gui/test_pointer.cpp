@@ -6,6 +6,7 @@
 #include "app/MarkerFrm.h"
 #include "app/MarkerOpFrm.h"
 #include "app/mygrid.h"
+#include "tests/gui/viewmouse.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/markers.h"
@@ -34,18 +35,6 @@ std::string shortRecording(const TempDir& dir) {
   for (int f = 0; f < 3000; ++f) b.u8(f % 100 < 50 ? 30 : 220);
   writeBytes(dir.file("short.osd"), b.bytes);
   return dir.file("short.osd");
-}
-
-void send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, keys);
-  QApplication::sendEvent(w, &event);
-}
-
-void drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier, int steps = 4) {
-  send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
-  for (int i = 1; i <= steps; ++i) send(w, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, keys);
-  send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
 }
 
 }  // namespace
