@@ -1,10 +1,12 @@
 #include "app/ZoomFrm.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -70,7 +72,11 @@ TZoomForm::TZoomForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   Label7 = new QLabel("Шкала, мс:");
   Label7->setObjectName("Label7");
   YAxisTic = numberBox("YAxisTic", "100");
-  for (QWidget* w : std::initializer_list<QWidget*>{HandMove, SpeedButton6, Label3, RlenBox, Label7, YAxisTic})
+  BitBtn1 = new QPushButton("Сигнал");
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setToolTip("Звуковой сигнал");
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{HandMove, SpeedButton6, Label3, RlenBox, Label7, YAxisTic, BitBtn1})
     bar->addWidget(w);
   bar->addStretch(1);
   layout->addWidget(Panel2);
@@ -93,6 +99,7 @@ TZoomForm::TZoomForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   onEntry(RlenBox, this, [this] { RlenBoxChange(); });
   connect(SpeedButton6, &QToolButton::clicked, this, &TZoomForm::SpeedButton6Click);
   connect(HandMove, &QToolButton::clicked, this, &TZoomForm::HandMoveClick);
+  connect(BitBtn1, &QPushButton::clicked, this, [] { QApplication::beep(); });
   draw->onhandmove.connect([this] { followView(); });
   draw->onChangePosition.connect([this] { followView(); });
   draw->model.onmessage = [this](const std::string& text) { userprompt::message(this, QString::fromStdString(text)); };

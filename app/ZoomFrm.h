@@ -16,6 +16,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollBar;
 class QStatusBar;
 class QToolButton;
@@ -36,6 +37,7 @@ class TZoomForm : public QWidget {
   QLineEdit* RlenBox;   // span shown, ms
   QStatusBar* StatusBar1;
   QToolButton *SpeedButton6, *HandMove;
+  QPushButton* BitBtn1;  // beeps
   int ChannelId = -1;  // the channel shown
 
   // The boxes' handlers: each runs once per entry (Return, or leaving the
