@@ -272,8 +272,8 @@ void RecorderPage::MySuperEdit1Change() {
     return;
   }
   if (const std::optional<std::string> newTick = tickForScreen(milliseconds, *tick)) applyTickText(q(*newTick));
+  // Positioning after a new span draws the new screen: one pass.
   draw->setPosition(draw->position());
-  draw->Redraw();
   UpdateScrollBars();
 }
 
@@ -368,17 +368,22 @@ void RecorderPage::detachScrollBar(bool detached) {
 void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys) {
   if (keys & 8) return;  // Ctrl asks for a zoom window, which the program does not have yet
   zoomHistory.push(MySuperEdit1->currentText().toStdString(), draw->position());
-  draw->setPosition(firstFrame);
-  applyScreenText(QString("%1 ms").arg(screenMs));
-  draw->setPosition(firstFrame);
+  showSpanAt(QString("%1 ms").arg(screenMs), firstFrame);
 }
 
 void RecorderPage::zoomBack() {
   const std::optional<ZoomHistory::Entry> entry = zoomHistory.pop();
   if (!entry) return;
-  MySuperEdit1->setCurrentText(q(entry->screenText));
-  MySuperEdit1Change();
-  draw->setPosition(entry->position);
+  showSpanAt(q(entry->screenText), entry->position);
+}
+
+// A new span and a new first frame together are one picture: the span is
+// taken without drawing, the position (clamped to the new span) draws.
+void RecorderPage::showSpanAt(const QString& screenText, int64_t firstFrame) {
+  draw->model.SuspendRedraw();
+  applyScreenText(screenText);
+  draw->model.ResumeRedraw();
+  draw->setPosition(firstFrame);
   UpdateScrollBars();
 }
 

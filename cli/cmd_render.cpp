@@ -1,6 +1,8 @@
 // korvid-cli render FILE OUT.png: the view's own drawing, without a screen.
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -12,8 +14,9 @@
 namespace {
 
 int runRender(const std::vector<std::string>& args) {
-  CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {}, "render");
-  parsed.expectPositional(2, "korvid-cli render FILE OUT.png [--position P] [--screen-ms MS] [--size WxH] [--trace-mode K]");
+  CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {"--time"}, "render");
+  parsed.expectPositional(
+      2, "korvid-cli render FILE OUT.png [--position P] [--screen-ms MS] [--size WxH] [--trace-mode K] [--time]");
   const std::string& path = parsed.positional()[0];
   const std::string& out = parsed.positional()[1];
   const long long position = parsed.integer("--position", 0);
@@ -33,29 +36,45 @@ int runRender(const std::vector<std::string>& args) {
   view.model.onmessage = [path](const std::string& text) {
     std::fprintf(stderr, "korvid-cli: %s: %s\n", path.c_str(), text.c_str());
   };
+  // Everything the picture depends on is set before the one pass that
+  // draws it.
   view.model.SuspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
   // The ticks the main window shows at this time per screen.
   view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
-  reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, 0); });
+  reportingErrorsOf(path, [&] { view.ReadRecording(path, kShowRecording, position); });
   if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);
-  view.model.ResumeRedraw();
   view.AutoSizeChannels();
-  reportingErrorsOf(path, [&] { view.setPosition(position); });
+  view.model.ResumeRedraw();
+  reportingErrorsOf(path, [&] { view.Redraw(); });
+  const int passes = view.pass.passCount();
+  if (parsed.has("--time")) {
+    // The same screen drawn again, timed without the start-up.
+    std::vector<double> ms;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      view.Redraw();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("pass_ms %.1f\npasses %d\n", ms[1], passes);
+  }
   if (!view.picture().save(QString::fromStdString(out), "PNG")) throw CliError(out, "cannot write the picture");
   return 0;
 }
 
 CliCommandRegistration reg{{"render", "draw a recording into a PNG picture",
                             "Usage: korvid-cli render FILE OUT.png [--position P] [--screen-ms MS]\n"
-                            "                  [--size WxH] [--trace-mode K]\n\n"
+                            "                  [--size WxH] [--trace-mode K] [--time]\n\n"
                             "Draws the recording FILE as the program's view shows it, from frame P\n"
                             "(default 0) over MS milliseconds (default 1000), into a picture of\n"
                             "W x H pixels (default 1280x800). The channels share the height; the\n"
                             "time axis has the ticks the program gives that time per screen.\n"
                             "--trace-mode sets every channel's trace mode (0 envelope, 1 average,\n"
-                            "2 smoothed average).\n",
+                            "2 smoothed average). --time prints the drawing time of the screen without\n"
+                            "the start-up (pass_ms, the median of 3 further passes) and the passes the\n"
+                            "picture took (passes).\n",
                             &runRender}};
 
 }  // namespace
