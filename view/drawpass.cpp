@@ -170,6 +170,10 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   lastK_ = -1;
   endK_ = geometry.lastFrame();
   frameBytes_ = model.StoredChannelCount;
+  allChannels_ = rebuildId == -1;
+  layouts_.clear();
+  for (size_t i = 0; i < model.Channels.size(); ++i) layouts_.push_back(layoutOf(model, i));
+  stats_.assign(model.Channels.size() * kMaxPlotColumns, ColumnStats{});
   // Columns no frame of this pass reaches must not keep an earlier pass's.
   FirstFrame.fill(-1);
   LastFrame.fill(-1);
@@ -227,7 +231,8 @@ void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int reb
     const int32_t y = model.BaseY[i] - ch.YLookup[r];
     ch.ColYHigh = ch.ColYLow = y;
     ch.ColRawMin = ch.ColRawMax = r;
-    st.rawMin = st.rawMax = r;
+    st.rawMin = st.rawMax = st.firstRaw = r;
+    st.fresh = false;
     st.ySum = y;
     st.yCount = 1;
     addPoint(model, int(i), firstColumn, y);
@@ -276,6 +281,10 @@ void DrawPass::widen(OscModel& model, int64_t firstFrame, const uint8_t* frames,
       continue;
     }
     if (st.byteIndex < 0) continue;
+    if (st.fresh) {
+      st.firstRaw = frames[st.byteIndex];
+      st.fresh = false;
+    }
     st.rawMin = std::min(st.rawMin, mins[st.byteIndex]);
     st.rawMax = std::max(st.rawMax, maxs[st.byteIndex]);
     TChannelRecord& ch = *model.Channels[i].rec;
@@ -389,9 +398,21 @@ void DrawPass::storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t 
 }
 
 void DrawPass::closeColumn(OscModel& model, int64_t column) {
-  for (size_t i = 0; i < state_.size(); ++i) {
-    ChannelState& st = state_[i];
-    if (!st.active || st.byteIndex < 0 || model.Channels[i].rec->FuncState == 1) continue;
+  for (size_t i = 0; i < state_.size(); ++i) closeChannelColumn(model, i, column);
+}
+
+DrawPass::ColumnStats& DrawPass::statsAt(size_t position, int64_t column) {
+  static ColumnStats outside;  // columns off the tables (a live screen's edges)
+  const int64_t rel = column - geometry_.plotLeft;
+  if (rel < 0 || rel >= kMaxPlotColumns || position * kMaxPlotColumns >= stats_.size()) return outside = {};
+  return stats_[position * kMaxPlotColumns + size_t(rel)];
+}
+
+void DrawPass::closeChannelColumn(OscModel& model, size_t i, int64_t column) {
+  ChannelState& st = state_[i];
+  if (!st.active || st.byteIndex < 0 || model.Channels[i].rec->FuncState == 1) return;
+  statsAt(i, column) = st;
+  if (!statsOnly_) {
     TChannelRecord& ch = *model.Channels[i].rec;
     const ColumnHeights h = heightsOf(ch, st, model.BaseY[i]);
     ch.ColYHigh = h.yHigh;
@@ -417,12 +438,9 @@ void DrawPass::closeColumn(OscModel& model, int64_t column) {
     // The closed column's values, and the same for the columns no frame fell
     // into since the last closed one.
     storeColumns(ch, st, h.yHigh, std::min(st.lastClosed + 1, column), column);
-    st.lastClosed = column;
-    st.rawMin = 255;
-    st.rawMax = 0;
-    st.ySum = 0;
-    st.yCount = 0;
   }
+  st.lastClosed = column;
+  static_cast<ColumnStats&>(st) = ColumnStats{};
 }
 
 // The open column stays open for a scroll to continue, but its frames are on
@@ -436,6 +454,7 @@ void DrawPass::drawOpenColumn(OscModel& model, int position) {
   TChannelRecord& ch = *model.Channels[size_t(position)].rec;
   if (!st.active || st.byteIndex < 0 || ch.FuncState == 1 || st.rawMin > st.rawMax || lastK_ < 0) return;
   if (openColumn_ <= st.lastClosed) return;
+  statsAt(size_t(position), openColumn_) = st;
   const ColumnHeights h = heightsOf(ch, st, model.BaseY[size_t(position)]);
   storeColumns(ch, st, h.yHigh, st.lastClosed + 1, openColumn_);
   if (ch.FuncState != 0 || !onPolyline || ch.PointCount < 1) return;
@@ -554,4 +573,118 @@ void DrawPass::shiftPicture(OscModel& model, int64_t shift) {
       }
     }
   }
+}
+
+// --- Scrolling either way ---
+
+DrawPass::ChannelLayout DrawPass::layoutOf(const OscModel& model, size_t position) {
+  const TChannelRecord& ch = *model.Channels[position].rec;
+  return {model.BaseY[position], ch.TraceHeight, ch.Inverted, ch.TraceMode, ch.Func ? ch.FuncState : 0};
+}
+
+bool DrawPass::canScroll(const OscModel& model, const PassGeometry& geometry, int64_t newStartFrame) const {
+  if (!hasPass_ || !allChannels_ || anyFlush_ || columnOffset_ != 0 || !(geometry == geometry_) ||
+      model.Channels.size() != layouts_.size() || model.StoredChannelCount != frameBytes_)
+    return false;
+  for (size_t i = 0; i < layouts_.size(); ++i)
+    if (!(layoutOf(model, i) == layouts_[i]) || layouts_[i].funcState == 1) return false;
+  const int64_t framesPerPixel =
+      DivRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
+  if (framesPerPixel < 50) return false;
+  return std::abs(newStartFrame - screenStart_) < geometry_.lastFrame();
+}
+
+int64_t DrawPass::scrollTo(OscModel& model, int64_t newStartFrame, int64_t dataFrames, const FramesFrom& framesFrom) {
+  // The last pass's columns, to take from.
+  const auto oldFirst = FirstFrame, oldLast = LastFrame;
+  const std::vector<ColumnStats> oldStats = stats_;
+  const int64_t oldOrigin = origin_, oldFirstColumn = firstColumn(), oldLastColumn = lastColumn();
+
+  ++passCount_;
+  origin_ = screenStart_ = newStartFrame;
+  anyFlush_ = false;
+  endK_ = std::min(geometry_.lastFrame(), dataFrames - 1 - newStartFrame);
+  FirstFrame.fill(-1);
+  LastFrame.fill(-1);
+  if (endK_ < 0) {
+    hasPass_ = false;
+    return 0;
+  }
+  // The columns of a full pass from the new start, by the same mapping.
+  const int64_t firstX = geometry_.columnOf(0), lastX = geometry_.columnOf(endK_);
+  for (int64_t x = firstX; x <= lastX; ++x) {
+    FirstFrame[size_t(x)] = origin_ + (x == firstX ? 0 : geometry_.firstFrameOfColumn(x));
+    LastFrame[size_t(x)] = origin_ + (x == lastX ? endK_ : geometry_.firstFrameOfColumn(x + 1) - 1);
+  }
+  // A column holding exactly the frames of an old column has its extremes
+  // and sums; runs of the others are walked.
+  int64_t reused = 0;
+  for (int64_t x = firstX; x <= lastX;) {
+    const int64_t old = geometry_.columnOf(FirstFrame[size_t(x)] - oldOrigin);
+    if (old >= oldFirstColumn && old <= oldLastColumn && oldFirst[size_t(old)] == FirstFrame[size_t(x)] &&
+        oldLast[size_t(old)] == LastFrame[size_t(x)]) {
+      for (size_t i = 0; i < state_.size(); ++i)
+        if (state_[i].active && state_[i].byteIndex >= 0)
+          statsAt(i, x) = oldStats[i * kMaxPlotColumns + size_t(old - geometry_.plotLeft)];
+      ++reused;
+      ++x;
+      continue;
+    }
+    int64_t end = x;
+    while (end < lastX) {
+      const int64_t next = geometry_.columnOf(FirstFrame[size_t(end + 1)] - oldOrigin);
+      if (next >= oldFirstColumn && next <= oldLastColumn && oldFirst[size_t(next)] == FirstFrame[size_t(end + 1)] &&
+          oldLast[size_t(next)] == LastFrame[size_t(end + 1)])
+        break;
+      ++end;
+    }
+    walkColumnStats(model, x, end, framesFrom);
+    x = end + 1;
+  }
+  openColumn_ = lastX;
+  lastK_ = endK_;
+  drawFromStats(model);
+  return reused;
+}
+
+// The extremes and sums of columns fromColumn..toColumn, from their frames.
+void DrawPass::walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toColumn, const FramesFrom& framesFrom) {
+  const int64_t endK = endK_;
+  const int64_t firstK = FirstFrame[size_t(fromColumn)] - origin_;
+  endK_ = LastFrame[size_t(toColumn)] - origin_;
+  for (ChannelState& st : state_) static_cast<ColumnStats&>(st) = ColumnStats{};
+  statsOnly_ = true;
+  openColumn_ = fromColumn;
+  walk(model, framesFrom(origin_ + firstK), firstK);
+  closeColumn(model, openColumn_);
+  statsOnly_ = false;
+  endK_ = endK;
+}
+
+// Points and tables of every column from the columns' extremes and sums, in
+// the order a full pass makes them.
+void DrawPass::drawFromStats(OscModel& model) {
+  const int64_t firstX = geometry_.columnOf(0);
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    TChannelRecord& ch = *model.Channels[i].rec;
+    ChannelState& st = state_[i];
+    ch.Points[0] = {0, 10000};
+    if (!st.active) continue;
+    ch.PointCount = 0;
+    st.lastClosed = firstX;
+    beginFunction(model, i, true);
+    if (st.byteIndex < 0) continue;
+    const uint8_t r = statsAt(i, firstX).firstRaw;
+    const int32_t y = model.BaseY[i] - ch.YLookup[r];
+    ch.ColYHigh = ch.ColYLow = y;
+    ch.ColRawMin = ch.ColRawMax = r;
+    addPoint(model, int(i), int32_t(firstX), y);
+    for (int64_t x = firstX; x < openColumn_; ++x) {
+      static_cast<ColumnStats&>(st) = statsAt(i, x);
+      closeChannelColumn(model, i, x);
+    }
+    static_cast<ColumnStats&>(st) = statsAt(i, openColumn_);
+  }
+  hasPass_ = true;
+  finish(model);
 }

@@ -140,6 +140,21 @@ class DrawPass {
   // The shift in whole columns a move to newStartFrame makes.
   int64_t shiftFor(int64_t newStartFrame) const;
 
+  // Scrolling a recording either way: the screen from newStartFrame drawn
+  // exactly as a full pass from there would draw it. Columns whose frames
+  // are the very frames of a column of the last pass take that column's
+  // extremes and sums; only the others are walked, through
+  // framesFrom(frame), which delivers frames from an absolute frame on.
+  // dataFrames is the number of frames the recording holds. Returns the
+  // number of columns reused.
+  using FramesFrom = std::function<FrameChunkSource(int64_t frame)>;
+  int64_t scrollTo(OscModel& model, int64_t newStartFrame, int64_t dataFrames, const FramesFrom& framesFrom);
+  // Whether scrollTo can reuse anything for a move to newStartFrame: the
+  // same geometry and layout, every channel built by the last pass, no
+  // per-sample function (it needs every frame in order), at least 50 frames
+  // per column and less than a screen's move.
+  bool canScroll(const OscModel& model, const PassGeometry& geometry, int64_t newStartFrame) const;
+
   int64_t framesDrawn() const { return hasPass_ ? lastK_ + 1 : 0; }
   int64_t lastDrawnFrame() const { return origin_ + lastK_; }
   int64_t screenStartFrame() const { return screenStart_; }
@@ -148,16 +163,30 @@ class DrawPass {
   void forget() { hasPass_ = false; }
 
  private:
-  // The open column of one channel.
-  struct ChannelState {
-    bool active = false;   // laid out and built in this pass
-    int byteIndex = -1;    // position of its byte in a frame; -1 for computed channels
+  // What a column of one channel holds: everything its points and table
+  // entries are made from.
+  struct ColumnStats {
     uint8_t rawMin = 255, rawMax = 0;
+    uint8_t firstRaw = 0;  // the byte of the column's first frame
+    bool fresh = true;     // no frame yet
     int64_t ySum = 0;      // for the averaging trace modes
     int64_t yCount = 0;
-    int64_t lastClosed = 0;
-    bool flushed = false;
   };
+  // The open column of one channel.
+  struct ChannelState : ColumnStats {
+    bool active = false;   // laid out and built in this pass
+    int byteIndex = -1;    // position of its byte in a frame; -1 for computed channels
+    int64_t lastClosed = 0;
+  };
+  // What a channel's points depend on besides its bytes: a scroll reuses
+  // columns only while these stay.
+  struct ChannelLayout {
+    int32_t baseY = 0, traceHeight = 0;
+    uint8_t inverted = 0, traceMode = 0;
+    int funcState = 0;
+    bool operator==(const ChannelLayout&) const = default;
+  };
+  static ChannelLayout layoutOf(const OscModel& model, size_t position);
 
   void startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId);
   void walk(OscModel& model, const FrameChunkSource& source, int64_t firstK);
@@ -176,6 +205,10 @@ class DrawPass {
                    PolylinePoint out[2]) const;
   void storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t yHigh, int64_t from, int64_t column) const;
   void closeColumn(OscModel& model, int64_t column);
+  void closeChannelColumn(OscModel& model, size_t position, int64_t column);
+  ColumnStats& statsAt(size_t position, int64_t column);
+  void walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toColumn, const FramesFrom& framesFrom);
+  void drawFromStats(OscModel& model);
   void drawOpenColumn(OscModel& model, int position);
   void addPoint(OscModel& model, int position, int32_t x, int32_t y);
   void finish(OscModel& model);
@@ -193,4 +226,8 @@ class DrawPass {
   int64_t openColumn_ = 0;   // column of lastK_
   int frameBytes_ = 0;
   std::vector<ChannelState> state_;
+  bool allChannels_ = false;  // the last pass built every laid-out channel
+  bool statsOnly_ = false;    // closing a column records it and draws nothing
+  std::vector<ChannelLayout> layouts_;  // by list position, as the last pass drew
+  std::vector<ColumnStats> stats_;      // by list position x kMaxPlotColumns + plot column
 };

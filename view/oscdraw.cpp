@@ -317,19 +317,20 @@ void ToscDrawWindow::afterPass() {
   MeasurePulseReadouts();
 }
 
-// Scrolling forward by less than a screen keeps the columns already drawn.
+// Scrolling by less than a screen, either way, keeps the columns whose
+// frames stay the same and walks only the others.
 bool ToscDrawWindow::scrollPass() {
   if (!model.ShowingFile() || model.RedrawSuspended() || spanChanged_ || model.RebuildChannel != -1 ||
       !haveImages_ || imageSize_ != size())
     return false;
   PassGeometry g = currentGeometry();
   g.rate = passRate();
-  if (!pass.canContinue(g, position_)) return false;
-  const int64_t shift = pass.shiftFor(position_);
-  if (shift == 0) return true;
+  model.ComputeBaseY();
+  if (!pass.canScroll(model, g, position_)) return false;
+  if (pass.shiftFor(position_) == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
   traceImage_.fill(ToQColor(BackgroundColor));
-  pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
+  pass.scrollTo(model, position_, model.filelen, [this](int64_t frame) { return recordingFramesFrom(model, frame); });
   model.store.setCursor(cursor);
   model.ReadoutColumn = -1;
   afterPass();

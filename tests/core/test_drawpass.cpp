@@ -294,3 +294,136 @@ TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
   for (int x = 61; x < 1050; ++x) ASSERT_EQ(pass.FirstFrame[size_t(x)], full.FirstFrame[size_t(x)]) << x;
   EXPECT_FALSE(pass.canContinue(g, 40000)) << "backwards needs a full pass";
 }
+
+namespace {
+
+// Frames from an absolute frame on, in pieces, counting what is walked.
+DrawPass::FramesFrom framesOf(const std::vector<uint8_t>& data, int frameBytes, int64_t piece, int64_t& walked) {
+  return [&data, frameBytes, piece, &walked](int64_t from) -> FrameChunkSource {
+    auto at = std::make_shared<int64_t>(from);
+    return [&data, frameBytes, piece, &walked, at](const uint8_t*& frames, int64_t& count) {
+      const int64_t total = int64_t(data.size()) / frameBytes;
+      if (*at >= total) return false;
+      frames = data.data() + *at * frameBytes;
+      count = std::min(piece, total - *at);
+      *at += count;
+      walked += count;
+      return true;
+    };
+  };
+}
+
+// Everything a pass leaves for drawing and reading, channel by channel.
+void expectSamePass(const OscModel& a, const DrawPass& passA, const OscModel& b, const DrawPass& passB,
+                    const std::string& where) {
+  for (size_t x = 0; x < size_t(kFrameTableColumns); ++x) {
+    ASSERT_EQ(passA.FirstFrame[x], passB.FirstFrame[x]) << where << " x " << x;
+    ASSERT_EQ(passA.LastFrame[x], passB.LastFrame[x]) << where << " x " << x;
+  }
+  const size_t columns = size_t(passB.lastColumn() - passB.geometry().plotLeft + 1);
+  for (size_t i = 0; i < b.Channels.size(); ++i) {
+    const TChannelRecord& ca = *a.Channels[i].rec;
+    const TChannelRecord& cb = *b.Channels[i].rec;
+    ASSERT_EQ(ca.PointCount, cb.PointCount) << where << " channel " << i;
+    for (int p = 0; p <= cb.PointCount; ++p) {
+      ASSERT_EQ(ca.Points[size_t(p)].x, cb.Points[size_t(p)].x) << where << " channel " << i << " point " << p;
+      ASSERT_EQ(ca.Points[size_t(p)].y, cb.Points[size_t(p)].y) << where << " channel " << i << " point " << p;
+    }
+    EXPECT_EQ(ca.RawAtMaxY, cb.RawAtMaxY) << where;
+    EXPECT_EQ(ca.RawAtMinY, cb.RawAtMinY) << where;
+    for (size_t c = 0; c < columns; ++c) {
+      ASSERT_EQ(ca.ColY[c], cb.ColY[c]) << where << " channel " << i << " column " << c;
+      ASSERT_EQ(ca.ColMax[c], cb.ColMax[c]) << where << " channel " << i << " column " << c;
+      ASSERT_EQ(ca.ColMin[c], cb.ColMin[c]) << where << " channel " << i << " column " << c;
+      ASSERT_EQ(ca.ColPoint[c], cb.ColPoint[c]) << where << " channel " << i << " column " << c;
+    }
+  }
+}
+
+}  // namespace
+
+// A scroll either way leaves what a full pass from the new start leaves,
+// and walks only the columns whose frames are new when the move is a whole
+// number of columns.
+TEST(DrawPass, ScrollingEitherWayEqualsAFullPass) {
+  struct Move {
+    int64_t from, to;
+    bool whole;  // by whole columns of frames: most columns are reused
+  };
+  struct Case {
+    int channels;
+    int32_t rate, screenMs, plotWidth;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      // 100 frames per column: moves by multiples of 200 keep every column's frames.
+      {3, 100000, 1000, 1000, {{50000, 70000, true}, {70000, 50000, true}, {50000, 50400, true}, {50400, 50000, true},
+                               {50000, 50037, false}, {50037, 10, false}, {150000, 249000, true}, {249000, 150000, true}}},
+      // 163.93... frames per column: no move keeps all of them.
+      {2, 200000, 1000, 1220, {{100000, 130000, false}, {130000, 100017, false}}},
+      // The end of the recording within the screen.
+      {5, 50000, 2000, 700, {{100000, 180000, true}, {180000, 120000, true}}},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    OscModel model, fresh;
+    buildModel(model, c.channels, random);
+    for (int id = 1; id <= c.channels; ++id) {  // the same layout, inverted channels and trace modes included
+      const TChannelRecord& ch = *model.ChannelById(id);
+      fresh.AddChannel(id, "c", 0, 1500, 1, 9, "");
+      TChannelRecord& to = *fresh.ChannelById(id);
+      to.BandHeight = ch.BandHeight;
+      to.TraceMode = ch.TraceMode;
+      fresh.SetInverted(id, ch.Inverted != 0);
+      fresh.SetTraceHeight(id, ch.TraceHeight);
+    }
+    fresh.ComputeBaseY();
+    const int64_t frames = 250000;
+    const std::vector<uint8_t> data = signalFrames(c.channels, frames, random);
+    const PassGeometry g{60, c.plotWidth, c.screenMs, c.rate, 0};
+    for (const Move& m : c.moves) {
+      const std::string where = std::to_string(c.channels) + " channels, " + std::to_string(m.from) + " -> " +
+                                std::to_string(m.to);
+      DrawPass pass, full;
+      int64_t walked = 0;
+      pass.run(model, g, m.from, framesOf(data, c.channels, 7777, walked)(m.from));
+      ASSERT_TRUE(pass.canScroll(model, g, m.to)) << where;
+      walked = 0;
+      const int64_t reused = pass.scrollTo(model, m.to, frames, framesOf(data, c.channels, 7777, walked));
+      int64_t fullWalk = 0;
+      full.run(fresh, g, m.to, framesOf(data, c.channels, 7777, fullWalk)(m.to));
+      expectSamePass(model, pass, fresh, full, where);
+      if (m.whole) {
+        EXPECT_GT(reused, 0) << where;
+        const int64_t moved = std::abs(m.to - m.from) + 2 * 7777;
+        EXPECT_LE(walked, std::min(moved, fullWalk)) << where;
+      }
+    }
+  }
+}
+
+TEST(DrawPass, NoScrollWhereTheLastPassCannotServe) {
+  OscModel model;
+  std::mt19937 random(3);
+  buildModel(model, 2, random);
+  const std::vector<uint8_t> data = signalFrames(2, 300000, random);
+  const PassGeometry g{60, 1000, 1000, 100000, 0};
+  DrawPass pass;
+  int64_t walked = 0;
+  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked)(120000));
+  EXPECT_TRUE(pass.canScroll(model, g, 30000));
+  EXPECT_FALSE(pass.canScroll(model, g, 10000)) << "a screen back";
+  EXPECT_FALSE(pass.canScroll(model, g, 230001)) << "a screen on";
+  PassGeometry narrow = g;
+  narrow.plotWidth = 999;
+  EXPECT_FALSE(pass.canScroll(model, narrow, 120500)) << "another width";
+  model.SetTraceHeight(1, model.ChannelById(1)->TraceHeight + 1);
+  EXPECT_FALSE(pass.canScroll(model, g, 120500)) << "another trace height";
+  model.SetTraceHeight(1, model.ChannelById(1)->TraceHeight - 1);
+  EXPECT_TRUE(pass.canScroll(model, g, 120500));
+  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked)(120000), 2);
+  EXPECT_FALSE(pass.canScroll(model, g, 120500)) << "one channel rebuilt";
+  const PassGeometry dense{60, 1000, 100, 100000, 0};  // 10 frames per column
+  pass.run(model, dense, 100000, framesOf(data, 2, 100000, walked)(100000));
+  EXPECT_FALSE(pass.canScroll(model, dense, 120500)) << "too few frames per column";
+}

@@ -354,19 +354,41 @@ class TestOscDraw : public QObject {
     view.picture();
   }
 
-  void scrollingForwardContinuesThePass() {
+  // A scroll either way draws once and shows what a view opened at the new
+  // position shows, to the pixel, with the same tables under the pointer.
+  void scrollingEitherWayDrawsWhatAFreshViewDraws() {
     TempDir dir;
+    const std::string path = recording(dir, "long.osd", 3, 100000, 300000, [](int32_t f, int k) {
+      return uint8_t(k == 0 ? f / 97 : k == 1 ? ((f / 1234) % 2 ? 40 : 220) : (f * 2654435761u) >> 24);
+    });
     ToscDrawWindow view;
-    view.resize(1070, 300);  // 1000 plot columns
-    view.ReadRecording(recording(dir, "long.osd", 1, 100000, 300000, [](int32_t f, int) { return uint8_t(f / 97); }),
-                       kShowRecording);
+    view.resize(1070, 300);  // 1000 plot columns, 100 frames per column
+    view.ReadRecording(path, kShowRecording);
+    view.model.SetInverted(2, true);
+    view.model.ChannelById(3)->TraceMode = 2;
+    view.Redraw();
     const int passes = view.pass.passCount();
     view.setPosition(10);  // less than a column: nothing to draw
     QCOMPARE(view.pass.passCount(), passes);
-    view.setPosition(50000);
-    QCOMPARE(view.pass.passCount(), passes + 1);
-    QCOMPARE(view.pass.screenStartFrame(), int64_t(50000));
-    QCOMPARE(view.pass.LastFrame[size_t(view.plotLeft() + 999)] >= 149900, true);
+    int drawn = passes;
+    for (int64_t to : {50000, 20000, 20137, 120000, 60000}) {
+      view.setPosition(to);
+      QCOMPARE(view.pass.passCount(), ++drawn);
+      ToscDrawWindow fresh;
+      fresh.resize(view.size());
+      fresh.ReadRecording(path, kShowRecording, to);
+      fresh.model.SetInverted(2, true);
+      fresh.model.ChannelById(3)->TraceMode = 2;
+      fresh.Redraw();
+      QCOMPARE(view.pass.screenStartFrame(), to);
+      QVERIFY2(view.picture() == fresh.picture(), qPrintable(QString("at %1").arg(to)));
+      for (int x = view.plotLeft(); x <= view.plotLeft() + view.plotWidth(); ++x) {
+        QCOMPARE(view.pass.FrameAtColumn(x), fresh.pass.FrameAtColumn(x));
+        QCOMPARE(view.pass.LastFrameAtColumn(x), fresh.pass.LastFrameAtColumn(x));
+      }
+      for (int id = 1; id <= 3; ++id)
+        QVERIFY(view.model.ChannelById(id)->ColMax == fresh.model.ChannelById(id)->ColMax);
+    }
   }
 
   // A square wave of 100 Hz (40 frames up, 60 down at 10 kHz) read by the

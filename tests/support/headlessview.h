@@ -1,6 +1,6 @@
 // A view without a widget: the model, the draw pass and the channel
 // functions wired as the widget wires them, a pass on every redraw. Scrolls
-// forward by less than a screen continue the previous pass, as the widget's
+// by less than a screen reuse the previous pass's columns, as the widget's
 // do.
 #pragma once
 #include <string>
@@ -55,12 +55,14 @@ struct HeadlessView {
     ++passes;
   }
 
-  // The widget's positioning: a short move forward continues the pass.
+  // The widget's positioning: a move of less than a screen either way
+  // reuses the columns whose frames stay.
   void moveTo(int64_t frame) {
     position = frame;
-    if (pass.canContinue(geometry(), position)) {
+    model.ComputeBaseY();
+    if (pass.canScroll(model, geometry(), position)) {
       if (pass.shiftFor(position) != 0)
-        pass.continueFrom(model, position, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
+        pass.scrollTo(model, position, model.filelen, [this](int64_t f) { return recordingFramesFrom(model, f); });
       ++passes;
       return;
     }
