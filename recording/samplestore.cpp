@@ -160,6 +160,9 @@ void SampleStore::close() {
   freqDiv_ = 0;
   cursor_ = Cursor{};
   badBlocks_.clear();
+  cache_.clear();
+  displayHeld_.reset();
+  displayData_ = nullptr;
   display_.clear();
   display_.shrink_to_fit();
   for (SaveBlock& save : saves_) {
@@ -370,6 +373,16 @@ int64_t SampleStore::decompressBlock(int64_t block, uint8_t* dest) {
   return DecompressBlock(raw_.data(), raw_.size(), dest, size_t(blockBytes_));
 }
 
+// A compressed block decoded once and kept; decoding errors propagate.
+BlockCache::Bytes SampleStore::decodedBlock(int64_t block) {
+  if (BlockCache::Bytes kept = cache_.find(block)) return kept;
+  auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(std::max<int64_t>(0, blockBytes_)));
+  bytes->resize(size_t(std::max<int64_t>(0, decompressBlock(block, bytes->data()))));
+  bytes->shrink_to_fit();
+  cache_.keep(block, bytes);
+  return bytes;
+}
+
 int64_t SampleStore::expectedBlockBytes(int64_t block) const {
   int64_t frames = std::clamp<int64_t>(int64_t(filelen_) - block * header_.samplesPerBlock, 0,
                                        header_.samplesPerBlock);
@@ -383,6 +396,8 @@ int64_t SampleStore::readNextDisplayBlock() {
   displayBytes_ = 0;
   if (empty()) return 0;
   ensureBuffer(display_);
+  displayHeld_.reset();
+  displayData_ = display_.data();
   bool failed = false;
   int64_t bytes = 0;
   if (!header_.compressed) {
@@ -405,7 +420,16 @@ int64_t SampleStore::readNextDisplayBlock() {
     cursor_.nextBlock = block + 1;
     if (!badBlocks_.count(block)) {
       try {
-        bytes = decompressBlock(block, display_.data());
+        BlockCache::Bytes decoded = decodedBlock(block);
+        bytes = int64_t(decoded->size());
+        // Unfiltered bytes are read where they are kept; the filter changes
+        // its own copy.
+        if (filter_.empty()) {
+          displayHeld_ = std::move(decoded);
+          displayData_ = displayHeld_->data();
+        } else {
+          std::memcpy(display_.data(), decoded->data(), size_t(bytes));
+        }
       } catch (const std::exception&) {
         failed = true;
         badBlocks_.insert(block);
@@ -468,7 +492,9 @@ int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
   save.used = saveClock_;
   int64_t bytes = 0;
   if (header_.compressed) {
-    bytes = decompressBlock(block, save.bytes.data());
+    const BlockCache::Bytes decoded = decodedBlock(block);
+    bytes = int64_t(decoded->size());
+    std::memcpy(save.bytes.data(), decoded->data(), size_t(bytes));
   } else {
     int64_t position = blockFilePosition(block);
     if (layoutOf(header_.version).hasRatePrefix) position += 4;

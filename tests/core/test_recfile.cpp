@@ -291,6 +291,60 @@ TEST(CompressedRecording, EmptyRecordingOpensEmpty) {
   EXPECT_EQ(model.store.readNextDisplayBlock(), 0);
 }
 
+// Decoded blocks are kept up to the cache's capacity: a block read again
+// costs no decoding until it is the one used longest ago and room is
+// needed; the spike filter works on a copy, never on the kept bytes.
+TEST(CompressedRecording, DecodedBlocksAreKeptLeastRecentlyUsedFirstOut) {
+  const auto spiky = [](uint64_t frame) { return uint8_t(frame % 50 == 7 ? 250 : 100 + frame % 3); };
+  TempDir dir;
+  const std::string path = dir.file("kept.osd");
+  CompressedRecordingWriter::Setup setup;
+  setup.channels.resize(1);
+  setup.channels[0].id = 1;
+  setup.totalRate = 10000;
+  setup.frameCount = 500000;  // five blocks of 100000 bytes
+  {
+    CompressedRecordingWriter writer(path, setup);
+    std::vector<uint8_t> data(500000);
+    for (size_t f = 0; f < data.size(); ++f) data[f] = spiky(f);
+    writer.appendFrames(data.data(), data.size());
+    writer.finish();
+  }
+  OscModel model;
+  model.ReadRecording(path, kShowRecording);
+  SampleStore& store = model.store;
+  store.decodedBlocks().setCapacity(3 * 100000);
+  const struct {
+    int64_t block;
+    int64_t decodedAfter;
+  } reads[] = {{0, 1}, {1, 2}, {2, 3}, {1, 3}, {0, 3}, {3, 4}, {0, 4}, {2, 5}, {4, 6}, {3, 7}, {4, 7}};
+  for (const auto& r : reads) {
+    store.seekToBlock(r.block);
+    ASSERT_EQ(store.readNextDisplayBlock(), 100000);
+    EXPECT_EQ(store.displayBuffer()[77], spiky(uint64_t(r.block) * 100000 + 77)) << r.block;
+    EXPECT_EQ(store.unitsDecoded(), r.decodedAfter) << "block " << r.block;
+    EXPECT_LE(store.decodedBlocks().bytesHeld(), 3 * 100000);
+  }
+  // Random access shares the kept blocks.
+  EXPECT_EQ(model.RawSample(300005, 0), spiky(300005));
+  EXPECT_EQ(store.unitsDecoded(), 7);
+
+  model.SetFilter(1, 50);  // takes the spikes out
+  store.seekToBlock(4);
+  store.readNextDisplayBlock();
+  const std::vector<uint8_t> filtered(store.displayBuffer(), store.displayBuffer() + 100000);
+  model.SetFilter(1, 0);
+  store.seekToBlock(4);
+  store.readNextDisplayBlock();
+  EXPECT_EQ(store.unitsDecoded(), 7);
+  int changed = 0;
+  for (int64_t i = 0; i < 100000; ++i) {
+    ASSERT_EQ(store.displayBuffer()[i], spiky(uint64_t(400000 + i))) << i;
+    changed += filtered[size_t(i)] != store.displayBuffer()[i];
+  }
+  EXPECT_GT(changed, 0);
+}
+
 TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
   TempDir dir;
   const std::string path = dir.file("bad.osd");
