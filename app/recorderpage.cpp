@@ -208,6 +208,9 @@ void RecorderPage::hookView() {
     statusText(marker ? QString::fromStdString(marker->text) : QString());
   };
   draw->onsetselected.connect([this] { showSelection(); });
+  draw->onSummaryProgress.connect([this](int permille) {
+    statusText(permille < 0 ? QString() : QString("Обзор записи: %1 %").arg(permille / 10));
+  });
   draw->onnchheight = [this] { UpdateScrollBars(); };
   draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t, int32_t, int keys) {
     zoomTo(bpos, rlen, keys);

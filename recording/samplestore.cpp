@@ -508,6 +508,49 @@ int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
   return bytes;
 }
 
+void SampleStore::noteBadBlock(int64_t block) {
+  if (!badBlocks_.insert(block).second) return;
+  if (onBadBlock) onBadBlock(block);
+}
+
+int64_t SampleStore::copyFrames(uint64_t first, int64_t count, uint8_t* dest) {
+  if (empty() || fd_ < 0 || count <= 0 || first >= filelen_) return 0;
+  count = std::min<int64_t>(count, int64_t(filelen_ - first));
+  const int64_t n = channelCount_, framesPerBlock = header_.samplesPerBlock;
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t frame = int64_t(first) + done;
+    const int64_t block = frame / framesPerBlock, inBlock = frame % framesPerBlock;
+    const int64_t run = std::min(count - done, framesPerBlock - inBlock);
+    uint8_t* out = dest + done * n;
+    if (!header_.compressed) {
+      int64_t position = blockFilePosition(block) + inBlock * n;
+      if (layoutOf(header_.version).hasRatePrefix) position += 4;
+      size_t got = 0;
+      readAt(position, out, size_t(run * n), &got);
+      if (int64_t(got) < run * n) return done + int64_t(got) / n;
+    } else {
+      BlockCache::Bytes decoded;
+      if (!badBlocks_.count(block)) {
+        try {
+          decoded = decodedBlock(block);
+        } catch (const std::exception&) {
+          noteBadBlock(block);
+        }
+      }
+      if (!decoded) {
+        std::memset(out, kMissingBlockLevel, size_t(run * n));
+      } else {
+        const int64_t held = std::max<int64_t>(0, int64_t(decoded->size()) / n - inBlock);
+        std::memcpy(out, decoded->data() + inBlock * n, size_t(std::min(run, held) * n));
+        if (held < run) return done + held;
+      }
+    }
+    done += run;
+  }
+  return done;
+}
+
 uint8_t SampleStore::rawSample(uint64_t frame, int channel, bool filtered) {
   if (channel < 0 || channel >= channelCount_ || header_.samplesPerBlock <= 0 || fd_ < 0) return 0;
   const uint64_t framesPerBlock = uint64_t(header_.samplesPerBlock);

@@ -127,6 +127,11 @@ class SampleStore {
   // redraw reads them again.
   int64_t loadSaveBlock(int64_t block, bool filtered = false);
   const uint8_t* saveBuffer() const { return saves_[current_].bytes.data(); }
+  // Copies `count` frames from frame `first` on into dest (count x N bytes),
+  // as stored (no spike filter); a block that cannot be decoded gives the
+  // flat line of the display. Returns the frames copied: fewer at the end of
+  // the recording. Leaves the sequential cursor and the save buffers alone.
+  int64_t copyFrames(uint64_t first, int64_t count, uint8_t* dest);
 
   // Per-channel sample rate stored before block k (versions 0 and 100).
   // Returns 0 when the prefix lies beyond the file.
@@ -135,6 +140,9 @@ class SampleStore {
   // Called once per block whose decompression failed (message for the user).
   std::function<void(int64_t block)> onBadBlock;
   const std::set<int64_t>& badBlocks() const { return badBlocks_; }
+  // A block found damaged elsewhere (a summary read through its own file):
+  // reported once like one found here.
+  void noteBadBlock(int64_t block);
   // Compressed units decoded since opening (each display, stream or
   // save-buffer read of a compressed block counts one).
   int64_t unitsDecoded() const { return unitsDecoded_; }

@@ -25,6 +25,7 @@
 
 #include "recording/channels.h"
 
+class MinMaxSummary;
 class OscModel;
 
 // Frame tables indexed by view x: the widest view the pass serves. A wider
@@ -64,6 +65,24 @@ using FrameChunkSource = std::function<bool(const uint8_t*& frames, int64_t& fra
 // The frames of the shown recording from `frame` on, block by block through
 // the display buffer. Moves the store's sequential cursor.
 FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame);
+
+// What a pass over a recording may read: its frames in order from any frame
+// on, a few frames anywhere (the part-cells at the ends of summarised
+// columns) and, once a summary of the recording exists, the extremes of its
+// cells.
+struct RecordingAccess {
+  int64_t frames = 0;  // frames the recording holds
+  std::function<FrameChunkSource(int64_t frame)> framesFrom;
+  // Copies count frames from frame first on into dest; returns the frames copied.
+  std::function<int64_t(int64_t first, int64_t count, uint8_t* dest)> readFrames;
+  const MinMaxSummary* summary = nullptr;
+};
+// The shown recording, with its summary when one is complete.
+RecordingAccess recordingAccess(OscModel& model);
+
+// A pass reads cells of the summary instead of frames when every column
+// spans at least this many frames.
+constexpr int64_t kSummaryColumnFrames = 1024;
 
 // How the pass calls the channel functions attached to its channels (a
 // channel's Func and FuncState). Every call is made from one of three places
@@ -140,15 +159,27 @@ class DrawPass {
   // The shift in whole columns a move to newStartFrame makes.
   int64_t shiftFor(int64_t newStartFrame) const;
 
+  // A full pass over a recording from startFrame. Where the summary can
+  // serve (canSummarise) each column's extremes come from the cells it spans
+  // and from the frames of the part-cells at its ends that could hold a
+  // more extreme byte, so the tables are exactly those of a walk over every
+  // frame; otherwise every frame is walked.
+  void runRecording(OscModel& model, const PassGeometry& geometry, int64_t startFrame, const RecordingAccess& rec,
+                    int rebuildId = -1);
+  // The summary serves a pass of every channel whose columns span at least
+  // kSummaryColumnFrames frames, when no laid-out channel needs every frame:
+  // none in an averaging trace mode (its points are the mean pixel height)
+  // or with a per-sample function, and no spike filter (the summary holds
+  // the bytes as stored).
+  bool canSummarise(const OscModel& model, const PassGeometry& geometry, const RecordingAccess& rec) const;
+  bool summarised() const { return useSummary_; }  // the last pass read the summary
+
   // Scrolling a recording either way: the screen from newStartFrame drawn
   // exactly as a full pass from there would draw it. Columns whose frames
   // are the very frames of a column of the last pass take that column's
-  // extremes and sums; only the others are walked, through
-  // framesFrom(frame), which delivers frames from an absolute frame on.
-  // dataFrames is the number of frames the recording holds. Returns the
-  // number of columns reused.
-  using FramesFrom = std::function<FrameChunkSource(int64_t frame)>;
-  int64_t scrollTo(OscModel& model, int64_t newStartFrame, int64_t dataFrames, const FramesFrom& framesFrom);
+  // extremes and sums; only the others are read, from the summary or frame
+  // by frame as a full pass would. Returns the number of columns reused.
+  int64_t scrollTo(OscModel& model, int64_t newStartFrame, const RecordingAccess& rec);
   // Whether scrollTo can reuse anything for a move to newStartFrame: the
   // same geometry and layout, every channel built by the last pass, no
   // per-sample function (it needs every frame in order), at least 50 frames
@@ -207,8 +238,14 @@ class DrawPass {
   void closeColumn(OscModel& model, int64_t column);
   void closeChannelColumn(OscModel& model, size_t position, int64_t column);
   ColumnStats& statsAt(size_t position, int64_t column);
-  void walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toColumn, const FramesFrom& framesFrom);
-  void drawFromStats(OscModel& model);
+  void setUpChannels(OscModel& model, int rebuildId);
+  bool layOutColumns(int64_t startFrame, int64_t dataFrames);
+  void fillColumns(OscModel& model, int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec);
+  void walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec);
+  void summariseColumnStats(int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec);
+  void widenByFrames(int64_t first, int64_t end, const RecordingAccess& rec);
+  void widenByPartCell(int64_t first, int64_t end, int64_t cell, const RecordingAccess& rec);
+  void drawFromStats(OscModel& model, const RecordingAccess& rec);
   void drawOpenColumn(OscModel& model, int position);
   void addPoint(OscModel& model, int position, int32_t x, int32_t y);
   void finish(OscModel& model);
@@ -228,6 +265,8 @@ class DrawPass {
   std::vector<ChannelState> state_;
   bool allChannels_ = false;  // the last pass built every laid-out channel
   bool statsOnly_ = false;    // closing a column records it and draws nothing
+  bool useSummary_ = false;   // columns are read from the summary
+  std::vector<uint8_t> edgeFrames_;  // frames of part-cells
   std::vector<ChannelLayout> layouts_;  // by list position, as the last pass drew
   std::vector<ColumnStats> stats_;      // by list position x kMaxPlotColumns + plot column
 };

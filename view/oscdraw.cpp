@@ -67,6 +67,8 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   functionCanvas_ = std::make_unique<TraceImageCanvas>(
       traceImage_, [this] { return QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()); });
   functions.Connect(pass);
+  summaryTimer_.setInterval(100);
+  connect(&summaryTimer_, &QTimer::timeout, this, [this] { checkSummary(); });
   functions.Canvas = functionCanvas_.get();
   functions.SetMetermode = [this](bool on) { setMetermode(on); };
   functions.SetMetercallback = [this](MeterCallback callback) { metercallback = std::move(callback); };
@@ -296,7 +298,7 @@ void ToscDrawWindow::fullPass() {
   g.rate = passRate();
   const SampleStore::Cursor cursor = model.store.cursor();
   if (model.ShowingFile())
-    pass.run(model, g, position_, recordingFramesFrom(model, position_), model.RebuildChannel);
+    pass.runRecording(model, g, position_, recordingAccess(model), model.RebuildChannel);
   else if (RollMode)
     rollFullPass();
   else
@@ -330,7 +332,7 @@ bool ToscDrawWindow::scrollPass() {
   if (pass.shiftFor(position_) == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
   traceImage_.fill(ToQColor(BackgroundColor));
-  pass.scrollTo(model, position_, model.filelen, [this](int64_t frame) { return recordingFramesFrom(model, frame); });
+  pass.scrollTo(model, position_, recordingAccess(model));
   model.store.setCursor(cursor);
   model.ReadoutColumn = -1;
   afterPass();
@@ -444,13 +446,34 @@ void ToscDrawWindow::setM2color(TColor color) {
 void ToscDrawWindow::ReadRecording(const std::string& path, int mode, int64_t startPosition) {
   model.Width = width();
   model.Height = height();
+  summaryTask_.stop();
+  summaryTimer_.stop();
   pass.forget();
   model.ReadoutColumn = -1;
   position_ = 0;
   model.ReadRecording(path, mode, startPosition);
+  if (mode == kShowRecording && int64_t(model.filelen) >= kSummaryFromFrames) {
+    summaryTask_.start(path);
+    summaryTimer_.start();
+  }
+}
+
+// The summary, once built, serves the passes from then on; the picture it
+// gives is the one already shown, so nothing is redrawn. A damaged block it
+// came across is reported as the display reports one.
+void ToscDrawWindow::checkSummary() {
+  if (!summaryTask_.finished()) {
+    onSummaryProgress(summaryTask_.progress());
+    return;
+  }
+  summaryTimer_.stop();
+  model.TakeSummary(summaryTask_.take());
+  onSummaryProgress(-1);
 }
 
 void ToscDrawWindow::CloseRecording() {
+  summaryTask_.stop();
+  summaryTimer_.stop();
   model.Close();
   pass.forget();
   haveImages_ = false;

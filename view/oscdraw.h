@@ -6,6 +6,7 @@
 // them without a window.
 #pragma once
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "view/multicast.h"
 #include "view/oscmodel.h"
 #include "view/pulsereadout.h"
+#include "view/summarytask.h"
 #include "view/timeaxis.h"
 
 class QPainter;
@@ -77,6 +79,9 @@ class ToscDrawWindow : public QWidget {
   // windows follow the position, the markers and the selection: these take
   // any number of listeners.
   Multicast<> onChangePosition, onhandmove, onHmarkerMoved, onVmarkerMoved, onsetselected, onUpdateAxis;
+  // While the summary of a shown recording is built after opening: per
+  // mille of it done; -1 once it is done (or given up).
+  Multicast<int> onSummaryProgress;
   std::function<void()> onnchheight;
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
@@ -129,6 +134,10 @@ class ToscDrawWindow : public QWidget {
   // Reads a recording (modes as OscModel::ReadRecording). Throws RecordingError.
   void ReadRecording(const std::string& path, int mode, int64_t startPosition = 0);
   void CloseRecording();
+  // A recording of at least this many frames gets a summary after opening;
+  // a shorter one is read whole faster than a summary is built.
+  static constexpr int64_t kSummaryFromFrames = kSummaryColumnFrames * 2000;
+  bool BuildingSummary() const { return summaryTask_.running(); }
   // Live data: `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included), so that a triggered screen
   // shows its edge where the loop wants it. The shift is kept in frames: a
@@ -241,6 +250,10 @@ class ToscDrawWindow : public QWidget {
   void drawMeter(QPainter& painter);
   void updateCursor(QPoint point);
 
+  void checkSummary();
+
+  SummaryTask summaryTask_;
+  QTimer summaryTimer_;
   int64_t position_ = 0;
   long double beginSeconds_ = 0;
   int triggerLineId_ = -1;

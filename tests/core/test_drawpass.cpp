@@ -4,6 +4,7 @@
 #include <random>
 
 #include "view/oscmodel.h"
+#include "recording/summary.h"
 #include "view/drawpass.h"
 
 namespace {
@@ -297,9 +298,17 @@ TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
 
 namespace {
 
-// Frames from an absolute frame on, in pieces, counting what is walked.
-DrawPass::FramesFrom framesOf(const std::vector<uint8_t>& data, int frameBytes, int64_t piece, int64_t& walked) {
-  return [&data, frameBytes, piece, &walked](int64_t from) -> FrameChunkSource {
+// Frames from an absolute frame on, in pieces, counting what is walked, and
+// a few frames anywhere.
+RecordingAccess framesOf(const std::vector<uint8_t>& data, int frameBytes, int64_t piece, int64_t& walked) {
+  RecordingAccess rec;
+  rec.frames = int64_t(data.size()) / frameBytes;
+  rec.readFrames = [&data, frameBytes](int64_t first, int64_t count, uint8_t* dest) {
+    count = std::clamp<int64_t>(int64_t(data.size()) / frameBytes - first, 0, count);
+    std::copy_n(data.begin() + first * frameBytes, count * frameBytes, dest);
+    return count;
+  };
+  rec.framesFrom = [&data, frameBytes, piece, &walked](int64_t from) -> FrameChunkSource {
     auto at = std::make_shared<int64_t>(from);
     return [&data, frameBytes, piece, &walked, at](const uint8_t*& frames, int64_t& count) {
       const int64_t total = int64_t(data.size()) / frameBytes;
@@ -311,6 +320,7 @@ DrawPass::FramesFrom framesOf(const std::vector<uint8_t>& data, int frameBytes, 
       return true;
     };
   };
+  return rec;
 }
 
 // Everything a pass leaves for drawing and reading, channel by channel.
@@ -386,12 +396,12 @@ TEST(DrawPass, ScrollingEitherWayEqualsAFullPass) {
                                 std::to_string(m.to);
       DrawPass pass, full;
       int64_t walked = 0;
-      pass.run(model, g, m.from, framesOf(data, c.channels, 7777, walked)(m.from));
+      pass.run(model, g, m.from, framesOf(data, c.channels, 7777, walked).framesFrom(m.from));
       ASSERT_TRUE(pass.canScroll(model, g, m.to)) << where;
       walked = 0;
-      const int64_t reused = pass.scrollTo(model, m.to, frames, framesOf(data, c.channels, 7777, walked));
+      const int64_t reused = pass.scrollTo(model, m.to, framesOf(data, c.channels, 7777, walked));
       int64_t fullWalk = 0;
-      full.run(fresh, g, m.to, framesOf(data, c.channels, 7777, fullWalk)(m.to));
+      full.run(fresh, g, m.to, framesOf(data, c.channels, 7777, fullWalk).framesFrom(m.to));
       expectSamePass(model, pass, fresh, full, where);
       if (m.whole) {
         EXPECT_GT(reused, 0) << where;
@@ -410,7 +420,7 @@ TEST(DrawPass, NoScrollWhereTheLastPassCannotServe) {
   const PassGeometry g{60, 1000, 1000, 100000, 0};
   DrawPass pass;
   int64_t walked = 0;
-  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked)(120000));
+  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked).framesFrom(120000));
   EXPECT_TRUE(pass.canScroll(model, g, 30000));
   EXPECT_FALSE(pass.canScroll(model, g, 10000)) << "a screen back";
   EXPECT_FALSE(pass.canScroll(model, g, 230001)) << "a screen on";
@@ -421,9 +431,119 @@ TEST(DrawPass, NoScrollWhereTheLastPassCannotServe) {
   EXPECT_FALSE(pass.canScroll(model, g, 120500)) << "another trace height";
   model.SetTraceHeight(1, model.ChannelById(1)->TraceHeight - 1);
   EXPECT_TRUE(pass.canScroll(model, g, 120500));
-  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked)(120000), 2);
+  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked).framesFrom(120000), 2);
   EXPECT_FALSE(pass.canScroll(model, g, 120500)) << "one channel rebuilt";
   const PassGeometry dense{60, 1000, 100, 100000, 0};  // 10 frames per column
-  pass.run(model, dense, 100000, framesOf(data, 2, 100000, walked)(100000));
+  pass.run(model, dense, 100000, framesOf(data, 2, 100000, walked).framesFrom(100000));
   EXPECT_FALSE(pass.canScroll(model, dense, 120500)) << "too few frames per column";
+}
+
+namespace {
+
+// Rare spikes on a noisy line: the extreme of a column then often lies in
+// the part-cell at one of its ends.
+std::vector<uint8_t> spikyFrames(int channels, int64_t frames, std::mt19937& random) {
+  std::vector<uint8_t> data = signalFrames(channels, frames, random);
+  for (int64_t f = 0; f < frames; ++f)
+    for (int k = 1; k < channels; k += 2) {
+      uint8_t& v = data[size_t(f * channels + k)];
+      v = uint8_t(120 + random() % 9);
+      if (random() % 20000 == 0) v = uint8_t(random() % 2 ? 5 + random() % 40 : 200 + random() % 50);
+    }
+  return data;
+}
+
+std::shared_ptr<MinMaxSummary> summaryOf(const std::vector<uint8_t>& data, int channels) {
+  auto summary = std::make_shared<MinMaxSummary>(channels, int64_t(data.size()) / channels);
+  // In odd pieces, as blocks arrive.
+  for (int64_t f = 0, total = int64_t(data.size()) / channels; f < total; f += 99999)
+    summary->add(data.data() + f * channels, std::min<int64_t>(99999, total - f));
+  summary->finish();
+  return summary;
+}
+
+void copyLayout(const OscModel& from, OscModel& to) {
+  for (size_t i = 0; i < from.Channels.size(); ++i) {
+    const TChannelRecord& ch = *from.Channels[i].rec;
+    to.AddChannel(ch.Id, "c", 0, 1500, 1, 9, "");
+    TChannelRecord& copy = *to.ChannelById(ch.Id);
+    copy.BandHeight = ch.BandHeight;
+    copy.TraceMode = ch.TraceMode;
+    to.SetInverted(ch.Id, ch.Inverted != 0);
+    to.SetTraceHeight(ch.Id, ch.TraceHeight);
+  }
+  to.ComputeBaseY();
+}
+
+}  // namespace
+
+// A pass that reads the summary leaves exactly what a walk over every frame
+// leaves, at any zoom and position; channels in the averaging trace modes
+// make the pass walk every frame, since their points are mean heights.
+TEST(DrawPass, SummarisedPassEqualsTheWalkOverEveryFrame) {
+  struct Case {
+    int channels;
+    int32_t screenMs, plotWidth;
+    int64_t start;
+    int traceMode;  // of every channel; -1: each its own
+  };
+  const int32_t rate = 100000;
+  const int64_t frames = 3000000;
+  const Case cases[] = {
+      {1, 12000, 1000, 0, 0},         // 1200 frames per column
+      {2, 29999, 1220, 12345, 0},     // 2458.9...
+      {3, 30000, 700, 777777, 0},     // 4285.7...
+      {5, 30000, 523, 2000001, 0},    // the recording ends within the screen
+      {8, 29000, 1999, 99, 0},        // 1450.7...
+      {2, 30000, 1000, 1000, 1},      // averaging: every frame
+      {3, 20000, 900, 500, 2},
+      {4, 20000, 900, 100256, -1},
+      {2, 5000, 1000, 0, 0},          // 500 frames per column: every frame
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    OscModel model, plain;
+    buildModel(model, c.channels, random);
+    for (int id = 1; id <= c.channels; ++id)
+      if (c.traceMode >= 0) model.ChannelById(id)->TraceMode = uint8_t(c.traceMode);
+    copyLayout(model, plain);
+    const std::vector<uint8_t> data = spikyFrames(c.channels, frames, random);
+    const std::shared_ptr<MinMaxSummary> summary = summaryOf(data, c.channels);
+    int64_t walked = 0, read = 0;
+    RecordingAccess rec = framesOf(data, c.channels, 65536, walked);
+    rec.summary = summary.get();
+    const auto readFrames = rec.readFrames;
+    rec.readFrames = [&](int64_t first, int64_t count, uint8_t* dest) {
+      read += count;
+      return readFrames(first, count, dest);
+    };
+    const PassGeometry g{60, c.plotWidth, c.screenMs, rate, 0};
+    const std::string where = std::to_string(c.channels) + " channels, " + std::to_string(c.screenMs) + " ms over " +
+                              std::to_string(c.plotWidth) + " from " + std::to_string(c.start);
+    DrawPass pass, full;
+    pass.runRecording(model, g, c.start, rec);
+    int64_t fullWalk = 0;
+    full.run(plain, g, c.start, framesOf(data, c.channels, 65536, fullWalk).framesFrom(c.start));
+    expectSamePass(model, pass, plain, full, where);
+    const bool everyFrame = c.traceMode != 0 || int64_t(c.screenMs) * rate / 1000 / c.plotWidth < kSummaryColumnFrames;
+    EXPECT_EQ(pass.summarised(), !everyFrame) << where;
+    if (!everyFrame) {
+      EXPECT_EQ(walked, 0) << where;
+      EXPECT_LT(read, fullWalk / 4) << where;  // part-cells only
+    }
+
+    // Scrolls by a few columns and by odd frame counts, either way.
+    for (int64_t to : {c.start + 40 * int64_t(c.screenMs) * rate / 1000 / c.plotWidth, c.start + 54321, c.start + 7}) {
+      if (!pass.canScroll(model, g, to) || to >= frames) continue;
+      pass.scrollTo(model, to, rec);
+      full.run(plain, g, to, framesOf(data, c.channels, 65536, fullWalk).framesFrom(to));
+      expectSamePass(model, pass, plain, full, where + " scrolled to " + std::to_string(to));
+    }
+    const int64_t back = std::max<int64_t>(0, c.start - 12345);
+    if (pass.canScroll(model, g, back)) {
+      pass.scrollTo(model, back, rec);
+      full.run(plain, g, back, framesOf(data, c.channels, 65536, fullWalk).framesFrom(back));
+      expectSamePass(model, pass, plain, full, where + " scrolled back");
+    }
+  }
 }

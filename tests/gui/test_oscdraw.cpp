@@ -1,6 +1,7 @@
 // ToscDrawWindow under the offscreen platform: time base, layout operations
 // and where the picture puts a trace.
 #include <QtTest>
+#include <cmath>
 
 #include "view/oscmodel.h"
 #include "tests/support/guardedbuffer.h"
@@ -389,6 +390,41 @@ class TestOscDraw : public QObject {
       for (int id = 1; id <= 3; ++id)
         QVERIFY(view.model.ChannelById(id)->ColMax == fresh.model.ChannelById(id)->ColMax);
     }
+  }
+
+  // A long recording gets its summary after opening, on another thread,
+  // telling its progress; passes over long spans then read the summary and
+  // draw what they drew without it.
+  void aLongRecordingIsSummarisedAfterOpening() {
+    TempDir dir;
+    const int32_t frames = int32_t(ToscDrawWindow::kSummaryFromFrames + 5000);
+    const std::string path = recording(dir, "long.osd", 2, 100000, frames, [](int32_t f, int k) {
+      return uint8_t(k == 0 ? 128 + 100 * std::sin(f / 3000.0) : ((f / 777) % 2 ? 30 : 220) + (f % 11 == 0 ? 20 : 0));
+    });
+    ToscDrawWindow view;
+    view.resize(1070, 300);
+    std::vector<int> progress;
+    view.onSummaryProgress.connect([&](int permille) { progress.push_back(permille); });
+    view.setScreenLengthMS(frames / 100);  // the whole recording
+    view.ReadRecording(path, kShowRecording);
+    QVERIFY(!view.pass.summarised());
+    const QImage walked = view.picture();
+    QTRY_VERIFY(view.model.Summary != nullptr);
+    QCOMPARE(progress.back(), -1);
+    QVERIFY(!view.BuildingSummary());
+    view.Redraw();
+    QVERIFY(view.pass.summarised());
+    QVERIFY(view.picture() == walked);
+    view.setPosition(12345);  // no whole screen to move: nothing moves
+    view.setScreenLengthMS(frames / 150);
+    view.setPosition(54321);
+    QVERIFY(view.pass.summarised());
+    const QImage summarised = view.picture();
+    view.model.Summary.reset();
+    view.Redraw();
+    QVERIFY(!view.pass.summarised());
+    QVERIFY(view.picture() == summarised);
+    view.CloseRecording();
   }
 
   // A square wave of 100 Hz (40 frames up, 60 down at 10 kHz) read by the

@@ -50,7 +50,7 @@ struct HeadlessView {
   void fullPass() {
     if (!model.ShowingFile() || model.RedrawSuspended()) return;
     model.ComputeBaseY();
-    pass.run(model, geometry(), position, recordingFramesFrom(model, position), model.RebuildChannel);
+    pass.runRecording(model, geometry(), position, recordingAccess(model), model.RebuildChannel);
     model.RebuildChannel = -1;
     ++passes;
   }
@@ -62,7 +62,7 @@ struct HeadlessView {
     model.ComputeBaseY();
     if (pass.canScroll(model, geometry(), position)) {
       if (pass.shiftFor(position) != 0)
-        pass.scrollTo(model, position, model.filelen, [this](int64_t f) { return recordingFramesFrom(model, f); });
+        pass.scrollTo(model, position, recordingAccess(model));
       ++passes;
       return;
     }
