@@ -198,7 +198,7 @@ void DrawPass::walk(OscModel& model, const FrameChunkSource& source, int64_t fir
   int64_t nextChange = geometry_.firstFrameOfColumn(openColumn_ + columnOffset_ + 1);
   const uint8_t* frames = nullptr;
   int64_t count = 0;
-  while (k <= endK_ && source(frames, count)) {
+  while (k <= endK_ && !(cancel_ && *cancel_) && source(frames, count)) {
     if (count <= 0) continue;
     const int64_t chunkEnd = std::min(k + count, endK_ + 1);
     int64_t at = k;
@@ -563,7 +563,8 @@ int64_t DrawPass::scrollTo(OscModel& model, int64_t newStartFrame, const Recordi
   ++passCount_;
   anyFlush_ = false;
   useSummary_ = canSummarise(model, geometry_, rec);
-  if (!layOutColumns(newStartFrame, rec.frames)) return 0;
+  columnsLaidOut_ = layOutColumns(newStartFrame, rec.frames);
+  if (!columnsLaidOut_) return 0;
   // A column holding exactly the frames of an old column has its extremes
   // and sums; runs of the others are read.
   const int64_t firstX = geometry_.columnOf(0), lastX = openColumn_;
@@ -594,18 +595,49 @@ void DrawPass::runRecording(OscModel& model, const PassGeometry& geometry, int64
     return;
   }
   ++passCount_;
+  computeColumns(model, geometry, startFrame, rec, nullptr);
+  if (columnsLaidOut_) drawFromStats(model, rec);
+}
+
+bool DrawPass::computeColumns(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
+                              const RecordingAccess& rec, const std::atomic<bool>* cancel) {
   geometry_ = geometry;
   anyFlush_ = false;
-  useSummary_ = true;
+  useSummary_ = canSummarise(model, geometry, rec);
   frameBytes_ = model.StoredChannelCount;
   allChannels_ = true;
   layouts_.clear();
   for (size_t i = 0; i < model.Channels.size(); ++i) layouts_.push_back(layoutOf(model, i));
   stats_.assign(model.Channels.size() * kMaxPlotColumns, ColumnStats{});
   setUpChannels(model, -1);
-  if (!layOutColumns(startFrame, rec.frames)) return;
+  columnsLaidOut_ = layOutColumns(startFrame, rec.frames);
+  if (!columnsLaidOut_) return !(cancel && *cancel);
+  cancel_ = cancel;
   fillColumns(model, geometry_.columnOf(0), openColumn_, rec);
-  drawFromStats(model, rec);
+  cancel_ = nullptr;
+  return !(cancel && *cancel);
+}
+
+void DrawPass::adoptColumns(OscModel& model, const DrawPass& computed, const RecordingAccess& rec) {
+  ++passCount_;
+  geometry_ = computed.geometry_;
+  anyFlush_ = false;
+  useSummary_ = computed.useSummary_;
+  frameBytes_ = computed.frameBytes_;
+  allChannels_ = true;
+  layouts_ = computed.layouts_;
+  stats_ = computed.stats_;
+  origin_ = computed.origin_;
+  screenStart_ = computed.screenStart_;
+  columnOffset_ = 0;
+  endK_ = lastK_ = computed.endK_;
+  openColumn_ = computed.openColumn_;
+  FirstFrame = computed.FirstFrame;
+  LastFrame = computed.LastFrame;
+  setUpChannels(model, -1);
+  hasPass_ = false;
+  columnsLaidOut_ = computed.columnsLaidOut_;
+  if (columnsLaidOut_) drawFromStats(model, rec);
 }
 
 // The columns of a full pass from startFrame, frames per column >= 1: their
@@ -657,7 +689,7 @@ void DrawPass::walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toCo
 void DrawPass::summariseColumnStats(int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec) {
   const MinMaxSummary& summary = *rec.summary;
   constexpr int64_t cellFrames = MinMaxSummary::kCellFrames;
-  for (int64_t x = fromColumn; x <= toColumn; ++x) {
+  for (int64_t x = fromColumn; x <= toColumn && !(cancel_ && *cancel_); ++x) {
     const int64_t first = FirstFrame[size_t(x)], end = LastFrame[size_t(x)] + 1;
     for (ChannelState& st : state_) static_cast<ColumnStats&>(st) = ColumnStats{};
     const int64_t wholeFirst = (first + cellFrames - 1) / cellFrames, wholeEnd = end / cellFrames;

@@ -19,6 +19,7 @@
 //             '--run--' '--run--'
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -174,6 +175,15 @@ class DrawPass {
   bool canSummarise(const OscModel& model, const PassGeometry& geometry, const RecordingAccess& rec) const;
   bool summarised() const { return useSummary_; }  // the last pass read the summary
 
+  // A pass in two halves, so that the reading can run on another thread:
+  // computeColumns reads every column's extremes and sums (of a model of
+  // its own, stopping early when cancel is set: false), adoptColumns takes
+  // what another DrawPass computed and draws from it into this model, as
+  // runRecording would have drawn. Channels with functions are not served.
+  bool computeColumns(OscModel& model, const PassGeometry& geometry, int64_t startFrame, const RecordingAccess& rec,
+                      const std::atomic<bool>* cancel);
+  void adoptColumns(OscModel& model, const DrawPass& computed, const RecordingAccess& rec);
+
   // Scrolling a recording either way: the screen from newStartFrame drawn
   // exactly as a full pass from there would draw it. Columns whose frames
   // are the very frames of a column of the last pass take that column's
@@ -266,6 +276,8 @@ class DrawPass {
   bool allChannels_ = false;  // the last pass built every laid-out channel
   bool statsOnly_ = false;    // closing a column records it and draws nothing
   bool useSummary_ = false;   // columns are read from the summary
+  bool columnsLaidOut_ = false;  // the last pass from stats had columns to fill
+  const std::atomic<bool>* cancel_ = nullptr;  // set: stop reading
   std::vector<uint8_t> edgeFrames_;  // frames of part-cells
   std::vector<ChannelLayout> layouts_;  // by list position, as the last pass drew
   std::vector<ColumnStats> stats_;      // by list position x kMaxPlotColumns + plot column

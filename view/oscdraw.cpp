@@ -87,6 +87,8 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
 
 // The functions go after the members they call back into: they must not.
 ToscDrawWindow::~ToscDrawWindow() {
+  passJob_.cancel();
+  summaryTask_.stop();
   functions.SetMetermode = nullptr;
   functions.SetMetercallback = nullptr;
   functions.Canvas = nullptr;
@@ -289,13 +291,20 @@ void ToscDrawWindow::RollRedraw() {
 
 void ToscDrawWindow::fullPass() {
   if ((!model.ShowingFile() && !model.ShowingLive()) || model.RedrawSuspended()) return;
+  passJob_.cancel();  // a newer request
   model.ReadoutColumn = -1;
   applyScaleWithWindow();
   if (!haveImages_ || imageSize_ != size()) resizeImages();
-  traceImage_.fill(ToQColor(BackgroundColor));
   model.ComputeBaseY();
   PassGeometry g = currentGeometry();
   g.rate = passRate();
+  if (model.ShowingFile() && startPassJob(g)) {
+    referenceHeight_ = height();
+    model.RebuildChannel = -1;
+    update();
+    return;
+  }
+  traceImage_.fill(ToQColor(BackgroundColor));
   const SampleStore::Cursor cursor = model.store.cursor();
   if (model.ShowingFile())
     pass.runRecording(model, g, position_, recordingAccess(model), model.RebuildChannel);
@@ -312,9 +321,40 @@ void ToscDrawWindow::fullPass() {
   update();
 }
 
+// Whether a full pass over the screen would read long: many frames that no
+// summary spares.
+bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
+  if (!PassJob::Serves(model) || pass.canSummarise(model, geometry, recordingAccess(model))) return false;
+  const int64_t frames = std::min<int64_t>(geometry.lastFrame() + 1, int64_t(model.filelen) - position_);
+  const int64_t slow = SlowPassBytes >= 0 ? SlowPassBytes : PassJob::SlowBytes(model);
+  return frames * model.StoredChannelCount >= slow;
+}
+
+bool ToscDrawWindow::startPassJob(const PassGeometry& geometry) {
+  if (model.RebuildChannel != -1 || !expectedSlow(geometry)) return false;
+  passJob_.start(model, geometry, position_, [this] {
+    QMetaObject::invokeMethod(this, [this] { adoptPassJob(); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+// The job's columns drawn into the view, unless a newer request came first.
+void ToscDrawWindow::adoptPassJob() {
+  std::unique_ptr<DrawPass> computed = passJob_.take();
+  if (!computed) return;
+  traceImage_.fill(ToQColor(BackgroundColor));
+  model.ComputeBaseY();
+  pass.adoptColumns(model, *computed, recordingAccess(model));
+  spanChanged_ = false;
+  afterPass();
+  onUpdateAxis();
+  update();
+}
+
 // What follows from a pass: where the time markers stand and what the pulse
 // readouts measure over the frames now shown.
 void ToscDrawWindow::afterPass() {
+  drawnBeginSeconds_ = beginSeconds_;
   model.SetShownSpan({model.ShowingFile(), position_, samplesPerScreen(), plotLeft(), plotWidth()});
   MeasurePulseReadouts();
 }
@@ -328,7 +368,8 @@ bool ToscDrawWindow::scrollPass() {
   PassGeometry g = currentGeometry();
   g.rate = passRate();
   model.ComputeBaseY();
-  if (!pass.canScroll(model, g, position_)) return false;
+  // A screen that reads long is read by a job, a running one is outdated.
+  if (passJob_.pending() || expectedSlow(g) || !pass.canScroll(model, g, position_)) return false;
   if (pass.shiftFor(position_) == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
   traceImage_.fill(ToQColor(BackgroundColor));
@@ -446,6 +487,7 @@ void ToscDrawWindow::setM2color(TColor color) {
 void ToscDrawWindow::ReadRecording(const std::string& path, int mode, int64_t startPosition) {
   model.Width = width();
   model.Height = height();
+  passJob_.cancel();
   summaryTask_.stop();
   summaryTimer_.stop();
   pass.forget();
@@ -472,6 +514,7 @@ void ToscDrawWindow::checkSummary() {
 }
 
 void ToscDrawWindow::CloseRecording() {
+  passJob_.cancel();
   summaryTask_.stop();
   summaryTimer_.stop();
   model.Close();
@@ -589,7 +632,7 @@ TimeAxisInput ToscDrawWindow::timeAxisInput() const {
   axis.W = plotWidth();
   axis.ScreenLengthMS = model.ScreenLengthMS;
   axis.TicksTime = TicksTime;
-  axis.BeginSeconds = model.ShowingFile() ? beginSeconds_ : 0;
+  axis.BeginSeconds = model.ShowingFile() ? drawnBeginSeconds_ : 0;
   return axis;
 }
 

@@ -16,6 +16,7 @@
 #include "view/meter.h"
 #include "view/multicast.h"
 #include "view/oscmodel.h"
+#include "view/passjob.h"
 #include "view/pulsereadout.h"
 #include "view/summarytask.h"
 #include "view/timeaxis.h"
@@ -138,6 +139,11 @@ class ToscDrawWindow : public QWidget {
   // a shorter one is read whole faster than a summary is built.
   static constexpr int64_t kSummaryFromFrames = kSummaryColumnFrames * 2000;
   bool BuildingSummary() const { return summaryTask_.running(); }
+  // A pass over a recording that reads at least this many bytes (and no
+  // summary can spare) reads on another thread; the picture shown stays
+  // until it is done. -1: about 50 ms of reading (PassJob::SlowBytes).
+  int64_t SlowPassBytes = -1;
+  bool PassPending() const { return passJob_.pending(); }
   // Live data: `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included), so that a triggered screen
   // shows its edge where the loop wants it. The shift is kept in frames: a
@@ -251,11 +257,17 @@ class ToscDrawWindow : public QWidget {
   void updateCursor(QPoint point);
 
   void checkSummary();
+  bool startPassJob(const PassGeometry& geometry);
+  bool expectedSlow(const PassGeometry& geometry);
+  void adoptPassJob();
+
+  PassJob passJob_;
 
   SummaryTask summaryTask_;
   QTimer summaryTimer_;
   int64_t position_ = 0;
   long double beginSeconds_ = 0;
+  long double drawnBeginSeconds_ = 0;  // of the screen the traces show (the time axis follows it)
   int triggerLineId_ = -1;
   int triggerLineCode_ = 0;
   int32_t previousScreenLengthMS_ = 1000;

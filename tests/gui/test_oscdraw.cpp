@@ -427,6 +427,54 @@ class TestOscDraw : public QObject {
     view.CloseRecording();
   }
 
+  // A screen that reads long is read on another thread: until it is done
+  // the picture and the tables stay those of the last screen; a newer
+  // request cancels it; what is adopted is what a pass on the GUI thread
+  // draws; closing stops it at once.
+  void slowScreensAreReadOffTheGuiThread() {
+    TempDir dir;
+    const std::string path = recording(dir, "slow.osd", 3, 100000, 300000, [](int32_t f, int k) {
+      return uint8_t(k == 0 ? f / 97 : k == 1 ? ((f / 1234) % 2 ? 40 : 220) : (f * 2654435761u) >> 24);
+    });
+    const auto sameAsOnTheGuiThread = [&](ToscDrawWindow& view) {
+      ToscDrawWindow plain;
+      plain.resize(view.size());
+      plain.ReadRecording(path, kShowRecording, view.position());
+      QVERIFY(!plain.PassPending());
+      QVERIFY(view.picture() == plain.picture());
+      for (int x = view.plotLeft(); x <= view.plotLeft() + view.plotWidth(); ++x)
+        QCOMPARE(view.pass.FrameAtColumn(x), plain.pass.FrameAtColumn(x));
+      for (int id = 1; id <= 3; ++id) QVERIFY(view.model.ChannelById(id)->ColMin == plain.model.ChannelById(id)->ColMin);
+    };
+    ToscDrawWindow view;
+    view.resize(1070, 300);
+    view.SlowPassBytes = 1;  // every screen reads long
+    view.ReadRecording(path, kShowRecording, 20000);
+    QVERIFY(view.PassPending());
+    QTRY_VERIFY(!view.PassPending());
+    QCOMPARE(view.pass.screenStartFrame(), int64_t(20000));
+    sameAsOnTheGuiThread(view);
+
+    const int passes = view.pass.passCount();
+    const QImage before = view.picture();
+    view.setPosition(50000);
+    QVERIFY(view.PassPending());
+    view.setPosition(120000);  // cancels the reading for 50000
+    QCOMPARE(view.pass.screenStartFrame(), int64_t(20000));
+    QVERIFY(view.picture() == before);
+    QTRY_VERIFY(!view.PassPending());
+    QCOMPARE(view.pass.passCount(), passes + 1);
+    QCOMPARE(view.pass.screenStartFrame(), int64_t(120000));
+    sameAsOnTheGuiThread(view);
+
+    view.setPosition(10000);
+    QVERIFY(view.PassPending());
+    view.CloseRecording();
+    QVERIFY(!view.PassPending());
+    QTest::qWait(50);
+    QCOMPARE(view.model.ChannelCount(), 0);
+  }
+
   // A square wave of 100 Hz (40 frames up, 60 down at 10 kHz) read by the
   // pulse readout of the drawing.
   void pulseReadoutMeasuresTheShownFrames() {
