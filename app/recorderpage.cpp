@@ -210,6 +210,9 @@ void RecorderPage::hookView() {
     statusText(marker ? QString::fromStdString(marker->text) : QString());
   };
   draw->onsetselected.connect([this] { showSelection(); });
+  draw->onSummaryProgress.connect([this](int permille) {
+    statusText(permille < 0 ? QString() : QString("Обзор записи: %1 %").arg(permille / 10));
+  });
   draw->onnchheight = [this] { UpdateScrollBars(); };
   draw->onzoom = [this](const QRect&, int64_t bpos, int32_t rlen, uint8_t channel, int32_t, int keys) {
     zoomTo(bpos, rlen, keys, channel);
@@ -276,8 +279,8 @@ void RecorderPage::MySuperEdit1Change() {
     return;
   }
   if (const std::optional<std::string> newTick = tickForScreen(milliseconds, *tick)) applyTickText(q(*newTick));
+  // Positioning after a new span draws the new screen: one pass.
   draw->setPosition(draw->position());
-  draw->redraw();
   UpdateScrollBars();
 }
 
@@ -375,17 +378,22 @@ void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys, int ch
     return;
   }
   zoomHistory.push(MySuperEdit1->currentText().toStdString(), draw->position());
-  draw->setPosition(firstFrame);
-  applyScreenText(QString("%1 ms").arg(screenMs));
-  draw->setPosition(firstFrame);
+  showSpanAt(QString("%1 ms").arg(screenMs), firstFrame);
 }
 
 void RecorderPage::zoomBack() {
   const std::optional<ZoomHistory::Entry> entry = zoomHistory.pop();
   if (!entry) return;
-  MySuperEdit1->setCurrentText(q(entry->screenText));
-  MySuperEdit1Change();
-  draw->setPosition(entry->position);
+  showSpanAt(q(entry->screenText), entry->position);
+}
+
+// A new span and a new first frame together are one picture: the span is
+// taken without drawing, the position (clamped to the new span) draws.
+void RecorderPage::showSpanAt(const QString& screenText, int64_t firstFrame) {
+  draw->model.suspendRedraw();
+  applyScreenText(screenText);
+  draw->model.resumeRedraw();
+  draw->setPosition(firstFrame);
   UpdateScrollBars();
 }
 

@@ -79,6 +79,7 @@ class RecorderPage : public QWidget {
   void zoomTo(int64_t firstFrame, int32_t screenMs, int keys, int channel = -1);
   // Backspace: back to the last remembered view, if any.
   void zoomBack();
+  void showSpanAt(const QString& screenText, int64_t firstFrame);
   // Sets the text of a box and applies it as if it had been entered.
   void applyScreenText(const QString& text);
   void applyTickText(const QString& text);

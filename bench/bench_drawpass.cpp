@@ -4,16 +4,21 @@
 // them, the memory-bound floor a pass cannot beat. BM_DrawPass/0 is the full
 // pass over an uncompressed recording, BM_DrawPass/1 over a compressed one
 // (decoding dominates). BM_ScrollTenth scrolls forward by a tenth of a screen.
+// BM_HandStep and BM_WholeRecordingSummarised (below) read the summary.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "recording/compressedwriter.h"
+#include "recording/summary.h"
 #include "view/oscmodel.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
@@ -168,5 +173,84 @@ void BM_FullPassHalfRecording(benchmark::State& state) {
   for (auto _ : state) pass.run(model, g, start, recordingFramesFrom(model, start));
 }
 BENCHMARK(BM_FullPassHalfRecording)->Unit(benchmark::kMillisecond);
+
+// --- Steps of a hand move and whole-recording screens, with the summary ---
+//
+// The recording is the generated one above (arg 0: 0 uncompressed,
+// 1 compressed) or the file named by KORVID_BENCH_RECORDING (a synthesised
+// recording, `korvid-cli synth g16a OUT --seconds 2600` for 1 GB). Its
+// summary is built first, as the program builds it after opening.
+
+const std::string& benchRecording(bool compressed) {
+  static const char* given = std::getenv("KORVID_BENCH_RECORDING");
+  static const std::string named = given ? given : "";
+  if (!named.empty()) return named;
+  return compressed ? compressedPath() : uncompressedPath();
+}
+
+void prepareSummarised(OscModel& model, const std::string& path) {
+  prepare(model, path);
+  std::atomic<bool> cancel{false};
+  std::atomic<int> progress{0};
+  model.takeSummary(buildSummary(path, cancel, progress));
+}
+
+// One step of a hand move of 100 pixels (forward or back, arg 2) at a time
+// per screen of arg 1 ms (below 1000: that part of the recording, 10 = a
+// tenth), from the middle of the recording: the pass the view makes for it.
+void BM_HandStep(benchmark::State& state) {
+  OscModel model;
+  prepareSummarised(model, benchRecording(state.range(0) != 0));
+  const int64_t frames = model.filelen;
+  const int32_t screenMs = state.range(1) >= 1000 ? int32_t(state.range(1))
+                                                  : int32_t(frames * 1000 / model.freq / state.range(1));
+  const PassGeometry g{60, kPlotWidth, screenMs, model.freq, 0};
+  const int64_t screen = int64_t(screenMs) * model.freq / 1000;
+  const int64_t from = std::clamp<int64_t>(frames / 2 - screen / 2, 0, std::max<int64_t>(0, frames - screen));
+  const RecordingAccess rec = recordingAccess(model);
+  DrawPass pass;
+  int64_t reused = 0, steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pass.runRecording(model, g, from, rec);
+    const int64_t dx = pass.frameAtColumn(60 + 600) - pass.frameAtColumn(60 + 500);
+    const int64_t to = std::clamp<int64_t>(state.range(2) ? from - dx : from + dx, 0, std::max<int64_t>(0, frames - screen));
+    state.ResumeTiming();
+    if (pass.canScroll(model, g, to))
+      reused += pass.scrollTo(model, to, rec);
+    else
+      pass.runRecording(model, g, to, rec);
+    ++steps;
+  }
+  state.counters["reused_columns"] = double(reused) / double(std::max<int64_t>(steps, 1));
+  state.counters["summarised"] = pass.summarised();
+  state.SetLabel(std::string(model.store.compressed() ? "compressed " : "uncompressed ") +
+                 (state.range(2) ? "back" : "forward"));
+}
+BENCHMARK(BM_HandStep)
+    ->ArgsProduct({{0, 1}, {1000, 20000, 10, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The whole recording on one screen: the first pass after the summary is
+// built (the blocks at the columns' ends not yet decoded) and passes after it.
+void BM_WholeRecordingSummarised(benchmark::State& state) {
+  OscModel model;
+  prepareSummarised(model, benchRecording(state.range(0) != 0));
+  const int32_t screenMs = int32_t(int64_t(model.filelen) * 1000 / model.freq);
+  const PassGeometry g{60, kPlotWidth, screenMs, model.freq, 0};
+  DrawPass pass;
+  for (auto _ : state) {
+    if (state.range(1)) {
+      state.PauseTiming();
+      model.store.decodedBlocks().clear();
+      state.ResumeTiming();
+    }
+    pass.runRecording(model, g, 0, recordingAccess(model));
+  }
+  if (!pass.summarised()) state.SkipWithError("the summary was not read");
+  state.SetLabel(std::string(model.store.compressed() ? "compressed" : "uncompressed") +
+                 (state.range(1) ? ", first" : ""));
+}
+BENCHMARK(BM_WholeRecordingSummarised)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,9 @@
 // korvid-cli render FILE OUT.png: the view's own drawing, without a screen.
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -12,8 +15,9 @@
 namespace {
 
 int runRender(const std::vector<std::string>& args) {
-  CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {}, "render");
-  parsed.expectPositional(2, "korvid-cli render FILE OUT.png [--position P] [--screen-ms MS] [--size WxH] [--trace-mode K]");
+  CliArgs parsed(args, {"--position", "--screen-ms", "--size", "--trace-mode"}, {"--time", "--summary"}, "render");
+  parsed.expectPositional(
+      2, "korvid-cli render FILE OUT.png [--position P] [--screen-ms MS] [--size WxH] [--trace-mode K] [--time] [--summary]");
   const std::string& path = parsed.positional()[0];
   const std::string& out = parsed.positional()[1];
   const long long position = parsed.integer("--position", 0);
@@ -33,29 +37,58 @@ int runRender(const std::vector<std::string>& args) {
   view.model.onmessage = [path](const std::string& text) {
     std::fprintf(stderr, "korvid-cli: %s: %s\n", path.c_str(), text.c_str());
   };
+  // Everything the picture depends on is set before the one pass that
+  // draws it.
   view.model.suspendRedraw();
   view.setScreenLengthMS(int32_t(screenMs));
   // The ticks the main window shows at this time per screen.
   view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
-  reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, 0); });
+  reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, position); });
   if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);
-  view.model.resumeRedraw();
   view.AutoSizeChannels();
-  reportingErrorsOf(path, [&] { view.setPosition(position); });
+  double summaryMs = 0;
+  if (parsed.has("--summary")) {
+    // What the program builds after opening, here before the picture.
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> cancel{false};
+    std::atomic<int> progress{0};
+    view.model.takeSummary(buildSummary(path, cancel, progress));
+    summaryMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  view.model.resumeRedraw();
+  reportingErrorsOf(path, [&] { view.redraw(); });
+  const int passes = view.pass.passCount();
+  if (parsed.has("--time")) {
+    // The same screen drawn again, timed without the start-up.
+    std::vector<double> ms;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      view.redraw();
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("pass_ms %.1f\npasses %d\n", ms[1], passes);
+    if (parsed.has("--summary")) std::printf("summary_ms %.1f\nsummarised %d\n", summaryMs, view.pass.summarised());
+  }
   if (!view.picture().save(QString::fromStdString(out), "PNG")) throw CliError(out, "cannot write the picture");
   return 0;
 }
 
 CliCommandRegistration reg{{"render", "draw a recording into a PNG picture",
                             "Usage: korvid-cli render FILE OUT.png [--position P] [--screen-ms MS]\n"
-                            "                  [--size WxH] [--trace-mode K]\n\n"
+                            "                  [--size WxH] [--trace-mode K] [--time] [--summary]\n\n"
                             "Draws the recording FILE as the program's view shows it, from frame P\n"
                             "(default 0) over MS milliseconds (default 1000), into a picture of\n"
                             "W x H pixels (default 1280x800). The channels share the height; the\n"
                             "time axis has the ticks the program gives that time per screen.\n"
                             "--trace-mode sets every channel's trace mode (0 envelope, 1 average,\n"
-                            "2 smoothed average).\n",
+                            "2 smoothed average). --time prints the drawing time of the screen without\n"
+                            "the start-up (pass_ms, the median of 3 further passes) and the passes the\n"
+                            "picture took (passes). --summary first builds the recording's summary of\n"
+                            "extremes, as the program does after opening, so that a long screen reads it\n"
+                            "instead of every frame (with --time: summary_ms, the time it took, and\n"
+                            "summarised 1 when the pass read it).\n",
                             &runRender}};
 
 }  // namespace

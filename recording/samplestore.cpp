@@ -160,6 +160,9 @@ void SampleStore::close() {
   freqDiv_ = 0;
   cursor_ = Cursor{};
   badBlocks_.clear();
+  cache_.clear();
+  displayHeld_.reset();
+  displayData_ = nullptr;
   display_.clear();
   display_.shrink_to_fit();
   for (SaveBlock& save : saves_) {
@@ -370,6 +373,16 @@ int64_t SampleStore::decompressBlock(int64_t block, uint8_t* dest) {
   return ::decompressBlock(raw_.data(), raw_.size(), dest, size_t(blockBytes_));
 }
 
+// A compressed block decoded once and kept; decoding errors propagate.
+BlockCache::Bytes SampleStore::decodedBlock(int64_t block) {
+  if (BlockCache::Bytes kept = cache_.find(block)) return kept;
+  auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(std::max<int64_t>(0, blockBytes_)));
+  bytes->resize(size_t(std::max<int64_t>(0, decompressBlock(block, bytes->data()))));
+  bytes->shrink_to_fit();
+  cache_.keep(block, bytes);
+  return bytes;
+}
+
 int64_t SampleStore::expectedBlockBytes(int64_t block) const {
   int64_t frames = std::clamp<int64_t>(int64_t(filelen_) - block * header_.samplesPerBlock, 0,
                                        header_.samplesPerBlock);
@@ -383,6 +396,8 @@ int64_t SampleStore::readNextDisplayBlock() {
   displayBytes_ = 0;
   if (empty()) return 0;
   ensureBuffer(display_);
+  displayHeld_.reset();
+  displayData_ = display_.data();
   bool failed = false;
   int64_t bytes = 0;
   if (!header_.compressed) {
@@ -405,7 +420,16 @@ int64_t SampleStore::readNextDisplayBlock() {
     cursor_.nextBlock = block + 1;
     if (!badBlocks_.count(block)) {
       try {
-        bytes = decompressBlock(block, display_.data());
+        BlockCache::Bytes decoded = decodedBlock(block);
+        bytes = int64_t(decoded->size());
+        // Unfiltered bytes are read where they are kept; the filter changes
+        // its own copy.
+        if (filter_.empty()) {
+          displayHeld_ = std::move(decoded);
+          displayData_ = displayHeld_->data();
+        } else {
+          std::memcpy(display_.data(), decoded->data(), size_t(bytes));
+        }
       } catch (const std::exception&) {
         failed = true;
         badBlocks_.insert(block);
@@ -468,7 +492,9 @@ int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
   save.used = saveClock_;
   int64_t bytes = 0;
   if (header_.compressed) {
-    bytes = decompressBlock(block, save.bytes.data());
+    const BlockCache::Bytes decoded = decodedBlock(block);
+    bytes = int64_t(decoded->size());
+    std::memcpy(save.bytes.data(), decoded->data(), size_t(bytes));
   } else {
     int64_t position = blockFilePosition(block);
     if (layoutOf(header_.version).hasRatePrefix) position += 4;
@@ -480,6 +506,49 @@ int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
   save.filtered = filtered;
   save.size = bytes;
   return bytes;
+}
+
+void SampleStore::noteBadBlock(int64_t block) {
+  if (!badBlocks_.insert(block).second) return;
+  if (onBadBlock) onBadBlock(block);
+}
+
+int64_t SampleStore::copyFrames(uint64_t first, int64_t count, uint8_t* dest) {
+  if (empty() || fd_ < 0 || count <= 0 || first >= filelen_) return 0;
+  count = std::min<int64_t>(count, int64_t(filelen_ - first));
+  const int64_t n = channelCount_, framesPerBlock = header_.samplesPerBlock;
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t frame = int64_t(first) + done;
+    const int64_t block = frame / framesPerBlock, inBlock = frame % framesPerBlock;
+    const int64_t run = std::min(count - done, framesPerBlock - inBlock);
+    uint8_t* out = dest + done * n;
+    if (!header_.compressed) {
+      int64_t position = blockFilePosition(block) + inBlock * n;
+      if (layoutOf(header_.version).hasRatePrefix) position += 4;
+      size_t got = 0;
+      readAt(position, out, size_t(run * n), &got);
+      if (int64_t(got) < run * n) return done + int64_t(got) / n;
+    } else {
+      BlockCache::Bytes decoded;
+      if (!badBlocks_.count(block)) {
+        try {
+          decoded = decodedBlock(block);
+        } catch (const std::exception&) {
+          noteBadBlock(block);
+        }
+      }
+      if (!decoded) {
+        std::memset(out, kMissingBlockLevel, size_t(run * n));
+      } else {
+        const int64_t held = std::max<int64_t>(0, int64_t(decoded->size()) / n - inBlock);
+        std::memcpy(out, decoded->data() + inBlock * n, size_t(std::min(run, held) * n));
+        if (held < run) return done + held;
+      }
+    }
+    done += run;
+  }
+  return done;
 }
 
 uint8_t SampleStore::rawSample(uint64_t frame, int channel, bool filtered) {

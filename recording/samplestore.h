@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/blockcache.h"
 #include "recording/recformat.h"
 
 // The largest block the reader accepts (frames per block x channels). Real
@@ -103,9 +104,10 @@ class SampleStore {
   // (per channel) is stored in lastBlockRate(). A compressed block that fails
   // to decompress is reported once through onBadBlock; it and every later
   // read of it deliver the block's frames as a flat mid-range line.
+  // Decoded blocks of a compressed recording are kept (decodedBlocks()), so
+  // a span read again is not decoded again.
   int64_t readNextDisplayBlock();
-  const uint8_t* displayBuffer() const { return display_.data(); }
-  uint8_t* displayBuffer() { return display_.data(); }
+  const uint8_t* displayBuffer() const { return displayData_; }
   int64_t displayBytes() const { return displayBytes_; }
   int64_t displayBlockStart() const { return displayBlockStart_; }
   int32_t lastBlockRate() const { return lastBlockRate_; }
@@ -125,6 +127,11 @@ class SampleStore {
   // redraw reads them again.
   int64_t loadSaveBlock(int64_t block, bool filtered = false);
   const uint8_t* saveBuffer() const { return saves_[current_].bytes.data(); }
+  // Copies `count` frames from frame `first` on into dest (count x N bytes),
+  // as stored (no spike filter); a block that cannot be decoded gives the
+  // flat line of the display. Returns the frames copied: fewer at the end of
+  // the recording. Leaves the sequential cursor and the save buffers alone.
+  int64_t copyFrames(uint64_t first, int64_t count, uint8_t* dest);
 
   // Per-channel sample rate stored before block k (versions 0 and 100).
   // Returns 0 when the prefix lies beyond the file.
@@ -133,9 +140,14 @@ class SampleStore {
   // Called once per block whose decompression failed (message for the user).
   std::function<void(int64_t block)> onBadBlock;
   const std::set<int64_t>& badBlocks() const { return badBlocks_; }
+  // A block found damaged elsewhere (a summary read through its own file):
+  // reported once like one found here.
+  void noteBadBlock(int64_t block);
   // Compressed units decoded since opening (each display, stream or
   // save-buffer read of a compressed block counts one).
   int64_t unitsDecoded() const { return unitsDecoded_; }
+  // The decoded blocks kept for the display and random access.
+  BlockCache& decodedBlocks() { return cache_; }
 
  private:
   void deriveTimeBase();
@@ -147,6 +159,7 @@ class SampleStore {
   void ensureBuffer(std::vector<uint8_t>& buffer);
   int64_t readUncompressedBlockAt(int64_t filePosition, uint8_t* dest);
   int64_t decompressBlock(int64_t block, uint8_t* dest);
+  BlockCache::Bytes decodedBlock(int64_t block);
   int64_t wholeFrames(int64_t bytes) const;
   bool readAt(int64_t position, void* dest, size_t size, size_t* got = nullptr);
   int64_t blockFilePosition(int64_t block) const;
@@ -170,6 +183,9 @@ class SampleStore {
   int64_t unitsDecoded_ = 0;
 
   std::vector<uint8_t> display_;
+  BlockCache cache_;
+  BlockCache::Bytes displayHeld_;  // a kept block the display reads in place
+  const uint8_t* displayData_ = nullptr;
   int64_t displayBytes_ = 0;
   int64_t displayBlockStart_ = 0;
   int32_t lastBlockRate_ = 0;

@@ -5,80 +5,12 @@
 #include <cstring>
 #include <numeric>
 
-#include "view/oscmodel.h"
+#include "recording/frameminmax.h"
 #include "recording/rounding.h"
+#include "recording/summary.h"
+#include "view/oscmodel.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-namespace {
-
-// Per-lane minimum and maximum of interleaved frames: lane k is the byte k of
-// every frame. mins and maxs hold frameBytes entries and are widened, not
-// reset. 16-byte vectors carry 16 / frameBytes whole frames when frameBytes
-// divides 16; other widths keep one accumulator per vector of a repeating
-// group of lcm(frameBytes, 16) bytes.
-void frameMinMax(const uint8_t* data, int64_t frames, int frameBytes, uint8_t* mins, uint8_t* maxs) {
-  const int64_t bytes = frames * frameBytes;
-  int64_t done = 0;
-#if defined(__SSE2__)
-  const int group = frameBytes <= 16 ? frameBytes / std::gcd(frameBytes, 16) : 0;  // vectors per group
-  if (group > 0 && bytes >= 16 * group * 4) {
-    __m128i lo[16], hi[16];
-    for (int v = 0; v < group; ++v) {
-      lo[v] = _mm_set1_epi8(char(0xFF));
-      hi[v] = _mm_setzero_si128();
-    }
-    const int64_t groupBytes = 16 * group;
-    const int64_t whole = bytes / groupBytes * groupBytes;
-    if (group == 1) {
-      __m128i lo1 = lo[0], hi1 = hi[0], lo2 = lo[0], hi2 = hi[0];
-      int64_t i = 0;
-      for (; i + 32 <= whole; i += 32) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
-        lo1 = _mm_min_epu8(lo1, a);
-        hi1 = _mm_max_epu8(hi1, a);
-        lo2 = _mm_min_epu8(lo2, b);
-        hi2 = _mm_max_epu8(hi2, b);
-      }
-      for (; i < whole; i += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        lo1 = _mm_min_epu8(lo1, a);
-        hi1 = _mm_max_epu8(hi1, a);
-      }
-      lo[0] = _mm_min_epu8(lo1, lo2);
-      hi[0] = _mm_max_epu8(hi1, hi2);
-    } else {
-      for (int64_t i = 0; i < whole; i += groupBytes)
-        for (int v = 0; v < group; ++v) {
-          __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * v));
-          lo[v] = _mm_min_epu8(lo[v], a);
-          hi[v] = _mm_max_epu8(hi[v], a);
-        }
-    }
-    alignas(16) uint8_t loBytes[16], hiBytes[16];
-    for (int v = 0; v < group; ++v) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(loBytes), lo[v]);
-      _mm_store_si128(reinterpret_cast<__m128i*>(hiBytes), hi[v]);
-      for (int j = 0; j < 16; ++j) {
-        const int lane = (16 * v + j) % frameBytes;
-        mins[lane] = std::min(mins[lane], loBytes[j]);
-        maxs[lane] = std::max(maxs[lane], hiBytes[j]);
-      }
-    }
-    done = whole;
-  }
-#endif
-  for (int64_t i = done; i < bytes; i += frameBytes)
-    for (int lane = 0; lane < frameBytes; ++lane) {
-      mins[lane] = std::min(mins[lane], data[i + lane]);
-      maxs[lane] = std::max(maxs[lane], data[i + lane]);
-    }
-}
-
-}  // namespace
 
 FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame) {
   SampleStore& store = model.store;
@@ -94,6 +26,20 @@ FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame) {
     count = (bytes - skip) / n;
     return count > 0;
   };
+}
+
+RecordingAccess recordingAccess(OscModel& model) {
+  RecordingAccess rec;
+  rec.frames = model.filelen;
+  rec.framesFrom = [&model](int64_t frame) { return recordingFramesFrom(model, frame); };
+  rec.readFrames = [&model](int64_t first, int64_t count, uint8_t* dest) {
+    return model.store.copyFrames(uint64_t(first), count, dest);
+  };
+  const MinMaxSummary* summary = model.Summary.get();
+  if (summary && summary->complete() && summary->frames() == int64_t(model.filelen) &&
+      summary->channels() == model.StoredChannelCount)
+    rec.summary = summary;
+  return rec;
 }
 
 int32_t plotWidthFor(int32_t width, int32_t xofs, int32_t infoPanelWidth) {
@@ -170,6 +116,10 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   lastK_ = -1;
   endK_ = geometry.lastFrame();
   frameBytes_ = model.StoredChannelCount;
+  allChannels_ = rebuildId == -1;
+  layouts_.clear();
+  for (size_t i = 0; i < model.Channels.size(); ++i) layouts_.push_back(layoutOf(model, i));
+  stats_.assign(model.Channels.size() * kMaxPlotColumns, ColumnStats{});
   // Columns no frame of this pass reaches must not keep an earlier pass's.
   FirstFrame.fill(-1);
   LastFrame.fill(-1);
@@ -203,22 +153,38 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   finish(model);
 }
 
-void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId) {
+void DrawPass::setUpChannels(OscModel& model, int rebuildId) {
   state_.assign(model.Channels.size(), ChannelState{});
-  const int32_t firstColumn = int32_t(openColumn_);
   int byteIndex = 0;
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     TChannelRecord& ch = *model.Channels[i].rec;
     ChannelState& st = state_[i];
     st.byteIndex = ch.isStored() ? byteIndex++ : -1;
-    ch.Points[0] = {0, 10000};
-    if (!model.isLaidOut(ch) || (rebuildId != -1 && ch.Id != rebuildId)) continue;
-    st.active = true;
-    ch.PointCount = 0;
-    st.lastClosed = firstColumn;
-    ch.FuncState = ch.Func ? ch.FuncState : 0;
-    beginFunction(model, i, true);
-    if (st.byteIndex < 0) continue;
+    st.active = model.isLaidOut(ch) && (rebuildId == -1 || ch.Id == rebuildId);
+    if (st.active) ch.FuncState = ch.Func ? ch.FuncState : 0;
+  }
+}
+
+// A channel's start of a pass: no points yet, its function told. False
+// when the pass does not draw it or it has no bytes of its own to read.
+bool DrawPass::beginChannel(OscModel& model, size_t i, int64_t firstColumn) {
+  TChannelRecord& ch = *model.Channels[i].rec;
+  ChannelState& st = state_[i];
+  ch.Points[0] = {0, 10000};
+  if (!st.active) return false;
+  ch.PointCount = 0;
+  st.lastClosed = firstColumn;
+  beginFunction(model, i, true);
+  return st.byteIndex >= 0;
+}
+
+void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId) {
+  setUpChannels(model, rebuildId);
+  const int32_t firstColumn = int32_t(openColumn_);
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    if (!beginChannel(model, i, firstColumn)) continue;
+    TChannelRecord& ch = *model.Channels[i].rec;
+    ChannelState& st = state_[i];
     const uint8_t r = firstFrame[st.byteIndex];
     if (ch.FuncState == 1) {
       firstPerSamplePoint(model, int(i), r);
@@ -227,7 +193,8 @@ void DrawPass::startChannels(OscModel& model, const uint8_t* firstFrame, int reb
     const int32_t y = model.BaseY[i] - ch.YLookup[r];
     ch.ColYHigh = ch.ColYLow = y;
     ch.ColRawMin = ch.ColRawMax = r;
-    st.rawMin = st.rawMax = r;
+    st.rawMin = st.rawMax = st.firstRaw = r;
+    st.fresh = false;
     st.ySum = y;
     st.yCount = 1;
     addPoint(model, int(i), firstColumn, y);
@@ -239,7 +206,7 @@ void DrawPass::walk(OscModel& model, const FrameChunkSource& source, int64_t fir
   int64_t nextChange = geometry_.firstFrameOfColumn(openColumn_ + columnOffset_ + 1);
   const uint8_t* frames = nullptr;
   int64_t count = 0;
-  while (k <= endK_ && source(frames, count)) {
+  while (k <= endK_ && !(cancel_ && *cancel_) && source(frames, count)) {
     if (count <= 0) continue;
     const int64_t chunkEnd = std::min(k + count, endK_ + 1);
     int64_t at = k;
@@ -276,6 +243,10 @@ void DrawPass::widen(OscModel& model, int64_t firstFrame, const uint8_t* frames,
       continue;
     }
     if (st.byteIndex < 0) continue;
+    if (st.fresh) {
+      st.firstRaw = frames[st.byteIndex];
+      st.fresh = false;
+    }
     st.rawMin = std::min(st.rawMin, mins[st.byteIndex]);
     st.rawMax = std::max(st.rawMax, maxs[st.byteIndex]);
     TChannelRecord& ch = *model.Channels[i].rec;
@@ -389,9 +360,21 @@ void DrawPass::storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t 
 }
 
 void DrawPass::closeColumn(OscModel& model, int64_t column) {
-  for (size_t i = 0; i < state_.size(); ++i) {
-    ChannelState& st = state_[i];
-    if (!st.active || st.byteIndex < 0 || model.Channels[i].rec->FuncState == 1) continue;
+  for (size_t i = 0; i < state_.size(); ++i) closeChannelColumn(model, i, column);
+}
+
+DrawPass::ColumnStats& DrawPass::statsAt(size_t position, int64_t column) {
+  static ColumnStats outside;  // columns off the tables (a live screen's edges)
+  const int64_t rel = column - geometry_.plotLeft;
+  if (rel < 0 || rel >= kMaxPlotColumns || position * kMaxPlotColumns >= stats_.size()) return outside = {};
+  return stats_[position * kMaxPlotColumns + size_t(rel)];
+}
+
+void DrawPass::closeChannelColumn(OscModel& model, size_t i, int64_t column) {
+  ChannelState& st = state_[i];
+  if (!st.active || st.byteIndex < 0 || model.Channels[i].rec->FuncState == 1) return;
+  statsAt(i, column) = st;
+  if (!statsOnly_) {
     TChannelRecord& ch = *model.Channels[i].rec;
     const ColumnHeights h = heightsOf(ch, st, model.BaseY[i]);
     ch.ColYHigh = h.yHigh;
@@ -417,12 +400,9 @@ void DrawPass::closeColumn(OscModel& model, int64_t column) {
     // The closed column's values, and the same for the columns no frame fell
     // into since the last closed one.
     storeColumns(ch, st, h.yHigh, std::min(st.lastClosed + 1, column), column);
-    st.lastClosed = column;
-    st.rawMin = 255;
-    st.rawMax = 0;
-    st.ySum = 0;
-    st.yCount = 0;
   }
+  st.lastClosed = column;
+  static_cast<ColumnStats&>(st) = ColumnStats{};
 }
 
 // The open column stays open for a scroll to continue, but its frames are on
@@ -436,6 +416,7 @@ void DrawPass::drawOpenColumn(OscModel& model, int position) {
   TChannelRecord& ch = *model.Channels[size_t(position)].rec;
   if (!st.active || st.byteIndex < 0 || ch.FuncState == 1 || st.rawMin > st.rawMax || lastK_ < 0) return;
   if (openColumn_ <= st.lastClosed) return;
+  statsAt(size_t(position), openColumn_) = st;
   const ColumnHeights h = heightsOf(ch, st, model.BaseY[size_t(position)]);
   storeColumns(ch, st, h.yHigh, st.lastClosed + 1, openColumn_);
   if (ch.FuncState != 0 || !onPolyline || ch.PointCount < 1) return;
@@ -554,4 +535,244 @@ void DrawPass::shiftPicture(OscModel& model, int64_t shift) {
       }
     }
   }
+}
+
+// --- Scrolling either way ---
+
+DrawPass::ChannelLayout DrawPass::layoutOf(const OscModel& model, size_t position) {
+  const TChannelRecord& ch = *model.Channels[position].rec;
+  return {model.BaseY[position], ch.TraceHeight, ch.Inverted, ch.TraceMode, ch.Func ? ch.FuncState : 0};
+}
+
+bool DrawPass::canScroll(const OscModel& model, const PassGeometry& geometry, int64_t newStartFrame) const {
+  if (!hasPass_ || !allChannels_ || anyFlush_ || columnOffset_ != 0 || !(geometry == geometry_) ||
+      model.Channels.size() != layouts_.size() || model.StoredChannelCount != frameBytes_)
+    return false;
+  for (size_t i = 0; i < layouts_.size(); ++i)
+    if (!(layoutOf(model, i) == layouts_[i]) || layouts_[i].funcState == 1) return false;
+  const int64_t framesPerPixel =
+      divRoundHalfEven(__int128(geometry.screenLengthMS) * geometry.rate, __int128(1000) * geometry.plotWidth);
+  if (framesPerPixel < 50) return false;
+  return std::abs(newStartFrame - screenStart_) < geometry_.lastFrame();
+}
+
+int64_t DrawPass::scrollTo(OscModel& model, int64_t newStartFrame, const RecordingAccess& rec) {
+  // The last pass's columns, to take from.
+  const auto oldFirst = FirstFrame, oldLast = LastFrame;
+  const std::vector<ColumnStats> oldStats = stats_;
+  const int64_t oldOrigin = origin_, oldFirstColumn = firstColumn(), oldLastColumn = lastColumn();
+  const auto oldColumnOf = [&](int64_t x) {
+    const int64_t old = geometry_.columnOf(FirstFrame[size_t(x)] - oldOrigin);
+    const bool same = old >= oldFirstColumn && old <= oldLastColumn && oldFirst[size_t(old)] == FirstFrame[size_t(x)] &&
+                      oldLast[size_t(old)] == LastFrame[size_t(x)];
+    return same ? old : -1;
+  };
+
+  ++passCount_;
+  anyFlush_ = false;
+  useSummary_ = canSummarise(model, geometry_, rec);
+  columnsLaidOut_ = layOutColumns(newStartFrame, rec.frames);
+  if (!columnsLaidOut_) return 0;
+  // A column holding exactly the frames of an old column has its extremes
+  // and sums; runs of the others are read.
+  const int64_t firstX = geometry_.columnOf(0), lastX = openColumn_;
+  int64_t reused = 0;
+  for (int64_t x = firstX; x <= lastX;) {
+    if (const int64_t old = oldColumnOf(x); old >= 0) {
+      for (size_t i = 0; i < state_.size(); ++i)
+        if (state_[i].active && state_[i].byteIndex >= 0)
+          statsAt(i, x) = oldStats[i * kMaxPlotColumns + size_t(old - geometry_.plotLeft)];
+      ++reused;
+      ++x;
+      continue;
+    }
+    int64_t end = x;
+    while (end < lastX && oldColumnOf(end + 1) < 0) ++end;
+    fillColumns(model, x, end, rec);
+    x = end + 1;
+  }
+  drawFromStats(model, rec);
+  return reused;
+}
+
+void DrawPass::runRecording(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
+                            const RecordingAccess& rec, int rebuildId) {
+  if (rebuildId != -1 || !canSummarise(model, geometry, rec)) {
+    useSummary_ = false;
+    run(model, geometry, startFrame, rec.framesFrom(startFrame), rebuildId);
+    return;
+  }
+  ++passCount_;
+  computeColumns(model, geometry, startFrame, rec, nullptr);
+  if (columnsLaidOut_) drawFromStats(model, rec);
+}
+
+bool DrawPass::computeColumns(OscModel& model, const PassGeometry& geometry, int64_t startFrame,
+                              const RecordingAccess& rec, const std::atomic<bool>* cancel) {
+  geometry_ = geometry;
+  anyFlush_ = false;
+  useSummary_ = canSummarise(model, geometry, rec);
+  frameBytes_ = model.StoredChannelCount;
+  allChannels_ = true;
+  layouts_.clear();
+  for (size_t i = 0; i < model.Channels.size(); ++i) layouts_.push_back(layoutOf(model, i));
+  stats_.assign(model.Channels.size() * kMaxPlotColumns, ColumnStats{});
+  setUpChannels(model, -1);
+  columnsLaidOut_ = layOutColumns(startFrame, rec.frames);
+  if (!columnsLaidOut_) return !(cancel && *cancel);
+  cancel_ = cancel;
+  fillColumns(model, geometry_.columnOf(0), openColumn_, rec);
+  cancel_ = nullptr;
+  return !(cancel && *cancel);
+}
+
+void DrawPass::adoptColumns(OscModel& model, const DrawPass& computed, const RecordingAccess& rec) {
+  ++passCount_;
+  geometry_ = computed.geometry_;
+  anyFlush_ = false;
+  useSummary_ = computed.useSummary_;
+  frameBytes_ = computed.frameBytes_;
+  allChannels_ = true;
+  layouts_ = computed.layouts_;
+  stats_ = computed.stats_;
+  origin_ = computed.origin_;
+  screenStart_ = computed.screenStart_;
+  columnOffset_ = 0;
+  endK_ = lastK_ = computed.endK_;
+  openColumn_ = computed.openColumn_;
+  FirstFrame = computed.FirstFrame;
+  LastFrame = computed.LastFrame;
+  setUpChannels(model, -1);
+  hasPass_ = false;
+  columnsLaidOut_ = computed.columnsLaidOut_;
+  if (columnsLaidOut_) drawFromStats(model, rec);
+}
+
+// The columns of a full pass from startFrame, frames per column >= 1: their
+// frame tables, the open (last) column, the last frame.
+bool DrawPass::layOutColumns(int64_t startFrame, int64_t dataFrames) {
+  origin_ = screenStart_ = startFrame;
+  columnOffset_ = 0;
+  endK_ = std::min(geometry_.lastFrame(), dataFrames - 1 - startFrame);
+  lastK_ = endK_;
+  FirstFrame.fill(-1);
+  LastFrame.fill(-1);
+  hasPass_ = false;
+  if (endK_ < 0 || geometry_.plotWidth <= 0 || geometry_.rate <= 0 || geometry_.screenLengthMS <= 0) return false;
+  const int64_t firstX = geometry_.columnOf(0), lastX = geometry_.columnOf(endK_);
+  for (int64_t x = firstX; x <= lastX; ++x) {
+    FirstFrame[size_t(x)] = origin_ + (x == firstX ? 0 : geometry_.firstFrameOfColumn(x));
+    LastFrame[size_t(x)] = origin_ + (x == lastX ? endK_ : geometry_.firstFrameOfColumn(x + 1) - 1);
+  }
+  openColumn_ = lastX;
+  return true;
+}
+
+void DrawPass::fillColumns(OscModel& model, int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec) {
+  if (useSummary_)
+    summariseColumnStats(fromColumn, toColumn, rec);
+  else
+    walkColumnStats(model, fromColumn, toColumn, rec);
+}
+
+// The extremes and sums of columns fromColumn..toColumn, from their frames.
+void DrawPass::walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec) {
+  const int64_t endK = endK_, openColumn = openColumn_;
+  const int64_t firstK = FirstFrame[size_t(fromColumn)] - origin_;
+  endK_ = LastFrame[size_t(toColumn)] - origin_;
+  for (ChannelState& st : state_) static_cast<ColumnStats&>(st) = ColumnStats{};
+  statsOnly_ = true;
+  openColumn_ = fromColumn;
+  walk(model, rec.framesFrom(origin_ + firstK), firstK);
+  closeColumn(model, openColumn_);
+  statsOnly_ = false;
+  endK_ = lastK_ = endK;
+  openColumn_ = openColumn;
+}
+
+// The extremes of columns fromColumn..toColumn from the cells they span.
+// A column's ends usually cut a cell; the frames of such a part-cell are
+// read only when the whole cell holds a byte beyond the extremes found so
+// far: otherwise its part cannot either, and leaving it out is exact.
+void DrawPass::summariseColumnStats(int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec) {
+  const MinMaxSummary& summary = *rec.summary;
+  constexpr int64_t cellFrames = MinMaxSummary::kCellFrames;
+  for (int64_t x = fromColumn; x <= toColumn && !(cancel_ && *cancel_); ++x) {
+    const int64_t first = FirstFrame[size_t(x)], end = LastFrame[size_t(x)] + 1;
+    for (ChannelState& st : state_) static_cast<ColumnStats&>(st) = ColumnStats{};
+    const int64_t wholeFirst = (first + cellFrames - 1) / cellFrames, wholeEnd = end / cellFrames;
+    if (wholeEnd <= wholeFirst) {
+      widenByFrames(first, end, rec);
+    } else {
+      for (ChannelState& st : state_)
+        if (st.active && st.byteIndex >= 0) summary.widen(st.byteIndex, wholeFirst, wholeEnd, st.rawMin, st.rawMax);
+      widenByPartCell(first, wholeFirst * cellFrames, wholeFirst - 1, rec);
+      widenByPartCell(wholeEnd * cellFrames, end, wholeEnd, rec);
+    }
+    for (size_t i = 0; i < state_.size(); ++i)
+      if (state_[i].active && state_[i].byteIndex >= 0) statsAt(i, x) = state_[i];
+  }
+}
+
+void DrawPass::widenByPartCell(int64_t first, int64_t end, int64_t cell, const RecordingAccess& rec) {
+  if (first >= end) return;
+  for (const ChannelState& st : state_) {
+    if (!st.active || st.byteIndex < 0) continue;
+    if (rec.summary->cellMin(st.byteIndex, cell) < st.rawMin || rec.summary->cellMax(st.byteIndex, cell) > st.rawMax) {
+      widenByFrames(first, end, rec);
+      return;
+    }
+  }
+}
+
+void DrawPass::widenByFrames(int64_t first, int64_t end, const RecordingAccess& rec) {
+  edgeFrames_.resize(size_t((end - first) * frameBytes_));
+  const int64_t count = rec.readFrames(first, end - first, edgeFrames_.data());
+  uint8_t mins[256], maxs[256];
+  std::memset(mins, 0xFF, size_t(frameBytes_));
+  std::memset(maxs, 0, size_t(frameBytes_));
+  frameMinMax(edgeFrames_.data(), count, frameBytes_, mins, maxs);
+  for (ChannelState& st : state_) {
+    if (!st.active || st.byteIndex < 0) continue;
+    st.rawMin = std::min(st.rawMin, mins[st.byteIndex]);
+    st.rawMax = std::max(st.rawMax, maxs[st.byteIndex]);
+  }
+}
+
+// Points and tables of every column from the columns' extremes and sums, in
+// the order a full pass makes them; the first point is the first frame's.
+void DrawPass::drawFromStats(OscModel& model, const RecordingAccess& rec) {
+  const int64_t firstX = geometry_.columnOf(0);
+  std::vector<uint8_t> firstFrame(size_t(std::max(frameBytes_, 1)), 0);
+  rec.readFrames(origin_, 1, firstFrame.data());
+  for (size_t i = 0; i < model.Channels.size(); ++i) {
+    if (!beginChannel(model, i, firstX)) continue;
+    TChannelRecord& ch = *model.Channels[i].rec;
+    ChannelState& st = state_[i];
+    const uint8_t r = firstFrame[size_t(st.byteIndex)];
+    const int32_t y = model.BaseY[i] - ch.YLookup[r];
+    ch.ColYHigh = ch.ColYLow = y;
+    ch.ColRawMin = ch.ColRawMax = r;
+    addPoint(model, int(i), int32_t(firstX), y);
+    for (int64_t x = firstX; x < openColumn_; ++x) {
+      static_cast<ColumnStats&>(st) = statsAt(i, x);
+      closeChannelColumn(model, i, x);
+    }
+    static_cast<ColumnStats&>(st) = statsAt(i, openColumn_);
+  }
+  hasPass_ = true;
+  finish(model);
+}
+
+bool DrawPass::canSummarise(const OscModel& model, const PassGeometry& geometry, const RecordingAccess& rec) const {
+  if (!rec.summary || !rec.readFrames || !model.store.spikeFilter().empty() || geometry.plotWidth <= 0) return false;
+  if (__int128(geometry.screenLengthMS) * geometry.rate < __int128(1000) * geometry.plotWidth * kSummaryColumnFrames)
+    return false;
+  for (const ChannelLine& line : model.Channels) {
+    const TChannelRecord& ch = *line.rec;
+    if (!model.isLaidOut(ch)) continue;
+    if (ch.Func && ch.FuncState == 1) return false;
+    if (ch.isStored() && ch.TraceMode != 0) return false;
+  }
+  return true;
 }

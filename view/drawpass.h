@@ -19,12 +19,14 @@
 //             '--run--' '--run--'
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "recording/channels.h"
 
+class MinMaxSummary;
 class OscModel;
 
 // Frame tables indexed by view x: the widest view the pass serves. A wider
@@ -64,6 +66,24 @@ using FrameChunkSource = std::function<bool(const uint8_t*& frames, int64_t& fra
 // The frames of the shown recording from `frame` on, block by block through
 // the display buffer. Moves the store's sequential cursor.
 FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame);
+
+// What a pass over a recording may read: its frames in order from any frame
+// on, a few frames anywhere (the part-cells at the ends of summarised
+// columns) and, once a summary of the recording exists, the extremes of its
+// cells.
+struct RecordingAccess {
+  int64_t frames = 0;  // frames the recording holds
+  std::function<FrameChunkSource(int64_t frame)> framesFrom;
+  // Copies count frames from frame first on into dest; returns the frames copied.
+  std::function<int64_t(int64_t first, int64_t count, uint8_t* dest)> readFrames;
+  const MinMaxSummary* summary = nullptr;
+};
+// The shown recording, with its summary when one is complete.
+RecordingAccess recordingAccess(OscModel& model);
+
+// A pass reads cells of the summary instead of frames when every column
+// spans at least this many frames.
+constexpr int64_t kSummaryColumnFrames = 1024;
 
 // How the pass calls the channel functions attached to its channels (a
 // channel's Func and FuncState). Every call is made from one of three places
@@ -140,6 +160,42 @@ class DrawPass {
   // The shift in whole columns a move to newStartFrame makes.
   int64_t shiftFor(int64_t newStartFrame) const;
 
+  // A full pass over a recording from startFrame. Where the summary can
+  // serve (canSummarise) each column's extremes come from the cells it spans
+  // and from the frames of the part-cells at its ends that could hold a
+  // more extreme byte, so the tables are exactly those of a walk over every
+  // frame; otherwise every frame is walked.
+  void runRecording(OscModel& model, const PassGeometry& geometry, int64_t startFrame, const RecordingAccess& rec,
+                    int rebuildId = -1);
+  // The summary serves a pass of every channel whose columns span at least
+  // kSummaryColumnFrames frames, when no laid-out channel needs every frame:
+  // none in an averaging trace mode (its points are the mean pixel height)
+  // or with a per-sample function, and no spike filter (the summary holds
+  // the bytes as stored).
+  bool canSummarise(const OscModel& model, const PassGeometry& geometry, const RecordingAccess& rec) const;
+  bool summarised() const { return useSummary_; }  // the last pass read the summary
+
+  // A pass in two halves, so that the reading can run on another thread:
+  // computeColumns reads every column's extremes and sums (of a model of
+  // its own, stopping early when cancel is set: false), adoptColumns takes
+  // what another DrawPass computed and draws from it into this model, as
+  // runRecording would have drawn. Channels with functions are not served.
+  bool computeColumns(OscModel& model, const PassGeometry& geometry, int64_t startFrame, const RecordingAccess& rec,
+                      const std::atomic<bool>* cancel);
+  void adoptColumns(OscModel& model, const DrawPass& computed, const RecordingAccess& rec);
+
+  // Scrolling a recording either way: the screen from newStartFrame drawn
+  // exactly as a full pass from there would draw it. Columns whose frames
+  // are the very frames of a column of the last pass take that column's
+  // extremes and sums; only the others are read, from the summary or frame
+  // by frame as a full pass would. Returns the number of columns reused.
+  int64_t scrollTo(OscModel& model, int64_t newStartFrame, const RecordingAccess& rec);
+  // Whether scrollTo can reuse anything for a move to newStartFrame: the
+  // same geometry and layout, every channel built by the last pass, no
+  // per-sample function (it needs every frame in order), at least 50 frames
+  // per column and less than a screen's move.
+  bool canScroll(const OscModel& model, const PassGeometry& geometry, int64_t newStartFrame) const;
+
   int64_t framesDrawn() const { return hasPass_ ? lastK_ + 1 : 0; }
   int64_t lastDrawnFrame() const { return origin_ + lastK_; }
   int64_t screenStartFrame() const { return screenStart_; }
@@ -148,17 +204,32 @@ class DrawPass {
   void forget() { hasPass_ = false; }
 
  private:
-  // The open column of one channel.
-  struct ChannelState {
-    bool active = false;   // laid out and built in this pass
-    int byteIndex = -1;    // position of its byte in a frame; -1 for computed channels
+  // What a column of one channel holds: everything its points and table
+  // entries are made from.
+  struct ColumnStats {
     uint8_t rawMin = 255, rawMax = 0;
+    uint8_t firstRaw = 0;  // the byte of the column's first frame
+    bool fresh = true;     // no frame yet
     int64_t ySum = 0;      // for the averaging trace modes
     int64_t yCount = 0;
-    int64_t lastClosed = 0;
-    bool flushed = false;
   };
+  // The open column of one channel.
+  struct ChannelState : ColumnStats {
+    bool active = false;   // laid out and built in this pass
+    int byteIndex = -1;    // position of its byte in a frame; -1 for computed channels
+    int64_t lastClosed = 0;
+  };
+  // What a channel's points depend on besides its bytes: a scroll reuses
+  // columns only while these stay.
+  struct ChannelLayout {
+    int32_t baseY = 0, traceHeight = 0;
+    uint8_t inverted = 0, traceMode = 0;
+    int funcState = 0;
+    bool operator==(const ChannelLayout&) const = default;
+  };
+  static ChannelLayout layoutOf(const OscModel& model, size_t position);
 
+  bool beginChannel(OscModel& model, size_t i, int64_t firstColumn);
   void startChannels(OscModel& model, const uint8_t* firstFrame, int rebuildId);
   void walk(OscModel& model, const FrameChunkSource& source, int64_t firstK);
   void widen(OscModel& model, int64_t firstFrame, const uint8_t* frames, int64_t count);
@@ -176,6 +247,16 @@ class DrawPass {
                    PolylinePoint out[2]) const;
   void storeColumns(TChannelRecord& ch, const ChannelState& st, int32_t yHigh, int64_t from, int64_t column) const;
   void closeColumn(OscModel& model, int64_t column);
+  void closeChannelColumn(OscModel& model, size_t position, int64_t column);
+  ColumnStats& statsAt(size_t position, int64_t column);
+  void setUpChannels(OscModel& model, int rebuildId);
+  bool layOutColumns(int64_t startFrame, int64_t dataFrames);
+  void fillColumns(OscModel& model, int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec);
+  void walkColumnStats(OscModel& model, int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec);
+  void summariseColumnStats(int64_t fromColumn, int64_t toColumn, const RecordingAccess& rec);
+  void widenByFrames(int64_t first, int64_t end, const RecordingAccess& rec);
+  void widenByPartCell(int64_t first, int64_t end, int64_t cell, const RecordingAccess& rec);
+  void drawFromStats(OscModel& model, const RecordingAccess& rec);
   void drawOpenColumn(OscModel& model, int position);
   void addPoint(OscModel& model, int position, int32_t x, int32_t y);
   void finish(OscModel& model);
@@ -193,4 +274,12 @@ class DrawPass {
   int64_t openColumn_ = 0;   // column of lastK_
   int frameBytes_ = 0;
   std::vector<ChannelState> state_;
+  bool allChannels_ = false;  // the last pass built every laid-out channel
+  bool statsOnly_ = false;    // closing a column records it and draws nothing
+  bool useSummary_ = false;   // columns are read from the summary
+  bool columnsLaidOut_ = false;  // the last pass from stats had columns to fill
+  const std::atomic<bool>* cancel_ = nullptr;  // set: stop reading
+  std::vector<uint8_t> edgeFrames_;  // frames of part-cells
+  std::vector<ChannelLayout> layouts_;  // by list position, as the last pass drew
+  std::vector<ColumnStats> stats_;      // by list position x kMaxPlotColumns + plot column
 };

@@ -67,6 +67,8 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   functionCanvas_ = std::make_unique<TraceImageCanvas>(
       traceImage_, [this] { return QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()); });
   functions.Connect(pass);
+  summaryTimer_.setInterval(100);
+  connect(&summaryTimer_, &QTimer::timeout, this, [this] { checkSummary(); });
   functions.Canvas = functionCanvas_.get();
   functions.SetMetermode = [this](bool on) { setMetermode(on); };
   functions.SetMetercallback = [this](MeterCallback callback) { metercallback = std::move(callback); };
@@ -85,6 +87,8 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
 
 // The functions go after the members they call back into: they must not.
 ToscDrawWindow::~ToscDrawWindow() {
+  passJob_.cancel();
+  summaryTask_.stop();
   functions.SetMetermode = nullptr;
   functions.SetMetercallback = nullptr;
   functions.Canvas = nullptr;
@@ -287,16 +291,23 @@ void ToscDrawWindow::rollRedraw() {
 
 void ToscDrawWindow::fullPass() {
   if ((!model.showingFile() && !model.showingLive()) || model.redrawSuspended()) return;
+  passJob_.cancel();  // a newer request
   model.ReadoutColumn = -1;
   applyScaleWithWindow();
   if (!haveImages_ || imageSize_ != size()) resizeImages();
-  traceImage_.fill(toQColor(BackgroundColor));
   model.computeBaseY();
   PassGeometry g = currentGeometry();
   g.rate = passRate();
+  if (model.showingFile() && startPassJob(g)) {
+    referenceHeight_ = height();
+    model.RebuildChannel = -1;
+    update();
+    return;
+  }
+  traceImage_.fill(toQColor(BackgroundColor));
   const SampleStore::Cursor cursor = model.store.cursor();
   if (model.showingFile())
-    pass.run(model, g, position_, recordingFramesFrom(model, position_), model.RebuildChannel);
+    pass.runRecording(model, g, position_, recordingAccess(model), model.RebuildChannel);
   else if (RollMode)
     rollFullPass();
   else
@@ -310,26 +321,59 @@ void ToscDrawWindow::fullPass() {
   update();
 }
 
+// Whether a full pass over the screen would read long: many frames that no
+// summary spares.
+bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
+  if (!PassJob::serves(model) || pass.canSummarise(model, geometry, recordingAccess(model))) return false;
+  const int64_t frames = std::min<int64_t>(geometry.lastFrame() + 1, int64_t(model.filelen) - position_);
+  const int64_t slow = SlowPassBytes >= 0 ? SlowPassBytes : PassJob::slowBytes(model);
+  return frames * model.StoredChannelCount >= slow;
+}
+
+bool ToscDrawWindow::startPassJob(const PassGeometry& geometry) {
+  if (model.RebuildChannel != -1 || !expectedSlow(geometry)) return false;
+  passJob_.start(model, geometry, position_, [this] {
+    QMetaObject::invokeMethod(this, [this] { adoptPassJob(); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+// The job's columns drawn into the view, unless a newer request came first.
+void ToscDrawWindow::adoptPassJob() {
+  std::unique_ptr<DrawPass> computed = passJob_.take();
+  if (!computed) return;
+  traceImage_.fill(toQColor(BackgroundColor));
+  model.computeBaseY();
+  pass.adoptColumns(model, *computed, recordingAccess(model));
+  spanChanged_ = false;
+  afterPass();
+  onUpdateAxis();
+  update();
+}
+
 // What follows from a pass: where the time markers stand and what the pulse
 // readouts measure over the frames now shown.
 void ToscDrawWindow::afterPass() {
+  drawnBeginSeconds_ = beginSeconds_;
   model.setShownSpan({model.showingFile(), position_, samplesPerScreen(), plotLeft(), plotWidth()});
   measurePulseReadouts();
 }
 
-// Scrolling forward by less than a screen keeps the columns already drawn.
+// Scrolling by less than a screen, either way, keeps the columns whose
+// frames stay the same and walks only the others.
 bool ToscDrawWindow::scrollPass() {
   if (!model.showingFile() || model.redrawSuspended() || spanChanged_ || model.RebuildChannel != -1 ||
       !haveImages_ || imageSize_ != size())
     return false;
   PassGeometry g = currentGeometry();
   g.rate = passRate();
-  if (!pass.canContinue(g, position_)) return false;
-  const int64_t shift = pass.shiftFor(position_);
-  if (shift == 0) return true;
+  model.computeBaseY();
+  // A screen that reads long is read by a job, a running one is outdated.
+  if (passJob_.pending() || expectedSlow(g) || !pass.canScroll(model, g, position_)) return false;
+  if (pass.shiftFor(position_) == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
   traceImage_.fill(toQColor(BackgroundColor));
-  pass.continueFrom(model, position_, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
+  pass.scrollTo(model, position_, recordingAccess(model));
   model.store.setCursor(cursor);
   model.ReadoutColumn = -1;
   afterPass();
@@ -443,13 +487,36 @@ void ToscDrawWindow::setM2color(TColor color) {
 void ToscDrawWindow::readRecording(const std::string& path, int mode, int64_t startPosition) {
   model.Width = width();
   model.Height = height();
+  passJob_.cancel();
+  summaryTask_.stop();
+  summaryTimer_.stop();
   pass.forget();
   model.ReadoutColumn = -1;
   position_ = 0;
   model.readRecording(path, mode, startPosition);
+  if (mode == kShowRecording && int64_t(model.filelen) >= kSummaryFromFrames) {
+    summaryTask_.start(path);
+    summaryTimer_.start();
+  }
+}
+
+// The summary, once built, serves the passes from then on; the picture it
+// gives is the one already shown, so nothing is redrawn. A damaged block it
+// came across is reported as the display reports one.
+void ToscDrawWindow::checkSummary() {
+  if (!summaryTask_.finished()) {
+    onSummaryProgress(summaryTask_.progress());
+    return;
+  }
+  summaryTimer_.stop();
+  model.takeSummary(summaryTask_.take());
+  onSummaryProgress(-1);
 }
 
 void ToscDrawWindow::closeRecording() {
+  passJob_.cancel();
+  summaryTask_.stop();
+  summaryTimer_.stop();
   model.Close();
   pass.forget();
   haveImages_ = false;
@@ -565,7 +632,7 @@ TimeAxisInput ToscDrawWindow::timeAxisInput() const {
   axis.W = plotWidth();
   axis.ScreenLengthMS = model.ScreenLengthMS;
   axis.TicksTime = TicksTime;
-  axis.BeginSeconds = model.showingFile() ? beginSeconds_ : 0;
+  axis.BeginSeconds = model.showingFile() ? drawnBeginSeconds_ : 0;
   return axis;
 }
 

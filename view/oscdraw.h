@@ -6,6 +6,7 @@
 // them without a window.
 #pragma once
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "view/multicast.h"
 #include "view/oscmodel.h"
 #include "view/overlays.h"
+#include "view/passjob.h"
 #include "view/pulsereadout.h"
+#include "view/summarytask.h"
 #include "view/timeaxis.h"
 
 class QPainter;
@@ -81,6 +84,9 @@ class ToscDrawWindow : public QWidget {
   // windows follow the position, the markers and the selection: these take
   // any number of listeners.
   Multicast<> onChangePosition, onhandmove, onHmarkerMoved, onVmarkerMoved, onsetselected, onUpdateAxis;
+  // While the summary of a shown recording is built after opening: per
+  // mille of it done; -1 once it is done (or given up).
+  Multicast<int> onSummaryProgress;
   std::function<void()> onnchheight;
   std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
@@ -126,9 +132,18 @@ class ToscDrawWindow : public QWidget {
   void setOverlayMode(bool on);
 
   // --- Loading ---
-  // Reads a recording (modes as OscModel::ReadRecording). Throws RecordingError.
+  // Reads a recording (modes as OscModel::readRecording). Throws RecordingError.
   void readRecording(const std::string& path, int mode, int64_t startPosition = 0);
   void closeRecording();
+  // A recording of at least this many frames gets a summary after opening;
+  // a shorter one is read whole faster than a summary is built.
+  static constexpr int64_t kSummaryFromFrames = kSummaryColumnFrames * 2000;
+  bool buildingSummary() const { return summaryTask_.running(); }
+  // A pass over a recording that reads at least this many bytes (and no
+  // summary can spare) reads on another thread; the picture shown stays
+  // until it is done. -1: about 50 ms of reading (PassJob::SlowBytes).
+  int64_t SlowPassBytes = -1;
+  bool passPending() const { return passJob_.pending(); }
   // Live data: `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included), so that a triggered screen
   // shows its edge where the loop wants it. The shift is kept in frames: a
@@ -241,8 +256,18 @@ class ToscDrawWindow : public QWidget {
   void drawMeter(QPainter& painter);
   void updateCursor(QPoint point);
 
+  void checkSummary();
+  bool startPassJob(const PassGeometry& geometry);
+  bool expectedSlow(const PassGeometry& geometry);
+  void adoptPassJob();
+
+  PassJob passJob_;
+
+  SummaryTask summaryTask_;
+  QTimer summaryTimer_;
   int64_t position_ = 0;
   long double beginSeconds_ = 0;
+  long double drawnBeginSeconds_ = 0;  // of the screen the traces show (the time axis follows it)
   int triggerLineId_ = -1;
   int triggerLineCode_ = 0;
   int32_t previousScreenLengthMS_ = 1000;

@@ -465,8 +465,15 @@ void OscModel::createBaseMarkers() {
 
 // --- Loading ---
 
+void OscModel::takeSummary(std::shared_ptr<const MinMaxSummary> summary) {
+  if (!summary) return;
+  Summary = std::move(summary);
+  for (int64_t block : Summary->badBlocks) store.noteBadBlock(block);
+}
+
 void OscModel::Close() {
   store.close();
+  Summary.reset();
   if (onResizeBitmaps && !Channels.empty()) onResizeBitmaps();
   filename_.clear();
   showingFile_ = false;

@@ -12,6 +12,7 @@
 #include "recording/channels.h"
 #include "recording/recformat.h"
 #include "recording/samplestore.h"
+#include "recording/summary.h"
 #include "view/markers.h"
 #include "view/multicast.h"
 
@@ -174,6 +175,13 @@ class OscModel {
   int32_t freq = 0;
   int32_t freqDiv = 0;
   int StoredChannelCount = 0;           // N, bytes per frame
+  // The extremes of the shown recording per run of frames, once built (the
+  // widget builds it off the GUI thread after opening); passes over long
+  // spans read it instead of every frame. Dropped with the recording.
+  std::shared_ptr<const MinMaxSummary> Summary;
+  // Takes a summary built of the shown recording; the damaged blocks it came
+  // across are reported as the display reports one (once each).
+  void takeSummary(std::shared_ptr<const MinMaxSummary> summary);
 
   // --- Live data: the frames a live view may draw and measure ---
   // Frames are numbered as the pass numbers them. In order, frame f lies at

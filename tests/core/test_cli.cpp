@@ -347,3 +347,19 @@ TEST(Cli, MotortestPrintsOneLinePerPass) {
     EXPECT_TRUE(bad.out.empty());
   }
 }
+
+// A picture at a position is one pass, wherever the position lies; --time
+// adds the drawing time of the screen.
+TEST(Cli, RenderDrawsThePictureInOnePass) {
+  TempDir dir;
+  const std::string path = dir.file("square.osd");
+  writeTypedRecording(path, {{1, 9, squareWave(50000, 30, 70, 20, 200)}}, 10000);
+  for (const char* position : {"0", "20000", "999999"}) {
+    CliRun run = runCli(dir, "render " + path + " " + dir.file("o.png") + " --screen-ms 500 --time --position " +
+                                 position);
+    EXPECT_EQ(run.exitCode, 0) << position << ": " << run.err;
+    EXPECT_NE(run.out.find("passes 1\n"), std::string::npos) << position << ": " << run.out;
+    EXPECT_EQ(run.out.rfind("pass_ms ", 0), 0u) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("o.png")));
+  }
+}

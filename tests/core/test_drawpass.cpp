@@ -4,6 +4,7 @@
 #include <random>
 
 #include "view/oscmodel.h"
+#include "recording/summary.h"
 #include "view/drawpass.h"
 
 namespace {
@@ -293,4 +294,256 @@ TEST(DrawPass, ScrollingReusesTheColumnsAlreadyComputed) {
   }
   for (int x = 61; x < 1050; ++x) ASSERT_EQ(pass.FirstFrame[size_t(x)], full.FirstFrame[size_t(x)]) << x;
   EXPECT_FALSE(pass.canContinue(g, 40000)) << "backwards needs a full pass";
+}
+
+namespace {
+
+// Frames from an absolute frame on, in pieces, counting what is walked, and
+// a few frames anywhere.
+RecordingAccess framesOf(const std::vector<uint8_t>& data, int frameBytes, int64_t piece, int64_t& walked) {
+  RecordingAccess rec;
+  rec.frames = int64_t(data.size()) / frameBytes;
+  rec.readFrames = [&data, frameBytes](int64_t first, int64_t count, uint8_t* dest) {
+    count = std::clamp<int64_t>(int64_t(data.size()) / frameBytes - first, 0, count);
+    std::copy_n(data.begin() + first * frameBytes, count * frameBytes, dest);
+    return count;
+  };
+  rec.framesFrom = [&data, frameBytes, piece, &walked](int64_t from) -> FrameChunkSource {
+    auto at = std::make_shared<int64_t>(from);
+    return [&data, frameBytes, piece, &walked, at](const uint8_t*& frames, int64_t& count) {
+      const int64_t total = int64_t(data.size()) / frameBytes;
+      if (*at >= total) return false;
+      frames = data.data() + *at * frameBytes;
+      count = std::min(piece, total - *at);
+      *at += count;
+      walked += count;
+      return true;
+    };
+  };
+  return rec;
+}
+
+// Everything a pass leaves for drawing and reading, channel by channel.
+void expectSamePass(const OscModel& a, const DrawPass& passA, const OscModel& b, const DrawPass& passB,
+                    const std::string& where) {
+  for (size_t x = 0; x < size_t(kFrameTableColumns); ++x) {
+    ASSERT_EQ(passA.FirstFrame[x], passB.FirstFrame[x]) << where << " x " << x;
+    ASSERT_EQ(passA.LastFrame[x], passB.LastFrame[x]) << where << " x " << x;
+  }
+  const size_t columns = size_t(passB.lastColumn() - passB.geometry().plotLeft + 1);
+  for (size_t i = 0; i < b.Channels.size(); ++i) {
+    const TChannelRecord& ca = *a.Channels[i].rec;
+    const TChannelRecord& cb = *b.Channels[i].rec;
+    ASSERT_EQ(ca.PointCount, cb.PointCount) << where << " channel " << i;
+    for (int p = 0; p <= cb.PointCount; ++p) {
+      ASSERT_EQ(ca.Points[size_t(p)].x, cb.Points[size_t(p)].x) << where << " channel " << i << " point " << p;
+      ASSERT_EQ(ca.Points[size_t(p)].y, cb.Points[size_t(p)].y) << where << " channel " << i << " point " << p;
+    }
+    EXPECT_EQ(ca.RawAtMaxY, cb.RawAtMaxY) << where;
+    EXPECT_EQ(ca.RawAtMinY, cb.RawAtMinY) << where;
+    for (size_t c = 0; c < columns; ++c) {
+      ASSERT_EQ(ca.ColY[c], cb.ColY[c]) << where << " channel " << i << " column " << c;
+      ASSERT_EQ(ca.ColMax[c], cb.ColMax[c]) << where << " channel " << i << " column " << c;
+      ASSERT_EQ(ca.ColMin[c], cb.ColMin[c]) << where << " channel " << i << " column " << c;
+      ASSERT_EQ(ca.ColPoint[c], cb.ColPoint[c]) << where << " channel " << i << " column " << c;
+    }
+  }
+}
+
+}  // namespace
+
+// A scroll either way leaves what a full pass from the new start leaves,
+// and walks only the columns whose frames are new when the move is a whole
+// number of columns.
+TEST(DrawPass, ScrollingEitherWayEqualsAFullPass) {
+  struct Move {
+    int64_t from, to;
+    bool whole;  // by whole columns of frames: most columns are reused
+  };
+  struct Case {
+    int channels;
+    int32_t rate, screenMs, plotWidth;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      // 100 frames per column: moves by multiples of 200 keep every column's frames.
+      {3, 100000, 1000, 1000, {{50000, 70000, true}, {70000, 50000, true}, {50000, 50400, true}, {50400, 50000, true},
+                               {50000, 50037, false}, {50037, 10, false}, {150000, 249000, true}, {249000, 150000, true}}},
+      // 163.93... frames per column: no move keeps all of them.
+      {2, 200000, 1000, 1220, {{100000, 130000, false}, {130000, 100017, false}}},
+      // The end of the recording within the screen.
+      {5, 50000, 2000, 700, {{100000, 180000, true}, {180000, 120000, true}}},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    OscModel model, fresh;
+    buildModel(model, c.channels, random);
+    for (int id = 1; id <= c.channels; ++id) {  // the same layout, inverted channels and trace modes included
+      const TChannelRecord& ch = *model.channelById(id);
+      fresh.addChannel(id, "c", 0, 1500, 1, 9, "");
+      TChannelRecord& to = *fresh.channelById(id);
+      to.BandHeight = ch.BandHeight;
+      to.TraceMode = ch.TraceMode;
+      fresh.setInverted(id, ch.Inverted != 0);
+      fresh.setTraceHeight(id, ch.TraceHeight);
+    }
+    fresh.computeBaseY();
+    const int64_t frames = 250000;
+    const std::vector<uint8_t> data = signalFrames(c.channels, frames, random);
+    const PassGeometry g{60, c.plotWidth, c.screenMs, c.rate, 0};
+    for (const Move& m : c.moves) {
+      const std::string where = std::to_string(c.channels) + " channels, " + std::to_string(m.from) + " -> " +
+                                std::to_string(m.to);
+      DrawPass pass, full;
+      int64_t walked = 0;
+      pass.run(model, g, m.from, framesOf(data, c.channels, 7777, walked).framesFrom(m.from));
+      ASSERT_TRUE(pass.canScroll(model, g, m.to)) << where;
+      walked = 0;
+      const int64_t reused = pass.scrollTo(model, m.to, framesOf(data, c.channels, 7777, walked));
+      int64_t fullWalk = 0;
+      full.run(fresh, g, m.to, framesOf(data, c.channels, 7777, fullWalk).framesFrom(m.to));
+      expectSamePass(model, pass, fresh, full, where);
+      if (m.whole) {
+        EXPECT_GT(reused, 0) << where;
+        const int64_t moved = std::abs(m.to - m.from) + 2 * 7777;
+        EXPECT_LE(walked, std::min(moved, fullWalk)) << where;
+      }
+    }
+  }
+}
+
+TEST(DrawPass, NoScrollWhereTheLastPassCannotServe) {
+  OscModel model;
+  std::mt19937 random(3);
+  buildModel(model, 2, random);
+  const std::vector<uint8_t> data = signalFrames(2, 300000, random);
+  const PassGeometry g{60, 1000, 1000, 100000, 0};
+  DrawPass pass;
+  int64_t walked = 0;
+  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked).framesFrom(120000));
+  EXPECT_TRUE(pass.canScroll(model, g, 30000));
+  EXPECT_FALSE(pass.canScroll(model, g, 10000)) << "a screen back";
+  EXPECT_FALSE(pass.canScroll(model, g, 230001)) << "a screen on";
+  PassGeometry narrow = g;
+  narrow.plotWidth = 999;
+  EXPECT_FALSE(pass.canScroll(model, narrow, 120500)) << "another width";
+  model.setTraceHeight(1, model.channelById(1)->TraceHeight + 1);
+  EXPECT_FALSE(pass.canScroll(model, g, 120500)) << "another trace height";
+  model.setTraceHeight(1, model.channelById(1)->TraceHeight - 1);
+  EXPECT_TRUE(pass.canScroll(model, g, 120500));
+  pass.run(model, g, 120000, framesOf(data, 2, 100000, walked).framesFrom(120000), 2);
+  EXPECT_FALSE(pass.canScroll(model, g, 120500)) << "one channel rebuilt";
+  const PassGeometry dense{60, 1000, 100, 100000, 0};  // 10 frames per column
+  pass.run(model, dense, 100000, framesOf(data, 2, 100000, walked).framesFrom(100000));
+  EXPECT_FALSE(pass.canScroll(model, dense, 120500)) << "too few frames per column";
+}
+
+namespace {
+
+// Rare spikes on a noisy line: the extreme of a column then often lies in
+// the part-cell at one of its ends.
+std::vector<uint8_t> spikyFrames(int channels, int64_t frames, std::mt19937& random) {
+  std::vector<uint8_t> data = signalFrames(channels, frames, random);
+  for (int64_t f = 0; f < frames; ++f)
+    for (int k = 1; k < channels; k += 2) {
+      uint8_t& v = data[size_t(f * channels + k)];
+      v = uint8_t(120 + random() % 9);
+      if (random() % 20000 == 0) v = uint8_t(random() % 2 ? 5 + random() % 40 : 200 + random() % 50);
+    }
+  return data;
+}
+
+std::shared_ptr<MinMaxSummary> summaryOf(const std::vector<uint8_t>& data, int channels) {
+  auto summary = std::make_shared<MinMaxSummary>(channels, int64_t(data.size()) / channels);
+  // In odd pieces, as blocks arrive.
+  for (int64_t f = 0, total = int64_t(data.size()) / channels; f < total; f += 99999)
+    summary->add(data.data() + f * channels, std::min<int64_t>(99999, total - f));
+  summary->finish();
+  return summary;
+}
+
+void copyLayout(const OscModel& from, OscModel& to) {
+  for (size_t i = 0; i < from.Channels.size(); ++i) {
+    const TChannelRecord& ch = *from.Channels[i].rec;
+    to.addChannel(ch.Id, "c", 0, 1500, 1, 9, "");
+    TChannelRecord& copy = *to.channelById(ch.Id);
+    copy.BandHeight = ch.BandHeight;
+    copy.TraceMode = ch.TraceMode;
+    to.setInverted(ch.Id, ch.Inverted != 0);
+    to.setTraceHeight(ch.Id, ch.TraceHeight);
+  }
+  to.computeBaseY();
+}
+
+}  // namespace
+
+// A pass that reads the summary leaves exactly what a walk over every frame
+// leaves, at any zoom and position; channels in the averaging trace modes
+// make the pass walk every frame, since their points are mean heights.
+TEST(DrawPass, SummarisedPassEqualsTheWalkOverEveryFrame) {
+  struct Case {
+    int channels;
+    int32_t screenMs, plotWidth;
+    int64_t start;
+    int traceMode;  // of every channel; -1: each its own
+  };
+  const int32_t rate = 100000;
+  const int64_t frames = 3000000;
+  const Case cases[] = {
+      {1, 12000, 1000, 0, 0},         // 1200 frames per column
+      {2, 29999, 1220, 12345, 0},     // 2458.9...
+      {3, 30000, 700, 777777, 0},     // 4285.7...
+      {5, 30000, 523, 2000001, 0},    // the recording ends within the screen
+      {8, 29000, 1999, 99, 0},        // 1450.7...
+      {2, 30000, 1000, 1000, 1},      // averaging: every frame
+      {3, 20000, 900, 500, 2},
+      {4, 20000, 900, 100256, -1},
+      {2, 5000, 1000, 0, 0},          // 500 frames per column: every frame
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    OscModel model, plain;
+    buildModel(model, c.channels, random);
+    for (int id = 1; id <= c.channels; ++id)
+      if (c.traceMode >= 0) model.channelById(id)->TraceMode = uint8_t(c.traceMode);
+    copyLayout(model, plain);
+    const std::vector<uint8_t> data = spikyFrames(c.channels, frames, random);
+    const std::shared_ptr<MinMaxSummary> summary = summaryOf(data, c.channels);
+    int64_t walked = 0, read = 0;
+    RecordingAccess rec = framesOf(data, c.channels, 65536, walked);
+    rec.summary = summary.get();
+    const auto readFrames = rec.readFrames;
+    rec.readFrames = [&](int64_t first, int64_t count, uint8_t* dest) {
+      read += count;
+      return readFrames(first, count, dest);
+    };
+    const PassGeometry g{60, c.plotWidth, c.screenMs, rate, 0};
+    const std::string where = std::to_string(c.channels) + " channels, " + std::to_string(c.screenMs) + " ms over " +
+                              std::to_string(c.plotWidth) + " from " + std::to_string(c.start);
+    DrawPass pass, full;
+    pass.runRecording(model, g, c.start, rec);
+    int64_t fullWalk = 0;
+    full.run(plain, g, c.start, framesOf(data, c.channels, 65536, fullWalk).framesFrom(c.start));
+    expectSamePass(model, pass, plain, full, where);
+    const bool everyFrame = c.traceMode != 0 || int64_t(c.screenMs) * rate / 1000 / c.plotWidth < kSummaryColumnFrames;
+    EXPECT_EQ(pass.summarised(), !everyFrame) << where;
+    if (!everyFrame) {
+      EXPECT_EQ(walked, 0) << where;
+      EXPECT_LT(read, fullWalk / 4) << where;  // part-cells only
+    }
+
+    // Scrolls by a few columns and by odd frame counts, either way.
+    for (int64_t to : {c.start + 40 * int64_t(c.screenMs) * rate / 1000 / c.plotWidth, c.start + 54321, c.start + 7}) {
+      if (!pass.canScroll(model, g, to) || to >= frames) continue;
+      pass.scrollTo(model, to, rec);
+      full.run(plain, g, to, framesOf(data, c.channels, 65536, fullWalk).framesFrom(to));
+      expectSamePass(model, pass, plain, full, where + " scrolled to " + std::to_string(to));
+    }
+    const int64_t back = std::max<int64_t>(0, c.start - 12345);
+    if (pass.canScroll(model, g, back)) {
+      pass.scrollTo(model, back, rec);
+      full.run(plain, g, back, framesOf(data, c.channels, 65536, fullWalk).framesFrom(back));
+      expectSamePass(model, pass, plain, full, where + " scrolled back");
+    }
+  }
 }

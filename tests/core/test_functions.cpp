@@ -495,7 +495,7 @@ TEST(ChannelMath, SumAndProductOfValuesOnDifferentRanges) {
   }
 }
 
-// A scroll forward continues the pass instead of starting it again; the
+// A scroll reuses the columns of the last pass instead of walking them again; the
 // whole-screen functions still recompute the whole screen, as a full pass
 // would.
 TEST(FunctionChannels, ScrollingForwardGivesWhatAFullPassGives) {
@@ -509,7 +509,8 @@ TEST(FunctionChannels, ScrollingForwardGivesWhatAFullPassGives) {
   Shown shown({{1, 0, samples}}, 20000, 5000);
   TChFunction* duty = shown.apply(3, 1, 1);
   const int64_t to = 23456;
-  ASSERT_TRUE(shown.view.pass.canContinue(shown.view.geometry(), to));
+  shown.view.model.computeBaseY();
+  ASSERT_TRUE(shown.view.pass.canScroll(shown.view.model, shown.view.geometry(), to));
   const int passes = shown.view.pass.passCount();
   shown.view.moveTo(to);
   ASSERT_EQ(shown.view.pass.passCount(), passes + 1);

@@ -2,6 +2,8 @@
 // reading and random access.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "recording/compressedwriter.h"
 #include "recording/cp1251.h"
 #include "recording/formatfloat.h"
@@ -291,21 +293,69 @@ TEST(CompressedRecording, EmptyRecordingOpensEmpty) {
   EXPECT_EQ(model.store.readNextDisplayBlock(), 0);
 }
 
+// A compressed recording of `channels` channels (ids 1, 2, ...) holding
+// the interleaved frames `data`.
+std::string writeCompressed(const TempDir& dir, const std::string& name, int channels, int32_t totalRate,
+                            const std::vector<uint8_t>& data) {
+  const std::string path = dir.file(name);
+  CompressedRecordingWriter::Setup setup;
+  setup.channels.resize(size_t(channels));
+  for (int k = 0; k < channels; ++k) setup.channels[size_t(k)].id = uint8_t(k + 1);
+  setup.totalRate = totalRate;
+  setup.frameCount = data.size() / size_t(channels);
+  CompressedRecordingWriter writer(path, setup);
+  writer.appendFrames(data.data(), data.size());
+  writer.finish();
+  return path;
+}
+
+// Decoded blocks are kept up to the cache's capacity: a block read again
+// costs no decoding until it is the one used longest ago and room is
+// needed; the spike filter works on a copy, never on the kept bytes.
+TEST(CompressedRecording, DecodedBlocksAreKeptLeastRecentlyUsedFirstOut) {
+  const auto spiky = [](uint64_t frame) { return uint8_t(frame % 50 == 7 ? 250 : 100 + frame % 3); };
+  TempDir dir;
+  std::vector<uint8_t> data(500000);  // five blocks of 100000 bytes
+  for (size_t f = 0; f < data.size(); ++f) data[f] = spiky(f);
+  const std::string path = writeCompressed(dir, "kept.osd", 1, 10000, data);
+  OscModel model;
+  model.readRecording(path, kShowRecording);
+  SampleStore& store = model.store;
+  store.decodedBlocks().setCapacity(3 * 100000);
+  const struct {
+    int64_t block;
+    int64_t decodedAfter;
+  } reads[] = {{0, 1}, {1, 2}, {2, 3}, {1, 3}, {0, 3}, {3, 4}, {0, 4}, {2, 5}, {4, 6}, {3, 7}, {4, 7}};
+  for (const auto& r : reads) {
+    store.seekToBlock(r.block);
+    ASSERT_EQ(store.readNextDisplayBlock(), 100000);
+    EXPECT_EQ(store.displayBuffer()[77], spiky(uint64_t(r.block) * 100000 + 77)) << r.block;
+    EXPECT_EQ(store.unitsDecoded(), r.decodedAfter) << "block " << r.block;
+    EXPECT_LE(store.decodedBlocks().bytesHeld(), 3 * 100000);
+  }
+  // Random access shares the kept blocks.
+  EXPECT_EQ(model.rawSample(300005, 0), spiky(300005));
+  EXPECT_EQ(store.unitsDecoded(), 7);
+
+  model.setFilter(1, 50);  // takes the spikes out
+  store.seekToBlock(4);
+  store.readNextDisplayBlock();
+  const std::vector<uint8_t> filtered(store.displayBuffer(), store.displayBuffer() + 100000);
+  model.setFilter(1, 0);
+  store.seekToBlock(4);
+  store.readNextDisplayBlock();
+  EXPECT_EQ(store.unitsDecoded(), 7);
+  int changed = 0;
+  for (int64_t i = 0; i < 100000; ++i) {
+    ASSERT_EQ(store.displayBuffer()[i], spiky(uint64_t(400000 + i))) << i;
+    changed += filtered[size_t(i)] != store.displayBuffer()[i];
+  }
+  EXPECT_GT(changed, 0);
+}
+
 TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
   TempDir dir;
-  const std::string path = dir.file("bad.osd");
-  CompressedRecordingWriter::Setup setup;
-  setup.channels.resize(2);
-  setup.channels[0].id = 1;
-  setup.channels[1].id = 2;
-  setup.totalRate = 20000;
-  setup.frameCount = 300000;
-  {
-    CompressedRecordingWriter writer(path, setup);
-    std::vector<uint8_t> data = frames(0, 300000, 2);
-    writer.appendFrames(data.data(), data.size());
-    writer.finish();
-  }
+  const std::string path = writeCompressed(dir, "bad.osd", 2, 20000, frames(0, 300000, 2));
   // Block 1's unit claims to expand to more than a block buffer holds.
   SampleStore probe;
   probe.open(path, false);
@@ -336,6 +386,62 @@ TEST(CompressedRecording, CorruptBlockIsReportedOnceAndSkipped) {
   std::vector<uint8_t> buffer(size_t(store.blockBytes()));
   EXPECT_THROW(store.nextStreamBlock(buffer.data()), ECorruptFile);
   EXPECT_EQ(model.rawSample(5, 1), sampleAt(5, 1));
+
+  // The summary, read through its own file, sees the flat line too and
+  // names the block; the view already told of it, so telling again is silent.
+  std::atomic<bool> cancel{false};
+  std::atomic<int> progress{0};
+  const std::shared_ptr<MinMaxSummary> summary = buildSummary(path, cancel, progress);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(progress, 1000);
+  EXPECT_EQ(summary->badBlocks, std::vector<int64_t>{1});
+  for (int64_t cell : {int64_t(100000 / 256 + 1), int64_t(199999 / 256 - 1)})
+    for (int k : {0, 1}) {
+      EXPECT_EQ(summary->cellMin(k, cell), 128);
+      EXPECT_EQ(summary->cellMax(k, cell), 128);
+    }
+  uint8_t low = 255, high = 0;
+  for (uint64_t f = 256 * 7; f < 256 * 8; ++f) {
+    low = std::min(low, sampleAt(f, 1));
+    high = std::max(high, sampleAt(f, 1));
+  }
+  EXPECT_EQ(summary->cellMin(1, 7), low);
+  EXPECT_EQ(summary->cellMax(1, 7), high);
+  model.takeSummary(summary);
+  EXPECT_EQ(messages.size(), 1u);
+  uint8_t frame[2];
+  EXPECT_EQ(store.copyFrames(150000, 1, frame), 1);
+  EXPECT_EQ(frame[0], 128);
+  EXPECT_EQ(store.copyFrames(250000, 1, frame), 1);
+  EXPECT_EQ(frame[1], sampleAt(250000, 1));
+
+  // A view that never drew the block hears of it once, from the summary.
+  OscModel fresh;
+  messages.clear();
+  fresh.onmessage = [&](const std::string& m) { messages.push_back(m); };
+  fresh.readRecording(path, kShowRecording);
+  fresh.takeSummary(summary);
+  fresh.takeSummary(summary);
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+// Building stops when cancelled and gives nothing for a file it cannot
+// read; the levels answer for a run of any length.
+TEST(CompressedRecording, SummaryBuildingCanBeCancelled) {
+  TempDir dir;
+  const std::string path = writeCompressed(dir, "c1.osd", 1, 10000, frames(0, 300000, 1));
+  std::atomic<bool> cancel{true};
+  std::atomic<int> progress{0};
+  EXPECT_EQ(buildSummary(path, cancel, progress), nullptr);
+  cancel = false;
+  EXPECT_EQ(buildSummary(dir.file("missing.osd"), cancel, progress), nullptr);
+  const std::shared_ptr<MinMaxSummary> summary = buildSummary(path, cancel, progress);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->cells(), (300000 + 255) / 256);
+  uint8_t low = 255, high = 0;
+  summary->widen(0, 0, summary->cells(), low, high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 255);
 }
 
 // Versions without stored limits take them from the range code; a code

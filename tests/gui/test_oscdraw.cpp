@@ -1,6 +1,7 @@
 // ToscDrawWindow under the offscreen platform: time base, layout operations
 // and where the picture puts a trace.
 #include <QtTest>
+#include <cmath>
 
 #include "view/oscmodel.h"
 #include "tests/support/guardedbuffer.h"
@@ -354,19 +355,124 @@ class TestOscDraw : public QObject {
     view.picture();
   }
 
-  void scrollingForwardContinuesThePass() {
+  // A scroll either way draws once and shows what a view opened at the new
+  // position shows, to the pixel, with the same tables under the pointer.
+  void scrollingEitherWayDrawsWhatAFreshViewDraws() {
     TempDir dir;
+    const std::string path = recording(dir, "long.osd", 3, 100000, 300000, [](int32_t f, int k) {
+      return uint8_t(k == 0 ? f / 97 : k == 1 ? ((f / 1234) % 2 ? 40 : 220) : (f * 2654435761u) >> 24);
+    });
     ToscDrawWindow view;
-    view.resize(1070, 300);  // 1000 plot columns
-    view.readRecording(recording(dir, "long.osd", 1, 100000, 300000, [](int32_t f, int) { return uint8_t(f / 97); }),
-                       kShowRecording);
+    view.resize(1070, 300);  // 1000 plot columns, 100 frames per column
+    view.readRecording(path, kShowRecording);
+    view.model.setInverted(2, true);
+    view.model.channelById(3)->TraceMode = 2;
+    view.redraw();
     const int passes = view.pass.passCount();
     view.setPosition(10);  // less than a column: nothing to draw
     QCOMPARE(view.pass.passCount(), passes);
+    int drawn = passes;
+    for (int64_t to : {50000, 20000, 20137, 120000, 60000}) {
+      view.setPosition(to);
+      QCOMPARE(view.pass.passCount(), ++drawn);
+      ToscDrawWindow fresh;
+      fresh.resize(view.size());
+      fresh.readRecording(path, kShowRecording, to);
+      fresh.model.setInverted(2, true);
+      fresh.model.channelById(3)->TraceMode = 2;
+      fresh.redraw();
+      QCOMPARE(view.pass.screenStartFrame(), to);
+      QVERIFY2(view.picture() == fresh.picture(), qPrintable(QString("at %1").arg(to)));
+      for (int x = view.plotLeft(); x <= view.plotLeft() + view.plotWidth(); ++x) {
+        QCOMPARE(view.pass.frameAtColumn(x), fresh.pass.frameAtColumn(x));
+        QCOMPARE(view.pass.lastFrameAtColumn(x), fresh.pass.lastFrameAtColumn(x));
+      }
+      for (int id = 1; id <= 3; ++id)
+        QVERIFY(view.model.channelById(id)->ColMax == fresh.model.channelById(id)->ColMax);
+    }
+  }
+
+  // A long recording gets its summary after opening, on another thread,
+  // telling its progress; passes over long spans then read the summary and
+  // draw what they drew without it.
+  void aLongRecordingIsSummarisedAfterOpening() {
+    TempDir dir;
+    const int32_t frames = int32_t(ToscDrawWindow::kSummaryFromFrames + 5000);
+    const std::string path = recording(dir, "long.osd", 2, 100000, frames, [](int32_t f, int k) {
+      return uint8_t(k == 0 ? 128 + 100 * std::sin(f / 3000.0) : ((f / 777) % 2 ? 30 : 220) + (f % 11 == 0 ? 20 : 0));
+    });
+    ToscDrawWindow view;
+    view.resize(1070, 300);
+    std::vector<int> progress;
+    view.onSummaryProgress.connect([&](int permille) { progress.push_back(permille); });
+    view.setScreenLengthMS(frames / 100);  // the whole recording
+    view.readRecording(path, kShowRecording);
+    QVERIFY(!view.pass.summarised());
+    const QImage walked = view.picture();
+    QTRY_VERIFY(view.model.Summary != nullptr);
+    QCOMPARE(progress.back(), -1);
+    QVERIFY(!view.buildingSummary());
+    view.redraw();
+    QVERIFY(view.pass.summarised());
+    QVERIFY(view.picture() == walked);
+    view.setPosition(12345);  // no whole screen to move: nothing moves
+    view.setScreenLengthMS(frames / 150);
+    view.setPosition(54321);
+    QVERIFY(view.pass.summarised());
+    const QImage summarised = view.picture();
+    view.model.Summary.reset();
+    view.redraw();
+    QVERIFY(!view.pass.summarised());
+    QVERIFY(view.picture() == summarised);
+    view.closeRecording();
+  }
+
+  // A screen that reads long is read on another thread: until it is done
+  // the picture and the tables stay those of the last screen; a newer
+  // request cancels it; what is adopted is what a pass on the GUI thread
+  // draws; closing stops it at once.
+  void slowScreensAreReadOffTheGuiThread() {
+    TempDir dir;
+    const std::string path = recording(dir, "slow.osd", 3, 100000, 300000, [](int32_t f, int k) {
+      return uint8_t(k == 0 ? f / 97 : k == 1 ? ((f / 1234) % 2 ? 40 : 220) : (f * 2654435761u) >> 24);
+    });
+    const auto sameAsOnTheGuiThread = [&](ToscDrawWindow& view) {
+      ToscDrawWindow plain;
+      plain.resize(view.size());
+      plain.readRecording(path, kShowRecording, view.position());
+      QVERIFY(!plain.passPending());
+      QVERIFY(view.picture() == plain.picture());
+      for (int x = view.plotLeft(); x <= view.plotLeft() + view.plotWidth(); ++x)
+        QCOMPARE(view.pass.frameAtColumn(x), plain.pass.frameAtColumn(x));
+      for (int id = 1; id <= 3; ++id) QVERIFY(view.model.channelById(id)->ColMin == plain.model.channelById(id)->ColMin);
+    };
+    ToscDrawWindow view;
+    view.resize(1070, 300);
+    view.SlowPassBytes = 1;  // every screen reads long
+    view.readRecording(path, kShowRecording, 20000);
+    QVERIFY(view.passPending());
+    QTRY_VERIFY(!view.passPending());
+    QCOMPARE(view.pass.screenStartFrame(), int64_t(20000));
+    sameAsOnTheGuiThread(view);
+
+    const int passes = view.pass.passCount();
+    const QImage before = view.picture();
     view.setPosition(50000);
+    QVERIFY(view.passPending());
+    view.setPosition(120000);  // cancels the reading for 50000
+    QCOMPARE(view.pass.screenStartFrame(), int64_t(20000));
+    QVERIFY(view.picture() == before);
+    QTRY_VERIFY(!view.passPending());
     QCOMPARE(view.pass.passCount(), passes + 1);
-    QCOMPARE(view.pass.screenStartFrame(), int64_t(50000));
-    QCOMPARE(view.pass.LastFrame[size_t(view.plotLeft() + 999)] >= 149900, true);
+    QCOMPARE(view.pass.screenStartFrame(), int64_t(120000));
+    sameAsOnTheGuiThread(view);
+
+    view.setPosition(10000);
+    QVERIFY(view.passPending());
+    view.closeRecording();
+    QVERIFY(!view.passPending());
+    QTest::qWait(50);
+    QCOMPARE(view.model.channelCount(), 0);
   }
 
   // A square wave of 100 Hz (40 frames up, 60 down at 10 kHz) read by the

@@ -117,6 +117,27 @@ class TestRecorderPage : public QObject {
     QTRY_COMPARE(boxes.texts, (QStringList{"Введите длину разверки правильно", "Введите шкалу разверки правильно"}));
   }
 
+  // Entering a time base draws the recording once, whichever key ends the
+  // entry: the picture is the same after one pass as after four.
+  void enteringATimeBaseDrawsOnce_data() {
+    QTest::addColumn<int>("finish");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+  }
+  void enteringATimeBaseDrawsOnce() {
+    QFETCH(int, finish);
+    TempDir dir;
+    ShownForm shown;
+    TForm1& form = shown.form;
+    form.openFromCommand(QString::fromStdString(recordingWithChannels(dir, 2)));
+    RecorderPage& page = *form.Recorder;
+    const int before = form.draw->pass.passCount();
+    typeInto(page.MySuperEdit1, "200 ms", Qt::Key(finish));
+    QCOMPARE(form.draw->ScreenLengthMS(), 200);
+    QCOMPARE(form.draw->pass.passCount(), before + 1);
+  }
+
   void typedTextNeverJoinsTheLists() {
     TempDir dir;
     ShownForm shown;

@@ -1,6 +1,6 @@
 // A view without a widget: the model, the draw pass and the channel
 // functions wired as the widget wires them, a pass on every redraw. Scrolls
-// forward by less than a screen continue the previous pass, as the widget's
+// by less than a screen reuse the previous pass's columns, as the widget's
 // do.
 #pragma once
 #include <string>
@@ -50,17 +50,19 @@ struct HeadlessView {
   void fullPass() {
     if (!model.showingFile() || model.redrawSuspended()) return;
     model.computeBaseY();
-    pass.run(model, geometry(), position, recordingFramesFrom(model, position), model.RebuildChannel);
+    pass.runRecording(model, geometry(), position, recordingAccess(model), model.RebuildChannel);
     model.RebuildChannel = -1;
     ++passes;
   }
 
-  // The widget's positioning: a short move forward continues the pass.
+  // The widget's positioning: a move of less than a screen either way
+  // reuses the columns whose frames stay.
   void moveTo(int64_t frame) {
     position = frame;
-    if (pass.canContinue(geometry(), position)) {
+    model.computeBaseY();
+    if (pass.canScroll(model, geometry(), position)) {
       if (pass.shiftFor(position) != 0)
-        pass.continueFrom(model, position, recordingFramesFrom(model, pass.lastDrawnFrame() + 1));
+        pass.scrollTo(model, position, recordingAccess(model));
       ++passes;
       return;
     }
