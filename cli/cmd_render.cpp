@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "app/recorderrules.h"
@@ -33,6 +34,10 @@ int runRender(const std::vector<std::string>& args) {
 
   ensureOffscreenApplication();
   ToscDrawWindow view;
+  // The tool waits for its picture: every screen is read here, however
+  // long (the program reads a long one on another thread and shows it when
+  // done, which would leave this picture empty).
+  view.SlowPassBytes = std::numeric_limits<int64_t>::max();
   view.resize(width, height);
   view.model.onmessage = [path](const std::string& text) {
     std::fprintf(stderr, "korvid-cli: %s: %s\n", path.c_str(), text.c_str());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "recording/formatfloat.h"
@@ -12,6 +13,8 @@
 #include "view/timeaxis.h"
 
 namespace {
+
+constexpr int kLabelGap = 4;  // pixels kept free between two time labels
 
 QFont arial7() { return arialFont(7); }
 
@@ -639,12 +642,19 @@ TimeAxisInput ToscDrawWindow::timeAxisInput() const {
 std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::timeAxisLabels() const {
   const QFontMetrics metrics(arial7());
   std::vector<AxisLabel> labels;
+  int shownRight = INT_MIN / 2;  // right edge of the last label shown
   for (const TimeAxisTick& tick : timeAxisTicks(timeAxisInput())) {
     const int textWidth = metrics.horizontalAdvance(QString::fromStdString(tick.label));
     int x = tick.x + 2;
     // A label that would leave the view stands left of its tick instead.
     if (x + textWidth >= width()) x = tick.x - 2 - textWidth;
-    labels.push_back({tick, QRect(x, 2, textWidth, metrics.height())});
+    QRect rect(x, 2, textWidth, metrics.height());
+    // One that would run into the label shown before it keeps its tick only.
+    if (rect.left() <= shownRight + kLabelGap)
+      rect = QRect();
+    else
+      shownRight = rect.right();
+    labels.push_back({tick, rect});
   }
   return labels;
 }
@@ -657,6 +667,7 @@ void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickX
     tickXs.push_back(label.tick.x);
     painter.setPen(toQColor(SecondTextColor));
     painter.drawLine(label.tick.x, model.yofs + model.LayoutTop - 4, label.tick.x, model.yofs + model.LayoutTop);
+    if (!label.rect.isValid()) continue;
     painter.setPen(toQColor(AxisLabelColor));
     painter.drawText(QPoint(label.rect.left(), label.rect.top() + painter.fontMetrics().ascent()),
                      QString::fromStdString(label.tick.label));

@@ -192,7 +192,8 @@ class ToscDrawWindow : public QWidget {
   // The reading of meter mode at the pointer (channel -1 when none).
   const MeterReading& meterReadingNow() const { return meterReading_; }
   // The time axis's ticks and where their labels go: right of the tick,
-  // or left of it where the text would leave the view.
+  // or left of it where the text would leave the view; an empty rectangle
+  // where the label would run into the one before it.
   struct AxisLabel {
     TimeAxisTick tick;
     QRect rect;

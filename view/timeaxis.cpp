@@ -46,8 +46,14 @@ std::vector<TimeAxisTick> timeAxisTicks(const TimeAxisInput& axis) {
 std::string timeAxisLabel(int64_t tenthsMs, int32_t TicksTime) {
   // A step in whole milliseconds needs no tenth.
   const bool tenths = TicksTime % kTenthsPerMs != 0;
-  if (tenthsMs >= kTenthsPerSecond)
-    return formatFloat(tenths ? "0.0000 s" : "0.000 s", double(tenthsMs) / kTenthsPerSecond);
+  if (tenthsMs >= kTenthsPerSecond) {
+    // Seconds with the decimals the step needs: a step of 130 s labels
+    // "130 s", of 250 ms "1.25 s".
+    static const char* const kFormats[] = {"0 s", "0.0 s", "0.00 s", "0.000 s", "0.0000 s"};
+    int decimals = 4;
+    for (int64_t unit = 1; decimals > 0 && TicksTime % (unit * 10) == 0; unit *= 10) --decimals;
+    return formatFloat(kFormats[decimals], double(tenthsMs) / kTenthsPerSecond);
+  }
   if (tenths) return formatFloat("0.0 ms", double(tenthsMs) / kTenthsPerMs);
   return std::to_string(tenthsMs / kTenthsPerMs) + " ms";
 }

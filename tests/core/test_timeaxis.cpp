@@ -26,7 +26,7 @@ TEST(TimeAxis, OneSecondInTenthSteps) {
       timeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 1000, .BeginSeconds = 0});
   EXPECT_EQ(xs(ticks), (std::vector<int32_t>{110, 160, 210, 260, 310, 360, 410, 460, 510, 560}));
   EXPECT_EQ(labels(ticks), (std::vector<std::string>{"100 ms", "200 ms", "300 ms", "400 ms", "500 ms", "600 ms",
-                                                     "700 ms", "800 ms", "900 ms", "1.000 s"}));
+                                                     "700 ms", "800 ms", "900 ms", "1.0 s"}));
 }
 
 // Each tick stands at the column of its own time, measured from the exact
@@ -50,7 +50,7 @@ TEST(TimeAxis, TicksAreTheTimesUnderThem) {
 
   // A start on a whole multiple puts no tick on the axis line.
   ticks = timeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 2500, .BeginSeconds = 0.75L});
-  EXPECT_EQ(labels(ticks), (std::vector<std::string>{"1.000 s", "1.250 s", "1.500 s", "1.750 s"}));
+  EXPECT_EQ(labels(ticks), (std::vector<std::string>{"1.00 s", "1.25 s", "1.50 s", "1.75 s"}));
   EXPECT_EQ(ticks.front().tenthsMs, 10000);
   EXPECT_EQ(ticks.front().x, 60 + 125);
   EXPECT_EQ(ticks.back().x, 60 + 500);
@@ -58,7 +58,7 @@ TEST(TimeAxis, TicksAreTheTimesUnderThem) {
   // A start between multiples, as position / freq gives it.
   ticks = timeAxisTicks(
       {.plotLeft = 0, .W = 1000, .ScreenLengthMS = 100, .TicksTime = 100, .BeginSeconds = 12345.0L / 10000});
-  EXPECT_EQ(ticks.front().label, "1.240 s");
+  EXPECT_EQ(ticks.front().label, "1.24 s");
   EXPECT_EQ(ticks.front().x, 55);  // 5.5 ms after the start
 }
 
@@ -94,12 +94,17 @@ TEST(TimeAxis, LabelTexts) {
     const char* label;
   } cases[] = {
       {9990, 1000, "999 ms"},     // whole milliseconds below a second
-      {10000, 1000, "1.000 s"},   // seconds from one second on, with their unit
+      {10000, 1000, "1.0 s"},     // seconds from one second on, with their unit
       {123450, 10, "12.345 s"},
+      {123450, 50, "12.345 s"},
       {20, 10, "2 ms"},           // a millisecond step shows no tenths
       {15, 15, "1.5 ms"},         // a step with a tenth does
       {5, 5, "0.5 ms"},
       {15005, 5, "1.5005 s"},
+      {2600000, 1300000, "260 s"},  // seconds with the decimals the step needs
+      {25000, 2500, "2.50 s"},
+      {12500, 2500, "1.25 s"},
+      {20000, 10000, "2 s"},
   };
   for (const auto& c : cases) EXPECT_EQ(timeAxisLabel(c.tenthsMs, c.TicksTime), c.label) << c.tenthsMs;
 }

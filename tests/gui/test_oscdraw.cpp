@@ -162,9 +162,28 @@ class TestOscDraw : public QObject {
     view.setPosition(1000);
     const auto labels = view.timeAxisLabels();
     QCOMPARE(int(labels.size()), 10);
-    QCOMPARE(QString::fromStdString(labels.front().tick.label), QString("1.100 s"));
+    QCOMPARE(QString::fromStdString(labels.front().tick.label), QString("1.1 s"));
     QCOMPARE(labels.back().tick.x, view.plotLeft() + view.plotWidth());
     for (const auto& label : labels) QVERIFY(view.rect().contains(label.rect));
+
+    // Ticks closer than their labels are wide: every tick stays, and a label
+    // that would run into the one shown before it is left out.
+    view.resize(300, 300);
+    view.setScreenLengthMS(600000);
+    view.TicksTime = 600000;  // a minute on a ten-minute screen: 23 px apart
+    view.setPosition(0);
+    const auto crowded = view.timeAxisLabels();
+    QCOMPARE(int(crowded.size()), 10);
+    int shown = 0;
+    QRect before;
+    for (const auto& label : crowded) {
+      if (!label.rect.isValid()) continue;
+      ++shown;
+      QVERIFY(view.rect().contains(label.rect));
+      if (before.isValid()) QVERIFY(label.rect.left() > before.right());
+      before = label.rect;
+    }
+    QVERIFY(shown >= 4 && shown < 10);
   }
 
   // The readout's lines fit its band whatever the font's leading.
