@@ -20,7 +20,7 @@ void setInstrument(std::unique_ptr<InstrumentDevice> instrument) {
 
 void connectDevice() {
   disconnectDevice();
-  DevicePresent = instrument().Connect();
+  DevicePresent = instrument().connect();
 }
 
 void disconnectDevice() {

@@ -28,7 +28,7 @@ class InstrumentDevice {
  public:
   virtual ~InstrumentDevice() = default;
   // Looks for the instrument and opens it; true when one answered.
-  virtual bool Connect() = 0;
+  virtual bool connect() = 0;
   // > 0 the instrument answered, 0 it did not, < 0 an error.
   virtual int SetBlockSize(int size) = 0;
   virtual void SetMode(uint16_t mode) = 0;
@@ -51,7 +51,7 @@ class InstrumentDevice {
 // What this platform has: no driver, so nothing ever answers.
 class AbsentInstrument final : public InstrumentDevice {
  public:
-  bool Connect() override { return false; }
+  bool connect() override { return false; }
   int SetBlockSize(int) override { return -1; }
   void SetMode(uint16_t) override {}
   int Read(uint8_t*, int, uint8_t, int) override { return -1; }

@@ -18,7 +18,7 @@ LiveSource::~LiveSource() {
   if (own_ && CurrentSource == own_.get()) CurrentSource = nullptr;
 }
 
-TAT89DriverLoader& LiveSource::Take() {
+TAT89DriverLoader& LiveSource::take() {
   if (source_) return *source_;
   if (CurrentSource) {
     source_ = CurrentSource;
@@ -35,7 +35,7 @@ void LiveSource::haltInstrument(bool replaying) {
   source_->SetMode(kModeStop);
 }
 
-void LiveSource::Release(bool replayed) {
+void LiveSource::release(bool replayed) {
   if (!source_) return;
   if (!replayed) {
     source_->Halt();

@@ -32,12 +32,12 @@ class LiveSource {
   // at program end the windows that would hear of it are half gone.
   ~LiveSource();
 
-  TAT89DriverLoader& Take();
-  TAT89DriverLoader* Get() const { return source_; }
+  TAT89DriverLoader& take();
+  TAT89DriverLoader* get() const { return source_; }
   bool owns() const { return own_ != nullptr; }
   // Stops the instrument (not after a replay), closes the source and frees
   // one this made.
-  void Release(bool replayed);
+  void release(bool replayed);
   // At program end, while the live mode runs: stops the instrument (not
   // during a replay) and nothing else; the destructor forgets the source.
   void haltInstrument(bool replaying);

@@ -308,7 +308,7 @@ MotorTester::MotorTester(MotorDisplay& display, uint8_t* liveBuffer, int64_t liv
   data_ = buffer_;
 }
 
-void MotorTester::Start(const MotorStart& start) {
+void MotorTester::start(const MotorStart& start) {
   source_ = start.source;
   replay_ = start.replay;
   offset_ = std::clamp(start.channelOffset, 0, kMaxChannelOffset);

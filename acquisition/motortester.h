@@ -200,8 +200,8 @@ class MotorTester {
   MotorSettings settings;
 
   // Arms the loop; the breakdown extremes restart.
-  void Start(const MotorStart& start);
-  void Stop() { running_ = false; }
+  void start(const MotorStart& start);
+  void stop() { running_ = false; }
   bool Running() const { return running_; }
   // One read and what follows from it; the milliseconds to wait before the
   // next step, or -1 when the loop has stopped (a read of -1).

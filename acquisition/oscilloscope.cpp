@@ -132,7 +132,7 @@ Oscilloscope::Oscilloscope(OscDisplay& display, uint8_t* liveBuffer, int64_t liv
 
 int Oscilloscope::channels() const { return std::max(1, display_.Model().channelCount()); }
 
-void Oscilloscope::Start(const OscStart& start) {
+void Oscilloscope::start(const OscStart& start) {
   source_ = start.source;
   replay_ = start.replay;
   offset_ = std::clamp(start.channelOffset, 0, kMaxChannelOffset);

@@ -161,8 +161,8 @@ class Oscilloscope {
 
   // Clears the first half of the buffer and arms the loop. The view must
   // hold the live channels and their rate already.
-  void Start(const OscStart& start);
-  void Stop() { running_ = false; }
+  void start(const OscStart& start);
+  void stop() { running_ = false; }
   bool Running() const { return running_; }
   // One read and what follows from it; the milliseconds to wait before the
   // next step, or -1 when the loop has stopped (a read of -1).

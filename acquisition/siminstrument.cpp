@@ -190,7 +190,7 @@ SimulatedInstrument::SimulatedInstrument(std::string scenario, uint64_t seed)
 
 SimulatedInstrument::~SimulatedInstrument() { stopStreaming(); }
 
-bool SimulatedInstrument::Connect() {
+bool SimulatedInstrument::connect() {
   connected_ = true;
   RangeTable = table_;
   fillNominalConversion(table_, CodeTable, VoltageTable);
@@ -263,7 +263,7 @@ void SimulatedInstrument::setFrontEndError(int range, int line, const FrontEndEr
   restartIfStreaming();
 }
 
-const FrontEndError& SimulatedInstrument::Error(int range, int line) const {
+const FrontEndError& SimulatedInstrument::error(int range, int line) const {
   static const FrontEndError kPerfect;
   if (range < 0 || range >= kMaxRanges || line < 1 || line > kInputLines) return kPerfect;
   return errors_[size_t(range)][size_t(line - 1)];

@@ -95,7 +95,7 @@ class SimulatedInstrument final : public InstrumentDevice {
   ~SimulatedInstrument() override;
 
   // --- InstrumentDevice ---
-  bool Connect() override;
+  bool connect() override;
   int SetBlockSize(int size) override;
   void SetMode(uint16_t mode) override;
   int Read(uint8_t* destination, int count, uint8_t scanSize, int reserved) override;
@@ -115,7 +115,7 @@ class SimulatedInstrument final : public InstrumentDevice {
   void setCalibratorVolts(int line, double volts);
   double calibratorVolts(int line) const;
   void setFrontEndError(int range, int line, const FrontEndError& error);
-  const FrontEndError& Error(int range, int line) const;
+  const FrontEndError& error(int range, int line) const;
   // The next `count` block-size requests go unanswered (0), as an
   // instrument that drops off the bus for a moment.
   void missAnswers(int count) { unanswered_ = count; }

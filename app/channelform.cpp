@@ -393,13 +393,13 @@ void TChannelForm::Watch25Click() {
   // Lines without a channel count as visible in the view's table; only
   // the channels shown count here.
   int visible = 0;
-  for (int id = 1; id <= 8; ++id) visible += view_->model.channelById(id) && view_->model.IsVisible(id);
+  for (int id = 1; id <= 8; ++id) visible += view_->model.channelById(id) && view_->model.isVisible(id);
   if (visible < 2) {
     // The last visible line stays, and nothing else changes either.
     Watch25->setChecked(view_->model.VisibleIds[size_t(uint8_t(current_))] != 0);
     return;
   }
-  view_->model.SetVisible(current_, Watch25->isChecked());
+  view_->model.setVisible(current_, Watch25->isChecked());
   view_->redraw();
   view_->AutoSizeChannels();
   selectionChanged();

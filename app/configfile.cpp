@@ -223,7 +223,7 @@ void loadChannelBlock(OscModel& view, const std::vector<ConfigChannel>& channels
     view.OffsetA[size_t(position)] = c.offsetA;
     view.OffsetB[size_t(position)] = c.offsetB;
     ch.TraceMode = c.traceMode;
-    view.SetVisible(c.id, c.visible != 0);
+    view.setVisible(c.id, c.visible != 0);
     ch.UnitsRec->Units = cutUnits(c.units);
     ch.Scale = c.scale;
     ch.Color = view.Palette[size_t(std::min(position, 7) + 1)];

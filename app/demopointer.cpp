@@ -29,13 +29,13 @@ DemoPointer::DemoPointer(QObject* parent) : QObject(parent) {
   connect(&DemoMTimer, &QTimer::timeout, this, &DemoPointer::step);
 }
 
-DemoPointer::~DemoPointer() { Stop(); }
+DemoPointer::~DemoPointer() { stop(); }
 
 int DemoPointer::scaled(int ms) const { return std::max(0, int(std::lround(ms * TimeScale))); }
 
 void DemoPointer::placeAt(const QPoint& global) { position_ = global; }
 
-void DemoPointer::Stop() {
+void DemoPointer::stop() {
   stopped_ = true;
   DemoMTimer.stop();
   for (QEventLoop* loop : loops_) loop->quit();
@@ -60,7 +60,7 @@ void DemoPointer::runLoopUntil(const std::function<bool()>& done, int timeoutMs)
   loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
 }
 
-void DemoPointer::Wait(int ms) {
+void DemoPointer::wait(int ms) {
   if (stopped_) return;
   const int scaledMs = scaled(ms);
   if (scaledMs == 0) {
@@ -133,11 +133,11 @@ void DemoPointer::buttonUp(QWidget* target, Qt::MouseButton button, Qt::Keyboard
   mouse(target, QEvent::MouseButtonRelease, button, keys);
 }
 
-void DemoPointer::Press(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys) {
+void DemoPointer::press(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys) {
   buttonDown(target, button, keys);
-  Wait(kPressPauseMs);
+  wait(kPressPauseMs);
   buttonUp(target, button, keys);
-  Wait(kPressPauseMs);
+  wait(kPressPauseMs);
 }
 
 // As a mouse sends it: press, release, double click, release.
@@ -150,7 +150,7 @@ void DemoPointer::DoubleClick(QWidget* target, Qt::KeyboardModifiers keys) {
   mouse(target, QEvent::MouseButtonDblClick, Qt::LeftButton, keys);
   if (!alive) return;
   buttonUp(target, Qt::LeftButton, keys);
-  Wait(kPressPauseMs);
+  wait(kPressPauseMs);
 }
 
 void DemoPointer::dragTo(QWidget* target, const QPoint& local, Qt::MouseButton button, Qt::KeyboardModifiers keys,
@@ -162,7 +162,7 @@ void DemoPointer::dragTo(QWidget* target, const QPoint& local, Qt::MouseButton b
   });
 }
 
-void DemoPointer::Drag(QWidget* target, const QPoint& local, Qt::MouseButton button, Qt::KeyboardModifiers keys,
+void DemoPointer::drag(QWidget* target, const QPoint& local, Qt::MouseButton button, Qt::KeyboardModifiers keys,
                        int steps) {
   buttonDown(target, button, keys);
   dragTo(target, local, button, keys, steps);
@@ -174,23 +174,23 @@ void DemoPointer::Drag(QWidget* target, const QPoint& local, Qt::MouseButton but
 void DemoPointer::clickButton(QAbstractButton* button) {
   if (!button->rect().contains(button->mapFromGlobal(position_))) glideTo(button);
   buttonDown(button);
-  Wait(kClickPauseMs);
+  wait(kClickPauseMs);
   buttonUp(button);
 }
 
 void DemoPointer::tapButton(QAbstractButton* button) {
   if (stopped_) return;
   button->setDown(true);
-  Wait(kTapPauseMs);
+  wait(kTapPauseMs);
   button->setDown(false);
-  Wait(kTapPauseMs);
+  wait(kTapPauseMs);
   if (!stopped_) button->click();
 }
 
 void DemoPointer::typeIntoCell(TmyGrid& grid, int col, int row, const QString& text) {
   for (int letters = 1; letters <= text.size() && !stopped_; ++letters) {
     grid.SetText(col, row, text.left(letters));
-    Wait(kLetterMs);
+    wait(kLetterMs);
   }
 }
 
@@ -200,17 +200,17 @@ void DemoPointer::pickItem(QComboBox* box, int item) {
   glideTo(box, QPoint(box->width() - 8, box->height() / 2));
   buttonDown(box);
   if (!box->view()->isVisible()) box->showPopup();
-  Wait(kListPauseMs);
+  wait(kListPauseMs);
   QAbstractItemView* list = box->view();
   list->setCurrentIndex(box->model()->index(item, box->modelColumn(), box->rootModelIndex()));
-  Wait(kListPauseMs);
-  Key(list, true, Qt::Key_Return);
-  Key(list, false, Qt::Key_Return);
+  wait(kListPauseMs);
+  key(list, true, Qt::Key_Return);
+  key(list, false, Qt::Key_Return);
   held_ &= ~Qt::LeftButton;  // the list took the button's release
   if (box->view()->isVisible()) box->hidePopup();
 }
 
-void DemoPointer::Key(QWidget* target, bool press, int key, Qt::KeyboardModifiers keys) {
+void DemoPointer::key(QWidget* target, bool press, int key, Qt::KeyboardModifiers keys) {
   if (!target || stopped_) return;
   QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, keys);
   QApplication::sendEvent(target, &event);

@@ -5,7 +5,7 @@
 // handle its events, so what is driven is seen as it happens.
 //
 // All times are multiplied by TimeScale (1 in the program; the tests run the
-// tour faster). Stop() ends every wait at once: the tour is being cancelled
+// tour faster). stop() ends every wait at once: the tour is being cancelled
 // and its remaining actions do nothing.
 #pragma once
 #include <QObject>
@@ -45,12 +45,12 @@ class DemoPointer : public QObject {
   // Where the pointer is (screen pixels); starts where the system's is.
   QPoint Position() const { return position_; }
   void placeAt(const QPoint& global);
-  void Stop();
-  void Restart() { stopped_ = false; }
-  bool Stopped() const { return stopped_; }
+  void stop();
+  void restart() { stopped_ = false; }
+  bool stopped() const { return stopped_; }
 
   // Lets the program run for `ms` (scaled).
-  void Wait(int ms);
+  void wait(int ms);
   // Lets the program run until `done` answers true, at most `timeoutMs`
   // (real time, not scaled).
   void waitUntil(const std::function<bool()>& done, int timeoutMs) { runLoopUntil(done, timeoutMs); }
@@ -67,14 +67,14 @@ class DemoPointer : public QObject {
   void buttonDown(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {});
   void buttonUp(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {});
   // Down, 200 ms, up, 200 ms.
-  void Press(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {});
+  void press(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {});
   void DoubleClick(QWidget* target, Qt::KeyboardModifiers keys = {});
   // With the button held down (ButtonDown first) the pointer glides to a
   // point of `target`, the button's moves reaching it at every step.
   void dragTo(QWidget* target, const QPoint& local, Qt::MouseButton button = Qt::LeftButton,
               Qt::KeyboardModifiers keys = {}, int steps = kGlideSteps);
   // A whole drag: down at the pointer, glide to `local`, up.
-  void Drag(QWidget* target, const QPoint& local, Qt::MouseButton button = Qt::LeftButton,
+  void drag(QWidget* target, const QPoint& local, Qt::MouseButton button = Qt::LeftButton,
             Qt::KeyboardModifiers keys = {}, int steps = kGlideSteps);
 
   // --- Controls ---
@@ -87,7 +87,7 @@ class DemoPointer : public QObject {
   // Glides to a choice box, opens its list, selects the item and takes it
   // as Return in the list does.
   void pickItem(QComboBox* box, int item);
-  void Key(QWidget* target, bool press, int key, Qt::KeyboardModifiers keys = {});
+  void key(QWidget* target, bool press, int key, Qt::KeyboardModifiers keys = {});
 
  private:
   int scaled(int ms) const;

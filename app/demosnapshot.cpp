@@ -108,9 +108,9 @@ void TourSnapshot::takeRecorder(TForm1& form) {
     const TChannelRecord& ch = *model.Channels[i].rec;
     if (!ch.isStored()) continue;
     recorder_.layout.push_back({ch.Id, ch.BandHeight, ch.TraceHeight, model.OffsetA[i], model.OffsetB[i],
-                                model.IsVisible(ch.Id)});
+                                model.isVisible(ch.Id)});
   }
-  for (const auto& function : view.functions.List()) {
+  for (const auto& function : view.functions.list()) {
     Function f;
     f.entryName = function->Info.Name;
     f.placementItem = function->Placement() == kOnSourceChannel ? 0 : 1;
@@ -211,7 +211,7 @@ void TourSnapshot::restoreRecorder(TForm1& form) {
   for (const ChannelLayout& line : recorder_.layout) {
     const int at = model.positionOfId(line.id);
     if (at < 0) continue;
-    model.SetVisible(line.id, line.visible);
+    model.setVisible(line.id, line.visible);
     model.setBandHeight(line.id, line.band);
     model.setTraceHeight(line.id, line.trace);
     model.OffsetA[size_t(at)] = line.offsetA;

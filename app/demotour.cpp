@@ -61,7 +61,7 @@ DemoTour::DemoTour(TForm1& form) : QObject(&form), form_(form) {
 }
 
 DemoTour::~DemoTour() {
-  Pointer.Stop();
+  Pointer.stop();
   for (DemoWorker* worker : {oscilloscopeWorker(), motorWorker()}) endWorker(worker);
 }
 
@@ -88,7 +88,7 @@ void DemoTour::begin() {
   active_ = true;
   rangesFilled_ = openedRecordings_ = false;
   Pointer.TimeScale = TimeScale;
-  Pointer.Restart();
+  Pointer.restart();
   snapshot_ = std::make_unique<TourSnapshot>();
   snapshot_->take(form_);
 
@@ -121,7 +121,7 @@ void DemoTour::runFrom(Section first) {
 // The workers end, the live loops stop, and the program gets back what it
 // had before the tour, however the tour ended.
 void DemoTour::finish() {
-  Pointer.Stop();
+  Pointer.stop();
   qApp->removeEventFilter(this);
   OscilloscopePage& osc = *form_.OscPage;
   MotorTesterPage& motor = *form_.MotorPage;
@@ -144,7 +144,7 @@ void DemoTour::finish() {
 }
 
 bool DemoTour::step(const QString& text) {
-  if (Pointer.Stopped()) return false;
+  if (Pointer.stopped()) return false;
   std::vector<DemoWorker*> held;
   for (DemoWorker* worker : {oscilloscopeWorker(), motorWorker()})
     if (worker && worker->Running()) {
@@ -155,14 +155,14 @@ bool DemoTour::step(const QString& text) {
   const bool ok = DEMOFORM->showStep(text, corner);
   if (!ok) return false;
   form_.activateWindow();
-  Pointer.Wait(kStepPauseMs);
+  Pointer.wait(kStepPauseMs);
   for (DemoWorker* worker : held) worker->Resume();
-  return !Pointer.Stopped();
+  return !Pointer.stopped();
 }
 
 void DemoTour::Cancel() {
   if (!active_) return;
-  Pointer.Stop();
+  Pointer.stop();
   if (DEMOFORM->isVisible()) DEMOFORM->reject();
 }
 
@@ -197,7 +197,7 @@ bool DemoTour::useDemoFile(const QString& name) {
   if (!QFileInfo::exists(path)) {
     userprompt::message(&form_, "Не найден файл с данными " + QDir::toNativeSeparators(path) + "\n\r" +
                                     "Демонстрация прервана.");
-    Pointer.Stop();
+    Pointer.stop();
     return false;
   }
   currentFile_ = path;
@@ -253,10 +253,10 @@ void DemoTour::setDown(QAbstractButton* button, bool down) {
 
 void DemoTour::enterText(QComboBox* box, const QString& text) {
   Pointer.glideTo(box);
-  if (Pointer.Stopped()) return;
+  if (Pointer.stopped()) return;
   box->setEditText(text);
-  Pointer.Key(box, true, Qt::Key_Return);
-  Pointer.Key(box, false, Qt::Key_Return);
+  Pointer.key(box, true, Qt::Key_Return);
+  Pointer.key(box, false, Qt::Key_Return);
 }
 
 // A point on a channel's band, `across` (0..1) of the plot's width.
@@ -285,10 +285,10 @@ bool DemoTour::channelsSection() {
             "выбран."))
     return false;
   Pointer.glideToCell(grid, 0, 3);
-  Pointer.Press(cells);
+  Pointer.press(cells);
   for (int i = 0; i < 4; ++i) Pointer.DoubleClick(cells);
   Pointer.glideToCell(grid, 0, 2);
-  Pointer.Press(cells);
+  Pointer.press(cells);
   Pointer.DoubleClick(cells);
 
   if (!step("   Ввод наименования. Либо вручную либо из списка. Список вызывается нажатем на кнопочку (справа от "
@@ -298,13 +298,13 @@ bool DemoTour::channelsSection() {
   // land on the cell's list button, whose modal list would stop the tour.
   Pointer.glideToCell(grid, 1, 2);
   grid.SetCurrentCell(1, 2);
-  Pointer.Wait(500);
+  Pointer.wait(500);
   Pointer.typeIntoCell(grid, 1, 2, "Наименование");
   // At the cell's button; the tour shows the list itself, without the
   // button's modal wait for a choice.
   Pointer.glideToCellEnd(grid, 1, 2);
   TNamelistfrom& list = *form_.Namelistfrom;
-  if (!Pointer.Stopped()) {
+  if (!Pointer.stopped()) {
     list.move(form_.geometry().topLeft() + QPoint(60, 120));
     list.show();
   }
@@ -312,12 +312,12 @@ bool DemoTour::channelsSection() {
   if (!step("Выбираем подходящее или вводим новое")) return false;
   const int lines = int(list.entries().size());
   list.selectIndex(std::min(1, lines - 1));
-  Pointer.Wait(500);
+  Pointer.wait(500);
   list.selectIndex(std::min(5, lines - 1));
-  Pointer.Wait(1500);
+  Pointer.wait(1500);
 
   if (!step("Нажимаем ENTER")) return false;
-  Pointer.Wait(1200);
+  Pointer.wait(1200);
   list.hide();
   const int chosen = list.selectedIndex();
   if (chosen >= 0 && chosen < lines) {
@@ -332,7 +332,7 @@ bool DemoTour::channelsSection() {
   for (int i = 0; i < 2; ++i) Pointer.DoubleClick(cells);
   for (int row : {3, 5, 4}) {
     Pointer.glideToCell(grid, 2, row);
-    Pointer.Press(cells);
+    Pointer.press(cells);
     for (int i = 0; i < 3; ++i) Pointer.DoubleClick(cells);
   }
 
@@ -361,9 +361,9 @@ bool DemoTour::recorderSection() {
   Pointer.glideTo(page.SpeedButton2);
   for (int i = 0; i < 2; ++i) {
     Pointer.buttonDown(page.SpeedButton2);
-    Pointer.Wait(500);
+    Pointer.wait(500);
     Pointer.buttonUp(page.SpeedButton2);
-    Pointer.Wait(500);
+    Pointer.wait(500);
   }
 
   const int first = view.model.channelCount() > 0 ? view.model.idAt(0) : 1;
@@ -371,47 +371,47 @@ bool DemoTour::recorderSection() {
             "ее, двигать ей"))
     return false;
   glideToChannel(view, first, 0.8);
-  Pointer.Drag(&view, pointOnChannel(view, first, 0.2));
-  Pointer.Drag(&view, pointOnChannel(view, first, 0.5));
+  Pointer.drag(&view, pointOnChannel(view, first, 0.2));
+  Pointer.drag(&view, pointOnChannel(view, first, 0.5));
 
   if (!step("Измерение амплитуды исследуемого сигнала. Нажать левую кнопку мыши и, удерживая ее, двигать ей"))
     return false;
   toggle(page.SpeedButton1);
   glideToChannel(view, first, 0.2);
-  Pointer.Drag(&view, pointOnChannel(view, first, 0.7), Qt::RightButton);
-  Pointer.Wait(2000);
+  Pointer.drag(&view, pointOnChannel(view, first, 0.7), Qt::RightButton);
+  Pointer.wait(2000);
 
   if (!step("Измерение временных характеристик. Нажать левую кнопку мыши и, удерживая ее, двигать ей")) return false;
   toggle(page.SpeedButton6);
   glideToChannel(view, first, 0.3);
-  Pointer.Drag(&view, pointOnChannel(view, first, 0.6));
-  Pointer.Wait(2000);
+  Pointer.drag(&view, pointOnChannel(view, first, 0.6));
+  Pointer.wait(2000);
   toggle(page.SpeedButton6);
 
   if (!step("Увеличение фрагмента. Нажать левую кнопку мыши и, удерживая ее, двигать ей. Отпустили - новое окно"))
     return false;
   setDown(page.SpeedButton3, true);
   glideToChannel(view, first, 0.4);
-  Pointer.Drag(&view, pointOnChannel(view, first, 0.55) + QPoint(0, 15));
-  Pointer.Wait(2000);
+  Pointer.drag(&view, pointOnChannel(view, first, 0.55) + QPoint(0, 15));
+  Pointer.wait(2000);
 
   if (!step("Для возврата к предудыщему виду жмем клавишу BACKSPAСE")) return false;
   view.setFocus();
-  Pointer.Key(&view, true, Qt::Key_Backspace);
-  Pointer.Key(&view, false, Qt::Key_Backspace);
+  Pointer.key(&view, true, Qt::Key_Backspace);
+  Pointer.key(&view, false, Qt::Key_Backspace);
 
   if (!step("Для увеличения фрагмента в новом окне - делаем все тоже самое но с нажатой Ctrl")) return false;
   setDown(page.SpeedButton3, true);
   glideToChannel(view, first, 0.3);
-  Pointer.Drag(&view, pointOnChannel(view, first, 0.45) + QPoint(0, 15), Qt::LeftButton, Qt::ControlModifier);
-  Pointer.Wait(2000);
+  Pointer.drag(&view, pointOnChannel(view, first, 0.45) + QPoint(0, 15), Qt::LeftButton, Qt::ControlModifier);
+  Pointer.wait(2000);
   for (TZoomForm* zoom : form_.findChildren<TZoomForm*>()) zoom->close();
 
   if (!step("Изменение длины развертки")) return false;
   enterText(page.MySuperEdit1, "100 ms");
-  Pointer.Wait(2000);
+  Pointer.wait(2000);
   enterText(page.MySuperEdit1, "5 ms");
-  Pointer.Wait(2000);
+  Pointer.wait(2000);
 
   if (!step("Специальные виды отображения. Синхронное воспроизведение: запись показывается так, как показал бы её "
             "осциллограф, от перехода к переходу"))
@@ -420,14 +420,14 @@ bool DemoTour::recorderSection() {
   TSynchroplayform& player = *form_.Tools->Synchroplayform;
   for (QToolButton* button : {player.SpeedButton4, player.OfsBtn, player.drCenter, player.allcenter}) {
     toggle(button);
-    Pointer.Wait(6000);
+    Pointer.wait(6000);
   }
   toggle(player.SpeedButton8);
   form_.Tools->closeSynchroplay();
   page.releaseModes();
   page.takeHandTool();
   page.autoSize();
-  return !Pointer.Stopped();
+  return !Pointer.stopped();
 }
 
 // --- 3. Channel functions ---
@@ -447,21 +447,21 @@ bool DemoTour::functionsSection() {
 
   if (!step("Щелкнем на 3 канале правой кнопкой мыши, чтобы выбрать его")) return false;
   glideToChannel(view, 3, 0.5);
-  Pointer.Press(&view, Qt::RightButton);
+  Pointer.press(&view, Qt::RightButton);
   if (!step("В появившемся окне Выберем нужную функцию")) return false;
-  if (!applyFunction("DUTY%")) return !Pointer.Stopped();
+  if (!applyFunction("DUTY%")) return !Pointer.stopped();
 
   if (!step("Канал 3 превратился в график, отображающий скважность (DUTY)в %")) return false;
   setDown(page.SpeedButton1, true);
   glideToChannel(view, 3, 0.1);
-  Pointer.Drag(&view, pointOnChannel(view, 3, 0.9), Qt::RightButton, {}, 60);
+  Pointer.drag(&view, pointOnChannel(view, 3, 0.9), Qt::RightButton, {}, 60);
 
   if (!step("Перейдем к каналу 7. Но, применим к нему другую функцию - измерение частоты. Так как этот канал - "
             "датчик положения коленчатого вала."))
     return false;
   glideToChannel(view, 7, 0.5);
-  Pointer.Press(&view, Qt::RightButton);
-  if (!applyFunction("Измерение Частоты")) return !Pointer.Stopped();
+  Pointer.press(&view, Qt::RightButton);
+  if (!applyFunction("Измерение Частоты")) return !Pointer.stopped();
 
   if (!step("Канал 7 превратился в график, отображающий частоту сигнала (в данном случае прямо пропорциональную "
             "частоте вращения двигателя."))
@@ -475,10 +475,10 @@ bool DemoTour::functionsSection() {
   if (!step("Иcправим значение \"Шкала ГЦ\". Поставим 10000. (в данном случае пол периода колебания = 1 градусу "
             "поворота коленвала.)"))
     return false;
-  if (scaleRow > 0 && !Pointer.Stopped()) {
+  if (scaleRow > 0 && !Pointer.stopped()) {
     functions.myGrid1->SetCurrentCell(1, scaleRow);
     Pointer.typeIntoCell(*functions.myGrid1, 1, scaleRow, "10000");
-    if (!Pointer.Stopped()) functions.myGrid1ChangeCellData();
+    if (!Pointer.stopped()) functions.myGrid1ChangeCellData();
   }
 
   if (!step("При изменении значений параметров функций канала - изменения происходят сразу! Нажимать "
@@ -499,7 +499,7 @@ bool DemoTour::functionsSection() {
 bool DemoTour::applyFunction(const QString& name) {
   TChFuctionForm& window = *form_.ChFuctionForm;
   toggle(form_.Recorder->AddFuncBtn);
-  if (Pointer.Stopped() || !window.isVisible()) return false;
+  if (Pointer.stopped() || !window.isVisible()) return false;
   const int item = window.ComboBox1->findText(name);
   if (item < 0) return false;
   Pointer.pickItem(window.ComboBox1, item);
@@ -507,7 +507,7 @@ bool DemoTour::applyFunction(const QString& name) {
   window.ComboBox1Click();
   Pointer.glideTo(window.BitBtn1);
   Pointer.clickButton(window.BitBtn1);
-  return !Pointer.Stopped();
+  return !Pointer.stopped();
 }
 
 // The grid row of a function parameter, or -1.
@@ -532,7 +532,7 @@ bool DemoTour::oscilloscopeSection() {
     page.OSCFromFileClick();
   }
   toggle(page.OscInitBtn);
-  Pointer.Wait(1000);
+  Pointer.wait(1000);
   letShow(osc_, [this] { return osc_->Steps() >= kFirstOscilloscopeSteps; });
 
   if (!step("Включим синхронизацию по спаду/подъему")) return false;
@@ -541,14 +541,14 @@ bool DemoTour::oscilloscopeSection() {
 
   if (!step("Сейчас синхронизация активна на одном из каналов. Включим ее по всем каналам.")) return false;
   toggle(page.drCenter);
-  Pointer.Wait(600);
+  Pointer.wait(600);
 
   if (!step("Изменим Длину развертки.")) return false;
   pickEntry(page.ComboBox5, 3);
 
   if (!step("Включим режим наложения каналов друг на друга.")) return false;
   toggle(page.allcenter);
-  Pointer.Wait(3000);
+  Pointer.wait(3000);
   toggle(page.allcenter);
   endWorker(osc_);
   if (*page.Running) page.StopOscilloscope();
@@ -559,13 +559,13 @@ bool DemoTour::oscilloscopeSection() {
   if (!useDemoFile(kCapacitiveFile)) return false;
   osc_ = new TDemoOSCTr(page, TimeScale);
   toggle(page.OscInitBtn);
-  Pointer.Wait(1000);
+  Pointer.wait(1000);
   letShow(osc_, [this] { return osc_->Steps() >= kFirstOscilloscopeSteps; });
 
   if (!step("Включим Синхронизацию по второму каналу.")) return false;
   toggle(page.OSCSYNCHbtn);
   pickLevel(view, 1);
-  Pointer.Wait(2000);
+  Pointer.wait(2000);
 
   if (!step("Теперь внимание!!!. Используем \"Измерение длительности частоты\", но при этом удерживаем нажатой "
             "клавишу \"Ctrl\""))
@@ -573,8 +573,8 @@ bool DemoTour::oscilloscopeSection() {
   toggle(page.OSCMeter);
   const int second = view.model.channelCount() > 1 ? view.model.idAt(1) : 1;
   glideToChannel(view, second, 0.3);
-  Pointer.Drag(&view, pointOnChannel(view, second, 0.5), Qt::LeftButton, Qt::ControlModifier);
-  Pointer.Wait(2000);
+  Pointer.drag(&view, pointOnChannel(view, second, 0.5), Qt::LeftButton, Qt::ControlModifier);
+  Pointer.wait(2000);
 
   if (!step("Теперь двойной щелчок мыши на выбранном канале")) return false;
   pulseReadouts(view, second);
@@ -584,7 +584,7 @@ bool DemoTour::oscilloscopeSection() {
   const int third = view.model.channelCount() > 2 ? view.model.idAt(2) : second;
   pulseReadouts(view, third);
   form_.ChannelForm->hide();
-  return !Pointer.Stopped();
+  return !Pointer.stopped();
 }
 
 // The level picker: a short drag low on the channel's band (a fifth of its
@@ -597,29 +597,29 @@ void DemoTour::pickLevel(ToscDrawWindow& view, int position) {
   QPoint at = pointOnChannel(view, id, 0.5);
   if (ch) at.setY(ch->BandBottom - (ch->BandBottom - ch->BandTop) / 5);
   Pointer.glideTo(&view, at);
-  Pointer.Drag(&view, at + QPoint(0, 6), Qt::LeftButton, {}, 3);  // the level follows the moving pointer
+  Pointer.drag(&view, at + QPoint(0, 6), Qt::LeftButton, {}, 3);  // the level follows the moving pointer
 }
 
 // Opens the channel options of the channel by a double click and ticks its
 // three pulse readouts one by one.
 void DemoTour::pulseReadouts(ToscDrawWindow& view, int id) {
   glideToChannel(view, id, 0.5);
-  Pointer.Press(&view, Qt::RightButton);
+  Pointer.press(&view, Qt::RightButton);
   Pointer.DoubleClick(&view);
   TChannelForm& options = *form_.ChannelForm;
-  if (Pointer.Stopped() || !options.isVisible()) return;
+  if (Pointer.stopped() || !options.isVisible()) return;
   for (QCheckBox* box : {options.DurationBox, options.DutyBox, options.FreqBox}) {
     if (!box->isChecked()) {
       Pointer.glideTo(box, QPoint(8, box->height() / 2));
       Pointer.clickButton(box);
     }
-    Pointer.Wait(2000);
+    Pointer.wait(2000);
   }
 }
 
 void DemoTour::pickEntry(QComboBox* box, int item) {
   Pointer.pickItem(box, item);
-  if (Pointer.Stopped() || box->currentIndex() == item) return;
+  if (Pointer.stopped() || box->currentIndex() == item) return;
   box->setCurrentIndex(item);
   emit box->activated(item);
 }
@@ -669,7 +669,7 @@ bool DemoTour::motorTesterSection() {
     page.OSCFromFileClick2();
   }
   toggle(page.MotorTestStart);
-  Pointer.Wait(4000);
+  Pointer.wait(4000);
   letShow(motor_, [&page] { return page.texts().count > 0; });
 
   if (!step("Для работы в режиме мотортестрера необходимо: 1 канал - емкостный датчик, 3 канал - индуктивный "
@@ -677,24 +677,24 @@ bool DemoTour::motorTesterSection() {
     return false;
   if (!step("Включим видимость синхронизирующео канала!")) return false;
   toggle(page.MtSynxVisible);
-  Pointer.Wait(5000);
+  Pointer.wait(5000);
 
   if (!step("Изменим Длительность развертки! В данном режиме длительность разверки = длительность развертки одного "
             "цилиндра, а не всей шкалы"))
     return false;
   pickEntry(page.MTScreenLength, 8);
-  Pointer.Wait(4000);
+  Pointer.wait(4000);
 
   if (!step("Регуляторы в нижней левой части окна - для настройки уровней синхронизации")) return false;
-  Pointer.Wait(2000);
+  Pointer.wait(2000);
 
   if (!step("Включим другой режим отображения")) return false;
   toggle(page.RasterButton);
-  Pointer.Wait(4000);
+  Pointer.wait(4000);
   pickEntry(page.MTScreenLength, kMotorScreenItem);
-  Pointer.Wait(4000);
+  Pointer.wait(4000);
   toggle(page.ParadButton);
-  Pointer.Wait(4000);
+  Pointer.wait(4000);
 
   if (!step("Демонстрация окончена!")) return false;
   form_.setPage(Page::Channels);

@@ -63,7 +63,7 @@ class DemoTour : public QObject {
   // program is closing).
   void Cancel();
   // The demonstration flag: set while the tour runs.
-  bool Active() const { return active_; }
+  bool active() const { return active_; }
   // The worker threads of this run (null once they ended).
   DemoWorker* oscilloscopeWorker() const;
   DemoWorker* motorWorker() const;

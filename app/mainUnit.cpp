@@ -237,12 +237,12 @@ void TForm1::buildMenus() {
 void TForm1::buildDemonstration() {
   Demo = new DemoTour(*this);
   OscPage->ResumeDemo = [this] {
-    if (!Demo->Active()) return false;
+    if (!Demo->active()) return false;
     if (DemoWorker* worker = Demo->oscilloscopeWorker()) worker->Resume();
     return true;
   };
   MotorPage->ResumeDemo = [this] {
-    if (!Demo->Active()) return false;
+    if (!Demo->active()) return false;
     if (DemoWorker* worker = Demo->motorWorker()) worker->Resume();
     return true;
   };
@@ -840,7 +840,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // The tour runs inside this window's handlers: it ends and puts the
   // program back first; the next close request closes.
-  if (Demo->Active()) {
+  if (Demo->active()) {
     Demo->Cancel();
     event->ignore();
     return;

@@ -148,7 +148,7 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
       line.rec->Divisions = kKilovoltDivisions;
     }
     state.MtSynxVisible = false;
-    for (int id = 1; id <= 8; ++id) model.SetVisible(id, true);
+    for (int id = 1; id <= 8; ++id) model.setVisible(id, true);
     model.OverlayMode = true;
     setup.screenLengthMs = ms;
     setup.ticksTime = ms * 2;  // a fifth of the window
@@ -187,10 +187,10 @@ void applyMotorLayout(OscModel& model, const MotorDisplayState& state, const Mot
       give(1, f / 4);
     }
     if (sync >= 0) give(sync, f / 4);
-    for (int id = 1; id <= 8; ++id) model.SetVisible(id, id == 1 || id == state.SyncChannel);
+    for (int id = 1; id <= 8; ++id) model.setVisible(id, id == 1 || id == state.SyncChannel);
   } else {
     give(0, f);
-    for (int id = 1; id <= 8; ++id) model.SetVisible(id, id == 1);
+    for (int id = 1; id <= 8; ++id) model.setVisible(id, id == 1);
   }
   model.computeBaseY();
 }

@@ -36,7 +36,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   model.SelectedId = 1;
 
   LiveSource sourceOwner;
-  TAT89DriverLoader& source = sourceOwner.Take();
+  TAT89DriverLoader& source = sourceOwner.take();
   source.onmessage = options.onmessage;
   if (!source.OpenRecording(options.file)) throw std::runtime_error(kMotorOpenFailed);
   std::vector<uint8_t> live(static_cast<size_t>(kLiveBufferBytes));
@@ -70,7 +70,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
     if (onPass) onPass(pass, view, state);
     if (options.passes > 0 && reported >= options.passes) done = true;
   };
-  loop.Start(MotorStart{&source, true, 0, nullptr, totalRate});
+  loop.start(MotorStart{&source, true, 0, nullptr, totalRate});
   while (!done) {
     if (loop.step() < 0) throw std::runtime_error("чтение записи прервано");
     // Nothing at all in two runs through the recording (an empty one).

@@ -155,7 +155,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
 // its hooks.
 MotorTesterPage::~MotorTesterPage() {
   pump_.stop();
-  loop_->Stop();
+  loop_->stop();
   source_.haltInstrument(runningReplay_);
 }
 
@@ -423,7 +423,7 @@ bool MotorTesterPage::beginRun() {
   Igntype->setEnabled(false);
   Draw2->model.SelectedId = 1;
   syncSettings();
-  loop_->Start(MotorStart{source_.Get(), runningReplay_, channelOffset_, &scanTable_, totalRate_});
+  loop_->start(MotorStart{source_.get(), runningReplay_, channelOffset_, &scanTable_, totalRate_});
   return true;
 }
 
@@ -433,7 +433,7 @@ bool MotorTesterPage::PrepareMotorTester() {
   Draw2->closeRecording();
   Draw2->model.resetForLoad(kStreamRecording);
   Draw2->model.setLiveFrames(nullptr, 0, 0);
-  source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
+  source_.take().onmessage = [this](const std::string& text) { message(q(text)); };
   if (source_.owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
@@ -504,7 +504,7 @@ bool MotorTesterPage::prepareDevice() {
 }
 
 bool MotorTesterPage::startSource() {
-  TAT89DriverLoader& source = *source_.Get();
+  TAT89DriverLoader& source = *source_.get();
   if (runningReplay_) {
     if (!source.OpenRecording(replayFile_.toStdString())) return false;
   } else {
@@ -540,12 +540,12 @@ void MotorTesterPage::SetMotorDisplayStart() { Draw2->model.setLiveFrames(loop_-
 void MotorTesterPage::StopMotorTester() {
   *Running = false;
   state_.Running = false;
-  loop_->Stop();
+  loop_->stop();
   if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
   pump_.stop();
   releaseStart();
   MotorTestStart->setText("Запуск");
-  source_.Release(runningReplay_);
+  source_.release(runningReplay_);
   PauseBtn->setEnabled(false);
   StepBtn->setEnabled(false);
   StepBtn->setChecked(false);

@@ -32,7 +32,7 @@ ScopeResult runScope(const ScopeOptions& options,
   view.setTriggerLevelLine(options.channelId, level.code);
 
   LiveSource live;
-  TAT89DriverLoader& source = live.Take();
+  TAT89DriverLoader& source = live.take();
   source.onmessage = options.onmessage;
   if (!source.OpenRecording(options.file)) throw std::runtime_error("запись не открывается");
   std::vector<uint8_t> buffer(static_cast<size_t>(kLiveBufferBytes));
@@ -47,7 +47,7 @@ ScopeResult runScope(const ScopeOptions& options,
   loop.onScreen = [&](const OscScreen& screen) {
     if (onScreen) onScreen(screen, view);
   };
-  loop.Start(OscStart{&source, true, 0, 1, nullptr});
+  loop.start(OscStart{&source, true, 0, 1, nullptr});
 
   const auto began = std::chrono::steady_clock::now();
   int64_t frames = 0;
@@ -67,6 +67,6 @@ ScopeResult runScope(const ScopeOptions& options,
   result.screens = loop.screensDrawn();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   result.replayedSeconds = double(frames) / model.freq;
-  live.Release(true);
+  live.release(true);
   return result;
 }

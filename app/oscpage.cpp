@@ -68,7 +68,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
 // source, but call none of its hooks.
 OscilloscopePage::~OscilloscopePage() {
   pump_.stop();
-  loop_->Stop();
+  loop_->stop();
   source_.haltInstrument(runningReplay_);
 }
 
@@ -246,7 +246,7 @@ bool OscilloscopePage::beginRun() {
   if (RepeatConfiguration) RepeatConfiguration();
   syncSettings();
   const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
-  loop_->Start(OscStart{source_.Get(), runningReplay_, channelOffset_, divisor, &scanTable_});
+  loop_->start(OscStart{source_.get(), runningReplay_, channelOffset_, divisor, &scanTable_});
   draw1->showLiveFrames(loop_->SetDisplayStart(0), 0, 0);  // nothing to draw yet
   return true;
 }
@@ -263,7 +263,7 @@ bool OscilloscopePage::PrepareOscilloscope() {
   draw1->showLiveFrames(nullptr, 0, 0);
   SetOSCScreenLength();
   draw1->model.resumeRedraw();
-  source_.Take().onmessage = [this](const std::string& text) { message(q(text)); };
+  source_.take().onmessage = [this](const std::string& text) { message(q(text)); };
   if (source_.owns()) ExtraDelay = kOwnSourceExtraDelayMs;
   runningReplay_ = replay;
   if (replay ? !prepareReplay() : !prepareDevice()) return false;
@@ -320,7 +320,7 @@ bool OscilloscopePage::prepareDevice() {
 // Opens the replay or tells the instrument the enabled inputs.
 bool OscilloscopePage::startSource() {
   if (runningReplay_) {
-    if (!source_.Get()->OpenRecording(replayFile_.toStdString())) return false;
+    if (!source_.get()->OpenRecording(replayFile_.toStdString())) return false;
     ScrollBar13->setRange(0, int(std::min<uint32_t>(draw1->filelen(), INT_MAX)));
     ScrollBar13->setValue(0);
     ScrollBar13->setVisible(true);
@@ -332,7 +332,7 @@ bool OscilloscopePage::startSource() {
       enabled[size_t(line - 1)] = ChannelTable->enabled(line);
       ranges[size_t(line - 1)] = ChannelTable->range(line);
     }
-    if (!buildScanTable(*source_.Get(), enabled, ranges, scanTable_)) return false;
+    if (!buildScanTable(*source_.get(), enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
   }
   if (SuspendVoltmeter) SuspendVoltmeter();
@@ -358,7 +358,7 @@ bool OscilloscopePage::readStartSettings() {
 void OscilloscopePage::StopOscilloscope() {
   if (ResetCalculator) ResetCalculator();
   *Running = false;
-  loop_->Stop();
+  loop_->stop();
   if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
   pump_.stop();
   {
@@ -366,7 +366,7 @@ void OscilloscopePage::StopOscilloscope() {
     OscInitBtn->setChecked(false);
   }
   OscInitBtn->setText("Запуск");
-  source_.Release(runningReplay_);
+  source_.release(runningReplay_);
   if (voltmeterSuspended_) {
     voltmeterSuspended_ = false;
     if (ResumeVoltmeter) ResumeVoltmeter();

@@ -496,7 +496,7 @@ TVRamka* RecorderPage::Button1Click() {
 void RecorderPage::setFrameLook(const RamkaColors& colors, int headerHeight) {
   frameColors_ = colors;
   frameHeaderHeight_ = headerHeight;
-  for (const auto& object : draw->Overlays.List())
+  for (const auto& object : draw->Overlays.list())
     if (auto* frame = dynamic_cast<TVRamka*>(object.get())) {
       frame->Colors = colors;
       frame->Frame.HeaderHeight = headerHeight;
@@ -509,7 +509,7 @@ void RecorderPage::buildFrameMenu() {
   RamkaMenu = new QMenu(this);
   RamkaMenu->setObjectName("RamkaMenu");
   auto target = [this]() -> TVRamka* {
-    for (const auto& object : draw->Overlays.List())
+    for (const auto& object : draw->Overlays.list())
       if (object.get() == menuFrame_) return dynamic_cast<TVRamka*>(object.get());
     return nullptr;
   };
@@ -521,7 +521,7 @@ void RecorderPage::buildFrameMenu() {
   QAction* remove = RamkaMenu->addAction("Убрать рамку");
   remove->setObjectName("RamkaRemoveItem");
   connect(remove, &QAction::triggered, this, [this, target] {
-    if (TVRamka* frame = target()) draw->Overlays.Remove(frame);
+    if (TVRamka* frame = target()) draw->Overlays.remove(frame);
     menuFrame_ = nullptr;
   });
 }

@@ -71,7 +71,7 @@ void BM_MotorPass(benchmark::State& state) {
     measured += pass.measured;
     for (int i = 0; pass.measured && i < 4; ++i) lost += !pass.results[size_t(i)].CylinderFound;
   };
-  tester.Start(MotorStart{&source, true, 0, nullptr, kMotorDeviceRate});
+  tester.start(MotorStart{&source, true, 0, nullptr, kMotorDeviceRate});
   double cycleScans = 0;
   for (auto _ : state) {
     const int64_t before = measured;

@@ -34,7 +34,7 @@ TChFunction* ChannelFunctions::functionAt(int position) const {
 
 // --- The pass's calls ---
 
-void ChannelFunctions::Connect(DrawPass& pass) {
+void ChannelFunctions::connect(DrawPass& pass) {
   pass_ = &pass;
   pass.hooks.beginDraw = [this](int position, const TRect& band, int64_t screenStart, bool restart) {
     TChFunction* f = functionAt(position);

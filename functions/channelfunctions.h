@@ -38,7 +38,7 @@ class ChannelFunctions {
   MeterCallback HeadlessMetercallback;
 
   // Installs the pass's hooks that call the functions.
-  void Connect(DrawPass& pass);
+  void connect(DrawPass& pass);
 
   // --- The view's operations on functions ---
   // The function of the channel with this id, or none.
@@ -54,7 +54,7 @@ class ChannelFunctions {
   void setFunctionOnChannel(int id, TChFunction* function);
   // Rebuilds the selected channel and redraws (after a parameter change).
   void redrawSelectedChannel();
-  const std::vector<std::unique_ptr<TChFunction>>& List() const { return functions_; }
+  const std::vector<std::unique_ptr<TChFunction>>& list() const { return functions_; }
 
   // Hands the level button to the function of the channel with this id:
   // only that function's level is picked with it from now on.

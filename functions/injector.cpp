@@ -97,7 +97,7 @@ void TChFunctionInjector::DrawScreen() {
   if (!OutChannel || g.freq <= 0) return;
   const int32_t samplesPerMs = g.freq / 1000;
   if (SearchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
-  points_.Begin(Canvas, sourceColor());
+  points_.begin(Canvas, sourceColor());
   HeldSteps steps;
   int64_t previousStart = 0;
   int32_t previousWidth = 0;

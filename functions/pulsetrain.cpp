@@ -105,7 +105,7 @@ void PulseTrainFunction::DrawScreen() {
         break;
       }
 
-  points_.Begin(Canvas, sourceColor());
+  points_.begin(Canvas, sourceColor());
   PulseTrainScanner scan(model, channel, Level, start, g.freq);
   uint64_t end = lastDataFrame(model, g.lastSample);
   int32_t interval = 0;
@@ -125,8 +125,8 @@ void PulseTrainFunction::DrawScreen() {
       // the gap as a steady value.
       if (pending) {
         const int32_t y = pendingLow ? g.bottom - g.H : g.bottom;
-        points_.Add(pendingX, y);
-        points_.Add(pendingX + roundEven(previous * g.pixelsPerTens), y);
+        points_.add(pendingX, y);
+        points_.add(pendingX + roundEven(previous * g.pixelsPerTens), y);
       }
       plot(low ? 1 : 0, x(), g, state);
       pending = false;
@@ -155,7 +155,7 @@ void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, Pl
   int32_t y = 0;
   if (!yOf(value, g, y)) return;
   const bool havePrevious = !points_.Empty();
-  const PolylinePoint previous = havePrevious ? points_.Last() : PolylinePoint{g.left, y};
+  const PolylinePoint previous = havePrevious ? points_.last() : PolylinePoint{g.left, y};
   if (state.first) {
     state.first = false;
     state.sum = state.count = 0;
@@ -168,8 +168,8 @@ void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, Pl
     state.sum = state.count = 0;
   }
   x = std::min(x, g.right);
-  if (!havePrevious) points_.Add(g.left, y);
-  points_.Add(x, y);
+  if (!havePrevious) points_.add(g.left, y);
+  points_.add(x, y);
   writeColumns(*OutChannel, g.left, previous.x, x, storedOf(value), y);
 }
 

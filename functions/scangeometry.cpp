@@ -55,13 +55,13 @@ void writeColumns(TChannelRecord& out, int32_t plotLeft, int32_t fromX, int32_t 
   }
 }
 
-void FunctionPoints::Begin(FunctionCanvas* canvas, TColor color) {
+void FunctionPoints::begin(FunctionCanvas* canvas, TColor color) {
   points_.clear();
   canvas_ = canvas;
   color_ = color;
 }
 
-void FunctionPoints::Add(int32_t x, int32_t y) {
+void FunctionPoints::add(int32_t x, int32_t y) {
   if (int(points_.size()) >= kFunctionPoints) {
     const PolylinePoint last = points_.back();
     if (canvas_) canvas_->Polyline(points_.data(), int(points_.size()), color_);
@@ -80,11 +80,11 @@ void holdStep(FunctionPoints& points, HeldSteps& steps, TChannelRecord& out, con
               int32_t y, int32_t stored) {
   if (!steps.started) {
     steps.previous = {g.left, y};
-    points.Add(g.left, y);
+    points.add(g.left, y);
     steps.started = true;
   }
-  points.Add(steps.previous.x, y);
-  points.Add(x, y);
+  points.add(steps.previous.x, y);
+  points.add(x, y);
   writeColumns(out, g.left, steps.previous.x, x, stored, y);
   steps.previous = {x, y};
 }

@@ -48,10 +48,10 @@ constexpr int kFunctionPoints = 2000;
 class FunctionPoints {
  public:
   FunctionPoints() { points_.reserve(kFunctionPoints); }
-  void Begin(FunctionCanvas* canvas, TColor color);
-  void Add(int32_t x, int32_t y);
+  void begin(FunctionCanvas* canvas, TColor color);
+  void add(int32_t x, int32_t y);
   bool Empty() const { return points_.empty(); }
-  const PolylinePoint& Last() const { return points_.back(); }
+  const PolylinePoint& last() const { return points_.back(); }
   // Draws what is left and clears.
   void Draw();
 

@@ -77,7 +77,7 @@ void TChFunctionSUZUKITiming::DrawScreen() {
   if (!OutChannel || crankshaft_ < 0 || OutUnits.HighValue == 0) return;
   OscModel& model = Model();
   const int32_t centre = g.bottom - g.H / 2;
-  points_.Begin(Canvas, sourceColor());
+  points_.begin(Canvas, sourceColor());
   HeldSteps steps;
   size_t from = 0;  // where the walk over the reference events resumes
   for (int32_t fire : IgnitionEvents) {

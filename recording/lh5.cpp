@@ -88,7 +88,7 @@ public:
     Count -= n;
   }
 
-  uint32_t Take(unsigned n) // n in 1..25
+  uint32_t take(unsigned n) // n in 1..25
   {
     if (Count < n) Refill();
     const uint32_t v = uint32_t(Bits >> (64 - n));
@@ -322,9 +322,9 @@ private:
 
 unsigned Lh5Decoder::ReadSmallLength()
 {
-  unsigned len = In.Take(3);
+  unsigned len = In.take(3);
   if (len == kShortLengthLimit) {
-    while (In.Take(1)) {
+    while (In.take(1)) {
       if (++len > kMaxCodeLength) Corrupt();
     }
   }
@@ -334,22 +334,22 @@ unsigned Lh5Decoder::ReadSmallLength()
 template <typename Table>
 void Lh5Decoder::ReadSmallCode(Table& table, unsigned symbols, unsigned countBits, unsigned skipAfter)
 {
-  const unsigned count = In.Take(countBits);
-  if (count == 0) return table.SetSingle(In.Take(countBits));
+  const unsigned count = In.take(countBits);
+  if (count == 0) return table.SetSingle(In.take(countBits));
   if (count > symbols) Corrupt();
   uint8_t lengths[kLengthSymbols] = {}; // a skip may pass the count: those lengths stay zero
   unsigned i = 0;
   while (i < count) {
     lengths[i++] = uint8_t(ReadSmallLength());
-    if (i == skipAfter) i += In.Take(2);
+    if (i == skipAfter) i += In.take(2);
   }
   table.SetLengths(lengths);
 }
 
 void Lh5Decoder::ReadCodeLengths()
 {
-  const unsigned count = In.Take(kCodeCountBits);
-  if (count == 0) return Codes.SetSingle(In.Take(kCodeCountBits));
+  const unsigned count = In.take(kCodeCountBits);
+  if (count == 0) return Codes.SetSingle(In.take(kCodeCountBits));
   if (count > kCodeSymbols) Corrupt();
   uint8_t lengths[kCodeSymbols] = {};
   unsigned i = 0;
@@ -359,8 +359,8 @@ void Lh5Decoder::ReadCodeLengths()
     In.Skip(EntryLength(e));
     const unsigned c = EntrySymbol(e);
     if (c == 0) i += 1; // runs of zero lengths; past the count they change nothing
-    else if (c == 1) i += In.Take(4) + 3;
-    else if (c == 2) i += In.Take(9) + 20;
+    else if (c == 1) i += In.take(4) + 3;
+    else if (c == 2) i += In.take(9) + 20;
     else lengths[i++] = uint8_t(c - 2);
   }
   Codes.SetLengths(lengths);
@@ -373,7 +373,7 @@ bool Lh5Decoder::StartBlock()
   // would follow, and that never ends a block.
   do {
     if (In.Exhausted()) return false;
-    BlockRemaining = In.Take(kBlockCountBits);
+    BlockRemaining = In.take(kBlockCountBits);
     ReadSmallCode(LengthCode, kLengthSymbols, kLengthCountBits, kLengthSkipAfter);
     ReadCodeLengths();
     ReadSmallCode(Positions, kPositionSymbols, kPositionCountBits, kNoSkip);

@@ -69,7 +69,7 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   };
   functionCanvas_ = std::make_unique<TraceImageCanvas>(
       traceImage_, [this] { return QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()); });
-  functions.Connect(pass);
+  functions.connect(pass);
   summaryTimer_.setInterval(100);
   connect(&summaryTimer_, &QTimer::timeout, this, [this] { checkSummary(); });
   functions.Canvas = functionCanvas_.get();

@@ -224,12 +224,12 @@ void OscModel::setVisibleIds(const std::vector<int>& ids) {
   redraw();
 }
 
-void OscModel::SetVisible(int id, bool visible) {
+void OscModel::setVisible(int id, bool visible) {
   if (isInputLine(id)) VisibleIds[size_t(id)] = visible ? 1 : 0;
   computeBaseY();
 }
 
-bool OscModel::IsVisible(int id) const {
+bool OscModel::isVisible(int id) const {
   if (isInputLine(id)) return VisibleIds[size_t(id)] != 0;
   const TChannelRecord* ch = channelById(id);
   return ch && (ch->isStored() || ch->FuncState != 0);

@@ -92,8 +92,8 @@ class OscModel {
   void setFilter(int id, uint8_t threshold);
   uint8_t filterOf(int id) const;
   void setVisibleIds(const std::vector<int>& ids);
-  void SetVisible(int id, bool visible);
-  bool IsVisible(int id) const;
+  void setVisible(int id, bool visible);
+  bool isVisible(int id) const;
   bool isLaidOut(const TChannelRecord& ch) const;
   TChFunction* functionOf(int id) const;
   void addChannel(int id, const std::string& name, int32_t minValue, int32_t maxValue,

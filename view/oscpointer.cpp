@@ -78,7 +78,7 @@ void ToscDrawWindow::updateCursor(QPoint point) {
 
 void ToscDrawWindow::mousePressEvent(QMouseEvent* event) {
   setFocus();
-  if (Overlays.Offer(event)) return;
+  if (Overlays.offer(event)) return;
   const QPoint point = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     leftPress(event);
@@ -142,7 +142,7 @@ void ToscDrawWindow::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   lastPoint_ = point;
   const bool leftHeld = event->buttons() & Qt::LeftButton;
-  if (!Overlays.Offer(event)) {
+  if (!Overlays.offer(event)) {
     updateCursor(point);
     if (draggedMarker_ && leftHeld) {
       dragMarker(point);
@@ -244,7 +244,7 @@ void ToscDrawWindow::handMoveTo(QPoint point, Qt::KeyboardModifiers keys) {
 }
 
 void ToscDrawWindow::mouseReleaseEvent(QMouseEvent* event) {
-  const bool taken = Overlays.Offer(event);
+  const bool taken = Overlays.offer(event);
   if (event->button() == Qt::LeftButton) {
     axisDrag_ = -1;
     if (!taken) leftRelease(event);
@@ -325,7 +325,7 @@ void ToscDrawWindow::finishZoom(Qt::MouseButtons buttons, Qt::KeyboardModifiers 
 // --- Double click, wheel, keys ---
 
 void ToscDrawWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (Overlays.Offer(event)) return;
+  if (Overlays.offer(event)) return;
   const QPoint point = event->position().toPoint();
   // Deleting is the other half of adding: outside that mode a stray double
   // click must not lose a marker.
@@ -349,7 +349,7 @@ void ToscDrawWindow::wheelEvent(QWheelEvent* event) {
 }
 
 void ToscDrawWindow::keyPressEvent(QKeyEvent* event) {
-  if (Overlays.Offer(event)) return;
+  if (Overlays.offer(event)) return;
   if (event->key() == Qt::Key_Period) {
     if (TChannelRecord* ch = model.channelById(model.SelectedId)) {
       ch->PulseMeasure = 0;

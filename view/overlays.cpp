@@ -23,12 +23,12 @@ OverlayObjects::~OverlayObjects() = default;
 
 void OverlayObjects::adopt(TOSCDrawObject* object) { objects_.emplace_back(object); }
 
-void OverlayObjects::Remove(const TOSCDrawObject* object) {
+void OverlayObjects::remove(const TOSCDrawObject* object) {
   std::erase_if(objects_, [object](const auto& o) { return o.get() == object; });
   view_.update();
 }
 
-bool OverlayObjects::Offer(QEvent* event) {
+bool OverlayObjects::offer(QEvent* event) {
   bool taken = false;
   for (const auto& object : objects_)
     if (offerTo(*object, event)) {

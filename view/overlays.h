@@ -66,15 +66,15 @@ class OverlayObjects {
 
   // Offers a pointer or key message to the objects in list order; true when
   // one took it. Whatever the answer, a change is painted afterwards.
-  bool Offer(QEvent* event);
+  bool offer(QEvent* event);
   // Draws the objects of one layer in list order.
   void Draw(QPainter& painter, bool inFront) const;
 
-  const std::vector<std::unique_ptr<TOSCDrawObject>>& List() const { return objects_; }
+  const std::vector<std::unique_ptr<TOSCDrawObject>>& list() const { return objects_; }
   // Takes a new object (its constructor calls this).
   void adopt(TOSCDrawObject* object);
   // Frees an object of the list; the view is painted again.
-  void Remove(const TOSCDrawObject* object);
+  void remove(const TOSCDrawObject* object);
   // Set by an object that changed; cleared once the view was told to paint.
   bool Changed = false;
 

@@ -124,7 +124,7 @@ TEST(ChannelLayout, BaseYStacksVisibleBandsOnly) {
   EXPECT_EQ(model.BaseY[0], 50);
   EXPECT_EQ(model.BaseY[1], 95);  // not laid out: keeps its old base line
   EXPECT_EQ(model.BaseY[2], 50 + 5 + 40 + 3);
-  EXPECT_FALSE(model.IsVisible(2));
+  EXPECT_FALSE(model.isVisible(2));
 
   // Overlay: all bands share the first one, whose bottom is every base line.
   model.OverlayMode = true;

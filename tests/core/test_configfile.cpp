@@ -176,7 +176,7 @@ TEST(ConfigFile, AViewComesBackAsItWasSavedButForItsColours) {
   ch.FilterThreshold = 9;  // not kept
   saved.OffsetA[1] = 15;
   saved.OffsetB[1] = -3;
-  saved.SetVisible(1, false);
+  saved.setVisible(1, false);
 
   TempDir dir;
   const std::string path = dir.file("set.cfg");
@@ -213,8 +213,8 @@ TEST(ConfigFile, AViewComesBackAsItWasSavedButForItsColours) {
   EXPECT_EQ(back.Comment, "");
   EXPECT_EQ(loaded.OffsetA[1], 15);
   EXPECT_EQ(loaded.OffsetB[1], -3);
-  EXPECT_FALSE(loaded.IsVisible(1));
-  EXPECT_TRUE(loaded.IsVisible(4));
+  EXPECT_FALSE(loaded.isVisible(1));
+  EXPECT_TRUE(loaded.isVisible(4));
   EXPECT_EQ(loaded.SelectedId, 12);  // the last one read
   // The value lookup follows the loaded height and inversion.
   EXPECT_EQ(back.YLookup[0], 0);
@@ -281,9 +281,9 @@ TEST(ConfigFile, LoadingLetsTheViewsFunctionsGo) {
   const std::vector<const TChFunctionData*> offered = offeredFunctions(view, list);
   ASSERT_FALSE(offered.empty());
   ASSERT_NE(applyFunction(functions, offered[0], placementFor(offered[0]).item), nullptr);
-  ASSERT_EQ(functions.List().size(), 1u);
+  ASSERT_EQ(functions.list().size(), 1u);
   loadChannelBlock(view, {sampleChannel()});
-  EXPECT_TRUE(functions.List().empty());
+  EXPECT_TRUE(functions.list().empty());
   EXPECT_EQ(view.idList(), "2");
   EXPECT_EQ(view.channelAt(0)->Func, nullptr);
 }

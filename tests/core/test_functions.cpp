@@ -166,7 +166,7 @@ TEST(FunctionChannels, NewChannelIdsAndRemoval) {
     EXPECT_EQ(shown.view.model.channelCount(), int(c.ids.size()) + 1);
     EXPECT_EQ(shown.view.model.channelById(c.expected), nullptr);
     EXPECT_EQ(shown.view.model.SelectedId, c.ids[0]);
-    EXPECT_EQ(shown.view.functions.List().size(), 1u);
+    EXPECT_EQ(shown.view.functions.list().size(), 1u);
   }
 }
 
@@ -176,12 +176,12 @@ TEST(FunctionChannels, OnTheChannelOneFunctionReplacesTheOther) {
   EXPECT_EQ(shown.channel(1).Func, duty);
   EXPECT_EQ(shown.channel(1).UnitsRec->Units, "%");
   TChFunction* freq = shown.apply(4, 1, 0);
-  EXPECT_EQ(shown.view.functions.List().size(), 1u);
+  EXPECT_EQ(shown.view.functions.list().size(), 1u);
   EXPECT_EQ(shown.channel(1).Func, freq);
   EXPECT_EQ(shown.view.model.channelCount(), 1);
   // "Нет" takes it off; the channel shows its own units and trace again.
   applyFunction(shown.view.functions, nullptr, 0);
-  EXPECT_TRUE(shown.view.functions.List().empty());
+  EXPECT_TRUE(shown.view.functions.list().empty());
   EXPECT_EQ(shown.channel(1).Func, nullptr);
   EXPECT_EQ(shown.channel(1).FuncState, 0);
   EXPECT_EQ(shown.channel(1).UnitsRec->Units, "V");
@@ -205,9 +205,9 @@ TEST(FunctionChannels, ARecordingWrittenWithAFunctionKeepsItsOwnUnits) {
 TEST(FunctionChannels, LoadingAnotherRecordingDropsTheFunctions) {
   Shown shown({{1, 0, squareWave(4000, 10, 30, kLow, kHigh)}}, 20000, 100);
   shown.apply(3, 1, 1);
-  ASSERT_EQ(shown.view.functions.List().size(), 1u);
+  ASSERT_EQ(shown.view.functions.list().size(), 1u);
   shown.view.open(shown.dir.file("r.osd"), 100);
-  EXPECT_TRUE(shown.view.functions.List().empty());
+  EXPECT_TRUE(shown.view.functions.list().empty());
   EXPECT_EQ(shown.view.model.channelCount(), 1);
   EXPECT_EQ(shown.channel(1).Func, nullptr);
 }

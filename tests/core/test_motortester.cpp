@@ -359,7 +359,7 @@ struct Tester {
     EXPECT_TRUE(source.Open(dir.file("cycle.bin"), 0));
     loop.settings = settings;
     loop.onPass = [this](const MotorPass& pass) { passes.push_back(pass); };
-    loop.Start(MotorStart{&source, true, 0, nullptr, kMotorDeviceRate});
+    loop.start(MotorStart{&source, true, 0, nullptr, kMotorDeviceRate});
   }
   void runTo(size_t count, int maxSteps = 2000) {
     for (int i = 0; i < maxSteps && passes.size() < count && loop.step() >= 0; ++i) {
@@ -510,15 +510,15 @@ TEST(MotorTesterLayout, ParadeAndRasterBands) {
     d.state.MtSynxVisible = false;  // the pickup alone
     applyMotorLayout(d.model, d.state, d.settings, d.kHeight);
     EXPECT_EQ(d.at(0).BandHeight, d.f());
-    EXPECT_FALSE(d.model.IsVisible(2));
+    EXPECT_FALSE(d.model.isVisible(2));
   }
   {
     DisplayModel d(true);  // DIS: the second pickup is not shown
     d.setup();
     EXPECT_EQ(d.at(0).BandHeight, d.f() * 3 / 4);
     EXPECT_EQ(d.at(2).BandHeight, d.f() / 4);
-    EXPECT_FALSE(d.model.IsVisible(2));
-    EXPECT_TRUE(d.model.IsVisible(3));
+    EXPECT_FALSE(d.model.isVisible(2));
+    EXPECT_TRUE(d.model.isVisible(3));
     EXPECT_LE(d.at(2).BandBottom, d.kHeight - d.model.spacebetween);
   }
   {

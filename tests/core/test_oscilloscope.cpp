@@ -93,7 +93,7 @@ struct Loop {
     scope.onScreen = [this](const OscScreen& s) { drawn.push_back(s); };
     scope.onNoTrigger = [this](bool visible) { indicator.push_back(visible); };
   }
-  void startReplay(TAT89DriverLoader& source) { scope.Start(OscStart{&source, true, 0, 1, nullptr}); }
+  void startReplay(TAT89DriverLoader& source) { scope.start(OscStart{&source, true, 0, 1, nullptr}); }
   // Steps until `screens` screens were drawn (or the loop stopped).
   void runTo(size_t screens, int maxSteps = 1000) {
     for (int i = 0; i < maxSteps && drawn.size() < screens && scope.step() >= 0; ++i) {
@@ -262,25 +262,25 @@ TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {
   ASSERT_EQ(CurrentSource, nullptr);
   {
     LiveSource own;
-    TAT89DriverLoader& made = own.Take();
+    TAT89DriverLoader& made = own.take();
     EXPECT_TRUE(own.owns());
     EXPECT_EQ(CurrentSource, &made);
-    own.Release(true);
+    own.release(true);
     EXPECT_EQ(CurrentSource, nullptr);
   }
   TAT89DriverLoader connection;
   CurrentSource = &connection;
   {
     LiveSource borrowed;
-    EXPECT_EQ(&borrowed.Take(), &connection);
+    EXPECT_EQ(&borrowed.take(), &connection);
     EXPECT_FALSE(borrowed.owns());
-    borrowed.Release(true);
+    borrowed.release(true);
   }
   EXPECT_EQ(CurrentSource, &connection);
   CurrentSource = nullptr;
   {
     LiveSource dropped;
-    dropped.Take();
+    dropped.take();
   }
   EXPECT_EQ(CurrentSource, nullptr);  // not left pointing at a freed source
 }
@@ -447,7 +447,7 @@ TEST(TriggeredScreen, TheIndicatorDoesNotOutliveItsRun) {
   loop.startReplay(replay.source);
   for (int i = 0; i < 25; ++i) loop.scope.step();
   EXPECT_EQ(loop.indicator.back(), true);
-  loop.scope.Stop();
+  loop.scope.stop();
   loop.scope.settings.triggered = false;
   loop.startReplay(replay.source);
   EXPECT_EQ(loop.indicator.back(), false);
@@ -584,7 +584,7 @@ class StreamingInstrument final : public InstrumentDevice {
     if (lane == 0) return scan < edge - 1 ? 200 : 40;
     return uint8_t(scan * 3);
   }
-  bool Connect() override { return true; }
+  bool connect() override { return true; }
   int SetBlockSize(int) override { return 1; }
   void SetMode(uint16_t) override {}
   int Read(uint8_t* destination, int count, uint8_t, int) override {
@@ -623,7 +623,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
   Loop loop(2, 200000, 100);  // 400,000 samples a second: S = 40,000 bytes, more than a block
   TAT89DriverLoader source;
   loop.trigger(255 - 100, kEdgeFalling);  // the input's code rises through the converted level
-  loop.scope.Start(OscStart{&source, false, 1, 1, &table});
+  loop.scope.start(OscStart{&source, false, 1, 1, &table});
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
   const auto& frames = loop.display.screens[0].bytes;
@@ -655,7 +655,7 @@ TEST(Stop, StoppedLoopTakesNoStep) {
   Replay replay(constant(1000, 9));
   loop.startReplay(replay.source);
   EXPECT_GE(loop.scope.step(), 0);
-  loop.scope.Stop();
+  loop.scope.stop();
   EXPECT_EQ(loop.scope.step(), -1);
   replay.source.Close();  // a source that fails
   loop.startReplay(replay.source);

@@ -99,7 +99,7 @@ TEST(Ranges, AvailabilityIsPerRangeAndLine) {
 class FakeInstrument : public InstrumentDevice {
  public:
   explicit FakeInstrument(std::vector<std::string>& log) : log_(log) {}
-  bool Connect() override { return log("Connect"), true; }
+  bool connect() override { return log("Connect"), true; }
   int SetBlockSize(int) override { return log("SetBlockSize"), 1; }
   void SetMode(uint16_t) override { log("SetMode"); }
   int Read(uint8_t*, int, uint8_t, int) override { return log("Read"), 0; }

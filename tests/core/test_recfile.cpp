@@ -515,7 +515,7 @@ TEST(ChannelIds, AnyIdOpensAndIsKept) {
       EXPECT_EQ(ch.Color, c.colors[k]) << ids << " channel " << k;
       EXPECT_TRUE(ch.isStored()) << ids;
       EXPECT_TRUE(model.isLaidOut(ch)) << ids;
-      EXPECT_TRUE(model.IsVisible(ch.Id)) << ids;
+      EXPECT_TRUE(model.isVisible(ch.Id)) << ids;
       EXPECT_EQ(model.rawSample(39, int(k)), specByte(39, int(k))) << ids;
     }
     model.writeRecording(dir.file("saved.osd"), false, 0, 0);

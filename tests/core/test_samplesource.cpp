@@ -290,7 +290,7 @@ class ScriptedInstrument final : public InstrumentDevice {
   std::vector<int> answers;
   std::vector<std::string>* log;
   explicit ScriptedInstrument(std::vector<std::string>* calls) : log(calls) {}
-  bool Connect() override { return true; }
+  bool connect() override { return true; }
   int SetBlockSize(int size) override {
     log->push_back("size " + std::to_string(size));
     if (answers.empty()) return 1;

@@ -129,9 +129,9 @@ TEST_F(Connected, BlocksBeginWithTheLastInputAndKeepTheirPhase) {
   ScanTable table;
   ASSERT_TRUE(buildScanTable(source, enabled, ranges, table));
   EXPECT_EQ(instrument->inputMask(), 0b01010010);
-  const uint8_t expected[] = {frontEndCode(0, 1500, instrument->Error(0, 2), 3.0),
-                              frontEndCode(0, 15000, instrument->Error(1, 5), 100.0),
-                              frontEndCode(-1500, 1500, instrument->Error(3, 7), -1.0)};
+  const uint8_t expected[] = {frontEndCode(0, 1500, instrument->error(0, 2), 3.0),
+                              frontEndCode(0, 15000, instrument->error(1, 5), 100.0),
+                              frontEndCode(-1500, 1500, instrument->error(3, 7), -1.0)};
   ASSERT_NE(expected[0], expected[2]);  // so a wrong phase would show
   const auto blocks = readBlocks(source, 20000);
   ASSERT_GE(blocks.size(), 2u);
@@ -202,7 +202,7 @@ TEST_F(Connected, HealthCheckResetsTheInstrumentAfterThreeMissedAnswers) {
     const int range = line == 2 ? 1 : line == 8 ? 3 : 0;
     EXPECT_TRUE(codes->seen[size_t(line - 1)]);
     EXPECT_EQ(codes->code[size_t(line - 1)],
-              frontEndCode(RangeTable.Bottom(range), RangeTable.Top(range), instrument->Error(range, line), line))
+              frontEndCode(RangeTable.Bottom(range), RangeTable.Top(range), instrument->error(range, line), line))
         << line;
   }
   // A second check answers at once and resets again.

@@ -98,12 +98,12 @@ class TestCalibration : public QObject {
     QCOMPARE(form.myGrid3->Text(0, 1), QString());      // a fresh grid gets references once chosen
     QTRY_COMPARE(form.ReadingLabels[0]->text(),
                  QString::fromStdString(formatFloat("0.0000", voltageOfCode(-150, 150, frontEndCode(-150, 150,
-                                                                             sim.instrument->Error(2, 1), 1.0)))));
+                                                                             sim.instrument->error(2, 1), 1.0)))));
     QCOMPARE(form.ReadingLabels[5]->text(), QString(".."));
     QCOMPARE(form.TableLabels[5]->text(), QString(".."));
     form.CheckBox1->setChecked(true);
     QCOMPARE(form.ReadingLabels[0]->text(),
-             QString::number(frontEndCode(-150, 150, sim.instrument->Error(2, 1), 1.0)));
+             QString::number(frontEndCode(-150, 150, sim.instrument->error(2, 1), 1.0)));
     QCOMPARE(form.TableLabels[0]->text(), form.ReadingLabels[0]->text());  // uncalibrated: the code itself
     form.ComboBox1->setCurrentIndex(3);
     QCOMPARE(form.myGrid3->Text(0, 1), QString("-13"));

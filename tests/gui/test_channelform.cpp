@@ -114,19 +114,19 @@ class TestChannelForm : public QObject {
 
   void theLastVisibleLineStays() {
     form->Watch25->click();  // three visible: line 3 goes
-    QVERIFY(!view->model.IsVisible(3));
+    QVERIFY(!view->model.isVisible(3));
     QCOMPARE(selections, 1);
     form->RzPageControl1->setCurrentIndex(0);
     form->Watch25->click();
-    QVERIFY(!view->model.IsVisible(1));
+    QVERIFY(!view->model.isVisible(1));
     form->RzPageControl1->setCurrentIndex(3);
     form->Watch25->click();  // line 4 is the only one left
-    QVERIFY(view->model.IsVisible(4));
+    QVERIFY(view->model.isVisible(4));
     QVERIFY(form->Watch25->isChecked());
     form->RzPageControl1->setCurrentIndex(2);
     QVERIFY(!form->Watch25->isChecked());
     form->Watch25->click();  // nor is a hidden one shown while only one is
-    QVERIFY(!view->model.IsVisible(3));
+    QVERIFY(!view->model.isVisible(3));
   }
 
   void strongerSmoothingLastsUntilTheNextChange() {

@@ -71,7 +71,7 @@ struct ProgramState {
     s.mtInv = form.MotorPage->MTInv->isChecked();
     s.mtInv2 = form.MotorPage->MTinv2->isChecked();
     s.scrollBar7 = form.MotorPage->ScrollBar7->value();
-    s.functions = form.draw->functions.List().size();
+    s.functions = form.draw->functions.list().size();
     return s;
   }
   // The names of the fields that differ, for the failure message.
@@ -206,7 +206,7 @@ class TestDemoTour : public QObject {
     QCOMPARE(messages.value(0).left(22), QString("Режим демонстрации! На"));
     QCOMPARE(messages.size(), 1);
     QVERIFY(texts.last().startsWith("Демонстрация окончена"));
-    QVERIFY(!tour.Active());
+    QVERIFY(!tour.active());
     QTRY_VERIFY(!tour.oscilloscopeWorker() && !tour.motorWorker());  // they free themselves
     QCOMPARE(ProgramState::of(f).differences(before), QString());
   }
@@ -233,7 +233,7 @@ class TestDemoTour : public QObject {
     ModalAnswerer<TDEMOFORM> answerer(answers);
     form->Demo->N12Click(tag);
     QCOMPARE(answerer.answered, cancelAt + 1);
-    QVERIFY(!form->Demo->Active());
+    QVERIFY(!form->Demo->active());
     QCOMPARE(ProgramState::of(*form).differences(before), QString());
   }
 
@@ -248,7 +248,7 @@ class TestDemoTour : public QObject {
     ModalAnswerer<TDEMOFORM> answerer(answers);
     form->Demo->N12Click(0);
     QCOMPARE(answerer.answered, 3);
-    QVERIFY(!form->Demo->Active());
+    QVERIFY(!form->Demo->active());
     QVERIFY(form->isVisible());
     QCOMPARE(ProgramState::of(*form).differences(before), QString());
   }

@@ -101,7 +101,7 @@ class TestOscDraw : public QObject {
     QCOMPARE(view.hitChannel(2), -1);
 
     // A hidden channel takes no band, here and in the layout height.
-    view.model.SetVisible(2, false);
+    view.model.setVisible(2, false);
     QCOMPARE(third.BandTop, 10 + 56 + 5);
     QCOMPARE(view.layoutHeight(), 2 * 10 + 5 + 7 * (56 + 5));
     QCOMPARE(view.hitChannel(third.BandTop + 3), 3);

@@ -70,7 +70,7 @@ class TestOverlays : public QObject {
 
   void frameTakesThePointerBeforeTheView() {
     TVRamka* frame = form->Recorder->Button1Click();
-    QCOMPARE(form->draw->Overlays.List().size(), size_t(1));
+    QCOMPARE(form->draw->Overlays.list().size(), size_t(1));
     const int64_t position = form->draw->position();
     // The header drags the frame, not the recording.
     hoverDrag(form->draw, {300, 210}, {340, 230});
@@ -110,8 +110,8 @@ class TestOverlays : public QObject {
     TVRamka* other = form->Recorder->Button1Click();
     other->Frame.Y = 50;
     form->Recorder->RamkaMenu->findChild<QAction*>("RamkaRemoveItem")->trigger();
-    QCOMPARE(form->draw->Overlays.List().size(), size_t(1));
-    QCOMPARE(form->draw->Overlays.List()[0].get(), static_cast<TOSCDrawObject*>(other));
+    QCOMPARE(form->draw->Overlays.list().size(), size_t(1));
+    QCOMPARE(form->draw->Overlays.list()[0].get(), static_cast<TOSCDrawObject*>(other));
   }
 
   void frameIsDrawnInTheSettingsColours() {
@@ -159,8 +159,8 @@ class TestOverlays : public QObject {
       QCOMPARE(w->YAxisTic->text(), QString::number(seen[size_t(i)].rlen / 11));
       QCOMPARE(w->draw->position(), seen[size_t(i)].bpos);
       QCOMPARE(w->draw->model.channelCount(), 2);
-      QVERIFY(w->draw->model.IsVisible(w->ChannelId));
-      QVERIFY(!w->draw->model.IsVisible(3 - w->ChannelId));
+      QVERIFY(w->draw->model.isVisible(w->ChannelId));
+      QVERIFY(!w->draw->model.isVisible(3 - w->ChannelId));
       QVERIFY(w->isVisible());
     }
     QCOMPARE(windows[0]->StatusBar1->currentMessage(), QString("катушка"));

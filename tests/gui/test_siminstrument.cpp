@@ -70,7 +70,7 @@ class TestSimInstrument : public QObject {
     QVERIFY(form->VoltmeterStrip->isVisible());
     form->VoltMetrTimerUSBTimer();
     const SimulatedInstrument& sim = *form->simulatedInstrument();
-    const double line1 = voltageOfCode(-150, 150, frontEndCode(-150, 150, sim.Error(2, 1), 1.0));
+    const double line1 = voltageOfCode(-150, 150, frontEndCode(-150, 150, sim.error(2, 1), 1.0));
     QCOMPARE(form->VoltmeterLabels[0]->text(), QString("1: %1 В").arg(line1, 0, 'f', 2));
     const QString line2 = form->VoltmeterLabels[1]->text();  // "2: 1.06 В": 0..15 V, within the front end's error
     QVERIFY2(std::abs(line2.mid(3, 4).toDouble() - 1.0) < 0.3, qPrintable(line2));

@@ -12,7 +12,7 @@ class FailingInstrument final : public InstrumentDevice {
  public:
   bool throws = true;
   int reads = 0;
-  bool Connect() override { return true; }
+  bool connect() override { return true; }
   int SetBlockSize(int) override { return 1; }
   void SetMode(uint16_t) override {}
   int Read(uint8_t* destination, int count, uint8_t, int) override {

@@ -19,7 +19,7 @@ struct HeadlessView {
   explicit HeadlessView(int width = 1060, int height = 800) {
     model.Width = width;
     model.Height = height;
-    functions.Connect(pass);
+    functions.connect(pass);
     model.onRedraw = [this] { fullPass(); };
   }
 
