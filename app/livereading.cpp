@@ -32,3 +32,19 @@ std::variant<LiveReading, QString> readLiveReading(const QString& bufferText, co
   reading.channelOffset = ChannelOffset(false, offsetText.has_value(), *offset);
   return reading;
 }
+
+std::variant<LiveReading, QString> LiveSettingsHooks::readLiveSettings(bool replay) const {
+  return readLiveReading(BufferSizeText ? BufferSizeText() : QString("32768"), DelayText ? DelayText() : QString("0"),
+                         OffsetText ? OffsetText() : std::nullopt, replay);
+}
+
+void LiveSettingsHooks::holdVoltmeter() {
+  if (SuspendVoltmeter) SuspendVoltmeter();
+  voltmeterHeld_ = true;
+}
+
+void LiveSettingsHooks::releaseVoltmeter() {
+  if (!voltmeterHeld_) return;
+  voltmeterHeld_ = false;
+  if (ResumeVoltmeter) ResumeVoltmeter();
+}

@@ -518,15 +518,12 @@ bool MotorTesterPage::startSource() {
     if (!buildScanTable(source, enabled, ranges, scanTable_)) return false;
   }
   ScrollBar11->setVisible(runningReplay_);
-  if (SuspendVoltmeter) SuspendVoltmeter();
-  voltmeterSuspended_ = true;
+  holdVoltmeter();
   return true;
 }
 
 bool MotorTesterPage::readStartSettings() {
-  const auto reading = readLiveReading(BufferSizeText ? BufferSizeText() : QString("32768"),
-                                       DelayText ? DelayText() : QString("0"),
-                                       OffsetText ? OffsetText() : std::nullopt, runningReplay_);
+  const auto reading = readLiveSettings(runningReplay_);
   if (const QString* problem = std::get_if<QString>(&reading)) {
     message(*problem);
     return false;
@@ -550,10 +547,7 @@ void MotorTesterPage::StopMotorTester() {
   StepBtn->setEnabled(false);
   StepBtn->setChecked(false);
   Igntype->setEnabled(true);
-  if (voltmeterSuspended_) {
-    voltmeterSuspended_ = false;
-    if (ResumeVoltmeter) ResumeVoltmeter();
-  }
+  releaseVoltmeter();
 }
 
 // --- What a pass shows beside the view ---

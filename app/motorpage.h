@@ -22,6 +22,7 @@
 #include "acquisition/livestart.h"
 #include "acquisition/motortester.h"
 #include "app/livepump.h"
+#include "app/livereading.h"
 #include "app/motordisplay.h"
 
 class QCheckBox;
@@ -39,7 +40,7 @@ class DrawWindowMotorDisplay;
 class MotorCharts;
 class ToscDrawWindow;
 
-class MotorTesterPage : public QWidget {
+class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   Q_OBJECT
 
  public:
@@ -51,9 +52,7 @@ class MotorTesterPage : public QWidget {
   ChannelTableModel* ChannelTable = nullptr;
   bool* Running = &ownRunning_;
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
-  std::function<void()> SuspendVoltmeter, ResumeVoltmeter;
-  std::function<QString()> BufferSizeText, DelayText;  // USBBufferSize, USBDelayEdit
-  std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
+  // (and the settings and voltmeter hooks of LiveSettingsHooks)
   std::function<void()> SelectFullRate;                // the rate selector to item 0
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
@@ -143,7 +142,6 @@ class MotorTesterPage : public QWidget {
   LivePump pump_;
   bool passEnded_ = false;
   bool timerPaced_ = false;  // the page's timer steps the loop (not the demonstration's worker)
-  bool voltmeterSuspended_ = false;
   LiveSource source_;
   ScanTable scanTable_;
   bool runningReplay_ = false;

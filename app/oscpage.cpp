@@ -335,17 +335,14 @@ bool OscilloscopePage::startSource() {
     if (!buildScanTable(*source_.get(), enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
   }
-  if (SuspendVoltmeter) SuspendVoltmeter();
-  voltmeterSuspended_ = true;
+  holdVoltmeter();
   return true;
 }
 
 // The settings page's reading values: integers, or the start ends with a
 // message.
 bool OscilloscopePage::readStartSettings() {
-  const auto reading = readLiveReading(BufferSizeText ? BufferSizeText() : QString("32768"),
-                                       DelayText ? DelayText() : QString("0"),
-                                       OffsetText ? OffsetText() : std::nullopt, runningReplay_);
+  const auto reading = readLiveSettings(runningReplay_);
   if (const QString* problem = std::get_if<QString>(&reading)) {
     message(*problem);
     return false;
@@ -367,10 +364,7 @@ void OscilloscopePage::StopOscilloscope() {
   }
   OscInitBtn->setText("Запуск");
   source_.release(runningReplay_);
-  if (voltmeterSuspended_) {
-    voltmeterSuspended_ = false;
-    if (ResumeVoltmeter) ResumeVoltmeter();
-  }
+  releaseVoltmeter();
 }
 
 // --- Levels ---

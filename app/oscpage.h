@@ -25,6 +25,7 @@
 #include "acquisition/oscilloscope.h"
 #include "app/configfile.h"
 #include "app/livepump.h"
+#include "app/livereading.h"
 #include "app/controls.h"
 
 class QComboBox;
@@ -37,7 +38,7 @@ class DrawWindowDisplay;
 class FlowLayout;
 class ToscDrawWindow;
 
-class OscilloscopePage : public QWidget {
+class OscilloscopePage : public QWidget, public LiveSettingsHooks {
   Q_OBJECT
 
  public:
@@ -49,10 +50,8 @@ class OscilloscopePage : public QWidget {
   ChannelTableModel* ChannelTable = nullptr;  // the instrument's channels
   bool* Running = &ownRunning_;           // the live modes' shared flag
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
-  std::function<void()> SuspendVoltmeter, ResumeVoltmeter;
-  std::function<QString()> BufferSizeText, DelayText;  // USBBufferSize, USBDelayEdit
+  // (and the settings and voltmeter hooks of LiveSettingsHooks)
   std::function<int()> RateIndex;                      // ComboBox1's item index
-  std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
   std::function<bool()> Capturing;
   // The calculator reads this page's readouts: stopping resets and hides it.
   std::function<void()> ResetCalculator;
@@ -154,7 +153,6 @@ class OscilloscopePage : public QWidget {
   std::unique_ptr<DrawWindowDisplay> display_;
   std::unique_ptr<Oscilloscope> loop_;
   LivePump pump_;
-  bool voltmeterSuspended_ = false;
   LiveSource source_;
   ScanTable scanTable_;
   bool runningReplay_ = false;
