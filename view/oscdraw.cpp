@@ -11,6 +11,7 @@
 #include "view/pulsereadout.h"
 #include "view/qtpaint.h"
 #include "view/timeaxis.h"
+#include "view/tracepainter.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ class TraceImageCanvas : public FunctionCanvas {
  public:
   TraceImageCanvas(QImage& image, std::function<QRect()> plot) : image_(image), plot_(std::move(plot)) {}
   void Polyline(const PolylinePoint* points, int count, TColor color) override {
-    QPainter painter(&image_);
-    painter.setClipRect(plot_());
-    painter.setPen(toQColor(color));
-    std::vector<QPoint> line(size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
-    painter.drawPolyline(line.data(), count);
+    drawTracePolyline(image_, plot_(), points, count, color);
   }
   void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) override {
     QPainter painter(&image_);
@@ -77,14 +73,10 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   functions.SetMetercallback = [this](MeterCallback callback) { metercallback = std::move(callback); };
   pass.onPolyline = [this](int position, const PolylinePoint* points, int count, TColor color) {
     (void)position;
-    QPainter painter(&traceImage_);
     // A live screen may begin with a frame left of the plot and end with one
     // right of it, so that its line reaches both edges; it stops at them.
-    painter.setClipRect(QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()));
-    painter.setPen(toQColor(color));
-    std::vector<QPoint> line(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
-    painter.drawPolyline(line.data(), count);
+    drawTracePolyline(traceImage_, QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()), points, count,
+                      color);
   };
 }
 

@@ -1,0 +1,20 @@
+// Drawing a trace's polyline straight into the trace picture.
+//
+// A zoomed-out screen is a zigzag of full-height strokes, two per column
+// (a column's extremes, then the jump to the next column's): over a
+// million pixels per picture. Qt's pen draws those a pixel at a time
+// through a blending call and took most of such a pass; here a stroke is
+// cut into runs of pixels along one row or one column and each run is
+// written with a plain loop.
+#pragma once
+#include <QImage>
+#include <QRect>
+
+#include "recording/channels.h"
+
+// Draws the polyline through points[0..count-1] one pixel wide in an
+// opaque colour, within clip (inclusive edges, as QRect's). Every segment
+// includes both its ends, and a segment gives the same pixels whichever
+// way round it runs. Pictures other than 32-bit RGB are drawn with
+// QPainter.
+void drawTracePolyline(QImage& image, const QRect& clip, const PolylinePoint* points, int count, TColor color);
