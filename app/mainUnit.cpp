@@ -857,6 +857,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (userprompt::yesNo(this, "Текущий файл в самописце не сохранен, сохранить?")) {
       SaveDialog1FileName.clear();
       saveRecordingCommand();  // the recording, whichever page is shown
+      // A save cancelled or failed keeps the program open: the capture file
+      // may hold the only copy of the recording.
+      if (!RecordingSaved) {
+        resumeVoltmeter();
+        event->ignore();
+        return;
+      }
     }
     std::filesystem::remove(TempFileName().toStdString());
   }

@@ -245,6 +245,25 @@ class TestSaveCommands : public QObject {
     QCOMPARE(readBytes(dir.file("kept.osd")).size(), readBytes(dir.file("rec.osd")).size());
   }
 
+  // Saying yes and then cancelling the save (its options or its file)
+  // keeps the program open and the capture file in place.
+  void aCancelledSaveOnClosingKeepsTheRecording() {
+    TempDir dir;
+    userprompt::setHandlers([this](const QString& text) { messages << text; }, [](const QString&) { return true; });
+    for (const bool cancelOptions : {true, false}) {
+      TForm1 form;
+      form.openFromCommand(smallRecording(dir));
+      form.show();
+      writeBytes(form.TempFileName().toStdString(), std::vector<uint8_t>{1, 2, 3});
+      form.RecordingSaved = false;
+      ModalAnswerer<TSaveOptionsForm> options({optionsAnswer({}, !cancelOptions)});
+      FileDialogAnswerer dialogs({QString()});
+      QVERIFY(!form.close());
+      QVERIFY(form.isVisible());
+      QVERIFY(QFile::exists(form.TempFileName()));
+    }
+  }
+
   void channelSetsGoOutOfTheTableAndComeBackIntoIt() {
     TempDir dir;
     TForm1 form;
