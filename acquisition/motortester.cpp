@@ -17,7 +17,9 @@ constexpr int kEmptyReadWaitMs = 10;
 // (the clamp rings after its edge).
 constexpr uint32_t kCycleEndGap = 601;
 // The next spark lies 800 scans to one and a half periods after the last
-// one found: the burn and the ringing of a spark never reach the next.
+// one found: the burn and the ringing of a spark never reach the next. A
+// period shorter than 1600 scans (eight cylinders near 6,000 rpm) starts
+// the search half a period on instead, where the next spark cannot be.
 constexpr uint32_t kSparkDeadScans = 800;
 // Burn end: the pickup's code crosses mid-scale within 1200 scans of the
 // spark, searched from 4 scans after it; a burn longer than 2 ms is checked
@@ -90,7 +92,8 @@ void findSparks(const uint8_t* data, int64_t bytes, uint32_t period, const Motor
     CylinderResult& r = results[size_t(i)];
     const int64_t from = int64_t(results[size_t(last)].SparkPos);
     uint32_t hit = 0;
-    if (search(data, bytes, from + kSparkDeadScans + skip, from + int64_t(period) * 15 / 10 + skip,
+    const int64_t dead = std::min<int64_t>(kSparkDeadScans, period / 2);
+    if (search(data, bytes, from + dead + skip, from + int64_t(period) * 15 / 10 + skip,
                settings.breakdownLevel, 0, settings.sparkEdges(), n, hit)) {
       r.SparkPos = hit;
       r.CylinderFound = true;

@@ -168,6 +168,24 @@ TEST(MotorTesterCycle, SparkSearchWindowAfterThePrevious) {
   }
 }
 
+// Eight cylinders at 6,000 rpm: a cycle of 4,000 scans, a spark every 500,
+// closer than the 800 scans kept clear after a spark at lower speeds.
+TEST(MotorTesterCycle, EightCylindersAtSixThousandRpm) {
+  constexpr int64_t cycle = 4000, period = cycle / 8;
+  Scans scans(2, kStart + cycle + 5000);
+  scans.syncEdge(kStart);
+  scans.syncEdge(kStart + cycle);
+  for (int i = 0; i < 8; ++i) scans.spark(kStart + i * period, 0, 200, 150, 200);
+  MotorResults results{};
+  const CycleMeasurement m = measure(scans, classic(8), results, kStart + cycle);
+  EXPECT_DOUBLE_EQ(m.rpm, 6000);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_TRUE(results[size_t(i)].CylinderFound) << i;
+    EXPECT_EQ(results[size_t(i)].SparkPos, uint32_t(kStart + i * period - 1)) << i;
+    EXPECT_DOUBLE_EQ(results[size_t(i)].BurnTimeMs, 1.0) << i;
+  }
+}
+
 TEST(MotorTesterCycle, MissingCylinderShiftsTheNextSearchOnePeriod) {
   Scans scans = idleCycle();
   for (int i : {0, 1, 3}) scans.spark(kStart + i * kPeriod);
