@@ -316,13 +316,16 @@ void ToscDrawWindow::fullPass() {
   update();
 }
 
-// Whether a full pass over the screen would read long: many frames that no
-// summary spares.
-bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
+// Whether reading this many frames of the screen would take long: no
+// summary spares them.
+bool ToscDrawWindow::readsLong(const PassGeometry& geometry, int64_t frames) {
   if (!PassJob::serves(model) || pass.canSummarise(model, geometry, recordingAccess(model))) return false;
-  const int64_t frames = std::min<int64_t>(geometry.lastFrame() + 1, int64_t(model.filelen) - position_);
   const int64_t slow = SlowPassBytes >= 0 ? SlowPassBytes : PassJob::slowBytes(model);
   return frames * model.StoredChannelCount >= slow;
+}
+
+bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
+  return readsLong(geometry, std::min<int64_t>(geometry.lastFrame() + 1, int64_t(model.filelen) - position_));
 }
 
 bool ToscDrawWindow::startPassJob(const PassGeometry& geometry) {
@@ -363,8 +366,12 @@ bool ToscDrawWindow::scrollPass() {
   PassGeometry g = currentGeometry();
   g.rate = passRate();
   model.computeBaseY();
-  // A screen that reads long is read by a job, a running one is outdated.
-  if (passJob_.pending() || expectedSlow(g) || !pass.canScroll(model, g, position_)) return false;
+  // A scroll reads the frames that came into view and the columns at the
+  // seam; when that reads long the screen is read by a job. A running job
+  // is outdated.
+  if (passJob_.pending() || !pass.canScroll(model, g, position_)) return false;
+  const int64_t framesPerColumn = (g.lastFrame() + 1) / std::max(g.plotWidth, 1) + 1;
+  if (readsLong(g, std::abs(position_ - pass.screenStartFrame()) + 2 * framesPerColumn)) return false;
   if (pass.shiftFor(position_) == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
   traceImage_.fill(toQColor(BackgroundColor));

@@ -259,6 +259,7 @@ class ToscDrawWindow : public QWidget {
 
   void checkSummary();
   bool startPassJob(const PassGeometry& geometry);
+  bool readsLong(const PassGeometry& geometry, int64_t frames);
   bool expectedSlow(const PassGeometry& geometry);
   void adoptPassJob();
 

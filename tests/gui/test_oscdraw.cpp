@@ -486,6 +486,19 @@ class TestOscDraw : public QObject {
     QCOMPARE(view.pass.screenStartFrame(), int64_t(120000));
     sameAsOnTheGuiThread(view);
 
+    // A scroll that reads a tenth of a long screen is made at once, keeping
+    // the other columns; one that reads most of it is a job again.
+    const int64_t screen = view.samplesPerScreen();
+    view.SlowPassBytes = screen * 3 / 2;
+    view.setPosition(120000 + screen / 10);
+    QVERIFY(!view.passPending());
+    QCOMPARE(view.pass.passCount(), passes + 2);
+    sameAsOnTheGuiThread(view);
+    view.setPosition(120000 - screen / 2);
+    QVERIFY(view.passPending());
+    QTRY_VERIFY(!view.passPending());
+    sameAsOnTheGuiThread(view);
+
     view.setPosition(10000);
     QVERIFY(view.passPending());
     view.closeRecording();
