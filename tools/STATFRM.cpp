@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableWidget>
@@ -53,8 +54,10 @@ void TForm3::clear() {
 void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   view_ = view;
   const int channels = view->model.channelCount();
+  if (panel_) panel_->removeEventFilter(this);
+  panel_ = panel;
+  panel->installEventFilter(this);
   rzStringGrid1->setParent(panel);
-  rzStringGrid1->move(kLeft, kTop);
   rzStringGrid1->setColumnCount(channels + 1);
   rzStringGrid1->setRowCount(3);
   rzStringGrid1->setItem(0, 0, cell("", Qt::white));
@@ -68,6 +71,7 @@ void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   int height = 0;
   for (int r = 0; r < 3; ++r) height += rzStringGrid1->rowHeight(r);
   rzStringGrid1->resize((channels + 1) * kColumnWidth + 10, height + 2);
+  place();
   rzStringGrid1->show();
   Ready = true;
 }
@@ -110,4 +114,19 @@ void TForm3::fitColumnsToFigures() {
     width += rzStringGrid1->columnWidth(c);
   }
   rzStringGrid1->resize(width + 10, rzStringGrid1->height());
+  place();
+}
+
+// At its place on the panel, or as far left as it needs to be seen whole
+// when the panel is narrower (a docked window beside the view, many
+// channels).
+void TForm3::place() {
+  if (!panel_) return;
+  const int left = std::max(0, std::min(kLeft, panel_->width() - rzStringGrid1->width()));
+  rzStringGrid1->move(left, kTop);
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::Resize) place();
+  return QObject::eventFilter(watched, event);
 }

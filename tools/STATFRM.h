@@ -5,9 +5,10 @@
 #pragma once
 #include <QColor>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QTableWidget;
-class QWidget;
 class ToscDrawWindow;
 
 class TForm3 : public QObject {
@@ -32,8 +33,13 @@ class TForm3 : public QObject {
   // changed). Nothing before setUp.
   void update();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void fitColumnsToFigures();
+  void place();
 
   ToscDrawWindow* view_ = nullptr;
+  QPointer<QWidget> panel_;
 };

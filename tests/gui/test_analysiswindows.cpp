@@ -51,6 +51,13 @@ class TestAnalysisWindows : public QObject {
     QCOMPARE(grid->item(1, 0)->text(), QString("min"));
     QCOMPARE(grid->item(2, 0)->text(), QString("max"));
     QCOMPARE(grid->width(), 3 * 30 + 10);
+    // A panel too narrow for its place moves the grid left as far as it
+    // needs to be seen whole, never past the panel's left edge.
+    panel.show();
+    for (const auto& [panelWidth, left] : {std::pair{400, 400 - 100}, {60, 0}, {1000, 476}}) {
+      panel.resize(panelWidth, 60);
+      QCOMPARE(grid->pos(), QPoint(left, 8));
+    }
 
     // The visible plot: codes 50..149 on the ramp, and 150 at the frame on
     // the plot's right edge.
