@@ -268,8 +268,10 @@ void RecorderPage::MySuperEdit1Change() {
     userprompt::message(this, "Ошибка при задании развертки");
   else
     milliseconds = *parsed;
+  // A zero puts the smallest time base into the box, which then applies
+  // (the screen must show what the box says).
   if (milliseconds == 0) {
-    MySuperEdit1->setCurrentText("1 ms");
+    applyScreenText("1 ms");
     return;
   }
   draw->setScreenLengthMS(milliseconds);
@@ -291,7 +293,7 @@ void RecorderPage::YAxisTicChange() {
     return;
   }
   if (*ticks == 0) {
-    YAxisTic->setCurrentText("2");
+    applyTickText("2");
     return;
   }
   draw->TicksTime = *ticks;

@@ -140,16 +140,22 @@ class TestMainWindow : public QObject {
     form.Recorder->MySuperEdit1Change();
     QCOMPARE(messages.value(0), QString("Ошибка при задании развертки"));
     QCOMPARE(form.draw->ScreenLengthMS(), 1);
+    // A zero puts the smallest value into the box, and the screen follows
+    // what the box says.
+    form.Recorder->applyScreenText("1 sec");
     form.Recorder->MySuperEdit1->setCurrentText("0 ms");
     form.Recorder->MySuperEdit1Change();
     QCOMPARE(form.Recorder->MySuperEdit1->currentText(), QString("1 ms"));
+    QCOMPARE(form.draw->ScreenLengthMS(), 1);
 
     form.Recorder->YAxisTic->setCurrentText("x");
     form.Recorder->YAxisTicChange();
     QCOMPARE(messages.value(1), QString("Введите длину разверки правильно"));
+    form.Recorder->applyTickText("5");
     form.Recorder->YAxisTic->setCurrentText("0");
     form.Recorder->YAxisTicChange();
     QCOMPARE(form.Recorder->YAxisTic->currentText(), QString("2"));
+    QCOMPARE(form.draw->TicksTime, 20);
     form.Recorder->YAxisTic->setCurrentText("?");
     form.Recorder->MySuperEdit1->setCurrentText("1 sec");
     form.Recorder->MySuperEdit1Change();

@@ -179,7 +179,8 @@ class TestRecorderPage : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("messages");
-    // A tick of 0 is replaced by 2; completion would have made it 0.1.
+    // A tick of 0 is replaced by 2, which applies; completion would have
+    // made it 0.1.
     QTest::newRow("tick of zero") << "YAxisTic" << "0" << "2" << QStringList{};
     // A number without its unit does not read; completion would have made it "1 ms".
     QTest::newRow("time without a unit") << "MySuperEdit1" << "1" << "1" << QStringList{"Ошибка при задании развертки"};
@@ -191,12 +192,11 @@ class TestRecorderPage : public QObject {
     QFETCH(QStringList, messages);
     ShownForm form;
     auto* entry = form.form.Recorder->findChild<EntryBox*>(box);
-    const int32_t ticksBefore = form.form.draw->TicksTime;
     MessageBoxAnswerer boxes;
     typeInto(entry, typed);
     QCOMPARE(entry->currentText(), shown);
     QCOMPARE(boxes.texts, messages);
-    if (box == "YAxisTic") QCOMPARE(form.form.draw->TicksTime, ticksBefore);
+    if (box == "YAxisTic") QCOMPARE(form.form.draw->TicksTime, 20);  // the grid of the "2" shown
   }
 
   void verticalBarOnlyWhenTheBandsDoNotFit_data() {
