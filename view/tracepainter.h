@@ -3,9 +3,9 @@
 // A zoomed-out screen is a zigzag of full-height strokes, two per column
 // (a column's extremes, then the jump to the next column's): over a
 // million pixels per picture. Qt's pen draws those a pixel at a time
-// through a blending call and took most of such a pass; here a stroke is
-// cut into runs of pixels along one row or one column and each run is
-// written with a plain loop.
+// through a blending call and took most of such a pass. Here each column's
+// pixels are gathered into one run first, and the runs are written row by
+// row, several pixels per instruction.
 #pragma once
 #include <QImage>
 #include <QRect>
