@@ -1,16 +1,20 @@
 // libFuzzer target for the recording reader. Every input is opened as a
 // recording file (all modes), its blocks are walked sequentially and at
 // random, and it is saved again: a stretch, and when short also as text and
-// compressed. Damaged files must end in RecordingError or ECorruptFile, never
+// compressed, and summarised. Damaged files must end in RecordingError or ECorruptFile, never
 // in a crash, a hang or a read out of bounds.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <string>
 
 #include "recording/lh5.h"
+#include "recording/summary.h"
 #include "view/oscmodel.h"
 #include "recording/recerror.h"
 
@@ -40,6 +44,20 @@ void walk(OscModel& model) {
   }
 }
 
+// The summary the program builds after opening, asked over a few spans.
+void summarise(const std::string& path, uint64_t frames) {
+  std::atomic<bool> cancel{false};
+  std::atomic<int> progress{0};
+  const std::shared_ptr<MinMaxSummary> summary = buildSummary(path, cancel, progress);
+  if (!summary) return;
+  const int64_t cells = summary->cells();
+  for (int k = 0; k < summary->channels(); ++k)
+    for (int64_t first = 0; first < cells; first += cells / 5 + 1) {
+      uint8_t min = 255, max = 0;
+      summary->widen(k, first, std::min<int64_t>(cells, first + int64_t(frames % 977) + 1), min, max);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (uint64_t(model.filelen) * uint64_t(model.StoredChannelCount) <= kWholeCopyBytes) {
           model.writeRecording("/dev/shm/korvid-fuzz-out.txt", true, 0, 0);
           model.writeCompressedRecording("/dev/shm/korvid-fuzz-out.osd");
+          summarise(path, model.filelen);
         }
       }
     } catch (const RecordingError&) {

@@ -12,7 +12,7 @@ read -r -a targets <<<"${targets[*]}"
 out=fuzz/out
 mkdir -p "$out"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
-core=(recording/*.cpp view/oscmodel.cpp)
+core=(recording/*.cpp view/oscmodel.cpp view/markers.cpp)
 
 for target in "${targets[@]}"; do
   clang++ "${flags[@]}" "fuzz/fuzz_${target}.cpp" "${core[@]}" -o "$out/fuzz_${target}"

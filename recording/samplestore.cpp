@@ -428,7 +428,7 @@ int64_t SampleStore::readNextDisplayBlock() {
           displayHeld_ = std::move(decoded);
           displayData_ = displayHeld_->data();
         } else {
-          std::memcpy(display_.data(), decoded->data(), size_t(bytes));
+          if (bytes > 0) std::memcpy(display_.data(), decoded->data(), size_t(bytes));
         }
       } catch (const std::exception&) {
         failed = true;
@@ -494,7 +494,7 @@ int64_t SampleStore::loadSaveBlock(int64_t block, bool filtered) {
   if (header_.compressed) {
     const BlockCache::Bytes decoded = decodedBlock(block);
     bytes = int64_t(decoded->size());
-    std::memcpy(save.bytes.data(), decoded->data(), size_t(bytes));
+    if (bytes > 0) std::memcpy(save.bytes.data(), decoded->data(), size_t(bytes));  // an empty unit has no data
   } else {
     int64_t position = blockFilePosition(block);
     if (layoutOf(header_.version).hasRatePrefix) position += 4;
@@ -542,7 +542,7 @@ int64_t SampleStore::copyFrames(uint64_t first, int64_t count, uint8_t* dest) {
         std::memset(out, kMissingBlockLevel, size_t(run * n));
       } else {
         const int64_t held = std::max<int64_t>(0, int64_t(decoded->size()) / n - inBlock);
-        std::memcpy(out, decoded->data() + inBlock * n, size_t(std::min(run, held) * n));
+        if (held > 0) std::memcpy(out, decoded->data() + inBlock * n, size_t(std::min(run, held) * n));
         if (held < run) return done + held;
       }
     }
