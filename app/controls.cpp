@@ -2,6 +2,8 @@
 
 #include "app/icons.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -97,4 +99,15 @@ void EntryBox::focusOutEvent(QFocusEvent* event) {
   if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && currentText() != lastEntered_)
     enter();
   QComboBox::focusOutEvent(event);
+}
+
+void keepWidthForCaptions(QToolButton* button, const QStringList& captions) {
+  const QString shown = button->text();
+  int widest = 0;
+  for (const QString& caption : captions) {
+    button->setText(caption);
+    widest = std::max(widest, button->sizeHint().width());
+  }
+  button->setText(shown);
+  button->setMinimumWidth(widest);
 }

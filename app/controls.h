@@ -4,6 +4,7 @@
 #pragma once
 #include <QComboBox>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QHBoxLayout;
@@ -15,6 +16,10 @@ class QToolButton;
 QToolButton* makeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable);
 // A flat button with a caption instead of an icon.
 QToolButton* makeTextButton(const char* objectName, const QString& text, const QString& hint);
+// A button whose caption changes with a state (Запуск / Стоп) keeps the
+// width of its widest caption, so that the controls after it in a wrapping
+// bar do not move when it changes.
+void keepWidthForCaptions(QToolButton* button, const QStringList& captions);
 // The bottom row of a dialog: an accepting and a rejecting button at its
 // right, named and captioned as given, neither taking Return from the fields
 // unless `acceptIsDefault`.

@@ -169,6 +169,7 @@ void MotorTesterPage::buildControls() {
   MotorTestStart = makeToolButton("MotorTestStart", "start", "Запуск и остановка мотортестера (F5)", true);
   MotorTestStart->setText("Запуск");
   MotorTestStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  keepWidthForCaptions(MotorTestStart, {"Запуск", "Стоп"});
   MtFromFile = makeToolButton("MtFromFile", "from-file", "Воспроизводить запись вместо прибора", true);
   MtFromFile->setText("Из файла");
   MtFromFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

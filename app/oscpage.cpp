@@ -87,6 +87,7 @@ void OscilloscopePage::buildControls() {
   OscInitBtn = makeToolButton("OscInitBtn", "start", "Запуск и остановка осциллографа (F5)", true);
   OscInitBtn->setText("Запуск");
   OscInitBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  keepWidthForCaptions(OscInitBtn, {"Запуск", "Стоп"});
   OSCFromFile = makeToolButton("OSCFromFile", "from-file", "Воспроизводить запись вместо прибора", true);
   OSCFromFile->setText("Из файла");
   OSCFromFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -294,9 +294,12 @@ class TestMotorPage : public QObject {
     MotorTesterPage& page = *form->MotorPage;
     QVERIFY(page.MtFromFile->isChecked());  // no instrument on this platform
     QVERIFY(page.MotorTestStart->isEnabled());
+    const QPoint fileButton = page.MtFromFile->pos();
     QTest::mouseClick(page.MotorTestStart, Qt::LeftButton);
     QVERIFY(form->Running);
     QCOMPARE(page.MotorTestStart->text(), QString("Стоп"));
+    QTest::qWait(20);  // the bar's layout runs
+    QCOMPARE(page.MtFromFile->pos(), fileButton);  // the new caption moves nothing
     QVERIFY(!page.Igntype->isEnabled());
     QTRY_VERIFY(page.texts().count == 4);
     QTRY_VERIFY(page.Loop().passes() >= 3);
