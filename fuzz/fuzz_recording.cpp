@@ -1,16 +1,16 @@
 // libFuzzer target for the recording reader. Every input is opened as a
 // recording file (all modes), its blocks are walked sequentially and at
 // random, and it is saved again: a stretch, and when short also as text and
-// compressed, and summarised. Damaged files must end in RecordingError or ECorruptFile, never
-// in a crash, a hang or a read out of bounds.
+// compressed, and summarised. Damaged files must end in RecordingError or
+// ECorruptFile, never in a crash, a hang or a read out of bounds.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "recording/lh5.h"
