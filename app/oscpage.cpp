@@ -441,9 +441,14 @@ void OscilloscopePage::SetOSCScreenLength() {
     ms = *parsed;
   else
     message("Ошибка при задании развертки");
-  draw1->setScreenLengthMS(std::max<int32_t>(ms, 1));
+  // A zero (or less) shows as the smallest time base, which is what applies.
+  if (ms < 1) {
+    ms = 1;
+    ComboBox5->setCurrentText("1 ms");
+  }
+  draw1->setScreenLengthMS(ms);
   // The grid box shows the interval whose TicksTime is GridTicksTime.
-  ComboBox2->setCurrentText(q(gridIntervalText(std::max<int32_t>(ms, 1))));
+  ComboBox2->setCurrentText(q(gridIntervalText(ms)));
   ComboBox2Change();
 }
 

@@ -320,6 +320,13 @@ class TestOscPage : public QObject {
     form->OscPage->SetOSCScreenLength();
     QCOMPARE(messages.value(2), QString("Ошибка при задании развертки"));
     QCOMPARE(form->draw1->ScreenLengthMS(), 1);
+    // A zero shows what applies.
+    form->OscPage->ComboBox5->setCurrentText("2 sec");
+    form->OscPage->SetOSCScreenLength();
+    form->OscPage->ComboBox5->setCurrentText("0 sec");
+    form->OscPage->SetOSCScreenLength();
+    QCOMPARE(form->draw1->ScreenLengthMS(), 1);
+    QCOMPARE(form->OscPage->ComboBox5->currentText(), QString("1 ms"));
   }
 
   void triggerButtonEnablesItsOptions() {
