@@ -1,6 +1,5 @@
 #include "view/tracepainter.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -130,25 +129,11 @@ QRect areaOf(const PolylinePoint* points, int count, const QRect& clip) {
   return left <= right && top <= bottom ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
 }
 
-void drawWithPainter(QImage& image, const QRect& clip, const PolylinePoint* points, int count, TColor color) {
-  QPainter painter(&image);
-  painter.setClipRect(clip);
-  painter.setPen(toQColor(color));
-  std::vector<QPoint> line(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) line[size_t(i)] = QPoint(points[i].x, points[i].y);
-  painter.drawPolyline(line.data(), count);
-}
-
 }  // namespace
 
 void drawTracePolyline(QImage& image, const QRect& clip, const PolylinePoint* points, int count, TColor color) {
   if (count <= 0 || image.isNull()) return;
-  const QImage::Format format = image.format();
-  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-      format != QImage::Format_ARGB32_Premultiplied) {
-    drawWithPainter(image, clip, points, count, color);
-    return;
-  }
+  Q_ASSERT(image.depth() == 32);
   const QRect within = clip.intersected(image.rect());
   if (within.isEmpty()) return;
   const uint32_t pixel = toQColor(color).rgb();

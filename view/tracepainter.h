@@ -15,6 +15,5 @@
 // Draws the polyline through points[0..count-1] one pixel wide in an
 // opaque colour, within clip (inclusive edges, as QRect's). Every segment
 // includes both its ends, and a segment gives the same pixels whichever
-// way round it runs. Pictures other than 32-bit RGB are drawn with
-// QPainter.
+// way round it runs. The picture is 32-bit RGB (the view's trace picture).
 void drawTracePolyline(QImage& image, const QRect& clip, const PolylinePoint* points, int count, TColor color);
