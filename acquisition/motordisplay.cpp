@@ -1,4 +1,4 @@
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 
 #include <algorithm>
 

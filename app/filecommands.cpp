@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/channeltable.h"
-#include "app/filebytes.h"
+#include "common/filebytes.h"
 
 SaveOptionsEnabled saveOptionsEnabled(const SaveOptions& options, bool twoMarkersSelected) {
   SaveOptionsEnabled enabled;

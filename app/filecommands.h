@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/ranges.h"
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 #include "recording/recformat.h"
 
 class ChannelTableModel;

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "app/bytecursor.h"
-#include "app/filebytes.h"
+#include "common/bytecursor.h"
+#include "common/filebytes.h"
 #include "recording/cp1251.h"
 #include "recording/lebytes.h"
 #include "recording/recerror.h"

@@ -11,7 +11,7 @@
 #include "app/recorderrules.h"
 #include "cli/offscreen.h"
 #include "cli/recordingcmds.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/commatext.h"
+#include "common/commatext.h"
 
 namespace {
 bool needsQuotes(const std::string& item) {

@@ -1,4 +1,4 @@
-#include "app/filebytes.h"
+#include "common/filebytes.h"
 
 #include <sys/stat.h>
 

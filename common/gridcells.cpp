@@ -1,4 +1,4 @@
-#include "app/gridcells.h"
+#include "common/gridcells.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 
 #include <charconv>
 #include <cmath>

@@ -10,9 +10,11 @@ ChannelFunctions::ChannelFunctions(OscModel& m) : model(m) {
   dropConnection_ = model.onDropChannels.connect([this] { dropAll(); });
 }
 
+// The pass outlives its functions: its hooks must not call them any more.
 ChannelFunctions::~ChannelFunctions() {
   model.onDropChannels.disconnect(dropConnection_);
   dropAll();
+  if (pass_) pass_->hooks = DrawPassHooks{};
 }
 
 // The channels are going: their functions go with them, without touching
@@ -60,6 +62,14 @@ void ChannelFunctions::connect(DrawPass& pass) {
     if (!f) return;
     if (!f->readsDrawnColumns() && f->OutChannel) clearColumns(*f->OutChannel, f->DrawRect.Bottom);
     f->DrawScreen();
+  };
+  pass.hooks.valueOfColumn = [this](int position, int32_t stored) {
+    const TChFunction* f = functionAt(position);
+    return f ? f->valueOfColumn(stored) : double(stored);
+  };
+  pass.hooks.scaleBottom = [this](int position) {
+    const TChFunction* f = functionAt(position);
+    return f ? f->scaleBottom() : 0.0;
   };
 }
 

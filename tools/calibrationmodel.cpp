@@ -5,8 +5,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/channeltable.h"
-#include "app/numbertext.h"
+#include "acquisition/ranges.h"
+#include "common/numbertext.h"
 #include "view/oscmodel.h"
 #include "recording/formatfloat.h"
 

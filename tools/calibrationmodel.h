@@ -17,7 +17,7 @@
 
 #include "tools/calibration.h"
 #include "acquisition/voltmeter.h"
-#include "app/gridcells.h"
+#include "common/gridcells.h"
 #include "recording/channels.h"
 
 constexpr int kCalibrationCols = 1 + kInputLines;

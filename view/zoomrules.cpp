@@ -1,4 +1,4 @@
-#include "app/zoomrules.h"
+#include "view/zoomrules.h"
 
 #include <algorithm>
 #include <charconv>

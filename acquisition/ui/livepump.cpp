@@ -1,4 +1,4 @@
-#include "app/livepump.h"
+#include "acquisition/ui/livepump.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/livereading.h"
+#include "acquisition/ui/livereading.h"
 
 #include "acquisition/oscilloscope.h"
 

@@ -1,4 +1,4 @@
-#include "app/motorcharts.h"
+#include "acquisition/ui/motorcharts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -9,7 +9,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
-#include "view/qtpaint.h"
+#include "common/ui/qtpaint.h"
 
 MotorCharts::MotorCharts(QWidget* parent) : QWidget(parent) {
   setObjectName("MotorCharts");

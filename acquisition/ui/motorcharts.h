@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <array>
 
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 
 class QBarCategoryAxis;
 class QChart;

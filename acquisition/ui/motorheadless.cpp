@@ -1,4 +1,4 @@
-#include "app/motorheadless.h"
+#include "acquisition/ui/motorheadless.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,9 +6,9 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
-#include "app/motorview.h"
+#include "acquisition/ui/motorview.h"
 #include "recording/recerror.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 int64_t motorFrameOf(const MotorPass& pass, uint32_t scan) { return pass.bufferStartScan + int64_t(scan) - 1; }
 int64_t motorSparkFrame(const MotorPass& pass, uint32_t sparkPos) { return pass.bufferStartScan + int64_t(sparkPos); }

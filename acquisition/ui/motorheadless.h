@@ -7,7 +7,7 @@
 #include <string>
 
 #include "acquisition/motortester.h"
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 
 class ToscDrawWindow;
 

@@ -1,4 +1,4 @@
-#include "app/motorpage.h"
+#include "acquisition/ui/motorpage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,19 +19,18 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
-#include "app/appfiles.h"
-#include "app/channeltable.h"
-#include "app/controls.h"
-#include "app/filedialogs.h"
-#include "app/flowlayout.h"
-#include "app/livereading.h"
-#include "app/motorcharts.h"
-#include "app/motorview.h"
-#include "app/userprompt.h"
+#include "acquisition/inputlines.h"
+#include "common/ui/controls.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/flowlayout.h"
+#include "acquisition/ui/livereading.h"
+#include "acquisition/ui/motorcharts.h"
+#include "acquisition/ui/motorview.h"
+#include "common/ui/userprompt.h"
 #include "recording/formatfloat.h"
 #include "recording/recerror.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -138,7 +137,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
     if (*Running && loop_->Running()) Draw2->update();
   });
   ChooseReplayFile = [this] {
-    return chooseFileToOpen(this, "Мотортестер: воспроизвести запись", q(demoFolder()), FileFilter::Recordings);
+    return chooseFileToOpen(this, "Мотортестер: воспроизвести запись", ReplayFolder, FileFilter::Recordings);
   };
   // Without an instrument the tester can only replay.
   MtFromFile->setChecked(!DevicePresent);

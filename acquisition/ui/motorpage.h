@@ -21,9 +21,9 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/motortester.h"
-#include "app/livepump.h"
-#include "app/livereading.h"
-#include "app/motordisplay.h"
+#include "acquisition/ui/livepump.h"
+#include "acquisition/ui/livereading.h"
+#include "acquisition/motordisplay.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +34,7 @@ class QScrollBar;
 class QSettings;
 class QSpinBox;
 class QToolButton;
-class ChannelTableModel;
+class InputLines;
 class EntryBox;
 class DrawWindowMotorDisplay;
 class MotorCharts;
@@ -49,13 +49,14 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   ~MotorTesterPage() override;
 
   // --- What the main window connects ---
-  ChannelTableModel* ChannelTable = nullptr;
+  const InputLines* ChannelTable = nullptr;
   bool* Running = &ownRunning_;
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
   // (and the settings and voltmeter hooks of LiveSettingsHooks)
   std::function<void()> SelectFullRate;                // the rate selector to item 0
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
+  QString ReplayFolder;  // where the replay dialog opens (the main window gives the demonstration folder)
   // While the guided demonstration runs, the start button resumes its
   // worker instead of starting the loop (true: it did).
   std::function<bool()> ResumeDemo;

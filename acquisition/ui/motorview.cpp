@@ -1,9 +1,9 @@
-#include "app/motorview.h"
+#include "acquisition/ui/motorview.h"
 
 #include <QPainter>
 
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 DrawWindowMotorDisplay::DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state)
     : view_(view), state_(state) {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "acquisition/motortester.h"
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 
 class QPainter;
 class ToscDrawWindow;

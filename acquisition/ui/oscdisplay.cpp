@@ -1,6 +1,6 @@
-#include "app/oscdisplay.h"
+#include "acquisition/ui/oscdisplay.h"
 
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 OscModel& DrawWindowDisplay::Model() { return view_.model; }
 void DrawWindowDisplay::loadRecordingHeader(const std::string& path) { view_.readRecording(path, kHeaderOnly); }

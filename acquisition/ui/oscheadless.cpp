@@ -1,4 +1,4 @@
-#include "app/oscheadless.h"
+#include "acquisition/ui/oscheadless.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "acquisition/livestart.h"
-#include "app/oscdisplay.h"
-#include "view/oscdraw.h"
+#include "acquisition/ui/oscdisplay.h"
+#include "view/ui/oscdraw.h"
 
 ScopeResult runScope(const ScopeOptions& options,
                       const std::function<void(const OscScreen&, ToscDrawWindow&)>& onScreen) {

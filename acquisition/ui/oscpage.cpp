@@ -1,4 +1,4 @@
-#include "app/oscpage.h"
+#include "acquisition/ui/oscpage.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -11,18 +11,17 @@
 #include <climits>
 #include <cmath>
 
-#include "app/appfiles.h"
-#include "app/channeltable.h"
-#include "app/filedialogs.h"
-#include "app/flowlayout.h"
-#include "app/numbertext.h"
-#include "app/livereading.h"
-#include "app/oscdisplay.h"
-#include "app/recorderrules.h"
-#include "app/userprompt.h"
-#include "app/controls.h"
+#include "acquisition/inputlines.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/flowlayout.h"
+#include "common/numbertext.h"
+#include "acquisition/ui/livereading.h"
+#include "acquisition/ui/oscdisplay.h"
+#include "view/timebasetext.h"
+#include "common/ui/userprompt.h"
+#include "common/ui/controls.h"
 #include "recording/formatfloat.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   pump_.failureText = "Ошибка 00010";
   pump_.status = [this](const QString& text) { status(text); };
   ChooseReplayFile = [this] {
-    return chooseFileToOpen(this, "Воспроизвести запись", q(demoFolder()), FileFilter::Recordings);
+    return chooseFileToOpen(this, "Воспроизвести запись", ReplayFolder, FileFilter::Recordings);
   };
   // Without an instrument the oscilloscope can only replay.
   OSCFromFile->setChecked(!DevicePresent);

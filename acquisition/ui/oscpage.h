@@ -23,17 +23,17 @@
 
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
-#include "app/configfile.h"
-#include "app/livepump.h"
-#include "app/livereading.h"
-#include "app/controls.h"
+#include "acquisition/scopepagefields.h"
+#include "acquisition/ui/livepump.h"
+#include "acquisition/ui/livereading.h"
+#include "common/ui/controls.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
 class QToolButton;
-class ChannelTableModel;
+class InputLines;
 class DrawWindowDisplay;
 class FlowLayout;
 class ToscDrawWindow;
@@ -47,7 +47,7 @@ class OscilloscopePage : public QWidget, public LiveSettingsHooks {
   ~OscilloscopePage() override;
 
   // --- What the main window connects ---
-  ChannelTableModel* ChannelTable = nullptr;  // the instrument's channels
+  const InputLines* ChannelTable = nullptr;  // the instrument's channels
   bool* Running = &ownRunning_;           // the live modes' shared flag
   std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
   // (and the settings and voltmeter hooks of LiveSettingsHooks)
@@ -57,6 +57,7 @@ class OscilloscopePage : public QWidget, public LiveSettingsHooks {
   std::function<void()> ResetCalculator;
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> ChooseReplayFile;
+  QString ReplayFolder;  // where the replay dialog opens (the main window gives the demonstration folder)
   // Repeats the configuration chosen last, once the start has made the
   // channels and before the first read.
   std::function<void()> RepeatConfiguration;

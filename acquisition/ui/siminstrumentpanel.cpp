@@ -1,4 +1,4 @@
-#include "app/siminstrumentpanel.h"
+#include "acquisition/ui/siminstrumentpanel.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "app/aboutbox.h"
+#include "app/ui/aboutbox.h"
 
 #include <QGuiApplication>
 #include <QLabel>

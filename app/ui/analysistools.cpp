@@ -1,4 +1,4 @@
-#include "app/analysistools.h"
+#include "app/ui/analysistools.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -6,18 +6,18 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "app/filedialogs.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
-#include "app/recorderpage.h"
-#include "app/userprompt.h"
-#include "tools/PSSensorFRM.h"
-#include "tools/STATFRM.h"
-#include "tools/SinchroplayFRM.h"
-#include "tools/UARTFrm.h"
-#include "tools/calcfrm.h"
-#include "tools/playspeedfrm.h"
-#include "view/oscdraw.h"
+#include "common/ui/filedialogs.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/recorderpage.h"
+#include "common/ui/userprompt.h"
+#include "tools/ui/PSSensorFRM.h"
+#include "tools/ui/STATFRM.h"
+#include "tools/ui/SinchroplayFRM.h"
+#include "tools/ui/UARTFrm.h"
+#include "tools/ui/calcfrm.h"
+#include "tools/ui/playspeedfrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/apptheme.h"
+#include "app/ui/apptheme.h"
 
 #include <QApplication>
 #include <QPalette>

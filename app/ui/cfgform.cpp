@@ -1,4 +1,4 @@
-#include "app/cfgform.h"
+#include "app/ui/cfgform.h"
 
 #include <QFileInfo>
 #include <QFormLayout>
@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "app/appfiles.h"
-#include "app/filedialogs.h"
-#include "app/userprompt.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/userprompt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/channelform.h"
+#include "app/ui/channelform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,10 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/controls.h"
+#include "common/ui/controls.h"
 #include "recording/formatfloat.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

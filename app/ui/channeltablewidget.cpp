@@ -1,5 +1,5 @@
-#include "app/channeltablewidget.h"
-#include "view/qtpaint.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/qtpaint.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

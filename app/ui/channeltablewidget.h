@@ -23,7 +23,7 @@
 #include <functional>
 
 #include "app/channeltable.h"
-#include "app/mygrid.h"
+#include "common/ui/mygrid.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "app/configmenu.h"
+#include "app/ui/configmenu.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -9,13 +9,13 @@
 #include <system_error>
 
 #include "app/appfiles.h"
-#include "app/cfgform.h"
-#include "app/controls.h"
-#include "app/icons.h"
-#include "app/oscpage.h"
-#include "app/savecfgform.h"
-#include "app/userprompt.h"
-#include "view/oscdraw.h"
+#include "app/ui/cfgform.h"
+#include "common/ui/controls.h"
+#include "common/ui/icons.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/savecfgform.h"
+#include "common/ui/userprompt.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/demoform.h"
+#include "app/ui/demoform.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/controls.h"
+#include "common/ui/controls.h"
 
 namespace {
 constexpr int kTextWidth = 360;

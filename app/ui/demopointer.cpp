@@ -1,4 +1,4 @@
-#include "app/demopointer.h"
+#include "app/ui/demopointer.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/mygrid.h"
+#include "common/ui/mygrid.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/demosnapshot.h"
+#include "app/ui/demosnapshot.h"
 
 #include <QAction>
 #include <QLabel>
@@ -8,17 +8,17 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/MarkerFrm.h"
-#include "app/channelform.h"
-#include "app/channeltablewidget.h"
-#include "app/controls.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/namelistform.h"
-#include "app/oscpage.h"
-#include "functions/chFuncFRM.h"
+#include "view/ui/MarkerFrm.h"
+#include "app/ui/channelform.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/controls.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "app/ui/namelistform.h"
+#include "acquisition/ui/oscpage.h"
+#include "functions/ui/chFuncFRM.h"
 #include "functions/functionlist.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void TourSnapshot::takeRecorder(TForm1& form) {
     recorder_.layout.push_back({ch.Id, ch.BandHeight, ch.TraceHeight, model.OffsetA[i], model.OffsetB[i],
                                 model.isVisible(ch.Id)});
   }
-  for (const auto& function : view.functions.list()) {
+  for (const auto& function : form.Recorder->functions.list()) {
     Function f;
     f.entryName = function->Info.Name;
     f.placementItem = function->Placement() == kOnSourceChannel ? 0 : 1;
@@ -230,7 +230,7 @@ void TourSnapshot::restoreRecorder(TForm1& form) {
                                     [&f](const TChFunctionData& d) { return d.Name == f.entryName; });
     if (entry == form.FunctionList.end() || !model.channelById(f.sourceId)) continue;
     model.SelectedId = f.sourceId;
-    TChFunction* function = applyFunction(view.functions, &*entry, f.placementItem);
+    TChFunction* function = applyFunction(form.Recorder->functions, &*entry, f.placementItem);
     if (!function) continue;
     for (const ParamRow& row : paramRows(*function))
       for (const auto& [name, text] : f.params)

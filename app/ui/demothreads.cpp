@@ -1,11 +1,11 @@
-#include "app/demothreads.h"
+#include "app/ui/demothreads.h"
 
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
 
-#include "app/motorpage.h"
-#include "app/oscpage.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/demotour.h"
+#include "app/ui/demotour.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -16,23 +16,23 @@
 #include <algorithm>
 
 #include "acquisition/ranges.h"
-#include "app/ZoomFrm.h"
-#include "app/analysistools.h"
+#include "view/ui/ZoomFrm.h"
+#include "app/ui/analysistools.h"
 #include "app/appfiles.h"
-#include "app/channelform.h"
-#include "app/channeltablewidget.h"
-#include "app/demoform.h"
-#include "app/demosnapshot.h"
-#include "app/demothreads.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/mygrid.h"
-#include "app/namelistform.h"
-#include "app/oscpage.h"
-#include "app/userprompt.h"
-#include "functions/chFuncFRM.h"
-#include "tools/SinchroplayFRM.h"
-#include "view/oscdraw.h"
+#include "app/ui/channelform.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/demoform.h"
+#include "app/ui/demosnapshot.h"
+#include "app/ui/demothreads.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "common/ui/mygrid.h"
+#include "app/ui/namelistform.h"
+#include "acquisition/ui/oscpage.h"
+#include "common/ui/userprompt.h"
+#include "functions/ui/chFuncFRM.h"
+#include "tools/ui/SinchroplayFRM.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

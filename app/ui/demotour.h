@@ -27,7 +27,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/demopointer.h"
+#include "app/ui/demopointer.h"
 
 class QAbstractButton;
 class QComboBox;

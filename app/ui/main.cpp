@@ -6,10 +6,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "app/aboutbox.h"
+#include "app/ui/aboutbox.h"
 #include "app/appfiles.h"
-#include "app/mainUnit.h"
-#include "app/startup.h"
+#include "app/ui/mainUnit.h"
+#include "app/ui/startup.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

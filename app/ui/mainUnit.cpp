@@ -1,4 +1,4 @@
-#include "app/mainUnit.h"
+#include "app/ui/mainUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,39 +27,39 @@
 
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
-#include "app/MarkerFrm.h"
-#include "app/analysistools.h"
-#include "app/MarkerOpFrm.h"
-#include "app/ZoomFrm.h"
-#include "app/aboutbox.h"
+#include "view/ui/MarkerFrm.h"
+#include "app/ui/analysistools.h"
+#include "view/ui/MarkerOpFrm.h"
+#include "view/ui/ZoomFrm.h"
+#include "app/ui/aboutbox.h"
 #include "app/appfiles.h"
-#include "app/cfgform.h"
-#include "app/demotour.h"
-#include "app/demothreads.h"
-#include "app/channelform.h"
-#include "app/channeltablewidget.h"
-#include "app/colorbutton.h"
-#include "app/configmenu.h"
-#include "app/filebytes.h"
-#include "app/filedialogs.h"
-#include "app/nameeditform.h"
-#include "app/namelistform.h"
-#include "app/numbertext.h"
-#include "app/motorpage.h"
-#include "app/oscpage.h"
-#include "app/pictureexport.h"
-#include "app/savecfgform.h"
-#include "app/saveoptionsform.h"
-#include "app/settingspages.h"
-#include "app/statuspanel.h"
-#include "app/controls.h"
-#include "app/userprompt.h"
-#include "functions/chFuncFRM.h"
+#include "app/ui/cfgform.h"
+#include "app/ui/demotour.h"
+#include "app/ui/demothreads.h"
+#include "app/ui/channelform.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/colorbutton.h"
+#include "app/ui/configmenu.h"
+#include "common/filebytes.h"
+#include "common/ui/filedialogs.h"
+#include "app/ui/nameeditform.h"
+#include "app/ui/namelistform.h"
+#include "common/numbertext.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/pictureexport.h"
+#include "app/ui/savecfgform.h"
+#include "app/ui/saveoptionsform.h"
+#include "app/ui/settingspages.h"
+#include "app/ui/statuspanel.h"
+#include "common/ui/controls.h"
+#include "common/ui/userprompt.h"
+#include "functions/ui/chFuncFRM.h"
 #include "recording/cp1251.h"
 #include "recording/recerror.h"
 #include "recording/recwriter.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -287,6 +287,7 @@ QWidget* TForm1::buildChannelsPage() {
 template <typename LivePage>
 void TForm1::connectLiveHooks(LivePage& page) {
   page.ChannelTable = &ChannelTable->table();
+  page.ReplayFolder = QString::fromStdString(demoFolder());
   page.Running = &Running;
   page.SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
   page.SuspendVoltmeter = [this] { suspendVoltmeter(); };
@@ -501,7 +502,7 @@ void TForm1::keepWithRecorderPage(QWidget* window, bool shown) {
 }
 
 void TForm1::buildFunctionWindow() {
-  ChFuctionForm = new TChFuctionForm(draw, &FunctionList, this);
+  ChFuctionForm = new TChFuctionForm(&Recorder->functions, &FunctionList, this);
   dockToolWindow(ChFuctionForm, false);
   ChFuctionForm->hide();
   ChFuctionForm->onsetselected = [this] { Recorder->showSelection(); };

@@ -14,7 +14,7 @@
 
 #include "acquisition/samplesource.h"
 #include "app/filecommands.h"
-#include "app/recorderpage.h"
+#include "app/ui/recorderpage.h"
 #include "app/recorderrules.h"
 #include "functions/functionlist.h"
 #include "recording/channels.h"

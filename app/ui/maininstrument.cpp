@@ -13,14 +13,15 @@
 #include <QToolButton>
 
 #include "acquisition/siminstrument.h"
+#include "app/appfiles.h"
 #include "acquisition/voltmeter.h"
-#include "tools/calfrm.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/oscpage.h"
-#include "app/siminstrumentpanel.h"
-#include "app/statuspanel.h"
+#include "tools/ui/calfrm.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
+#include "acquisition/ui/siminstrumentpanel.h"
+#include "app/ui/statuspanel.h"
 #include "recording/formatfloat.h"
 
 namespace {
@@ -39,6 +40,7 @@ void processMessages() { QApplication::processEvents(); }
 void TForm1::buildInstrumentSide() {
   CalibrateForm = new TCalibrateForm(DeviceCheck, this);
   CalibrateForm->ProcessMessages = processMessages;
+  CalibrateForm->ExportFolder = [] { return calibrationFolder(); };
   CalibrateForm->ShowMessage = [this](const QString& text) { message(text); };
   connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 

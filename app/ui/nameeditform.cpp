@@ -1,4 +1,4 @@
-#include "app/nameeditform.h"
+#include "app/ui/nameeditform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/numbertext.h"
-#include "app/userprompt.h"
+#include "common/numbertext.h"
+#include "common/ui/userprompt.h"
 #include "recording/formatfloat.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/namelistform.h"
+#include "app/ui/namelistform.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "app/appfiles.h"
-#include "app/nameeditform.h"
-#include "app/userprompt.h"
+#include "app/ui/nameeditform.h"
+#include "common/ui/userprompt.h"
 #include "recording/formatfloat.h"
 
 namespace {

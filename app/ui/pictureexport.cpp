@@ -1,4 +1,4 @@
-#include "app/pictureexport.h"
+#include "app/ui/pictureexport.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -9,9 +9,9 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "app/filebytes.h"
+#include "common/filebytes.h"
 #include "app/filecommands.h"
-#include "view/qtpaint.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

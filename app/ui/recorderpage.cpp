@@ -1,4 +1,4 @@
-#include "app/recorderpage.h"
+#include "app/ui/recorderpage.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,14 +12,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/controls.h"
-#include "app/flowlayout.h"
-#include "app/numbertext.h"
-#include "app/userprompt.h"
-#include "functions/chFuncFRM.h"
-#include "functions/toolbuttonlevel.h"
-#include "view/oscdraw.h"
-#include "view/overlays.h"
+#include "common/ui/controls.h"
+#include "common/ui/flowlayout.h"
+#include "common/numbertext.h"
+#include "common/ui/userprompt.h"
+#include "functions/ui/chFuncFRM.h"
+#include "functions/ui/toolbuttonlevel.h"
+#include "view/ui/oscdraw.h"
+#include "view/ui/overlays.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-// The view (a child) outlives the page's members: its functions must not
-// keep the level button.
-RecorderPage::~RecorderPage() { draw->functions.forgetLevelButton(levelButton_.get()); }
+// The view (a child) outlives the page's members, the functions the level
+// button: they must not keep it.
+RecorderPage::~RecorderPage() { functions.forgetLevelButton(levelButton_.get()); }
 
-RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(parent), draw(view) {
+RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(parent), draw(view), functions(*view) {
   setObjectName("RecorderPage");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -449,7 +449,7 @@ void RecorderPage::showSelection() {
     statusText(QString());  // no caption of a channel that is not there
     return;
   }
-  TChFunction* function = draw->functions.findFunction(ch->Id);
+  TChFunction* function = functions.findFunction(ch->Id);
   {
     const QSignalBlocker block(SpeedButton2022);
     SpeedButton2022->setChecked(ch->TraceMode != 0);
@@ -458,7 +458,7 @@ void RecorderPage::showSelection() {
   draw->model.nameOfId(ch->Id, name);
   statusText(q(name));
   SpeedButton8->setEnabled(function != nullptr);
-  draw->functions.handLevelButton(*levelButton_, ch->Id);
+  functions.handLevelButton(*levelButton_, ch->Id);
   if (ChFuctionForm && ChFuctionForm->isVisible()) ChFuctionForm->FormShow();
   KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
 }
@@ -468,8 +468,8 @@ void RecorderPage::openFunctionWindow() {
 }
 
 void RecorderPage::KillFunctionButtonClick() {
-  if (TChFunction* function = draw->functions.findFunction(draw->model.SelectedId)) {
-    draw->functions.detach(function);
+  if (TChFunction* function = functions.findFunction(draw->model.SelectedId)) {
+    functions.detach(function);
     showSelection();
   }
 }

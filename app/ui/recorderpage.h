@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/recorderrules.h"
+#include "functions/ui/viewfunctions.h"
 #include "view/ramka.h"
 
 class EntryBox;
@@ -46,6 +47,7 @@ class RecorderPage : public QWidget {
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw;
+  ViewFunctions functions;  // the channel functions attached to draw
   QScrollBar* ScrollBar1 = nullptr;   // position in the recording
   QScrollBar* ScrollBar2 = nullptr;   // vertical offset of the channel bands
   EntryBox* MySuperEdit1 = nullptr;  // time per screen

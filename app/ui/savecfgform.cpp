@@ -1,4 +1,4 @@
-#include "app/savecfgform.h"
+#include "app/ui/savecfgform.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/configfile.h"
-#include "app/controls.h"
+#include "common/ui/controls.h"
 
 TSaveSFGForm::TSaveSFGForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TSaveSFGForm");

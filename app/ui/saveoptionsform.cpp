@@ -1,11 +1,11 @@
-#include "app/saveoptionsform.h"
+#include "app/ui/saveoptionsform.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/controls.h"
+#include "common/ui/controls.h"
 
 TSaveOptionsForm::TSaveOptionsForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TSaveOptionsForm");

@@ -1,4 +1,4 @@
-#include "app/settingspages.h"
+#include "app/ui/settingspages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "acquisition/device.h"
-#include "app/colorbutton.h"
+#include "common/ui/colorbutton.h"
 #include "view/markers.h"
 #include "view/oscmodel.h"
-#include "view/qtpaint.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

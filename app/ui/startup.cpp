@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/ui/startup.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <clocale>
 
-#include "app/apptheme.h"
+#include "app/ui/apptheme.h"
 
 void prepareApplication(QApplication& app) {
   // No display name: the platform would add it to every caption, and the

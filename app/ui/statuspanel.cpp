@@ -1,4 +1,4 @@
-#include "app/statuspanel.h"
+#include "app/ui/statuspanel.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "app/colorbutton.h"
+#include "common/ui/colorbutton.h"
 
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
 
-#include "view/qtpaint.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/controls.h"
+#include "common/ui/controls.h"
 
-#include "app/icons.h"
+#include "common/ui/icons.h"
 
 #include <algorithm>
 

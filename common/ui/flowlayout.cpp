@@ -1,4 +1,4 @@
-#include "app/flowlayout.h"
+#include "common/ui/flowlayout.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "app/icons.h"
+#include "common/ui/icons.h"
 
 #include <QApplication>
 #include <QDir>

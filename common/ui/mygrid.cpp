@@ -1,4 +1,4 @@
-#include "app/mygrid.h"
+#include "common/ui/mygrid.h"
 
 #include <QAbstractTableModel>
 #include <algorithm>

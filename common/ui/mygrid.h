@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/gridcells.h"
+#include "common/gridcells.h"
 
 class QPainter;
 class QStyleOptionViewItem;

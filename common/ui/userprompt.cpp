@@ -1,8 +1,8 @@
-#include "app/userprompt.h"
+#include "common/ui/userprompt.h"
 
 #include <QMessageBox>
 
-#include "app/recorderrules.h"
+#include "common/product.h"
 
 namespace userprompt {
 namespace {

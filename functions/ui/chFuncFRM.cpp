@@ -1,4 +1,4 @@
-#include "functions/chFuncFRM.h"
+#include "functions/ui/chFuncFRM.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,11 +10,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/mygrid.h"
-#include "view/oscdraw.h"
+#include "common/ui/mygrid.h"
+#include "functions/ui/viewfunctions.h"
+#include "view/ui/oscdraw.h"
 
-TChFuctionForm::TChFuctionForm(ToscDrawWindow* view, const TFunctionList* list, QWidget* parent)
-    : QDockWidget("Функции каналов", parent), view_(view), list_(list) {
+TChFuctionForm::TChFuctionForm(ViewFunctions* functions, const TFunctionList* list, QWidget* parent)
+    : QDockWidget("Функции каналов", parent), functions_(functions), view_(&functions->view), list_(list) {
   setObjectName("TChFuctionForm");
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
@@ -75,7 +76,7 @@ const TChFunctionData* TChFuctionForm::entryAt(int item) const {
 }
 
 TChFunction* TChFuctionForm::selectedFunction() const {
-  return view_->functions.findFunction(view_->model.SelectedId);
+  return functions_->findFunction(view_->model.SelectedId);
 }
 
 TChFuncParam* TChFuctionForm::paramAt(int row) const {
@@ -109,7 +110,7 @@ void TChFuctionForm::ComboBox1Click() {
 void TChFuctionForm::BitBtn1Click() {
   const TChFunctionData* entry = entryAt(ComboBox1->currentIndex());
   const int placement = radioGroup1Index();
-  TChFunction* attached = applyFunction(view_->functions, entry, placement);
+  TChFunction* attached = applyFunction(*functions_, entry, placement);
   if (onsetselected) onsetselected();
   FormShow();
   if (attached && attached->Placement() == kOnNewChannel) {

@@ -21,12 +21,13 @@ class QLabel;
 class QPushButton;
 class TmyGrid;
 class ToscDrawWindow;
+class ViewFunctions;
 
 class TChFuctionForm : public QDockWidget {
   Q_OBJECT
 
  public:
-  TChFuctionForm(ToscDrawWindow* view, const TFunctionList* list, QWidget* parent = nullptr);
+  TChFuctionForm(ViewFunctions* functions, const TFunctionList* list, QWidget* parent = nullptr);
 
   QComboBox* ComboBox1;
   QGroupBox* RadioGroup1;
@@ -71,6 +72,7 @@ class TChFuctionForm : public QDockWidget {
   TChFunction* selectedFunction() const;
   TChFuncParam* paramAt(int row) const;
 
+  ViewFunctions* functions_;
   ToscDrawWindow* view_;
   const TFunctionList* list_;
   QButtonGroup* placements_;

@@ -1,4 +1,4 @@
-#include "functions/toolbuttonlevel.h"
+#include "functions/ui/toolbuttonlevel.h"
 
 #include <QToolButton>
 

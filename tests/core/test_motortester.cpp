@@ -11,7 +11,7 @@
 
 #include "acquisition/motortester.h"
 #include "acquisition/oscilloscope.h"
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 #include "tests/support/tempdir.h"
 #include "view/drawpass.h"
 #include "view/oscmodel.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/namelist.h"
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 #include "recording/cp1251.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"

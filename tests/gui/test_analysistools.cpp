@@ -10,19 +10,19 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/analysistools.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
+#include "app/ui/analysistools.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/gui/windowdriving.h"
 #include "tests/support/synthrecording.h"
-#include "tools/PSSensorFRM.h"
-#include "tools/STATFRM.h"
-#include "tools/SinchroplayFRM.h"
-#include "tools/UARTFrm.h"
-#include "tools/calcfrm.h"
-#include "tools/playspeedfrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/PSSensorFRM.h"
+#include "tools/ui/STATFRM.h"
+#include "tools/ui/SinchroplayFRM.h"
+#include "tools/ui/UARTFrm.h"
+#include "tools/ui/calcfrm.h"
+#include "tools/ui/playspeedfrm.h"
+#include "view/ui/oscdraw.h"
 
 class TestAnalysisTools : public QObject {
   Q_OBJECT

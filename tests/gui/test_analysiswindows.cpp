@@ -9,9 +9,9 @@
 #include <QtTest>
 
 #include "tests/support/shownrecording.h"
-#include "tools/STATFRM.h"
-#include "tools/calcfrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/STATFRM.h"
+#include "tools/ui/calcfrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <filesystem>
 
 #include "acquisition/siminstrument.h"
-#include "tools/calfrm.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/mygrid.h"
-#include "app/oscpage.h"
-#include "app/siminstrumentpanel.h"
+#include "tools/ui/calfrm.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/mygrid.h"
+#include "acquisition/ui/oscpage.h"
+#include "acquisition/ui/siminstrumentpanel.h"
 #include "tests/support/mainform.h"
 #include "tests/support/tempdir.h"
 #include "recording/formatfloat.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/channelform.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/userprompt.h"
+#include "app/ui/channelform.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/userprompt.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

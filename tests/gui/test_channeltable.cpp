@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "acquisition/ranges.h"
-#include "app/channeltablewidget.h"
+#include "app/ui/channeltablewidget.h"
 #include "view/oscmodel.h"
 
 namespace {

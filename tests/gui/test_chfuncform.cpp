@@ -9,14 +9,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/mainUnit.h"
-#include "app/mygrid.h"
-#include "app/userprompt.h"
-#include "functions/chFuncFRM.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/mygrid.h"
+#include "common/ui/userprompt.h"
+#include "functions/ui/chFuncFRM.h"
 #include "functions/pulsetrain.h"
 #include "tests/support/typedrecording.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -206,14 +206,14 @@ class TestChFuncForm : public QObject {
     const int before = base - out.ColY[400];
     QVERIFY(before > 10);
     w.typeParameter(2, "10000");
-    QCOMPARE(w.view().functions.findFunction(9)->OutUnits.HighValue, 10000.0);
+    QCOMPARE(w.form.Recorder->functions.findFunction(9)->OutUnits.HighValue, 10000.0);
     QVERIFY(std::abs((base - out.ColY[400]) - before / 2.0) <= 1);
     QVERIFY(shown.isEmpty());
 
     // The integer editor takes digits only; a scale of 0 is ignored and
     // the cell shows the scale in force again.
     w.typeParameter(2, "0x");
-    QCOMPARE(w.view().functions.findFunction(9)->OutUnits.HighValue, 10000.0);
+    QCOMPARE(w.form.Recorder->functions.findFunction(9)->OutUnits.HighValue, 10000.0);
     QCOMPARE(w.functions().myGrid1->Text(1, 2), QString("10000"));
     QVERIFY(shown.isEmpty());
 

@@ -13,16 +13,16 @@
 #include <QtTest>
 
 #include "app/appfiles.h"
-#include "app/cfgform.h"
-#include "app/configmenu.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
-#include "app/savecfgform.h"
-#include "app/userprompt.h"
+#include "app/ui/cfgform.h"
+#include "app/ui/configmenu.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/savecfgform.h"
+#include "common/ui/userprompt.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -11,22 +11,22 @@
 #include <QtTest>
 
 #include "acquisition/ranges.h"
-#include "app/ZoomFrm.h"
+#include "view/ui/ZoomFrm.h"
 #include "app/appfiles.h"
-#include "app/demoform.h"
-#include "app/demothreads.h"
-#include "app/demotour.h"
-#include "app/channelform.h"
-#include "app/motorpage.h"
-#include "app/namelistform.h"
-#include "app/mygrid.h"
-#include "app/oscpage.h"
+#include "app/ui/demoform.h"
+#include "app/ui/demothreads.h"
+#include "app/ui/demotour.h"
+#include "app/ui/channelform.h"
+#include "acquisition/ui/motorpage.h"
+#include "app/ui/namelistform.h"
+#include "common/ui/mygrid.h"
+#include "acquisition/ui/oscpage.h"
 #include "functions/channelfunctions.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ struct ProgramState {
     s.mtInv = form.MotorPage->MTInv->isChecked();
     s.mtInv2 = form.MotorPage->MTinv2->isChecked();
     s.scrollBar7 = form.MotorPage->ScrollBar7->value();
-    s.functions = form.draw->functions.list().size();
+    s.functions = form.Recorder->functions.list().size();
     return s;
   }
   // The names of the fields that differ, for the failure message.
@@ -180,9 +180,9 @@ class TestDemoTour : public QObject {
         }
         if (text.startsWith("Откроем другой файл и применим")) check(f.draw->ScreenLengthMS() == 5, "5 ms screen");
         if (text.startsWith("Канал 3 превратился"))
-          check(f.draw->functions.findFunction(3) != nullptr, "a function on channel 3");
+          check(f.Recorder->functions.findFunction(3) != nullptr, "a function on channel 3");
         if (text.startsWith("Канал 7 превратился"))
-          check(f.draw->functions.findFunction(7) != nullptr, "a function on channel 7");
+          check(f.Recorder->functions.findFunction(7) != nullptr, "a function on channel 7");
         if (text.startsWith("Включим синхронизацию по спаду")) {
           check(tour.oscilloscopeWorker() && tour.oscilloscopeWorker()->Steps() > 0, "oscilloscope worker ran");
           check(f.draw1->model.showingLive(), "oscilloscope shows the replay");

@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/apptheme.h"
-#include "app/icons.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
-#include "app/recorderpage.h"
+#include "app/ui/apptheme.h"
+#include "common/ui/icons.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/recorderpage.h"
 
 namespace {
 

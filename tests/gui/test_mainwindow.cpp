@@ -14,22 +14,22 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/aboutbox.h"
-#include "app/channeltablewidget.h"
-#include "app/controls.h"
-#include "app/mainUnit.h"
-#include "app/namelistform.h"
-#include "app/nameeditform.h"
-#include "app/startup.h"
-#include "app/statuspanel.h"
-#include "app/userprompt.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/controls.h"
+#include "app/ui/mainUnit.h"
+#include "app/ui/namelistform.h"
+#include "app/ui/nameeditform.h"
+#include "app/ui/startup.h"
+#include "app/ui/statuspanel.h"
+#include "common/ui/userprompt.h"
 #include "acquisition/ranges.h"
 #include "recording/cp1251.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/gui/windowdriving.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -18,18 +18,18 @@
 
 #include "acquisition/device.h"
 #include "app/appfiles.h"
-#include "app/controls.h"
-#include "app/mainUnit.h"
-#include "app/motorcharts.h"
-#include "app/motorheadless.h"
-#include "app/motorpage.h"
-#include "app/userprompt.h"
+#include "common/ui/controls.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorcharts.h"
+#include "acquisition/ui/motorheadless.h"
+#include "acquisition/ui/motorpage.h"
+#include "common/ui/userprompt.h"
 #include "sim/recordingout.h"
 #include "sim/scenarios.h"
 #include "tests/support/failinginstrument.h"
 #include "tests/support/mainform.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

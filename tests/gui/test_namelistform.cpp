@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/nameeditform.h"
-#include "app/namelistform.h"
-#include "app/startup.h"
-#include "app/userprompt.h"
+#include "app/ui/nameeditform.h"
+#include "app/ui/namelistform.h"
+#include "app/ui/startup.h"
+#include "common/ui/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/support/recbytes.h"

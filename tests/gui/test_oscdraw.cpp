@@ -8,7 +8,7 @@
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/meter.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 
 #include "acquisition/device.h"
 #include "app/appfiles.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/oscheadless.h"
-#include "app/oscpage.h"
-#include "app/userprompt.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscheadless.h"
+#include "acquisition/ui/oscpage.h"
+#include "common/ui/userprompt.h"
 #include "tests/support/failinginstrument.h"
 #include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

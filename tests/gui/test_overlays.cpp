@@ -13,18 +13,18 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/ZoomFrm.h"
-#include "app/colorbutton.h"
-#include "app/mainUnit.h"
-#include "app/settingspages.h"
-#include "app/userprompt.h"
+#include "view/ui/ZoomFrm.h"
+#include "common/ui/colorbutton.h"
+#include "app/ui/mainUnit.h"
+#include "app/ui/settingspages.h"
+#include "common/ui/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/support/mainform.h"
 #include "tests/gui/viewmouse.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
-#include "view/overlays.h"
+#include "view/ui/oscdraw.h"
+#include "view/ui/overlays.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-#include "app/MarkerFrm.h"
-#include "app/MarkerOpFrm.h"
-#include "app/mygrid.h"
+#include "view/ui/MarkerFrm.h"
+#include "view/ui/MarkerOpFrm.h"
+#include "common/ui/mygrid.h"
 #include "tests/gui/viewmouse.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/markers.h"
 #include "view/meter.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

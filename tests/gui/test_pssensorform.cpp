@@ -8,9 +8,9 @@
 #include "tests/support/shownrecording.h"
 #include "tests/support/synthrecording.h"
 #include "tests/support/typedrecording.h"
-#include "tools/PSSensorFRM.h"
+#include "tools/ui/PSSensorFRM.h"
 #include "tools/viewmarkers.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 class TestPSSensorForm : public QObject {
   Q_OBJECT

@@ -11,20 +11,20 @@
 #include <QtTest>
 
 #include "app/appfiles.h"
-#include "app/MarkerFrm.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/mygrid.h"
-#include "app/saveoptionsform.h"
-#include "app/settingspages.h"
-#include "app/startup.h"
-#include "app/userprompt.h"
+#include "view/ui/MarkerFrm.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "common/ui/mygrid.h"
+#include "app/ui/saveoptionsform.h"
+#include "app/ui/settingspages.h"
+#include "app/ui/startup.h"
+#include "common/ui/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

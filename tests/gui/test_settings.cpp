@@ -10,16 +10,16 @@
 #include <QtTest>
 
 #include "app/appfiles.h"
-#include "app/channeltablewidget.h"
-#include "app/colorbutton.h"
-#include "app/mainUnit.h"
-#include "app/mygrid.h"
-#include "app/settingspages.h"
-#include "app/userprompt.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/colorbutton.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/mygrid.h"
+#include "app/ui/settingspages.h"
+#include "common/ui/userprompt.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

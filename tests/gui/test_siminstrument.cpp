@@ -14,14 +14,14 @@
 #include <cmath>
 
 #include "acquisition/siminstrument.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/oscpage.h"
-#include "app/siminstrumentpanel.h"
-#include "app/statuspanel.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
+#include "acquisition/ui/siminstrumentpanel.h"
+#include "app/ui/statuspanel.h"
 #include "tests/support/mainform.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 class TestSimInstrument : public QObject {
   Q_OBJECT

@@ -8,9 +8,9 @@
 
 #include "tests/support/shownrecording.h"
 #include "tests/support/typedrecording.h"
-#include "tools/SinchroplayFRM.h"
-#include "tools/playspeedfrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/SinchroplayFRM.h"
+#include "tools/ui/playspeedfrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "tests/support/shownrecording.h"
-#include "tools/UARTFrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/UARTFrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

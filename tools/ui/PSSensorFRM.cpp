@@ -1,4 +1,4 @@
-#include "tools/PSSensorFRM.h"
+#include "tools/ui/PSSensorFRM.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 #include "tools/viewmarkers.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

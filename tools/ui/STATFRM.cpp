@@ -1,4 +1,4 @@
-#include "tools/STATFRM.h"
+#include "tools/ui/STATFRM.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include <QToolTip>
 
 #include "tools/statistics.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/SinchroplayFRM.h"
+#include "tools/ui/SinchroplayFRM.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "acquisition/ranges.h"
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 #include "recording/formatfloat.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

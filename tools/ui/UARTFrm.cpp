@@ -1,4 +1,4 @@
-#include "tools/UARTFrm.h"
+#include "tools/ui/UARTFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,12 +23,12 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 #include "recording/recerror.h"
 #include "recording/safefile.h"
 #include "tools/viewmarkers.h"
 #include "view/markers.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

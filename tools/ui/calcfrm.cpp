@@ -1,4 +1,4 @@
-#include "tools/calcfrm.h"
+#include "tools/ui/calcfrm.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,7 +10,7 @@
 
 #include "recording/formatfloat.h"
 #include "tools/calcvars.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/calfrm.h"
+#include "tools/ui/calfrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,10 +12,9 @@
 #include <exception>
 
 #include "acquisition/voltmeter.h"
-#include "app/appfiles.h"
-#include "app/mygrid.h"
-#include "app/numbertext.h"
-#include "view/qtpaint.h"
+#include "common/ui/mygrid.h"
+#include "common/numbertext.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -91,7 +90,6 @@ TCalibrateForm::TCalibrateForm(DeviceHealthCheck& check, QWidget* parent)
   myGrid3 = grids_[3];
   const char* const names[] = {"myGrid1", "myGrid2", "myGrid0", "myGrid3"};
   for (int entry = 0; entry < kCalibrationGrids; ++entry) grids_[size_t(entry)]->setObjectName(names[entry]);
-  ExportFolder = [] { return calibrationFolder(); };
   buildControls();
   restoreGrids();
   Timer1.setObjectName("Timer1");
@@ -322,7 +320,7 @@ void TCalibrateForm::buildTables(bool moveToError) {
 void TCalibrateForm::Button1Click() {
   TmyGrid* grid = currentGrid();
   const int col = grid->Col(), row = grid->Row();
-  const std::string problem = model_.exportGrids(ExportFolder ? ExportFolder() : calibrationFolder());
+  const std::string problem = model_.exportGrids(ExportFolder ? ExportFolder() : std::string());
   ComboBox1Change();  // the export went through every range
   grid->SetCurrentCell(col, row);
   if (!problem.empty() && ShowMessage) ShowMessage(q(problem));

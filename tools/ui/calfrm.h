@@ -62,7 +62,8 @@ class TCalibrateForm : public QDialog {
   // --- Hooks ---
   // Lets the window handle its events while the instrument is re-initialised.
   std::function<void()> ProcessMessages;
-  // The folder the exports go to (the program's calibration folder).
+  // The folder the exports go to (the main window gives the program's
+  // calibration folder).
   std::function<std::string()> ExportFolder;
   // A message box (an export that failed); the main window connects it.
   std::function<void(const QString& text)> ShowMessage;

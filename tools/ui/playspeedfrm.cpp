@@ -1,4 +1,4 @@
-#include "tools/playspeedfrm.h"
+#include "tools/ui/playspeedfrm.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,5 +1,5 @@
-#include "app/MarkerFrm.h"
-#include "view/qtpaint.h"
+#include "view/ui/MarkerFrm.h"
+#include "common/ui/qtpaint.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <set>
 
-#include "app/MarkerOpFrm.h"
-#include "app/mygrid.h"
+#include "view/ui/MarkerOpFrm.h"
+#include "common/ui/mygrid.h"
 #include "view/markers.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidget* parent)
     : QDockWidget("Маркеры", parent), view_(view), options_(options) {

@@ -1,5 +1,5 @@
-#include "app/MarkerOpFrm.h"
-#include "view/qtpaint.h"
+#include "view/ui/MarkerOpFrm.h"
+#include "common/ui/qtpaint.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "app/commatext.h"
+#include "common/commatext.h"
 
 namespace {
 

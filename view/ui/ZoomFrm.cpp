@@ -1,4 +1,4 @@
-#include "app/ZoomFrm.h"
+#include "view/ui/ZoomFrm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -15,11 +15,11 @@
 #include <climits>
 #include <exception>
 
-#include "app/controls.h"
-#include "app/recorderrules.h"
-#include "app/userprompt.h"
-#include "app/zoomrules.h"
-#include "view/oscdraw.h"
+#include "common/ui/controls.h"
+#include "view/timebasetext.h"
+#include "common/ui/userprompt.h"
+#include "view/zoomrules.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,9 +9,9 @@
 
 #include "recording/formatfloat.h"
 #include "view/pulsereadout.h"
-#include "view/qtpaint.h"
+#include "common/ui/qtpaint.h"
 #include "view/timeaxis.h"
-#include "view/tracepainter.h"
+#include "view/ui/tracepainter.h"
 
 namespace {
 
@@ -65,12 +65,8 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   };
   functionCanvas_ = std::make_unique<TraceImageCanvas>(
       traceImage_, [this] { return QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()); });
-  functions.connect(pass);
   summaryTimer_.setInterval(100);
   connect(&summaryTimer_, &QTimer::timeout, this, [this] { checkSummary(); });
-  functions.Canvas = functionCanvas_.get();
-  functions.SetMetermode = [this](bool on) { setMetermode(on); };
-  functions.SetMetercallback = [this](MeterCallback callback) { metercallback = std::move(callback); };
   pass.onPolyline = [this](int position, const PolylinePoint* points, int count, TColor color) {
     (void)position;
     // A live screen may begin with a frame left of the plot and end with one
@@ -80,13 +76,9 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
   };
 }
 
-// The functions go after the members they call back into: they must not.
 ToscDrawWindow::~ToscDrawWindow() {
   passJob_.cancel();
   summaryTask_.stop();
-  functions.SetMetermode = nullptr;
-  functions.SetMetercallback = nullptr;
-  functions.Canvas = nullptr;
 }
 
 // --- Time base ---
@@ -709,10 +701,10 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
   painter.setPen(toQColor(AxisLabelColor));
   // A function's output is labelled with its own scale.
-  const bool functionScale = ch.Func && units && !units->ScaleText.empty();
+  const bool functionScale = ch.Func && units && !units->ScaleText.empty() && pass.hooks.scaleBottom;
   const std::string topLabel = functionScale ? units->ScaleText : formatFloat("0.00", ch.MaxValue / 100.0);
   const std::string bottomLabel =
-      functionScale ? formatFloat("0.", ch.Func->scaleBottom()) : formatFloat("0.00", ch.MinValue / 100.0);
+      functionScale ? formatFloat("0.", pass.hooks.scaleBottom(position)) : formatFloat("0.00", ch.MinValue / 100.0);
   painter.drawText(QPoint(4, bandTop + painter.fontMetrics().ascent()), QString::fromStdString(topLabel));
   painter.drawText(QPoint(4, bandBottom), QString::fromStdString(bottomLabel));
 }
@@ -828,9 +820,10 @@ void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
     if (!model.isLaidOut(ch)) continue;
     const int y = ch.ColY[column];
     std::string text;
-    if (ch.Func) {
+    if (ch.Func && pass.hooks.valueOfColumn) {
       // A function's value column, in its output's units.
-      text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", ch.Func->valueOfColumn(ch.ColMax[column]));
+      text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00",
+                         pass.hooks.valueOfColumn(int(i), ch.ColMax[column]));
     } else if (!ch.isStored()) {
       const int32_t value = ch.Inverted ? 255 - ch.ColMax[column] : ch.ColMax[column];
       text = formatFloat(ch.UnitsRec ? ch.UnitsRec->ValueFormat : "0.00", value);

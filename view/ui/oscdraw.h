@@ -11,12 +11,12 @@
 #include <functional>
 #include <vector>
 
-#include "functions/channelfunctions.h"
 #include "view/drawpass.h"
+#include "view/functioncanvas.h"
 #include "view/meter.h"
 #include "view/multicast.h"
 #include "view/oscmodel.h"
-#include "view/overlays.h"
+#include "view/ui/overlays.h"
 #include "view/passjob.h"
 #include "view/pulsereadout.h"
 #include "view/summarytask.h"
@@ -33,9 +33,10 @@ class ToscDrawWindow : public QWidget {
 
   OscModel model;
   DrawPass pass;
-  // The channel functions attached to this view; the pass calls them and
-  // they draw into the trace image.
-  ChannelFunctions functions{model};
+  // Where derived traces draw during a pass: the trace picture, within the
+  // plot. The channel functions attached to this view (ViewFunctions, kept
+  // by the view's owner) draw here.
+  FunctionCanvas* functionCanvas() const { return functionCanvas_.get(); }
   // The overlay objects (measuring frames): they see every pointer and key
   // message first, and are drawn over the traces.
   OverlayObjects Overlays{*this};

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "view/markers.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 
 // Each marker's x and on-screen flag were set when the screen moved

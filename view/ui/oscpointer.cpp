@@ -11,8 +11,8 @@
 
 #include "view/markers.h"
 #include "view/meter.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 

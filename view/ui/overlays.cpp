@@ -1,12 +1,12 @@
-#include "view/overlays.h"
+#include "view/ui/overlays.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 // --- TOSCDrawObject ---
 

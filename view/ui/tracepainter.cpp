@@ -1,11 +1,11 @@
-#include "view/tracepainter.h"
+#include "view/ui/tracepainter.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
-#include "view/qtpaint.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
