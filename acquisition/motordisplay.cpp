@@ -15,16 +15,12 @@ constexpr double kPickupScale = 0.5;
 
 constexpr TColor kSeparatorColor = 0x808080;
 constexpr TColor kAttenuationColor = 0xF0CAA6;
-constexpr TColor kBurnTimeBarColor = clRed;
-constexpr TColor kBurnVoltageBarColor = 0x008000;
-constexpr TColor kBreakdownBarColor = clBlue;
 // The level lines while a level bar moves, or while the sync edge is
 // missing: they cover the first thousand pixels, where the parade's first
 // cylinders are.
 constexpr int32_t kLevelLineLeft = 10, kLevelLineRight = 1000;
 // Number texts sit this far above the pickup band's bottom.
 constexpr int32_t kNumbersAboveBandBottom = 160;
-const char* const kMissingCylinder = "Х";
 
 std::string kilovolts(const char* pattern, int code) { return formatFloat(pattern, kilovoltsOfCode(code)); }
 
@@ -42,22 +38,6 @@ int32_t heightOfCode(const OscModel& model, int position, uint8_t code) {
   return model.BaseY[size_t(position)] - model.channelAt(position)->YLookup[code];
 }
 
-std::vector<std::string> utf8Characters(const std::string& text) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0xF0)
-      length = 4;
-    else if (c >= 0xE0)
-      length = 3;
-    else if (c >= 0xC0)
-      length = 2;
-    out.push_back(text.substr(i, length));
-    i += length;
-  }
-  return out;
-}
 
 void addLevelLine(MotorScene& scene, const OscModel& model, int position, uint8_t code, TColor color, int32_t left) {
   if (position < 0) return;
@@ -81,7 +61,7 @@ const char* const kMotorOpenFailed = "Ошибка открытия файла!"
 
 std::string checkMotorRecording(const OscModel& model, bool dis, std::vector<MotorChannelSpec>& channels) {
   channels.clear();
-  if (model.channelCount() == 0 || model.freq <= 0) return kMotorOpenFailed;
+  if (model.channelCount() == 0 || model.freq() <= 0) return kMotorOpenFailed;
   if (model.store.version() <= 1) return kOnlyKorvidRecordings;
   if (model.channelCount() != motorChannels(dis))
     return dis ? "В этом режиме можно открывать только файлы с тремя записанными каналами 1,2 и 3"
@@ -156,7 +136,7 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
     setup.applyLayout = true;
   }
   // Every display frame is one scan of the cycle, whatever the layout.
-  model.freq = totalRate / n;
+  model.setLiveRate(totalRate / n);
   setup.screenBytes = displayScreenBytes(settings, totalRate);
   return setup;
 }
@@ -218,14 +198,13 @@ MotorGeometry MotorGeometry::of(const OscModel& model, int32_t width, int32_t he
   return g;
 }
 
-std::vector<std::string> firingOrderLabels(const std::string& order, int count) {
-  const std::vector<std::string> characters = utf8Characters(order);
-  std::vector<std::string> labels;
-  for (int i = 0; i < count; ++i) {
-    const size_t at = size_t(2 * i);
-    labels.push_back(at < characters.size() ? characters[at] : kMissingCylinder);
-  }
-  return labels;
+MotorBars motorBarsOf(const OscModel& model, const MotorSettings& settings, const MotorDisplayState& state) {
+  if (!state.HavePass) return {};
+  const int count = settings.count();
+  std::vector<TColor> traceColors;
+  if (state.LayoutState == 2)
+    for (int i = 0; i < count && i < model.channelCount(); ++i) traceColors.push_back(model.channelAt(i)->Color);
+  return motorBars(state.Pass.results, count, state.FiringOrder, traceColors);
 }
 
 MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const MotorSettings& settings,
@@ -247,12 +226,9 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
     scene.columnX.push_back(x);
     if (i > 1) scene.lines.push_back({x, g.Y0, x, raster ? g.H / 5 : g.H - g.Y0, kSeparatorColor, false});
     scene.texts.push_back({label, g.Y0 + 10, labels[size_t(i - 1)], 25, true, clWhite});
-    TColor barColors[3] = {kBurnTimeBarColor, kBurnVoltageBarColor, kBreakdownBarColor};
     if (raster && model.channelCount() >= i) {
-      // The trace's colour beside its number; its bars take the same.
-      const TColor trace = model.channelAt(i - 1)->Color;
-      scene.rects.push_back({label - 10, g.Y0 + 50, label + 30, g.Y0 + 75, trace});
-      barColors[0] = barColors[1] = barColors[2] = trace;
+      // The trace's colour beside its number (the charts' bars take it too).
+      scene.rects.push_back({label - 10, g.Y0 + 50, label + 30, g.Y0 + 75, model.channelAt(i - 1)->Color});
     }
     const CylinderResult& r = results[size_t(i - 1)];
     const std::array<std::string, 5>& t = state.Texts.cylinder[size_t(i - 1)];
@@ -265,10 +241,6 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
       scene.texts.push_back({x + 10, yb + 92, t[4], 17, false, numbers});
       scene.texts.push_back({x + 10, yb + 124, t[3], 17, false, numbers});
     }
-    const std::string& name = labels[size_t(i - 1)];
-    scene.bars[kBurnTimeChart].push_back({name, r.BurnTimeMs, barColors[0]});
-    scene.bars[kBurnVoltageChart].push_back({name, kilovoltsOfCode(r.BurnCode), barColors[1]});
-    scene.bars[kBreakdownChart].push_back({name, kilovoltsOfCode(r.PeakCode), barColors[2]});
     if (state.Watch25 && !settings.attenuationByHand && pickup >= 0) {
       const int32_t y = heightOfCode(model, pickup, r.BurnLevelCode);
       scene.lines.push_back({x, y, x + scene.columnWidth, y, kAttenuationColor, false});

@@ -1,8 +1,9 @@
 // The motor tester's display without a window: which channels its view
 // shows and how they share its height (parade or raster), the per-cylinder
 // texts the text export writes, and everything drawn over the traces as a
-// list of texts, lines and rectangles with their places, plus the bars of
-// the three charts. The page's painter draws the list; tests ask it.
+// list of texts, lines and rectangles with their places, and the bars of the
+// three charts from the pass. The page's painter draws the list; tests ask
+// it.
 //
 // Parade: the windows around the sparks follow one another in firing
 // order, the pickup above, the sync clamp below:
@@ -120,29 +121,19 @@ struct SceneRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   TColor color = clWhite;
 };
-struct SceneBar {
-  std::string label;  // the cylinder's firing-order character
-  double value = 0;
-  TColor color = clWhite;
-};
-
-enum MotorChart { kBurnTimeChart = 0, kBurnVoltageChart = 1, kBreakdownChart = 2 };
-
 struct MotorScene {
   int32_t columnWidth = 0;
   std::vector<int32_t> columnX;  // x(i) of cylinder i (index i - 1)
   std::vector<SceneLine> lines;
   std::vector<SceneText> texts;
   std::vector<SceneRect> rects;
-  // SparkTimeSeries (ms), voltageSeries (kV), BarSeries1 (kV).
-  std::array<std::vector<SceneBar>, 3> bars;
 };
-
-// The firing-order character of each of `count` cylinders: the text's
-// characters at 1, 3, 5, ...; "Х" where the text is too short.
-std::vector<std::string> firingOrderLabels(const std::string& order, int count);
 
 // Everything drawn over the traces for the last pass, from the view's model
 // (band positions, scales, colours) and the display state.
+// The bars of the last pass shown, for the three charts (motorBars): in the
+// raster each cylinder's bars take its trace's colour.
+MotorBars motorBarsOf(const OscModel& model, const MotorSettings& settings, const MotorDisplayState& state);
+
 MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& geometry, const MotorSettings& settings,
                            const MotorDisplayState& state);

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "acquisition/samplesource.h"
+#include "recording/channels.h"
 
 // The per-cylinder tables hold this many positions.
 constexpr int kMotorPositions = 10;
@@ -114,6 +115,25 @@ struct CylinderResult {
 };
 
 using MotorResults = std::array<CylinderResult, kMotorPositions>;
+
+// The firing-order character of each of `count` cylinders: the text's
+// characters at 1, 3, 5, ... ("1-3-4-2"); "Х" where the text is too short.
+std::vector<std::string> firingOrderLabels(const std::string& order, int count);
+
+// The three charts of a pass: burn time (ms), burn voltage and breakdown
+// (kV) of each cylinder in firing order, labelled with its firing-order
+// character. Each chart has its own colour; in the raster every cylinder's
+// bars take its trace's colour (`traceColors` by cylinder; empty in the
+// parade).
+enum MotorChart { kBurnTimeChart = 0, kBurnVoltageChart = 1, kBreakdownChart = 2 };
+struct MotorBar {
+  std::string label;
+  double value = 0;
+  TColor color = clWhite;
+};
+using MotorBars = std::array<std::vector<MotorBar>, 3>;
+MotorBars motorBars(const MotorResults& results, int count, const std::string& firingOrder,
+                    const std::vector<TColor>& traceColors);
 
 // The measurements of one cycle whose sync edges are at search scans
 // cycleStart and cycleEnd of `data` (dataBytes of interleaved scans of the

@@ -41,7 +41,7 @@ void ChannelFunctions::connect(DrawPass& pass) {
   pass.hooks.beginDraw = [this](int position, const TRect& band, int64_t screenStart, bool restart) {
     TChFunction* f = functionAt(position);
     if (!f) return;
-    const int64_t screen = std::llround((long double)model.ScreenLengthMS / 1000 * model.freq);
+    const int64_t screen = std::llround((long double)model.ScreenLengthMS / 1000 * model.freq());
     f->BeginDraw(band, uint32_t(screenStart), Canvas, uint32_t(screenStart + screen));
     // A per-sample function writes the columns up to its last point; the
     // rest of a new pass must not show an older one's.

@@ -50,7 +50,7 @@ void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, Fun
   Pulses.clear();
   const OscModel& model = Model();
   const uint32_t end =
-      lastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq)));
+      lastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq())));
   if (end <= FirstSample) return;
   try {
     findPulses(end);

@@ -71,11 +71,11 @@ std::string scaleTextOf(const std::string& text) {
 void PulseTrainFunction::AttachLevelButton(LevelButton* button) { useLevelButton(button, &Level); }
 
 void PulseTrainFunction::setMinFrequency(int32_t hertz) {
-  MaxInterval = std::max<int32_t>(1, int32_t(int64_t(Model().freq) * 10 / hertz));
+  MaxInterval = std::max<int32_t>(1, int32_t(int64_t(Model().freq()) * 10 / hertz));
 }
 
 int32_t PulseTrainFunction::minFrequency() const {
-  return MaxInterval > 0 ? int32_t(int64_t(Model().freq) * 10 / MaxInterval) : 0;
+  return MaxInterval > 0 ? int32_t(int64_t(Model().freq()) * 10 / MaxInterval) : 0;
 }
 
 // The running state of the plotting in one pass: values in one column are
@@ -177,7 +177,7 @@ void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, Pl
 
 TChFunctionFreq::TChFunctionFreq(ChannelFunctions& view) : PulseTrainFunction(view) {
   Level = 200;
-  MaxInterval = Model().freq * 10;
+  MaxInterval = Model().freq() * 10;
   setOutUnits("Гц", "5000", "0.00", 1, 0, 5000);
   addParam("Мин Частота ГЦ");
   addParam("Шкала ГЦ");

@@ -24,16 +24,16 @@ uint32_t lastDataFrame(const OscModel& model, uint32_t end) {
 ScanGeometry makeScanGeometry(TChFunction& f) {
   const OscModel& model = f.View->model;
   ScanGeometry g;
-  g.freq = model.freq;
+  g.freq = model.freq();
   g.firstSample = f.FirstSample;
-  g.lastSample = uint32_t(f.FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq));
+  g.lastSample = uint32_t(f.FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq()));
   f.LastSample = g.lastSample;
   g.left = f.DrawRect.Left;
   g.right = f.DrawRect.Right;
   g.bottom = f.DrawRect.Bottom;
   const double bandWidth = g.right - g.left;
-  if (model.freq > 0 && model.ScreenLengthMS > 0) {
-    g.pixelsPerSample = (1000000.0 / model.freq) * (bandWidth / (model.ScreenLengthMS * 1000.0));
+  if (model.freq() > 0 && model.ScreenLengthMS > 0) {
+    g.pixelsPerSample = (1000000.0 / model.freq()) * (bandWidth / (model.ScreenLengthMS * 1000.0));
     g.pixelsPerTens = bandWidth / (model.ScreenLengthMS * 100.0);
   }
   g.H = f.OutChannel ? f.OutChannel->TraceHeight : 0;

@@ -57,7 +57,7 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
   // Nothing to measure without all three.
   if (ignition_.empty() || reference_ < 0 || crankshaft_ < 0) return;
   const uint32_t end =
-      lastDataFrame(model, uint32_t(std::llround((long double)model.ScreenLengthMS / 1000 * model.freq) + FirstSample));
+      lastDataFrame(model, uint32_t(std::llround((long double)model.ScreenLengthMS / 1000 * model.freq()) + FirstSample));
   if (end <= FirstSample) return;
   uint32_t count = kEventLimit;
   crossingSearch(model, FirstSample, end, kReferenceFlags, count, &ReferenceEvents, uint8_t(reference_),

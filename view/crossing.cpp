@@ -151,7 +151,7 @@ bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32
                std::vector<int32_t>* list, uint8_t channel, uint8_t level, bool floatIntervals) {
   if (to < from) std::swap(from, to);
   const bool filtered = (flags & kCrossFiltered) != 0;
-  Search search(flags, searchLevel(view, channel, level), count, list, view.freq, floatIntervals);
+  Search search(flags, searchLevel(view, channel, level), count, list, view.freq(), floatIntervals);
   search.start(view.rawSample(from, channel, filtered), from);
   walkFrames(view, search, uint64_t(from) + 1, to, channel, filtered);
   count = search.result();

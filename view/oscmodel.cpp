@@ -324,8 +324,8 @@ int32_t OscModel::resetChannels(int32_t totalRate) {
   }
   if (onResizeBitmaps) onResizeBitmaps();
   countStoredChannels();
-  freq = totalRate / std::max(1, StoredChannelCount);
-  return freq;
+  freq_ = totalRate / std::max(1, StoredChannelCount);
+  return freq_;
 }
 
 // --- Values ---
@@ -346,7 +346,7 @@ std::string OscModel::valueTextOf(int position, uint8_t raw) const {
 }
 
 long double OscModel::recordingDuration() const {
-  return freq > 0 ? (long double)filelen / freq : 0;
+  return freq_ > 0 ? (long double)filelen / freq_ : 0;
 }
 
 void OscModel::redraw() {
@@ -371,7 +371,7 @@ TMarkerInfo& OscModel::addTimeMarker(uint32_t frame, TColor color) {
   auto marker = std::make_unique<TMarkerInfo>();
   marker->number = number + 1;
   marker->position = frame;
-  marker->time = freq > 0 ? double(frame) / freq : 0;
+  marker->time = freq_ > 0 ? double(frame) / freq_ : 0;
   marker->color = color;
   Markers.push_back(std::move(marker));
   TMarkerInfo& added = *Markers.back();
@@ -484,7 +484,7 @@ void OscModel::Close() {
   Channels.clear();
   StoredChannelCount = 0;
   filelen = 0;
-  freq = 0;
+  freq_ = 0;
   freqDiv = 0;
   redraw();
 }
@@ -575,7 +575,7 @@ void OscModel::readRecording(const std::string& path, int mode, int64_t startPos
 
     StoredChannelCount = store.channelCount();
     filelen = store.filelen();
-    freq = store.freq();
+    freq_ = store.freq();
     freqDiv = store.freqDiv();
     updateSpikeFilter();
   } catch (...) {
@@ -669,7 +669,7 @@ std::vector<StoredMarker> OscModel::storedMarkers() const {
 
 RecordingSource OscModel::sourceForWriting() {
   if (!showingFile_ || !store.fileKeptOpen()) throw RecordingError("нет открытой записи");
-  RecordingSource source{store, storedDescriptors(), storedMarkers(), freq, filelen};
+  RecordingSource source{store, storedDescriptors(), storedMarkers(), freq_, filelen};
   for (const auto& line : Channels)
     if (line.rec->isStored())
       source.valueFormats.push_back(line.rec->storedUnits() ? line.rec->storedUnits()->ValueFormat : "0.00");

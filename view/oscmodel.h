@@ -172,7 +172,12 @@ class OscModel {
   bool showingLive() const { return showingLive_; }
   const std::string& filename() const { return filename_; }
   uint32_t filelen = 0;
-  int32_t freq = 0;
+  // Frames per second: the recording's rate, set when it is read. The live
+  // modes set their own: resetChannels the oscilloscope's scan rate,
+  // setLiveRate the motor tester's display, whose every frame is one scan
+  // of the cycle.
+  int32_t freq() const { return freq_; }
+  void setLiveRate(int32_t framesPerSecond) { freq_ = framesPerSecond; }
   int32_t freqDiv = 0;
   int StoredChannelCount = 0;           // N, bytes per frame
   // The extremes of the shown recording per run of frames, once built (the
@@ -242,6 +247,7 @@ class OscModel {
   Multicast<> onDropChannels;
 
  private:
+  int32_t freq_ = 0;
   void ensureLayoutTables();
   void countStoredChannels();
   void updateSpikeFilter();

@@ -56,7 +56,7 @@ MotorCharts::Chart MotorCharts::make(const char* viewName, const char* seriesNam
   return c;
 }
 
-void MotorCharts::fill(Chart& chart, const std::vector<SceneBar>& bars) {
+void MotorCharts::fill(Chart& chart, const std::vector<MotorBar>& bars) {
   chart.series->clear();
   QStringList labels;
   double low = 0, high = 0;
@@ -79,13 +79,13 @@ void MotorCharts::fill(Chart& chart, const std::vector<SceneBar>& bars) {
   chart.values->setRange(low, high * 1.1);
 }
 
-void MotorCharts::show(const MotorScene& scene) {
+void MotorCharts::show(const MotorBars& bars) {
   Series2->clear();
-  for (int c : {kBurnTimeChart, kBurnVoltageChart, kBreakdownChart}) fill(charts_[size_t(c)], scene.bars[size_t(c)]);
+  for (int c : {kBurnTimeChart, kBurnVoltageChart, kBreakdownChart}) fill(charts_[size_t(c)], bars[size_t(c)]);
 }
 
-std::vector<SceneBar> MotorCharts::bars(MotorChart chart) const {
-  std::vector<SceneBar> bars;
+std::vector<MotorBar> MotorCharts::bars(MotorChart chart) const {
+  std::vector<MotorBar> bars;
   const QList<QBarSet*> sets = charts_[size_t(chart)].series->barSets();
   for (int i = 0; i < sets.size(); ++i) {
     const QColor c = sets[i]->color();

@@ -1,7 +1,7 @@
 // The motor tester's three bar charts: burn duration (Chart2,
 // SparkTimeSeries), burn voltage (Chart1, voltageSeries) and breakdown
 // voltage (Chart3, BarSeries1), one bar per cylinder in firing order,
-// labelled with its firing-order character and coloured as the scene says.
+// labelled with its firing-order character and coloured as motorBars says.
 // Each bar is its own set of a stacked series, so that every bar can have
 // its own colour.
 #pragma once
@@ -26,10 +26,10 @@ class MotorCharts : public QWidget {
   QStackedBarSeries *SparkTimeSeries, *voltageSeries, *BarSeries1;
   QStackedBarSeries* Series2;  // beside SparkTimeSeries; only cleared
 
-  // The bars of a scene, all three charts.
-  void show(const MotorScene& scene);
+  // The bars of a pass, all three charts.
+  void show(const MotorBars& bars);
   // What a chart shows: per bar its label, value and colour.
-  std::vector<SceneBar> bars(MotorChart chart) const;
+  std::vector<MotorBar> bars(MotorChart chart) const;
 
  private:
   struct Chart {
@@ -39,7 +39,7 @@ class MotorCharts : public QWidget {
     QValueAxis* values = nullptr;
   };
   Chart make(const char* viewName, const char* seriesName, const QString& title);
-  void fill(Chart& chart, const std::vector<SceneBar>& bars);
+  void fill(Chart& chart, const std::vector<MotorBar>& bars);
 
   std::array<Chart, 3> charts_;  // indexed by MotorChart
 };

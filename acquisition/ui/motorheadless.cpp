@@ -28,7 +28,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   if (!problem.empty()) throw std::runtime_error(problem);
   const int n = motorChannels(options.dis);
   const int64_t frames = model.filelen;
-  const int32_t totalRate = model.freq * n;
+  const int32_t totalRate = model.freq() * n;
   model.resetChannels(totalRate);
   state.SyncChannel = state.channels.back().id;
   state.FiringOrder = options.order;

@@ -134,7 +134,7 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
   showmetersTimer.setInterval(kShowLevelsMs);
   connect(&showmetersTimer, &QTimer::timeout, this, [this] {
     state_.ShowLevels = false;
-    if (*Running && loop_->Running()) Draw2->update();
+    if (*Running && loop_->Running()) display_->changed();
   });
   ChooseReplayFile = [this] {
     return chooseFileToOpen(this, "Мотортестер: воспроизвести запись", ReplayFolder, FileFilter::Recordings);
@@ -322,13 +322,13 @@ void MotorTesterPage::connectControls() {
   connect(SpeedButton19, &QToolButton::clicked, this, &MotorTesterPage::SpeedButton19Click);
   connect(Watch25, &QToolButton::toggled, this, [this](bool down) {
     state_.Watch25 = down;
-    Draw2->update();
+    display_->changed();
   });
   for (QScrollBar* bar : {ScrollBar7, ScrollBar8, ScrollBar9})
     connect(bar, &QScrollBar::valueChanged, this, &MotorTesterPage::LevelChange);
   connect(OrderBox, &EntryBox::entered, this, [this] {
     state_.FiringOrder = OrderBox->currentText().toStdString();
-    Draw2->update();
+    display_->changed();
   });
   auto chooseColor = [this](QToolButton* button, TColor& color) {
     const QColor chosen = QColorDialog::getColor(toQColor(color), this);
@@ -342,7 +342,7 @@ void MotorTesterPage::connectControls() {
 
 bool MotorTesterPage::replaying() const { return MtFromFile->isChecked(); }
 
-MotorScene MotorTesterPage::scene() const { return display_->scene(); }
+const MotorScene& MotorTesterPage::scene() const { return display_->scene(); }
 
 void MotorTesterPage::status(const QString& text) {
   if (SetStatusText) SetStatusText(text);
@@ -416,6 +416,7 @@ bool MotorTesterPage::beginRun() {
   state_.LayoutState = 0;
   state_.HavePass = false;
   state_.NoSync = false;
+  display_->changed();
   Draw2->model.suspendRedraw();
   MotorTestStart->setText("Стоп");
   Draw2->setShowHorAxis(true);
@@ -441,7 +442,7 @@ bool MotorTesterPage::PrepareMotorTester() {
   if (model.channelCount() == 0) return false;
   model.channelAt(0)->Divisions = 30;  // one division is 1 kV
   MotorTestStart->setChecked(true);
-  totalRate_ = replay ? model.freq * model.channelCount() : kMotorDeviceRate;
+  totalRate_ = replay ? model.freq() * model.channelCount() : kMotorDeviceRate;
   model.resetChannels(totalRate_);
   return true;
 }
@@ -472,7 +473,7 @@ bool MotorTesterPage::prepareReplay() {
     return false;
   }
   SyncChannel = state_.channels.back().id;
-  const int64_t screenFrames = int64_t(model.freq) * Draw2->ScreenLengthMS() / 1000;
+  const int64_t screenFrames = int64_t(model.freq()) * Draw2->ScreenLengthMS() / 1000;
   ScrollBar11->setRange(0, int(std::clamp<int64_t>(int64_t(model.filelen) - screenFrames, 0, INT_MAX)));
   ScrollBar11->setValue(0);
   return true;
@@ -537,6 +538,7 @@ void MotorTesterPage::SetMotorDisplayStart() { Draw2->model.setLiveFrames(loop_-
 void MotorTesterPage::StopMotorTester() {
   *Running = false;
   state_.Running = false;
+  display_->changed();
   loop_->stop();
   if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
   pump_.stop();
@@ -565,7 +567,7 @@ void MotorTesterPage::passShown(const MotorPass& pass) {
     RPMLabel->setText("...");
   }
   showIndicators();
-  charts_->show(display_->scene());
+  charts_->show(display_->bars());
 }
 
 void MotorTesterPage::showIndicators() {
@@ -604,6 +606,7 @@ void MotorTesterPage::MTCountChange() {
   const int selected = consistentFiringOrder(items, OrderBox->findText(OrderBox->currentText()), MTCount->value());
   if (selected >= 0 && OrderBox->currentText() != OrderBox->itemText(selected)) OrderBox->setCurrentIndex(selected);
   state_.FiringOrder = OrderBox->currentText().toStdString();
+  display_->changed();
 }
 
 void MotorTesterPage::DISAUTOClick() { DISCH->setEnabled(DISAUTO->isChecked()); }
@@ -628,7 +631,7 @@ void MotorTesterPage::LevelChange() {
   state_.ShowLevels = true;
   showmetersTimer.start();
   syncSettings();
-  if (*Running) Draw2->update();
+  if (*Running) display_->changed();
 }
 
 void MotorTesterPage::SpeedButton19Click() { Draw2->setMetermode(SpeedButton19->isChecked()); }

@@ -91,7 +91,7 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   // The per-cylinder texts of the last pass (count -1 before any test).
   const MotorTexts& texts() const { return state_.Texts; }
   // What the view draws over its traces now.
-  MotorScene scene() const;
+  const MotorScene& scene() const;
   const MotorCharts& charts() const { return *charts_; }
 
   // --- Operations and handlers ---

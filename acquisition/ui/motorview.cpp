@@ -24,6 +24,7 @@ void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, in
   if (setup.rebuilt) view_.setShowHorAxis(true);
   if (setup.applyLayout) applyMotorLayout(model, state_, settings, view_.height());
   model.setLiveFrames(model.LiveBuffer, 0, setup.screenBytes / std::max(1, model.channelCount()));
+  sceneValid_ = false;
   model.resumeRedraw();
 }
 
@@ -41,6 +42,7 @@ void DrawWindowMotorDisplay::showMotorPass(const MotorPass& pass, const uint8_t*
   }
   OscModel& model = view_.model;
   setMotorInversion(model, state_, *settings_);
+  sceneValid_ = false;
   view_.showLiveFrames(record, screenBytes / std::max(1, model.channelCount()), 0);
   if (onShown) onShown(pass);
 }
@@ -50,13 +52,27 @@ void DrawWindowMotorDisplay::applyLayout() {
   if (model.channelCount() == 0) return;
   model.suspendRedraw();
   applyMotorLayout(model, state_, *settings_, view_.height());
+  sceneValid_ = false;
   model.resumeRedraw();
   view_.redraw();
 }
 
-MotorScene DrawWindowMotorDisplay::scene() const {
-  return buildMotorScene(view_.model, MotorGeometry::of(view_.model, view_.width(), view_.height()), *settings_,
-                         state_);
+const MotorScene& DrawWindowMotorDisplay::scene() const {
+  if (!sceneValid_ || sceneWidth_ != view_.width() || sceneHeight_ != view_.height()) {
+    scene_ = buildMotorScene(view_.model, MotorGeometry::of(view_.model, view_.width(), view_.height()), *settings_,
+                             state_);
+    sceneValid_ = true;
+    sceneWidth_ = view_.width();
+    sceneHeight_ = view_.height();
+  }
+  return scene_;
+}
+
+MotorBars DrawWindowMotorDisplay::bars() const { return motorBarsOf(view_.model, *settings_, state_); }
+
+void DrawWindowMotorDisplay::changed() {
+  sceneValid_ = false;
+  view_.update();
 }
 
 void paintMotorScene(QPainter& painter, const MotorScene& scene) {

@@ -1,7 +1,7 @@
 // The motor tester loop's view (MotorDisplay) over a ToscDrawWindow: the
 // display's channels and layout before every pass, the display record as
 // the view's live data after it, and the picture over the traces drawn
-// from buildMotorScene. The page and the headless command use the same
+// from buildMotorScene, kept until something it shows changes. The page and the headless command use the same
 // adapter, so both show exactly alike.
 #pragma once
 #include <functional>
@@ -22,8 +22,15 @@ class DrawWindowMotorDisplay final : public MotorDisplay {
   void showMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) override;
   // Shares the height out again at once (MtSynxVisible, a resize).
   void applyLayout();
-  // What is drawn over the traces now.
-  MotorScene scene() const;
+  // What is drawn over the traces now. Built when something it shows has
+  // changed (a pass, the layout, the page's settings: changed()) or the
+  // view's size has, not on every paint.
+  const MotorScene& scene() const;
+  // The three charts' bars of the last pass shown.
+  MotorBars bars() const;
+  // The page changed something the picture shows: it is built anew and
+  // painted.
+  void changed();
 
   // The loop's settings: the levels and the cylinder count the picture
   // shows follow them between passes too.
@@ -37,6 +44,9 @@ class DrawWindowMotorDisplay final : public MotorDisplay {
   MotorDisplayState& state_;
   MotorSettings defaults_;
   const MotorSettings* settings_ = &defaults_;
+  mutable MotorScene scene_;
+  mutable bool sceneValid_ = false;
+  mutable int32_t sceneWidth_ = -1, sceneHeight_ = -1;
 };
 
 // Draws a scene: lines, then rectangles, then texts.

@@ -66,7 +66,7 @@ ScopeResult runScope(const ScopeOptions& options,
   ScopeResult result;
   result.screens = loop.screensDrawn();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  result.replayedSeconds = double(frames) / model.freq;
+  result.replayedSeconds = double(frames) / model.freq();
   live.release(true);
   return result;
 }

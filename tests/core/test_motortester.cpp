@@ -617,15 +617,16 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
       EXPECT_EQ(breakdown->text, d.state.Texts.cylinder[size_t(i - 1)][2]);
       EXPECT_EQ(breakdown->color, i == 2 ? clRed : clAqua) << i;
     }
-    ASSERT_EQ(scene.bars[kBreakdownChart].size(), size_t(c.cylinders));
+    const MotorBars bars = motorBarsOf(d.model, d.settings, d.state);
+    ASSERT_EQ(bars[kBreakdownChart].size(), size_t(c.cylinders));
     for (int i = 0; i < c.cylinders; ++i) {
-      const SceneBar& bar = scene.bars[kBreakdownChart][size_t(i)];
+      const MotorBar& bar = bars[kBreakdownChart][size_t(i)];
       EXPECT_EQ(bar.label, labels[size_t(i)]);
       EXPECT_DOUBLE_EQ(bar.value, kilovoltsOfCode(40 + i));
-      EXPECT_DOUBLE_EQ(scene.bars[kBurnTimeChart][size_t(i)].value, 1 + i / 10.0);
+      EXPECT_DOUBLE_EQ(bars[kBurnTimeChart][size_t(i)].value, 1 + i / 10.0);
       // Parade bars in their chart's colour; raster bars in their trace's.
       EXPECT_EQ(bar.color, c.raster ? d.at(i).Color : clBlue);
-      EXPECT_EQ(scene.bars[kBurnTimeChart][size_t(i)].color, c.raster ? d.at(i).Color : clRed);
+      EXPECT_EQ(bars[kBurnTimeChart][size_t(i)].color, c.raster ? d.at(i).Color : clRed);
     }
   }
 }

@@ -69,7 +69,7 @@ class RecordingDisplay final : public OscDisplay {
   // the last screen is drawn.
   double columnOf(double frames) const {
     const Screen& s = screens.back();
-    return (frames + s.shift) * 1000 * plotWidthPx / (double(model.freq) * model.ScreenLengthMS);
+    return (frames + s.shift) * 1000 * plotWidthPx / (double(model.freq()) * model.ScreenLengthMS);
   }
 };
 
@@ -255,7 +255,7 @@ TEST(ReplayStart, OnlyRecordingsOfThisProgramWithChannels) {
   EXPECT_EQ(loadReplayChannels(display, dir.file("missing.osd")), kOnlyKorvidRecordings);
   EXPECT_EQ(loadReplayChannels(display, dir.file("good.osd")), "");
   EXPECT_EQ(display.model.idList(), "3,5");
-  EXPECT_EQ(display.model.freq, 10000);  // the recording's rate per channel
+  EXPECT_EQ(display.model.freq(), 10000);  // the recording's rate per channel
 }
 
 TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {

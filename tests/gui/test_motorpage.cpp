@@ -160,9 +160,7 @@ class TestMotorPage : public QObject {
         if (!pass.measured) return;
         MotorSettings settings;
         settings.raster = raster;
-        const MotorScene scene = buildMotorScene(view.model, MotorGeometry::of(view.model, view.width(), view.height()),
-                                                 settings, state);
-        const auto& bars = scene.bars[kBreakdownChart];
+        const auto bars = motorBarsOf(view.model, settings, state)[kBreakdownChart];
         QCOMPARE(bars.size(), size_t(4));
         for (int i : {0, 1, 3}) QVERIFY(bars[2].value < bars[size_t(i)].value);
         if (raster) {
@@ -306,7 +304,7 @@ class TestMotorPage : public QObject {
     const int rpm = page.RPMLabel->text().toInt();
     QVERIFY2(rpm > 750 && rpm < 850, qPrintable(page.RPMLabel->text()));
     QVERIFY(page.ScrollBar11->value() > 0);
-    const std::vector<SceneBar> bars = page.charts().bars(kBreakdownChart);
+    const std::vector<MotorBar> bars = page.charts().bars(kBreakdownChart);
     QCOMPARE(bars.size(), size_t(4));
     QCOMPARE(bars[2].label, std::string("4"));
     QVERIFY(bars[2].value < bars[0].value);

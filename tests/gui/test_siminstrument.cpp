@@ -120,7 +120,7 @@ class TestSimInstrument : public QObject {
     QVERIFY(!page.Label46->isVisible());
     const OscModel& model = form->draw1->model;
     QCOMPARE(model.channelCount(), 3);
-    QCOMPARE(model.freq, 400000 / 3);
+    QCOMPARE(model.freq(), 400000 / 3);
     page.OscInitBtnClick();
     QVERIFY(!form->Running);
     form->releaseInstrument();

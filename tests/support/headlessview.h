@@ -43,7 +43,7 @@ struct HeadlessView {
     g.plotLeft = model.xofs + model.InfoPanelWidth;
     g.plotWidth = plotWidthFor(model.Width, model.xofs, model.InfoPanelWidth);
     g.screenLengthMS = model.ScreenLengthMS;
-    g.rate = model.freq;
+    g.rate = model.freq();
     return g;
   }
 
@@ -69,5 +69,5 @@ struct HeadlessView {
     fullPass();
   }
 
-  int64_t samplesPerScreen() const { return int64_t(model.freq) * model.ScreenLengthMS / 1000; }
+  int64_t samplesPerScreen() const { return int64_t(model.freq()) * model.ScreenLengthMS / 1000; }
 };

@@ -85,7 +85,7 @@ ToscDrawWindow::~ToscDrawWindow() {
 
 int32_t ToscDrawWindow::plotWidth() const { return plotWidthFor(width(), model.xofs, model.InfoPanelWidth); }
 
-int64_t ToscDrawWindow::samplesPerScreen() const { return int64_t(model.freq) * model.ScreenLengthMS / 1000; }
+int64_t ToscDrawWindow::samplesPerScreen() const { return int64_t(model.freq()) * model.ScreenLengthMS / 1000; }
 
 int64_t ToscDrawWindow::scrollMaximum() const {
   if (model.Channels.empty()) return 0;
@@ -96,7 +96,7 @@ int64_t ToscDrawWindow::scrollMaximum() const {
 int64_t ToscDrawWindow::samplesPerPixel() const {
   const int32_t w = plotWidth();
   if (w <= 0) return 0;
-  return roundHalfEven((long double)model.ScreenLengthMS / 1000 * model.freq / w);
+  return roundHalfEven((long double)model.ScreenLengthMS / 1000 * model.freq() / w);
 }
 
 void ToscDrawWindow::setScreenLengthMS(int32_t milliseconds) {
@@ -108,16 +108,16 @@ void ToscDrawWindow::setScreenLengthMS(int32_t milliseconds) {
 // --- Positioning ---
 
 int32_t ToscDrawWindow::passRate() {
-  if (!model.showingFile() || !layoutOf(model.store.version()).hasRatePrefix) return model.freq;
+  if (!model.showingFile() || !layoutOf(model.store.version()).hasRatePrefix) return model.freq();
   const int64_t block = model.store.samplesPerBlock() > 0 ? position_ / model.store.samplesPerBlock() : 0;
-  return block < int64_t(model.BlockRates.size()) ? model.BlockRates[size_t(block)] : model.freq;
+  return block < int64_t(model.BlockRates.size()) ? model.BlockRates[size_t(block)] : model.freq();
 }
 
 void ToscDrawWindow::updateBeginTime() {
   SampleStore& store = model.store;
   const int64_t spb = store.samplesPerBlock();
   if (!layoutOf(store.version()).hasRatePrefix) {
-    beginSeconds_ = model.freq > 0 ? (long double)position_ / model.freq : 0;
+    beginSeconds_ = model.freq() > 0 ? (long double)position_ / model.freq() : 0;
     BeginTimeMS = int32_t(roundHalfEven(beginSeconds_ * 1000));
     return;
   }
@@ -180,7 +180,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
   g.plotLeft = plotLeft();
   g.plotWidth = plotWidth();
   g.screenLengthMS = model.ScreenLengthMS;
-  g.rate = model.freq;
+  g.rate = model.freq();
   if (model.showingLive() && !RollMode) g.phase = g.phaseOfShift(liveShiftFrames_);
   return g;
 }

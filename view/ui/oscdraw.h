@@ -46,7 +46,7 @@ class ToscDrawWindow : public QWidget {
   void setPosition(int64_t p);
   uint32_t filelen() const { return model.filelen; }
   const std::string& filename() const { return model.filename(); }
-  int32_t freq() const { return model.freq; }
+  int32_t freq() const { return model.freq(); }
   int32_t freqDiv() const { return model.freqDiv; }
   int32_t ScreenLengthMS() const { return model.ScreenLengthMS; }
   void setScreenLengthMS(int32_t milliseconds);

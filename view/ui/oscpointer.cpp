@@ -379,7 +379,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
   if (!MeterReadoutShown) return;
 
-  std::vector<MeterLine> lines = meterLines(meterReading_, model.freq);
+  std::vector<MeterLine> lines = meterLines(meterReading_, model.freq());
   if (lines.empty()) return;
   auto colorOf = [](MeterLine::Kind kind) -> QColor {
     switch (kind) {
