@@ -109,7 +109,7 @@ void findSparks(const uint8_t* data, int64_t bytes, uint32_t period, const Motor
 void measureBurnEnd(const uint8_t* data, int64_t bytes, const MotorSettings& settings, int32_t totalRate,
                     CylinderResult& r) {
   const int n = settings.channels();
-  const uint8_t edges = settings.MTInv ? kCodeFalls : kCodeRises;
+  const uint8_t edges = settings.MTInv ? kEdgeVoltageRises : kEdgeVoltageFalls;
   const int64_t from = int64_t(r.SparkPos) + kBurnSearchFrom, to = int64_t(r.SparkPos) + kBurnSearchTo;
   auto milliseconds = [&](uint32_t hit) { return (double(hit) - r.SparkPos) * 1000 * n / totalRate; };
   uint32_t hit = 0;

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/oscilloscope.h"
 #include "acquisition/samplesource.h"
 #include "recording/channels.h"
 
@@ -47,10 +48,6 @@ constexpr int32_t kMotorDeviceRate = 400000;
 // cylinders of three channels at the full rate.
 constexpr int32_t kMaxMotorScreenMs = 1000;
 
-// Edge flags of the searches (bit 2: a code falling through the level, that
-// is a voltage rising through it; bit 3: a code rising through it).
-constexpr uint8_t kCodeFalls = 5;
-constexpr uint8_t kCodeRises = 9;
 
 // Kilovolts of a pickup code: code 255 is -15 kV, code 0 is +15 kV (the
 // +-1.5 V input with a 1:10,000 capacitive pickup). One code is 30/255 kV.
@@ -96,8 +93,8 @@ struct MotorSettings {
   int channels() const { return motorChannels(dis); }
   int count() const { return std::clamp(cylinders, 1, kMotorPositions); }
   int32_t screenMs() const { return std::clamp<int32_t>(screenLengthMs, 1, kMaxMotorScreenMs); }
-  uint8_t syncEdges() const { return MTinv2 ? kCodeRises : kCodeFalls; }
-  uint8_t sparkEdges() const { return MTInv ? kCodeRises : kCodeFalls; }
+  uint8_t syncEdges() const { return MTinv2 ? kEdgeVoltageFalls : kEdgeVoltageRises; }
+  uint8_t sparkEdges() const { return MTInv ? kEdgeVoltageFalls : kEdgeVoltageRises; }
 };
 
 // One position in firing order (1 is the cylinder of the sync clamp).

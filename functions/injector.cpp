@@ -13,7 +13,7 @@
 namespace {
 
 // Whole pulses (start, width) through the spike filter.
-constexpr uint8_t kPulseFlags = kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising |
+constexpr uint8_t kPulseFlags = kCrossRecordFrame | kCrossRecordInterval | kCrossVoltageRises | kCrossVoltageFalls |
                                 kCrossFiltered | kCrossPulse;  // 63
 constexpr uint32_t kPulseSearchLimit = 10000;
 

@@ -18,9 +18,9 @@ constexpr size_t kMaxIgnitionChannels = 16;
 
 // The reference's voltage rises (its code falls); the ignition's code rises
 // at the spark; the crank counts both ways.
-constexpr uint8_t kReferenceFlags = kCrossFiltered | kCrossFalling | kCrossRecordFrame;  // 21
-constexpr uint8_t kIgnitionFlags = kCrossFiltered | kCrossRising | kCrossRecordFrame;    // 25
-constexpr uint8_t kCrankFlags = kCrossFiltered | kCrossRising | kCrossFalling;           // 28
+constexpr uint8_t kReferenceFlags = kCrossFiltered | kCrossVoltageRises | kCrossRecordFrame;  // 21
+constexpr uint8_t kIgnitionFlags = kCrossFiltered | kCrossVoltageFalls | kCrossRecordFrame;    // 25
+constexpr uint8_t kCrankFlags = kCrossFiltered | kCrossVoltageFalls | kCrossVoltageRises;           // 28
 
 }  // namespace
 

@@ -32,7 +32,7 @@ MeterReading readMeter(OscModel& model, const DrawPass& pass, int startX, int x,
   uint32_t count = kMeterCrossings;
   std::vector<int32_t> found;
   crossingSearch(model, uint32_t(fromFrame), uint32_t(toFrame),
-                 kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising, count, &found,
+                 kCrossRecordFrame | kCrossRecordInterval | kCrossVoltageRises | kCrossVoltageFalls, count, &found,
                  uint8_t(r.channel), levelForCode(model, uint8_t(r.channel), r.level));
   for (size_t i = 0; i + 1 < found.size(); i += 2) r.crossingFrames.push_back(found[i]);
   // Two crossings make a period: a frequency needs three.

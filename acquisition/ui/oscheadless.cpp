@@ -39,7 +39,7 @@ ScopeResult runScope(const ScopeOptions& options,
   Oscilloscope loop(display, buffer.data(), int64_t(buffer.size()));
   loop.settings.triggered = true;
   loop.settings.centre = options.centre;
-  loop.settings.edges = options.rising ? kEdgeRising : kEdgeFalling;
+  loop.settings.edges = options.rising ? kEdgeVoltageRises : kEdgeVoltageFalls;
   loop.settings.syncIndex = position;
   loop.settings.level = uint8_t(level.code);
   loop.settings.extraDelay = kReplayExtraDelayMs;

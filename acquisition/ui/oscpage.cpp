@@ -197,7 +197,7 @@ void OscilloscopePage::syncSettings() {
   s.centre = CentreSinx->isChecked();
   s.align = drCenter->isChecked() && drCenter->isEnabled();
   s.overlay = allcenter->isChecked();
-  s.edges = UPRise->isChecked() ? kEdgeRising : kEdgeFalling;
+  s.edges = UPRise->isChecked() ? kEdgeVoltageRises : kEdgeVoltageFalls;
   s.syncIndex = std::max(0, OscChannles->currentIndex());
   s.level = TriggerLevel;
   s.extraDelay = ExtraDelay;
