@@ -113,8 +113,8 @@ MotorViewSetup SetupMotorDisplay(OscModel& model, MotorDisplayState& state, cons
       setup.rebuilt = true;
       setup.applyLayout = true;
     }
-    model.channelAt(model.channelCount() - 1)->Color = state.SynhroMTColor;
-    model.channelAt(0)->Color = state.HotSparkColor;
+    model.channelAt(model.channelCount() - 1)->Color = state.synhroMTColor;
+    model.channelAt(0)->Color = state.hotSparkColor;
     setup.screenLengthMs = ms * count;
     setup.ticksTime = ms * 10;  // a tick between two cylinders' windows
     state.LayoutState = 1;
@@ -199,7 +199,7 @@ MotorGeometry MotorGeometry::of(const OscModel& model, int32_t width, int32_t he
 }
 
 MotorBars motorBarsOf(const OscModel& model, const MotorSettings& settings, const MotorDisplayState& state) {
-  if (!state.HavePass) return {};
+  if (!state.havePass) return {};
   const int count = settings.count();
   std::vector<TColor> traceColors;
   if (state.LayoutState == 2)
@@ -211,7 +211,7 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
                            const MotorDisplayState& state) {
   MotorScene scene;
   // Nothing is drawn over the traces before the first pass is shown.
-  if (!state.HavePass) return scene;
+  if (!state.havePass) return scene;
   const int count = settings.count();
   const bool raster = state.LayoutState == 2;
   // Columns follow the plot, so that in the parade column i is exactly
@@ -246,7 +246,7 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
       scene.lines.push_back({x, y, x + scene.columnWidth, y, kAttenuationColor, false});
     }
   }
-  if (state.Running && (state.ShowLevels || state.NoSync)) {
+  if (state.Running && (state.showLevels || state.NoSync)) {
     if (state.MtSynxVisible && !raster) addLevelLine(scene, model, model.positionOfId(state.SyncChannel), settings.syncLevel, clAqua, kLevelLineLeft);
     addLevelLine(scene, model, pickup, settings.breakdownLevel, clRed, kLevelLineLeft);
     addLevelLine(scene, model, pickup, settings.attenuationLevel, clAqua, kLevelLineLeft + 2);

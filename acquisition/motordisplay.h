@@ -53,14 +53,14 @@ struct MotorDisplayState {
   bool Watch25 = false;         // down: the attenuation level over each burn
   int SyncChannel = 2;          // id of the sync clamp's channel
   std::string FiringOrder;      // OrderBox's text, e.g. "1-3-4-2"
-  TColor HotSparkColor = clYellow;  // HotSparkColorBtn: the pickup in the parade
-  TColor SynhroMTColor = clLime;    // SynhroMTBtn: the sync clamp in the parade
+  TColor hotSparkColor = clYellow;  // HotSparkColorBtn: the pickup in the parade
+  TColor synhroMTColor = clLime;    // SynhroMTBtn: the sync clamp in the parade
   std::vector<MotorChannelSpec> channels;  // pickup(s) first, sync clamp last
   bool Running = false;
-  bool ShowLevels = false;      // a level bar moved; showmetersTimer clears it
+  bool showLevels = false;      // a level bar moved; showmetersTimer clears it
   bool NoSync = false;
   bool Shape17 = false, Shape18 = false;  // the no-sync indicators (blink)
-  bool HavePass = false;
+  bool havePass = false;
   MotorPass Pass;               // the last pass shown
   MotorTexts Texts;
 };

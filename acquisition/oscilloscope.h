@@ -177,7 +177,7 @@ class Oscilloscope {
   int64_t ScreenSamples() const { return screen_; }
   // Bytes of history kept before a trigger: half a screen when centring.
   int64_t CentreOffset() const { return centre_; }
-  bool RollMode() const { return roll_; }
+  bool rollMode() const { return roll_; }
   int64_t RedrawStep() const { return redrawStep_; }
   int BlockBytes() const { return block_; }
   int channelOffsetBytes() const { return offset_; }

@@ -57,7 +57,7 @@ void ChannelTableModel::toggleLine(int row) {
 
 void ChannelTableModel::updateSaveChCfg() const {
   // A channel set without channels cannot be saved.
-  if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(anyEnabled());
+  if (setSaveChCfgEnabled) setSaveChCfgEnabled(anyEnabled());
 }
 
 bool ChannelTableModel::stepRange(int row) {
@@ -78,7 +78,7 @@ bool ChannelTableModel::stepRange(int row) {
 }
 
 void ChannelTableModel::updateRecordCommands() {
-  if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(anyEnabled());
+  if (setRecordCommandsEnabled) setRecordCommandsEnabled(anyEnabled());
   updateAllOnOffTag();
 }
 
@@ -86,7 +86,7 @@ void ChannelTableModel::updateAllOnOffTag() {
   bool allOn = true;
   for (int n = 1; n <= kInputLines; ++n) allOn = allOn && enabled(n);
   Tag = allOn ? 0 : 1;
-  if (ShowAllOnOffTag) ShowAllOnOffTag(Tag);
+  if (showAllOnOffTag) showAllOnOffTag(Tag);
 }
 
 void ChannelTableModel::setLine(int n, bool enabled, const std::string& name, int32_t type, int range,
@@ -124,12 +124,12 @@ void ChannelTableModel::click(int row) {
   std::array<TColor, kInputLines> colors;
   colors.fill(clLime);
   if (isLine(row)) colors[size_t(row - 1)] = clFuchsia;
-  if (SetChannelLabelColors) SetChannelLabelColors(colors);
+  if (setChannelLabelColors) setChannelLabelColors(colors);
 }
 
 void ChannelTableModel::editButtonClick(int row) {
-  if (!ShowNamesList || !isLine(row)) return;
-  const std::optional<NameEntry> chosen = ShowNamesList();
+  if (!showNamesList || !isLine(row)) return;
+  const std::optional<NameEntry> chosen = showNamesList();
   if (!chosen) return;
   cells_.SetText(kColName, row, chosen->Name);
   cells_.SetValue(kColName, row, chosen->Type);

@@ -105,15 +105,15 @@ class ChannelTableModel : public InputLines {
 
   // --- Hooks to the main window ---
   // SaveChCfgAction: enabled while any line is enabled.
-  std::function<void(bool enabled)> SetSaveChCfgEnabled;
+  std::function<void(bool enabled)> setSaveChCfgEnabled;
   // BitBtn1 and SpeedButton20: enabled while any line is enabled.
-  std::function<void(bool enabled)> SetRecordCommandsEnabled;
+  std::function<void(bool enabled)> setRecordCommandsEnabled;
   // Label11..Label18: the colour of each, index 0 = Label11.
-  std::function<void(const std::array<TColor, kInputLines>& colors)> SetChannelLabelColors;
+  std::function<void(const std::array<TColor, kInputLines>& colors)> setChannelLabelColors;
   // Shows the names list modally; the chosen entry, or nothing on Cancel.
-  std::function<std::optional<NameEntry>()> ShowNamesList;
+  std::function<std::optional<NameEntry>()> showNamesList;
   // BitBtn3's caption follows Tag: what the next press does.
-  std::function<void(int tag)> ShowAllOnOffTag;
+  std::function<void(int tag)> showAllOnOffTag;
 
  private:
   static bool isLine(int row) { return row >= 1 && row <= kInputLines; }

@@ -20,7 +20,7 @@ struct SaveOptions {
   bool Marker = false;      // only the stretch between the selected markers
   bool Compress = false;    // handed to the writer, which writes uncompressed files
   bool AsTextFile = false;
-  bool AsTextFileEnabled = true;
+  bool asTextFileEnabled = true;
 };
 
 // Which controls of the options window may be used: Marker and Filter only

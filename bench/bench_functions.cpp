@@ -82,11 +82,11 @@ void BM_HandMoveView(benchmark::State& state) {
   view.resize(1280, 800);
   view.setScreenLengthMS(kScreenMs);
   view.readRecording(suzukiPath(), kShowRecording, 0);
-  view.AutoSizeChannels();
+  view.autoSizeChannels();
   const TFunctionList list = makeFunctionList();
   if (state.range(0)) {
     attachThree(functions, list);
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
   }
   const int64_t screen = view.samplesPerScreen();
   view.setPosition(screen);

@@ -110,7 +110,7 @@ int runFunction(const std::vector<std::string>& args) {
   view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
   reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, 0); });
   view.model.resumeRedraw();
-  view.AutoSizeChannels();
+  view.autoSizeChannels();
   reportingErrorsOf(path, [&] { view.setPosition(position); });
 
   const TChannelRecord* source = view.model.channelById(int(channel));
@@ -123,7 +123,7 @@ int runFunction(const std::vector<std::string>& args) {
   TChFunction* f = nullptr;
   reportingErrorsOf(path, [&] { f = applyFunction(functions, &entry, item); });
   if (!f || !f->OutChannel) throw CliError(path, "the function could not be attached");
-  if (f->Placement() == kOnNewChannel) view.AutoSizeChannels();
+  if (f->Placement() == kOnNewChannel) view.autoSizeChannels();
   view.model.SelectedId = f->OutChannel->Id;
   reportingErrorsOf(path, [&] {
     setParameters(parsed, *f, path);

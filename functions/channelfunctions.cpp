@@ -23,7 +23,7 @@ void ChannelFunctions::dropAll() {
   for (auto& line : model.Channels) {
     line.rec->Func = nullptr;
     line.rec->FuncState = 0;
-    line.rec->UnitsRec = line.rec->OwnUnits.get();
+    line.rec->UnitsRec = line.rec->ownUnits.get();
   }
   functions_.clear();
   if (pass_) pass_->forget();
@@ -99,7 +99,7 @@ void ChannelFunctions::setFunctionOnChannel(int id, TChFunction* function) {
     ch->FuncState = function->Info.Kind == kPerSample ? 1 : 2;
   } else {
     // The channel shows its own units again.
-    if (ch->Func && ch->UnitsRec == &ch->Func->OutUnits) ch->UnitsRec = ch->OwnUnits.get();
+    if (ch->Func && ch->UnitsRec == &ch->Func->OutUnits) ch->UnitsRec = ch->ownUnits.get();
     ch->FuncState = 0;
   }
   ch->Func = function;
@@ -154,7 +154,7 @@ void ChannelFunctions::detach(TChFunction* function) {
 }
 
 void ChannelFunctions::redrawSelectedChannel() {
-  model.RebuildChannel = model.SelectedId;
+  model.rebuildChannel = model.SelectedId;
   model.redraw();
 }
 
@@ -172,19 +172,19 @@ void ChannelFunctions::forgetLevelButton(const LevelButton* button) {
 
 void ChannelFunctions::startMeter(const TChFunction* owner, MeterCallback callback) {
   meterOwner_ = owner;
-  if (SetMetercallback)
-    SetMetercallback(std::move(callback));
+  if (setMetercallback)
+    setMetercallback(std::move(callback));
   else
-    HeadlessMetercallback = std::move(callback);
+    headlessMetercallback = std::move(callback);
   if (SetMetermode) SetMetermode(true);
 }
 
 void ChannelFunctions::stopMeter(const TChFunction* owner) {
   if (!owner || owner != meterOwner_) return;
   meterOwner_ = nullptr;
-  if (SetMetercallback) SetMetercallback(nullptr);
+  if (setMetercallback) setMetercallback(nullptr);
   // The callback may be the one running now: it is let go of later.
-  retiredCallback_ = std::move(HeadlessMetercallback);
-  HeadlessMetercallback = nullptr;
+  retiredCallback_ = std::move(headlessMetercallback);
+  headlessMetercallback = nullptr;
   if (SetMetermode) SetMetermode(false);
 }

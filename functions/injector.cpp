@@ -54,11 +54,11 @@ void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, Fun
   if (end <= FirstSample) return;
   try {
     findPulses(end);
-    SearchFailed = false;
+    searchFailed = false;
   } catch (const std::exception&) {
     // A recording that cannot be read here shows "Error" on the trace.
     Pulses.clear();
-    SearchFailed = true;
+    searchFailed = true;
   }
 }
 
@@ -96,7 +96,7 @@ void TChFunctionInjector::DrawScreen() {
   const ScanGeometry g = makeScanGeometry(*this);
   if (!OutChannel || g.freq <= 0) return;
   const int32_t samplesPerMs = g.freq / 1000;
-  if (SearchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
+  if (searchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
   points_.begin(Canvas, sourceColor());
   HeldSteps steps;
   int64_t previousStart = 0;

@@ -15,7 +15,7 @@ int32_t roundEven(double v) {
 uint32_t lastDataFrame(const OscModel& model, uint32_t end) {
   int64_t last = -1;
   if (model.showingLive())
-    last = model.LiveFirst + model.LiveCount - 1;
+    last = model.liveFirst + model.liveCount - 1;
   else if (model.showingFile())
     last = int64_t(model.filelen) - 1;
   return last < 0 ? end : uint32_t(std::min<int64_t>(end, last));

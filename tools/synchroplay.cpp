@@ -6,7 +6,7 @@
 #include "view/crossing.h"
 
 bool SynchroSearch::start(uint32_t a, uint32_t b, int channel, uint8_t level, const SampleReader& sample) {
-  SearchChannel = channel;
+  searchChannel = channel;
   PlayLevel = level;
   const uint32_t from = std::min(a, b);
   PlayPos = from + 1;

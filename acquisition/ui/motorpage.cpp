@@ -133,17 +133,17 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
   showmetersTimer.setSingleShot(true);
   showmetersTimer.setInterval(kShowLevelsMs);
   connect(&showmetersTimer, &QTimer::timeout, this, [this] {
-    state_.ShowLevels = false;
+    state_.showLevels = false;
     if (*Running && loop_->Running()) display_->changed();
   });
-  ChooseReplayFile = [this] {
+  chooseReplayFile = [this] {
     return chooseFileToOpen(this, "Мотортестер: воспроизвести запись", ReplayFolder, FileFilter::Recordings);
   };
   // Without an instrument the tester can only replay.
   MtFromFile->setChecked(!DevicePresent);
   LevelChange();
   showmetersTimer.stop();
-  state_.ShowLevels = false;
+  state_.showLevels = false;
   MTCountChange();
   CheckBox6Click();
   DISAUTOClick();
@@ -280,7 +280,7 @@ void MotorTesterPage::buildControls() {
 void MotorTesterPage::buildSettingsGroup() {
   auto* group = new QGroupBox("Мотортестер");
   group->setObjectName("MotorSettingsGroup");
-  SettingsGroup = group;
+  settingsGroup = group;
   auto* grid = new QGridLayout(group);
   // The pickups take lines 1 (and 2 for DIS): the clamp any line after them.
   auto channelBox = [](const char* name, int firstLine, int line) {
@@ -294,8 +294,8 @@ void MotorTesterPage::buildSettingsGroup() {
   DISSYNCCHBOX = channelBox("DISSYNCCHBOX", 3, 3);
   HotSparkColorBtn = checkable(makeTextButton("HotSparkColorBtn", "", "Цвет датчика искры"), false);
   SynhroMTBtn = checkable(makeTextButton("SynhroMTBtn", "", "Цвет канала синхронизации"), false);
-  setColorButton(HotSparkColorBtn, state_.HotSparkColor);
-  setColorButton(SynhroMTBtn, state_.SynhroMTColor);
+  setColorButton(HotSparkColorBtn, state_.hotSparkColor);
+  setColorButton(SynhroMTBtn, state_.synhroMTColor);
   grid->addWidget(new QLabel("Канал синхронизации, классическое зажигание:"), 0, 0);
   grid->addWidget(CLSYNCCHBOX, 0, 1);
   grid->addWidget(new QLabel("Канал синхронизации, DIS:"), 1, 0);
@@ -336,8 +336,8 @@ void MotorTesterPage::connectControls() {
     color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
     setColorButton(button, color);
   };
-  connect(HotSparkColorBtn, &QToolButton::clicked, this, [=, this] { chooseColor(HotSparkColorBtn, state_.HotSparkColor); });
-  connect(SynhroMTBtn, &QToolButton::clicked, this, [=, this] { chooseColor(SynhroMTBtn, state_.SynhroMTColor); });
+  connect(HotSparkColorBtn, &QToolButton::clicked, this, [=, this] { chooseColor(HotSparkColorBtn, state_.hotSparkColor); });
+  connect(SynhroMTBtn, &QToolButton::clicked, this, [=, this] { chooseColor(SynhroMTBtn, state_.synhroMTColor); });
 }
 
 bool MotorTesterPage::replaying() const { return MtFromFile->isChecked(); }
@@ -345,7 +345,7 @@ bool MotorTesterPage::replaying() const { return MtFromFile->isChecked(); }
 const MotorScene& MotorTesterPage::scene() const { return display_->scene(); }
 
 void MotorTesterPage::status(const QString& text) {
-  if (SetStatusText) SetStatusText(text);
+  if (setStatusText) setStatusText(text);
 }
 
 void MotorTesterPage::message(const QString& text) { userprompt::message(this, text); }
@@ -380,7 +380,7 @@ void MotorTesterPage::releaseStart() {
 }
 
 void MotorTesterPage::MotorTestStartClick() {
-  if (ResumeDemo && ResumeDemo()) return;
+  if (resumeDemo && resumeDemo()) return;
   if (!beginRun()) return;
   timerPaced_ = true;
   pump_.start(0);
@@ -389,7 +389,7 @@ void MotorTesterPage::MotorTestStartClick() {
 bool MotorTesterPage::beginRun() {
   timerPaced_ = false;
   Draw2->ScaleWithWindow = true;
-  if (SelectFullRate) SelectFullRate();
+  if (selectFullRate) selectFullRate();
   ExtraDelay = 0;
   if (*Running) {
     StopMotorTester();
@@ -414,7 +414,7 @@ bool MotorTesterPage::beginRun() {
   *Running = true;
   state_.Running = true;
   state_.LayoutState = 0;
-  state_.HavePass = false;
+  state_.havePass = false;
   state_.NoSync = false;
   display_->changed();
   Draw2->model.suspendRedraw();
@@ -453,7 +453,7 @@ bool MotorTesterPage::PrepareMotorTester() {
 bool MotorTesterPage::prepareReplay() {
   OscModel& model = Draw2->model;
   ExtraDelay = kReplayExtraDelayMs;
-  replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
+  replayFile_ = chooseReplayFile ? chooseReplayFile() : QString();
   if (replayFile_.isEmpty()) {
     model.resetChannels(100000);
     return false;
@@ -481,21 +481,21 @@ bool MotorTesterPage::prepareReplay() {
 
 // The pickup(s) and the sync clamp from their lines of the channel table.
 bool MotorTesterPage::prepareDevice() {
-  if (!ChannelTable) return false;
+  if (!channelTable) return false;
   state_.channels.clear();
   const bool dis = Igntype->currentIndex() == 1;
   std::vector<int> lines{1};
   if (dis) lines.push_back(2);
   lines.push_back(SyncChannel);
   for (int line : lines) {
-    const int range = ChannelTable->range(line);
+    const int range = channelTable->range(line);
     const MotorChannelSpec spec{line,
-                                ChannelTable->name(line),
+                                channelTable->name(line),
                                 RangeTable.Bottom(range),
                                 RangeTable.Top(range),
                                 uint8_t(std::clamp(range, 0, kMaxRanges - 1)),
-                                ChannelTable->type(line),
-                                ChannelTable->comment(line),
+                                channelTable->type(line),
+                                channelTable->comment(line),
                                 0};
     state_.channels.push_back(spec);
     Draw2->model.addChannel(spec.id, spec.name, spec.minValue, spec.maxValue, spec.rangeCode, spec.typeCode,
@@ -628,7 +628,7 @@ void MotorTesterPage::LevelChange() {
   BREAKDOWN_VALE->setText(breakdown);
   PROB->setText(breakdown);
   ATTENUATION_VALE->setText(QString::number(ScrollBar9->value()));
-  state_.ShowLevels = true;
+  state_.showLevels = true;
   showmetersTimer.start();
   syncSettings();
   if (*Running) display_->changed();
@@ -667,14 +667,14 @@ void MotorTesterPage::restoreSettings(QSettings& settings) {
     const int at = box->findText(settings.value(key, box->currentText()).toString());
     if (at >= 0) box->setCurrentIndex(at);
   }
-  state_.HotSparkColor = TColor(settings.value("sparkColor", uint(state_.HotSparkColor)).toUInt());
-  state_.SynhroMTColor = TColor(settings.value("syncColor", uint(state_.SynhroMTColor)).toUInt());
+  state_.hotSparkColor = TColor(settings.value("sparkColor", uint(state_.hotSparkColor)).toUInt());
+  state_.synhroMTColor = TColor(settings.value("syncColor", uint(state_.synhroMTColor)).toUInt());
   settings.endGroup();
-  setColorButton(HotSparkColorBtn, state_.HotSparkColor);
-  setColorButton(SynhroMTBtn, state_.SynhroMTColor);
+  setColorButton(HotSparkColorBtn, state_.hotSparkColor);
+  setColorButton(SynhroMTBtn, state_.synhroMTColor);
   MTCountChange();
   showmetersTimer.stop();
-  state_.ShowLevels = false;
+  state_.showLevels = false;
 }
 
 void MotorTesterPage::storeSettings(QSettings& settings) const {
@@ -692,7 +692,7 @@ void MotorTesterPage::storeSettings(QSettings& settings) const {
   settings.setValue("raster", RasterButton->isChecked());
   settings.setValue("classicSyncChannel", CLSYNCCHBOX->currentText());
   settings.setValue("disSyncChannel", DISSYNCCHBOX->currentText());
-  settings.setValue("sparkColor", uint(state_.HotSparkColor));
-  settings.setValue("syncColor", uint(state_.SynhroMTColor));
+  settings.setValue("sparkColor", uint(state_.hotSparkColor));
+  settings.setValue("syncColor", uint(state_.synhroMTColor));
   settings.endGroup();
 }

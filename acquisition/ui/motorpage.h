@@ -6,11 +6,11 @@
 // The main window owns the view and the live buffer and connects the hooks,
 // as for the oscilloscope page:
 //
-//   page->ChannelTable = &ChannelTable->Table();
+//   page->channelTable = &channelTable->Table();
 //   page->Running = &Running;                  // shared with the oscilloscope
-//   page->SetStatusText = ...; page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
+//   page->setStatusText = ...; page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
 //   page->BufferSizeText / DelayText / OffsetText = ... (settings page)
-//   settingsPage->addWidget(page->SettingsGroup);  // sync channels, colours
+//   settingsPage->addWidget(page->settingsGroup);  // sync channels, colours
 #pragma once
 #include <QString>
 #include <QTimer>
@@ -49,17 +49,17 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   ~MotorTesterPage() override;
 
   // --- What the main window connects ---
-  const InputLines* ChannelTable = nullptr;
+  const InputLines* channelTable = nullptr;
   bool* Running = &ownRunning_;
-  std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
+  std::function<void(const QString& text)> setStatusText;  // status bar panel 2
   // (and the settings and voltmeter hooks of LiveSettingsHooks)
-  std::function<void()> SelectFullRate;                // the rate selector to item 0
+  std::function<void()> selectFullRate;                // the rate selector to item 0
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
-  std::function<QString()> ChooseReplayFile;
+  std::function<QString()> chooseReplayFile;
   QString ReplayFolder;  // where the replay dialog opens (the main window gives the demonstration folder)
   // While the guided demonstration runs, the start button resumes its
   // worker instead of starting the loop (true: it did).
-  std::function<bool()> ResumeDemo;
+  std::function<bool()> resumeDemo;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* Draw2;
@@ -78,7 +78,7 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   QProgressBar* ProgressBar1;
   QTimer showmetersTimer;
   // For the settings page: CLSYNCCHBOX, DISSYNCCHBOX, HotSparkColorBtn, SynhroMTBtn.
-  QWidget* SettingsGroup;
+  QWidget* settingsGroup;
   QComboBox *CLSYNCCHBOX, *DISSYNCCHBOX;
   QToolButton *HotSparkColorBtn, *SynhroMTBtn;
 

@@ -8,7 +8,7 @@
 DrawWindowMotorDisplay::DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state)
     : view_(view), state_(state) {
   // The raster's colour key is the picture's own, beside each cylinder's number.
-  view_.ShowOverlayLegend = false;
+  view_.showOverlayLegend = false;
   view_.ondrawaxis = [this](QPainter& painter) { paintMotorScene(painter, scene()); };
 }
 
@@ -29,7 +29,7 @@ void DrawWindowMotorDisplay::SetupMotorDisplay(const MotorSettings& settings, in
 }
 
 void DrawWindowMotorDisplay::showMotorPass(const MotorPass& pass, const uint8_t* record, int64_t screenBytes) {
-  state_.HavePass = true;
+  state_.havePass = true;
   state_.Pass = pass;
   state_.NoSync = pass.noSync;
   state_.Texts = makeMotorTexts(pass.results, pass.cylinders);

@@ -12,7 +12,7 @@ void DrawWindowDisplay::showScreen(const uint8_t* first, int64_t frames, double 
   view_.showLiveFrames(first, frames, shiftFrames);
 }
 
-void DrawWindowDisplay::setRoll(bool on) { view_.RollMode = on; }
+void DrawWindowDisplay::setRoll(bool on) { view_.rollMode = on; }
 
 void DrawWindowDisplay::resetRoll() {
   view_.RollStart = view_.RollEnd = 0;
@@ -21,7 +21,7 @@ void DrawWindowDisplay::resetRoll() {
 }
 
 void DrawWindowDisplay::showRoll(const uint8_t* ring, int64_t ringBytes, int64_t end, int64_t start, bool wrapped) {
-  view_.RollMode = true;
+  view_.rollMode = true;
   view_.setRollRing(ring, ringBytes);
   view_.RollEnd = end;
   view_.RollStart = start;
@@ -29,4 +29,4 @@ void DrawWindowDisplay::showRoll(const uint8_t* ring, int64_t ringBytes, int64_t
   view_.rollRedraw();
 }
 
-void DrawWindowDisplay::autoSize() { view_.AutoSizeChannels(); }
+void DrawWindowDisplay::autoSize() { view_.autoSizeChannels(); }

@@ -26,7 +26,7 @@ ScopeResult runScope(const ScopeOptions& options,
   view.setScreenLengthMS(screenMs);
   view.TicksTime = gridTicksTime(screenMs);
   view.setShowHorAxis(true);
-  view.AutoSizeChannels();
+  view.autoSizeChannels();
   const TriggerLevelCode level = triggerLevelForReplay(sync.MinValue, sync.MaxValue, options.levelVolts);
   if (level.clamped && options.onmessage) options.onmessage(levelOutOfRangeText(options.levelVolts, level));
   view.setTriggerLevelLine(options.channelId, level.code);

@@ -54,7 +54,7 @@ OscilloscopePage::OscilloscopePage(ToscDrawWindow* view, uint8_t* liveBuffer, in
   pump_.stopped = [this] { StopOscilloscope(); };
   pump_.failureText = "Ошибка 00010";
   pump_.status = [this](const QString& text) { status(text); };
-  ChooseReplayFile = [this] {
+  chooseReplayFile = [this] {
     return chooseFileToOpen(this, "Воспроизвести запись", ReplayFolder, FileFilter::Recordings);
   };
   // Without an instrument the oscilloscope can only replay.
@@ -159,11 +159,11 @@ void OscilloscopePage::connectControls() {
   connect(CentreSinx, &QToolButton::clicked, this, &OscilloscopePage::CentreSinxClick);
   connect(allcenter, &QToolButton::clicked, this, &OscilloscopePage::allcenterClick);
   connect(drCenter, &QToolButton::clicked, this, [this] {
-    draw1->AutoSizeChannels();
+    draw1->autoSizeChannels();
     syncSettings();
   });
   connect(AutoSizeBtn2, &QToolButton::clicked, this, [this] {
-    if (draw1->model.channelCount() > 0) draw1->AutoSizeChannels();
+    if (draw1->model.channelCount() > 0) draw1->autoSizeChannels();
   });
   connect(OSCTrack, &QToolButton::toggled, this, [this](bool on) {
     draw1->TrackMVoltage = on;
@@ -184,7 +184,7 @@ void OscilloscopePage::connectControls() {
 bool OscilloscopePage::replaying() const { return OSCFromFile->isChecked(); }
 
 void OscilloscopePage::status(const QString& text) {
-  if (SetStatusText) SetStatusText(text);
+  if (setStatusText) setStatusText(text);
 }
 
 void OscilloscopePage::message(const QString& text) { userprompt::message(this, text); }
@@ -215,7 +215,7 @@ void OscilloscopePage::showTriggerLevel() {
 // --- Start and stop ---
 
 void OscilloscopePage::StartOscilloscope() {
-  if (ResumeDemo && ResumeDemo()) return;
+  if (resumeDemo && resumeDemo()) return;
   if (beginRun()) pump_.start(0);
 }
 
@@ -242,10 +242,10 @@ bool OscilloscopePage::beginRun() {
   draw1->setShowHorAxis(true);
   OscInitBtn->setText("Стоп");
   draw1->model.resumeRedraw();
-  draw1->AutoSizeChannels();
-  if (RepeatConfiguration) RepeatConfiguration();
+  draw1->autoSizeChannels();
+  if (repeatConfiguration) repeatConfiguration();
   syncSettings();
-  const int32_t divisor = RateDivisor(RateIndex ? RateIndex() : 0);
+  const int32_t divisor = RateDivisor(rateIndex ? rateIndex() : 0);
   loop_->start(OscStart{source_.get(), runningReplay_, channelOffset_, divisor, &scanTable_});
   draw1->showLiveFrames(loop_->SetDisplayStart(0), 0, 0);  // nothing to draw yet
   return true;
@@ -271,7 +271,7 @@ bool OscilloscopePage::PrepareOscilloscope() {
   if (model.channelCount() == 0) return false;
   OscInitBtn->setChecked(true);
   // A replay's channels have the recording's rate already.
-  if (!replay) model.resetChannels(totalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+  if (!replay) model.resetChannels(totalRate(RateDivisor(rateIndex ? rateIndex() : 0)));
   return true;
 }
 
@@ -279,7 +279,7 @@ bool OscilloscopePage::PrepareOscilloscope() {
 bool OscilloscopePage::prepareReplay() {
   OscModel& model = draw1->model;
   ExtraDelay = kReplayExtraDelayMs;
-  replayFile_ = ChooseReplayFile ? ChooseReplayFile() : QString();
+  replayFile_ = chooseReplayFile ? chooseReplayFile() : QString();
   if (replayFile_.isEmpty()) {
     model.resetChannels(100000);
     return false;
@@ -287,7 +287,7 @@ bool OscilloscopePage::prepareReplay() {
   const std::string problem = loadReplayChannels(*display_, replayFile_.toStdString());
   if (!problem.empty()) {
     message(q(problem));
-    model.resetChannels(totalRate(RateDivisor(RateIndex ? RateIndex() : 0)));
+    model.resetChannels(totalRate(RateDivisor(rateIndex ? rateIndex() : 0)));
     draw1->closeRecording();
     StopOscilloscope();
     return false;
@@ -306,13 +306,13 @@ bool OscilloscopePage::prepareReplay() {
 
 // The channel table's enabled lines with their ranges' bounds.
 bool OscilloscopePage::prepareDevice() {
-  if (!ChannelTable) return false;
+  if (!channelTable) return false;
   for (int line = 1; line <= kInputLines; ++line) {
-    if (!ChannelTable->enabled(line)) continue;
-    const int range = ChannelTable->range(line);
-    draw1->model.addChannel(line, ChannelTable->name(line), RangeTable.Bottom(range), RangeTable.Top(range),
-                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), ChannelTable->type(line),
-                            ChannelTable->comment(line));
+    if (!channelTable->enabled(line)) continue;
+    const int range = channelTable->range(line);
+    draw1->model.addChannel(line, channelTable->name(line), RangeTable.Bottom(range), RangeTable.Top(range),
+                            uint8_t(std::clamp(range, 0, kMaxRanges - 1)), channelTable->type(line),
+                            channelTable->comment(line));
   }
   return true;
 }
@@ -325,12 +325,12 @@ bool OscilloscopePage::startSource() {
     ScrollBar13->setValue(0);
     ScrollBar13->setVisible(true);
   } else {
-    if (!ChannelTable) return false;
+    if (!channelTable) return false;
     std::array<bool, kInputLines> enabled{};
     std::array<int, kInputLines> ranges{};
     for (int line = 1; line <= kInputLines; ++line) {
-      enabled[size_t(line - 1)] = ChannelTable->enabled(line);
-      ranges[size_t(line - 1)] = ChannelTable->range(line);
+      enabled[size_t(line - 1)] = channelTable->enabled(line);
+      ranges[size_t(line - 1)] = channelTable->range(line);
     }
     if (!buildScanTable(*source_.get(), enabled, ranges, scanTable_)) return false;
     ScrollBar13->setVisible(false);
@@ -353,7 +353,7 @@ bool OscilloscopePage::readStartSettings() {
 }
 
 void OscilloscopePage::StopOscilloscope() {
-  if (ResetCalculator) ResetCalculator();
+  if (resetCalculator) resetCalculator();
   *Running = false;
   loop_->stop();
   if (pump_.stepping()) return;  // the step under way finishes first; the pump then comes back here
@@ -385,8 +385,8 @@ void OscilloscopePage::ApplyTriggerLevel() {
     if (!ch) return;
     level = triggerLevelForReplay(ch->MinValue, ch->MaxValue, *volts);
   } else {
-    if (!ChannelTable) return;
-    level = triggerLevelForDevice(line, *volts, ChannelTable->rangeSource());
+    if (!channelTable) return;
+    level = triggerLevelForDevice(line, *volts, channelTable->rangeSource());
   }
   // A level outside the range triggers at its edge, on noise at best: say so.
   status(level.clamped ? q(levelOutOfRangeText(*volts, level)) : QString());
@@ -489,7 +489,7 @@ void OscilloscopePage::CentreSinxClick() {
 
 void OscilloscopePage::allcenterClick() {
   draw1->model.OverlayMode = allcenter->isChecked();
-  draw1->AutoSizeChannels();
+  draw1->autoSizeChannels();
   syncSettings();
 }
 
@@ -514,9 +514,9 @@ void OscilloscopePage::OSCFromFileClick() {
 void OscilloscopePage::fillTriggerChannels() {
   const QSignalBlocker block(OscChannles);
   OscChannles->clear();
-  if (!ChannelTable) return;
+  if (!channelTable) return;
   for (int line = 1; line <= kInputLines; ++line)
-    if (ChannelTable->enabled(line)) OscChannles->addItem(QString::number(line));
+    if (channelTable->enabled(line)) OscChannles->addItem(QString::number(line));
 }
 
 void OscilloscopePage::ActivateLivePage() {

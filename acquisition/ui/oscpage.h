@@ -7,11 +7,11 @@
 // The main window owns the view and the live buffer and connects the
 // page's hooks:
 //
-//   page->ChannelTable = &ChannelTable->table();
+//   page->channelTable = &channelTable->table();
 //   page->Running = &Running;
-//   page->SetStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
+//   page->setStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
 //   page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
-//   page->BufferSizeText / DelayText / RateIndex / OffsetText = ... (settings page)
+//   page->BufferSizeText / DelayText / rateIndex / OffsetText = ... (settings page)
 //   page->Capturing = [this] { return Capturing; };
 #pragma once
 #include <QString>
@@ -47,23 +47,23 @@ class OscilloscopePage : public QWidget, public LiveSettingsHooks {
   ~OscilloscopePage() override;
 
   // --- What the main window connects ---
-  const InputLines* ChannelTable = nullptr;  // the instrument's channels
+  const InputLines* channelTable = nullptr;  // the instrument's channels
   bool* Running = &ownRunning_;           // the live modes' shared flag
-  std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
+  std::function<void(const QString& text)> setStatusText;  // status bar panel 2
   // (and the settings and voltmeter hooks of LiveSettingsHooks)
-  std::function<int()> RateIndex;                      // ComboBox1's item index
+  std::function<int()> rateIndex;                      // ComboBox1's item index
   std::function<bool()> Capturing;
   // The calculator reads this page's readouts: stopping resets and hides it.
-  std::function<void()> ResetCalculator;
+  std::function<void()> resetCalculator;
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
-  std::function<QString()> ChooseReplayFile;
+  std::function<QString()> chooseReplayFile;
   QString ReplayFolder;  // where the replay dialog opens (the main window gives the demonstration folder)
   // Repeats the configuration chosen last, once the start has made the
   // channels and before the first read.
-  std::function<void()> RepeatConfiguration;
+  std::function<void()> repeatConfiguration;
   // While the guided demonstration runs, the start button resumes its
   // worker instead of starting the loop (true: it did).
-  std::function<bool()> ResumeDemo;
+  std::function<bool()> resumeDemo;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw1;

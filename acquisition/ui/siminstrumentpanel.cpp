@@ -55,76 +55,76 @@ ScenarioCaption captionOf(const std::string& scenario) {
 SimInstrumentPanel::SimInstrumentPanel(QWidget* parent) : QDialog(parent) {
   setObjectName("SimInstrumentPanel");
   setWindowTitle("Имитатор прибора");
-  ConnectBox = new QCheckBox("Имитатор подключен");
-  ConnectBox->setObjectName("SimConnectBox");
-  ScenarioBox = new QComboBox;
-  ScenarioBox->setObjectName("SimScenarioBox");
-  ScenarioBox->addItem("Калибратор: постоянное напряжение", QString());
-  ScenarioBox->setItemData(0, "Одно и то же напряжение на всех входах", Qt::ToolTipRole);
+  connectBox = new QCheckBox("Имитатор подключен");
+  connectBox->setObjectName("SimConnectBox");
+  scenarioBox = new QComboBox;
+  scenarioBox->setObjectName("SimScenarioBox");
+  scenarioBox->addItem("Калибратор: постоянное напряжение", QString());
+  scenarioBox->setItemData(0, "Одно и то же напряжение на всех входах", Qt::ToolTipRole);
   for (const sim::ScenarioInfo& info : sim::scenarioList()) {
     const ScenarioCaption caption = captionOf(info.name);
-    ScenarioBox->addItem(caption.title, QString::fromStdString(info.name));
-    ScenarioBox->setItemData(ScenarioBox->count() - 1, caption.details, Qt::ToolTipRole);
+    scenarioBox->addItem(caption.title, QString::fromStdString(info.name));
+    scenarioBox->setItemData(scenarioBox->count() - 1, caption.details, Qt::ToolTipRole);
   }
-  VoltsBox = new QDoubleSpinBox;
-  VoltsBox->setObjectName("SimVoltsBox");
-  VoltsBox->setRange(-200, 200);
-  VoltsBox->setDecimals(3);
-  VoltsBox->setSingleStep(0.1);
-  VoltsBox->setSuffix(" В");
-  VoltsBox->setLocale(QLocale::c());  // a full stop, as in every number of the program
-  SetupChannelsButton = new QPushButton("Настроить каналы по сценарию");
-  SetupChannelsButton->setObjectName("SimSetupChannels");
-  SetupChannelsButton->setToolTip("Включить в таблице каналов входы сценария с их наименованиями и диапазонами");
-  InfoLabel = new QLabel;
-  InfoLabel->setObjectName("SimInfoLabel");
-  InfoLabel->setWordWrap(true);
+  voltsBox = new QDoubleSpinBox;
+  voltsBox->setObjectName("SimVoltsBox");
+  voltsBox->setRange(-200, 200);
+  voltsBox->setDecimals(3);
+  voltsBox->setSingleStep(0.1);
+  voltsBox->setSuffix(" В");
+  voltsBox->setLocale(QLocale::c());  // a full stop, as in every number of the program
+  setupChannelsButton = new QPushButton("Настроить каналы по сценарию");
+  setupChannelsButton->setObjectName("SimSetupChannels");
+  setupChannelsButton->setToolTip("Включить в таблице каналов входы сценария с их наименованиями и диапазонами");
+  infoLabel = new QLabel;
+  infoLabel->setObjectName("SimInfoLabel");
+  infoLabel->setWordWrap(true);
   setMinimumWidth(420);
 
   auto* form = new QFormLayout;
-  form->addRow(ConnectBox);
-  form->addRow("На входах:", ScenarioBox);
-  form->addRow("Калибратор:", VoltsBox);
-  form->addRow(SetupChannelsButton);
+  form->addRow(connectBox);
+  form->addRow("На входах:", scenarioBox);
+  form->addRow("Калибратор:", voltsBox);
+  form->addRow(setupChannelsButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(InfoLabel);
+  layout->addWidget(infoLabel);
   layout->addStretch(1);
 
-  connect(ConnectBox, &QCheckBox::toggled, this, [this](bool on) {
+  connect(connectBox, &QCheckBox::toggled, this, [this](bool on) {
     if (onConnect) onConnect(on);
   });
-  connect(ScenarioBox, &QComboBox::currentIndexChanged, this, [this] { scenarioChanged(); });
-  connect(VoltsBox, &QDoubleSpinBox::valueChanged, this, [this](double volts) {
+  connect(scenarioBox, &QComboBox::currentIndexChanged, this, [this] { scenarioChanged(); });
+  connect(voltsBox, &QDoubleSpinBox::valueChanged, this, [this](double volts) {
     if (onVolts) onVolts(volts);
   });
-  connect(SetupChannelsButton, &QPushButton::clicked, this, [this] {
+  connect(setupChannelsButton, &QPushButton::clicked, this, [this] {
     if (onSetupChannels) onSetupChannels(scenario());
   });
   scenarioChanged();
   showConnected(false, QString());
 }
 
-std::string SimInstrumentPanel::scenario() const { return ScenarioBox->currentData().toString().toStdString(); }
+std::string SimInstrumentPanel::scenario() const { return scenarioBox->currentData().toString().toStdString(); }
 
 void SimInstrumentPanel::selectScenario(const std::string& scenario) {
-  const int at = ScenarioBox->findData(QString::fromStdString(scenario));
-  if (at >= 0) ScenarioBox->setCurrentIndex(at);
+  const int at = scenarioBox->findData(QString::fromStdString(scenario));
+  if (at >= 0) scenarioBox->setCurrentIndex(at);
 }
 
 void SimInstrumentPanel::scenarioChanged() {
   const bool calibrator = scenario().empty();
-  VoltsBox->setEnabled(calibrator);
-  SetupChannelsButton->setEnabled(!calibrator && ConnectBox->isChecked());
+  voltsBox->setEnabled(calibrator);
+  setupChannelsButton->setEnabled(!calibrator && connectBox->isChecked());
   if (onScenario) onScenario(scenario());
 }
 
 void SimInstrumentPanel::showConnected(bool connected, const QString& info) {
   {
-    const QSignalBlocker block(ConnectBox);
-    ConnectBox->setChecked(connected);
+    const QSignalBlocker block(connectBox);
+    connectBox->setChecked(connected);
   }
-  SetupChannelsButton->setEnabled(connected && !scenario().empty());
-  InfoLabel->setText(connected ? info : "Прибор не подключен.");
+  setupChannelsButton->setEnabled(connected && !scenario().empty());
+  infoLabel->setText(connected ? info : "Прибор не подключен.");
   adjustSize();
 }

@@ -20,11 +20,11 @@ class SimInstrumentPanel : public QDialog {
  public:
   explicit SimInstrumentPanel(QWidget* parent = nullptr);
 
-  QCheckBox* ConnectBox;
-  QComboBox* ScenarioBox;  // item 0: the calibrator; then the scenarios
-  QDoubleSpinBox* VoltsBox;
-  QPushButton* SetupChannelsButton;
-  QLabel* InfoLabel;
+  QCheckBox* connectBox;
+  QComboBox* scenarioBox;  // item 0: the calibrator; then the scenarios
+  QDoubleSpinBox* voltsBox;
+  QPushButton* setupChannelsButton;
+  QLabel* infoLabel;
 
   // The scenario chosen ("" = the calibrator).
   std::string scenario() const;

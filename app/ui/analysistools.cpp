@@ -40,30 +40,30 @@ AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
     calcform->show();
     calcform->raise();
   });
-  main.OscPage->ResetCalculator = [this] { calcform->reset(); };
+  main.oscPage->resetCalculator = [this] { calcform->reset(); };
 
-  PSSensorForm = new TPSSensorForm(draw, &main);
-  PSSensorForm->ShowMessage = [this](const QString& text) { userprompt::message(PSSensorForm, text); };
-  main.dockToolWindow(PSSensorForm, false);
-  PSSensorForm->hide();
-  PSSensorForm->OnScreenChanged = [this] {
+  psSensorForm = new TPSSensorForm(draw, &main);
+  psSensorForm->ShowMessage = [this](const QString& text) { userprompt::message(psSensorForm, text); };
+  main.dockToolWindow(psSensorForm, false);
+  psSensorForm->hide();
+  psSensorForm->onScreenChanged = [this] {
     main_.Recorder->applyScreenText(QString("%1 ms").arg(main_.draw->ScreenLengthMS()));
   };
   main.N25->setEnabled(true);
   connect(main.N25, &QAction::triggered, this, [this] {
-    PSSensorForm->show();
-    PSSensorForm->raise();
+    psSensorForm->show();
+    psSensorForm->raise();
   });
 
-  UARTFOrm = new TUARTFOrm(draw, &main);
-  UARTFOrm->ShowMessage = [this](const QString& text) { userprompt::message(UARTFOrm, text); };
-  UARTFOrm->ChooseExportFile = [this] {
-    return chooseFileToSave(UARTFOrm, "Экспорт байтов", QString(), FileFilter::Text, "txt");
+  uartForm = new TUARTFOrm(draw, &main);
+  uartForm->ShowMessage = [this](const QString& text) { userprompt::message(uartForm, text); };
+  uartForm->chooseExportFile = [this] {
+    return chooseFileToSave(uartForm, "Экспорт байтов", QString(), FileFilter::Text, "txt");
   };
   main.UART1->setEnabled(true);
   connect(main.UART1, &QAction::triggered, this, [this] {
-    UARTFOrm->show();
-    UARTFOrm->raise();
+    uartForm->show();
+    uartForm->raise();
   });
 
   Form3 = new TForm3(this);
@@ -72,19 +72,19 @@ AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
   connect(recorder.SCMarkerBtn, &QToolButton::toggled, this, [this] { updateStatistics(); });
 
   // A panel over the recorder's toolbar, a child of the main window.
-  Synchroplayform = new TSynchroplayform(&main);
-  Synchroplayform->hide();
-  Synchroplayform->ScrollBar1 = recorder.ScrollBar1;
-  Synchroplayform->OnPlayingChanged = [this](bool playing) { main_.Recorder->detachScrollBar(playing); };
-  Synchroplayform->OnClose = [this] { closeSynchroplay(); };
-  Synchroplayform->FitChannels = [this] { main_.Recorder->autoSize(); };
+  synchroplayform = new TSynchroplayform(&main);
+  synchroplayform->hide();
+  synchroplayform->ScrollBar1 = recorder.ScrollBar1;
+  synchroplayform->onPlayingChanged = [this](bool playing) { main_.Recorder->detachScrollBar(playing); };
+  synchroplayform->onClose = [this] { closeSynchroplay(); };
+  synchroplayform->fitChannels = [this] { main_.Recorder->autoSize(); };
   connect(recorder.SpeedButton7, &QToolButton::clicked, this, &AnalysisTools::SpeedButton7Click);
 
   playspeedform = new Tplayspeedform(&main);
   playspeedform->hide();
-  playspeedform->PlaybackStep = &recorder.PlaybackStep;
+  playspeedform->playbackStep = &recorder.playbackStep;
   playspeedform->SamplesPerPixel = [draw] { return draw->samplesPerPixel(); };
-  recorder.OnPlaybackChanged = [this](bool playing) { showPlaySpeed(playing); };
+  recorder.onPlaybackChanged = [this](bool playing) { showPlaySpeed(playing); };
 }
 
 // --- Opening a recording ---
@@ -93,12 +93,12 @@ void AnalysisTools::beforeOpening() { Form3->clear(); }
 
 void AnalysisTools::recordingOpened() {
   closeSynchroplay();
-  Synchroplayform->refresh(main_.draw);
-  UARTFOrm->refresh();
-  PSSensorForm->refresh();
+  synchroplayform->refresh(main_.draw);
+  uartForm->refresh();
+  psSensorForm->refresh();
   if (!main_.draw->model.showingFile()) return;
-  Form3->setUp(main_.draw, main_.Recorder->StatPanel);
-  main_.Recorder->StatPanel->setFixedHeight(Form3->rzStringGrid1->height() + kStatPanelMargin);
+  Form3->setUp(main_.draw, main_.Recorder->statPanel);
+  main_.Recorder->statPanel->setFixedHeight(Form3->rzStringGrid1->height() + kStatPanelMargin);
   Form3->update();
 }
 
@@ -118,20 +118,20 @@ void AnalysisTools::SpeedButton7Click() {
     return;
   }
   placeSynchroplay();
-  Synchroplayform->show();
-  Synchroplayform->raise();
+  synchroplayform->show();
+  synchroplayform->raise();
 }
 
 void AnalysisTools::placeSynchroplay() {
   const int x = main_.Recorder->SpeedButton7->mapTo(&main_, QPoint(0, 0)).x();
   const int top = main_.Recorder->mapTo(&main_, QPoint(0, 0)).y();
-  Synchroplayform->adjustSize();
-  Synchroplayform->move(x + kSynchroplayRightOfButton, top + kSynchroplayTop);
+  synchroplayform->adjustSize();
+  synchroplayform->move(x + kSynchroplayRightOfButton, top + kSynchroplayTop);
 }
 
 void AnalysisTools::closeSynchroplay() {
-  Synchroplayform->stop();
-  Synchroplayform->hide();
+  synchroplayform->stop();
+  synchroplayform->hide();
   const QSignalBlocker block(main_.Recorder->SpeedButton7);
   main_.Recorder->SpeedButton7->setChecked(false);
 }
@@ -150,7 +150,7 @@ void AnalysisTools::showPlaySpeed(bool playing) {
 // --- Pages ---
 
 void AnalysisTools::pageChanging(Page leaving) {
-  if (leaving == Page::Recorder && Synchroplayform->isVisible()) closeSynchroplay();
+  if (leaving == Page::Recorder && synchroplayform->isVisible()) closeSynchroplay();
 }
 
 // The calculator reads the oscilloscope's readouts: it stays open on the

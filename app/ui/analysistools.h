@@ -1,6 +1,6 @@
 // The analysis windows and how the main window reaches them: the cylinder
 // pressure window (docked, menu N25), the serial decoder (menu UART1), the
-// statistics table (on the recorder page's StatPanel), the calculator
+// statistics table (on the recorder page's statPanel), the calculator
 // (SpeedButton18), synchronised playback (SpeedButton7) and the recorder
 // playback's speed window (shown while SpeedButton5 is down). The windows
 // live in tools/; this room connects them to the main window's controls,
@@ -23,11 +23,11 @@ class AnalysisTools : public QObject {
  public:
   explicit AnalysisTools(TForm1& main);
 
-  TPSSensorForm* PSSensorForm;
-  TUARTFOrm* UARTFOrm;
+  TPSSensorForm* psSensorForm;
+  TUARTFOrm* uartForm;
   TForm3* Form3;
   Tcalcform* calcform;
-  TSynchroplayform* Synchroplayform;
+  TSynchroplayform* synchroplayform;
   Tplayspeedform* playspeedform;
 
   // Around opening a recording: the statistics table is cleared before, and

@@ -72,20 +72,20 @@ TCFGForm::TCFGForm(QWidget* parent, const QString& path)
   };
   layout->addLayout(column("Папки:", FolderList, {BitBtn1, BitBtn2, BitBtn3, BitBtn4}), 0, 0);
   layout->addLayout(column("Конфигурации папки:", ItemsList, {BitBtn5, BitBtn6, BitBtn7, BitBtn8}), 0, 1);
-  PageControl = new QTabWidget;
-  PageControl->setObjectName("PageControl");
-  PageControl->addTab(buildFolderPage(), "Папка");
-  PageControl->addTab(buildEntryPage(), "Конфигурация");
-  layout->addWidget(PageControl, 1, 0, 1, 2);
-  CloseButton = button("CloseButton", "Закрыть");
+  pageControl = new QTabWidget;
+  pageControl->setObjectName("PageControl");
+  pageControl->addTab(buildFolderPage(), "Папка");
+  pageControl->addTab(buildEntryPage(), "Конфигурация");
+  layout->addWidget(pageControl, 1, 0, 1, 2);
+  closeButton = button("CloseButton", "Закрыть");
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  bottom->addWidget(CloseButton);
+  bottom->addWidget(closeButton);
   layout->addLayout(bottom, 2, 0, 1, 2);
   layout->setRowStretch(0, 1);
   resize(640, 480);
   connectControls();
-  ChooseFile = [this](const QString& folder, const QString& current) {
+  chooseFile = [this](const QString& folder, const QString& current) {
     return chooseConfigFile(this, folder, current);
   };
   enableFolderPage(false);
@@ -136,7 +136,7 @@ void TCFGForm::connectControls() {
   connect(BitBtn7, &QPushButton::clicked, this, [this] { moveEntry(-1); });
   connect(BitBtn8, &QPushButton::clicked, this, [this] { moveEntry(+1); });
   connect(Edit5Button, &QToolButton::clicked, this, &TCFGForm::Edit5ButtonClick);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
   for (QLineEdit* e : {Edit1, Edit3}) connect(e, &QLineEdit::textEdited, this, &TCFGForm::storeFolder);
   // Any of the entry's fields stores all three, so no edit waits for another.
   for (QLineEdit* e : {Edit2, Edit4, Edit5}) connect(e, &QLineEdit::textEdited, this, &TCFGForm::storeEntry);
@@ -193,7 +193,7 @@ void TCFGForm::enableEntryPage(bool on) {
 
 void TCFGForm::FolderListClick() {
   const TCFGDataItem* f = folder();
-  if (FolderList->hasFocus()) PageControl->setCurrentWidget(TabSheet1);
+  if (FolderList->hasFocus()) pageControl->setCurrentWidget(TabSheet1);
   enableFolderPage(f != nullptr);
   showText(Edit1, f ? f->Name : std::string());
   showText(Edit3, f ? f->Description : std::string());
@@ -204,7 +204,7 @@ void TCFGForm::FolderListClick() {
 
 void TCFGForm::ItemsListClick() {
   const TCFGDataSubItem* e = entry();
-  if (ItemsList->hasFocus()) PageControl->setCurrentWidget(TabSheet2);
+  if (ItemsList->hasFocus()) pageControl->setCurrentWidget(TabSheet2);
   showText(Edit2, e ? e->Name : std::string());
   showText(Edit4, e ? e->Description : std::string());
   showText(Edit5, e ? e->File : std::string());
@@ -229,7 +229,7 @@ void TCFGForm::storeEntry() {
 
 void TCFGForm::BitBtn1Click() {
   fillFolders(addFolder(base_));
-  PageControl->setCurrentWidget(TabSheet1);
+  pageControl->setCurrentWidget(TabSheet1);
   enableEntryPage(false);
   enableFolderPage(true);
   Edit1->setFocus();
@@ -245,7 +245,7 @@ void TCFGForm::BitBtn5Click() {
   enableEntryPage(true);
   fillEntries(added);
   // As a new folder shows its page, a new entry shows its own.
-  PageControl->setCurrentWidget(TabSheet2);
+  pageControl->setCurrentWidget(TabSheet2);
   Edit2->setFocus();
   Edit2->selectAll();
 }
@@ -273,8 +273,8 @@ void TCFGForm::moveEntry(int step) {
 }
 
 void TCFGForm::Edit5ButtonClick() {
-  if (!entry() || !ChooseFile) return;
-  const QString chosen = ChooseFile(q(configFolder()), Edit5->text());
+  if (!entry() || !chooseFile) return;
+  const QString chosen = chooseFile(q(configFolder()), Edit5->text());
   if (chosen.isEmpty()) return;
   Edit5->setText(QFileInfo(chosen).fileName());
   storeEntry();
@@ -295,6 +295,6 @@ void TCFGForm::done(int result) {
   } else {
     userprompt::message(this, "Не удалось сохранить базу конфигураций:\n" + q(error));
   }
-  if (OnBaseSaved) OnBaseSaved();
+  if (onBaseSaved) onBaseSaved();
   QDialog::done(result);
 }

@@ -6,7 +6,7 @@
 // whenever it closes; the configuration menu is rebuilt from it then.
 //
 //   auto* base = new TCFGForm(this);
-//   base->OnBaseSaved = [this] { rebuildConfigMenu(); };
+//   base->onBaseSaved = [this] { rebuildConfigMenu(); };
 //   base->exec();
 #pragma once
 #include <QDialog>
@@ -28,14 +28,14 @@ class TCFGForm : public QDialog {
   explicit TCFGForm(QWidget* parent = nullptr, const QString& path = QString());
 
   QListWidget *FolderList, *ItemsList;
-  QTabWidget* PageControl;
+  QTabWidget* pageControl;
   QWidget *TabSheet1, *TabSheet2;
   QLineEdit *Edit1, *Edit3;          // folder name, description
   QLineEdit *Edit2, *Edit4, *Edit5;  // entry name, description, file
   QToolButton* Edit5Button;          // chooses Edit5's file
   QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4;  // folder: add, delete, up, down
   QPushButton *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8;  // entry: add, delete, up, down
-  QPushButton* CloseButton;
+  QPushButton* closeButton;
 
   const ConfigBase& base() const { return base_; }
   const QString& path() const { return path_; }
@@ -43,10 +43,10 @@ class TCFGForm : public QDialog {
   void load();
 
   // The base was written (the menu follows it).
-  std::function<void()> OnBaseSaved;
+  std::function<void()> onBaseSaved;
   // Picks a configuration file in `folder`, preset to `current`; "" is
   // Cancel. Tests answer it.
-  std::function<QString(const QString& folder, const QString& current)> ChooseFile;
+  std::function<QString(const QString& folder, const QString& current)> chooseFile;
 
   // --- Handlers ---
   void FolderListClick();

@@ -199,7 +199,7 @@ void TChannelForm::connectControls() {
   connect(ScrollBar3, &QScrollBar::valueChanged, this, &TChannelForm::FilterScrollChange);
   connect(ScrollBar6, &QScrollBar::valueChanged, this, [this] {
     FilterScrollChange();
-    if (OnFilterWidthChanged) OnFilterWidthChanged();
+    if (onFilterWidthChanged) onFilterWidthChanged();
   });
 }
 
@@ -358,14 +358,14 @@ void TChannelForm::Edit2Change() {
   if (current_ < 0 || !view_) return;
   const std::string name = Edit2->text().toStdString();
   view_->model.renameId(current_, name);
-  if (view_->objectName() == "draw" && SetTableName && current_ >= 1 && current_ <= 8) SetTableName(current_, name);
+  if (view_->objectName() == "draw" && setTableName && current_ >= 1 && current_ <= 8) setTableName(current_, name);
   view_->model.computeBaseY();
   view_->redraw();
 }
 
 void TChannelForm::Edit2ButtonClick() {
-  if (current_ < 0 || !view_ || !ShowNamesList) return;
-  const std::optional<NameEntry> chosen = ShowNamesList();
+  if (current_ < 0 || !view_ || !showNamesList) return;
+  const std::optional<NameEntry> chosen = showNamesList();
   TChannelRecord* ch = view_->model.channelById(current_);
   if (!chosen || !ch) return;
   Edit2->setText(q(chosen->Name));
@@ -401,7 +401,7 @@ void TChannelForm::Watch25Click() {
   }
   view_->model.setVisible(current_, Watch25->isChecked());
   view_->redraw();
-  view_->AutoSizeChannels();
+  view_->autoSizeChannels();
   selectionChanged();
 }
 

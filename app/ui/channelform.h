@@ -10,9 +10,9 @@
 //
 // The main window connects:
 //
-//   form->ShowNamesList = [this] { return chooseName(*Namelistfrom); };
-//   form->SetTableName = [this](int line, const std::string& name) { ChannelTable->table().setName(line, name); };
-//   form->OnFilterWidthChanged = [this] { OscPage->ScrollBar6Change(); };
+//   form->showNamesList = [this] { return chooseName(*namelistfrom); };
+//   form->setTableName = [this](int line, const std::string& name) { channelTable->table().setName(line, name); };
+//   form->onFilterWidthChanged = [this] { oscPage->ScrollBar6Change(); };
 //   form->showForView(draw);
 #pragma once
 #include <QDialog>
@@ -53,10 +53,10 @@ class TChannelForm : public QDialog {
   QPushButton *BitBtn1, *BitBtn2;  // close, cancel
 
   // --- What the main window connects ---
-  std::function<std::optional<NameEntry>()> ShowNamesList;
+  std::function<std::optional<NameEntry>()> showNamesList;
   // A name typed for a channel of the recorder goes into the channel table.
-  std::function<void(int line, const std::string& name)> SetTableName;
-  std::function<void()> OnFilterWidthChanged;
+  std::function<void(int line, const std::string& name)> setTableName;
+  std::function<void()> onFilterWidthChanged;
 
   // --- State ---
   ToscDrawWindow* view() const { return view_; }

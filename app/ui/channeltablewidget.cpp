@@ -91,7 +91,7 @@ ChannelTableWidget::ChannelTableWidget(QWidget* parent)
                                const QStyleOptionViewItem& option, bool& defaultDrawing) {
     myGrid1DrawCell(canvas, col, row, rect, option, defaultDrawing);
   };
-  table_.ShowAllOnOffTag = [this](int tag) {
+  table_.showAllOnOffTag = [this](int tag) {
     BitBtn3->setText(tag == 1 ? QStringLiteral("Все вкл") : QStringLiteral("Все выкл"));
     BitBtn3->setToolTip(tag == 1 ? QStringLiteral("Включить все каналы") : QStringLiteral("Выключить все каналы"));
   };

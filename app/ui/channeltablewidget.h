@@ -10,10 +10,10 @@
 //   channels->setCheckImage(ImageList1Image0);              // optional
 //   channels->setRecorderModel(&draw->model);
 //   ChannelTableModel& t = channels->table();
-//   t.SetSaveChCfgEnabled = [this](bool on) { SaveChCfgAction->setEnabled(on); };
-//   t.SetRecordCommandsEnabled = [this](bool on) { BitBtn1->setEnabled(on); SpeedButton20->setEnabled(on); };
-//   t.SetChannelLabelColors = [this](const auto& colors) { ... Label11..Label18 ... };
-//   t.ShowNamesList = [this] { return chooseName(*Namelistfrom); };
+//   t.setSaveChCfgEnabled = [this](bool on) { SaveChCfgAction->setEnabled(on); };
+//   t.setRecordCommandsEnabled = [this](bool on) { BitBtn1->setEnabled(on); SpeedButton20->setEnabled(on); };
+//   t.setChannelLabelColors = [this](const auto& colors) { ... Label11..Label18 ... };
+//   t.showNamesList = [this] { return chooseName(*namelistfrom); };
 //
 // After the range table was filled (instrument, demonstration), call
 // updateRangeCaptions().

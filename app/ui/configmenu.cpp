@@ -60,8 +60,8 @@ ConfigMenu::ConfigMenu(OscilloscopePage* page, ToscDrawWindow* recorder, TSaveSF
   RzToolButton1->setProperty("tag", 0);
   connect(RzToolButton1, &QToolButton::clicked, this, &ConfigMenu::RzToolButton1Click);
   page_->addToToolbar(RzToolButton1);
-  page_->RepeatConfiguration = [this] { repeatAtStart(); };
-  baseForm_->OnBaseSaved = [this] { rebuildMenu(); };
+  page_->repeatConfiguration = [this] { repeatAtStart(); };
+  baseForm_->onBaseSaved = [this] { rebuildMenu(); };
   rebuildMenu();
 }
 
@@ -144,16 +144,16 @@ void ConfigMenu::repeatAtStart() {
 }
 
 void ConfigMenu::fit() {
-  const bool oscilloscope = OnOscilloscopePage ? OnOscilloscopePage() : true;
+  const bool oscilloscope = onOscilloscopePage ? onOscilloscopePage() : true;
   ToscDrawWindow* view = oscilloscope ? page_->draw1 : recorder_;
-  if (view->model.channelCount() > 0) view->AutoSizeChannels();
+  if (view->model.channelCount() > 0) view->autoSizeChannels();
 }
 
 bool ConfigMenu::loadConfiguration(const QString& path, bool atStart) {
   // At the start the oscilloscope goes on without it: the status bar says why.
   auto tell = [this, atStart](const QString& text) {
-    if (atStart && page_->SetStatusText)
-      page_->SetStatusText(QString(text).replace('\n', ' '));
+    if (atStart && page_->setStatusText)
+      page_->setStatusText(QString(text).replace('\n', ' '));
     else
       message(text);
   };

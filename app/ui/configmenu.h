@@ -8,8 +8,8 @@
 // The main window makes it after the oscilloscope page and hands it the
 // views and the windows:
 //
-//   Configs = new ConfigMenu(OscPage, draw, SaveSFGForm, CFGForm, this);
-//   Configs->OnOscilloscopePage = [this] { return currentPage() == Page::Oscilloscope; };
+//   configs = new ConfigMenu(oscPage, draw, saveSFGForm, cfgForm, this);
+//   configs->onOscilloscopePage = [this] { return currentPage() == Page::Oscilloscope; };
 #pragma once
 #include <QObject>
 #include <QString>
@@ -38,7 +38,7 @@ class ConfigMenu : public QObject {
   QAction *N27, *N28, *N30;
 
   // The fit chooses its view by the page shown.
-  std::function<bool()> OnOscilloscopePage;
+  std::function<bool()> onOscilloscopePage;
   // A message for the user; by default a message box.
   std::function<void(const QString& text)> Message;
 

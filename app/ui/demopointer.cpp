@@ -73,22 +73,22 @@ void DemoPointer::wait(int ms) {
 // --- Gliding ---
 
 void DemoPointer::step() {
-  ++StepCounter;
-  const QPointF at = StartPoint + StepDelta * StepCounter;
+  ++stepCounter;
+  const QPointF at = startPoint + stepDelta * stepCounter;
   position_ = at.toPoint();
   QCursor::setPos(position_);
   if (atStep_) atStep_(position_);
-  if (StepCounter >= StepCount) DemoMTimer.stop();
+  if (stepCounter >= stepCount) DemoMTimer.stop();
 }
 
 void DemoPointer::glide(const QPoint& target, int steps, int intervalMs,
                         const std::function<void(const QPoint&)>& atStep) {
   if (stopped_) return;
   steps = std::max(1, steps);
-  StartPoint = position_;
-  StepDelta = (QPointF(target) - StartPoint) / steps;
-  StepCounter = 0;
-  StepCount = steps;
+  startPoint = position_;
+  stepDelta = (QPointF(target) - startPoint) / steps;
+  stepCounter = 0;
+  stepCount = steps;
   atStep_ = atStep;
   DemoMTimer.start(std::max(1, scaled(intervalMs)));
   runLoopUntil([this] { return !DemoMTimer.isActive(); }, std::max(1000, 4 * steps * scaled(intervalMs)));

@@ -37,10 +37,10 @@ class DemoPointer : public QObject {
 
   // The motion of a glide: one step per tick of DemoMTimer.
   QTimer DemoMTimer;
-  QPointF StartPoint;
-  QPointF StepDelta;
-  int StepCounter = 0;
-  int StepCount = 0;
+  QPointF startPoint;
+  QPointF stepDelta;
+  int stepCounter = 0;
+  int stepCount = 0;
 
   // Where the pointer is (screen pixels); starts where the system's is.
   QPoint Position() const { return position_; }

@@ -59,13 +59,13 @@ void TourSnapshot::take(TForm1& form) {
   for (int row = 1; row < cells.RowCount(); ++row)
     for (int col = 0; col < cells.ColCount(); ++col)
       channelTable_.push_back({col, row, cells.Text(col, row), cells.Value(col, row)});
-  channelTableTag_ = form.ChannelTable->table().Tag;
+  channelTableTag_ = form.channelTable->table().Tag;
   currentCell_ = {form.myGrid1->Col(), form.myGrid1->Row()};
   ranges_ = RangeTable;
 
   takeRecorder(form);
 
-  OscilloscopePage& osc = *form.OscPage;
+  OscilloscopePage& osc = *form.oscPage;
   osc_.fields = osc.configurationFields();
   osc_.fromFile = osc.OSCFromFile->isChecked();
   osc_.meter = osc.OSCMeter->isChecked();
@@ -74,7 +74,7 @@ void TourSnapshot::take(TForm1& form) {
   osc_.centre = osc.CentreSinx->isChecked();
   osc_.hadChannels = form.draw1->model.channelCount() > 0;
 
-  MotorTesterPage& motor = *form.MotorPage;
+  MotorTesterPage& motor = *form.motorPage;
   motor_.syncVisible = motor.MtSynxVisible->isChecked();
   motor_.fromFile = motor.MtFromFile->isChecked();
   motor_.syncChannel = motor.SyncChannel;
@@ -87,7 +87,7 @@ void TourSnapshot::take(TForm1& form) {
            r.SpeedButton7, r.AddFuncBtn, r.KillFunctionButton, r.SpeedButton8})
     enabled_.push_back({command, isEnabled(command)});
   shown_.clear();
-  for (QWidget* window : std::initializer_list<QWidget*>{form.ChannelForm, form.ChFuctionForm, form.Namelistfrom})
+  for (QWidget* window : std::initializer_list<QWidget*>{form.channelForm, form.chFuctionForm, form.namelistfrom})
     shown_.push_back({window, window->isVisible()});
 }
 
@@ -153,15 +153,15 @@ void TourSnapshot::restoreTables(TForm1& form) {
     cells.SetText(cell.col, cell.row, cell.text);
     cells.SetValue(cell.col, cell.row, cell.value);
   }
-  form.ChannelTable->table().Tag = channelTableTag_;
+  form.channelTable->table().Tag = channelTableTag_;
   if (currentCell_.second >= 1) form.myGrid1->SetCurrentCell(currentCell_.first, currentCell_.second);
   RangeTable = ranges_;
-  form.ChannelTable->updateRangeCaptions();
+  form.channelTable->updateRangeCaptions();
   form.myGrid1->viewport()->update();
 }
 
 void TourSnapshot::restoreLivePages(TForm1& form) {
-  OscilloscopePage& osc = *form.OscPage;
+  OscilloscopePage& osc = *form.oscPage;
   if (*osc.Running) osc.StopOscilloscope();
   if (osc.OSCFromFile->isChecked() != osc_.fromFile) {
     osc.OSCFromFile->setChecked(osc_.fromFile);
@@ -175,7 +175,7 @@ void TourSnapshot::restoreLivePages(TForm1& form) {
   osc.OSCMeterClick();
   if (!osc_.hadChannels) form.draw1->closeRecording();
 
-  MotorTesterPage& motor = *form.MotorPage;
+  MotorTesterPage& motor = *form.motorPage;
   motor.StopMotorTester();
   if (motor.MtFromFile->isChecked() != motor_.fromFile) {
     motor.MtFromFile->setChecked(motor_.fromFile);
@@ -224,7 +224,7 @@ void TourSnapshot::restoreRecorder(TForm1& form) {
     marker.number = saved.number;
     marker.text = saved.text;
   }
-  form.MarkerForm->refresh();
+  form.markerForm->refresh();
   for (const Function& f : recorder_.functions) {
     const auto entry = std::find_if(form.FunctionList.begin(), form.FunctionList.end(),
                                     [&f](const TChFunctionData& d) { return d.Name == f.entryName; });

@@ -92,13 +92,13 @@ void DemoTour::begin() {
   snapshot_ = std::make_unique<TourSnapshot>();
   snapshot_->take(form_);
 
-  OscilloscopePage& osc = *form_.OscPage;
-  MotorTesterPage& motor = *form_.MotorPage;
+  OscilloscopePage& osc = *form_.oscPage;
+  MotorTesterPage& motor = *form_.motorPage;
   osc_ = new TDemoOSCTr(osc, TimeScale);
   motor_ = new TDemoMtTr(motor, TimeScale);
-  oscReplayFile_ = osc.ChooseReplayFile;
-  motorReplayFile_ = motor.ChooseReplayFile;
-  osc.ChooseReplayFile = motor.ChooseReplayFile = [this] { return currentFile_; };
+  oscReplayFile_ = osc.chooseReplayFile;
+  motorReplayFile_ = motor.chooseReplayFile;
+  osc.chooseReplayFile = motor.chooseReplayFile = [this] { return currentFile_; };
   savedScrollBar7_ = motor.ScrollBar7->value();
   savedMTInv_ = motor.MTInv->isChecked();
   savedMTinv2_ = motor.MTinv2->isChecked();
@@ -123,20 +123,20 @@ void DemoTour::runFrom(Section first) {
 void DemoTour::finish() {
   Pointer.stop();
   qApp->removeEventFilter(this);
-  OscilloscopePage& osc = *form_.OscPage;
-  MotorTesterPage& motor = *form_.MotorPage;
+  OscilloscopePage& osc = *form_.oscPage;
+  MotorTesterPage& motor = *form_.motorPage;
   motor.CLSYNCCHBOX->setCurrentIndex(1);
   for (DemoWorker* worker : {oscilloscopeWorker(), motorWorker()}) endWorker(worker);
   if (*osc.Running) osc.StopOscilloscope();
   motor.StopMotorTester();
-  osc.ChooseReplayFile = oscReplayFile_;
-  motor.ChooseReplayFile = motorReplayFile_;
+  osc.chooseReplayFile = oscReplayFile_;
+  motor.chooseReplayFile = motorReplayFile_;
   motor.ScrollBar7->setValue(savedScrollBar7_);
   motor.MTInv->setChecked(savedMTInv_);
   motor.MTinv2->setChecked(savedMTinv2_);
   for (TZoomForm* zoom : form_.findChildren<TZoomForm*>()) zoom->close();
   form_.Tools->closeSynchroplay();
-  form_.Namelistfrom->hide();
+  form_.namelistfrom->hide();
   dropDemoRanges();
   snapshot_->restore(form_, openedRecordings_);
   snapshot_.reset();
@@ -206,7 +206,7 @@ bool DemoTour::useDemoFile(const QString& name) {
 
 bool DemoTour::openDemoFile(const QString& name) {
   if (!useDemoFile(name)) return false;
-  ChannelTableModel& table = form_.ChannelTable->table();
+  ChannelTableModel& table = form_.channelTable->table();
   GridCells& cells = form_.myGrid1->Cells();
   for (int row = 1; row <= kInputLines; ++row) {
     cells.clearRow(row);
@@ -229,14 +229,14 @@ void DemoTour::fillDemoRanges() {
   RangeTable.tops[0] = 1500;
   RangeTable.tops[1] = 15000;
   for (int range = 0; range < 2; ++range) RangeTable.availability[size_t(range)].fill(1);
-  form_.ChannelTable->updateRangeCaptions();
+  form_.channelTable->updateRangeCaptions();
   rangesFilled_ = true;
 }
 
 void DemoTour::dropDemoRanges() {
   if (!rangesFilled_) return;
   RangeTable.count = 0;
-  form_.ChannelTable->updateRangeCaptions();
+  form_.channelTable->updateRangeCaptions();
   rangesFilled_ = false;
 }
 
@@ -303,7 +303,7 @@ bool DemoTour::channelsSection() {
   // At the cell's button; the tour shows the list itself, without the
   // button's modal wait for a choice.
   Pointer.glideToCellEnd(grid, 1, 2);
-  TNamelistfrom& list = *form_.Namelistfrom;
+  TNamelistfrom& list = *form_.namelistfrom;
   if (!Pointer.stopped()) {
     list.move(form_.geometry().topLeft() + QPoint(60, 120));
     list.show();
@@ -322,7 +322,7 @@ bool DemoTour::channelsSection() {
   const int chosen = list.selectedIndex();
   if (chosen >= 0 && chosen < lines) {
     const NameEntry& entry = list.entries()[size_t(chosen)];
-    form_.ChannelTable->table().setName(2, entry.Name);
+    form_.channelTable->table().setName(2, entry.Name);
     grid.SetValue(kColName, 2, entry.Type);
     grid.redrawCell(1, 2);
   }
@@ -417,7 +417,7 @@ bool DemoTour::recorderSection() {
             "осциллограф, от перехода к переходу"))
     return false;
   toggle(page.SpeedButton7);
-  TSynchroplayform& player = *form_.Tools->Synchroplayform;
+  TSynchroplayform& player = *form_.Tools->synchroplayform;
   for (QToolButton* button : {player.SpeedButton4, player.OfsBtn, player.drCenter, player.allcenter}) {
     toggle(button);
     Pointer.wait(6000);
@@ -435,7 +435,7 @@ bool DemoTour::recorderSection() {
 bool DemoTour::functionsSection() {
   RecorderPage& page = *form_.Recorder;
   ToscDrawWindow& view = *form_.draw;
-  TChFuctionForm& functions = *form_.ChFuctionForm;
+  TChFuctionForm& functions = *form_.chFuctionForm;
   if (!step("Откроем другой файл и применим к нему функцию канала")) return false;
   if (!openDemoFile(kEngineFile)) return false;
   page.autoSize();
@@ -497,7 +497,7 @@ bool DemoTour::functionsSection() {
 // Opens the function window for the selected channel, picks the function
 // and applies it; false when it is not offered.
 bool DemoTour::applyFunction(const QString& name) {
-  TChFuctionForm& window = *form_.ChFuctionForm;
+  TChFuctionForm& window = *form_.chFuctionForm;
   toggle(form_.Recorder->AddFuncBtn);
   if (Pointer.stopped() || !window.isVisible()) return false;
   const int item = window.ComboBox1->findText(name);
@@ -520,7 +520,7 @@ int DemoTour::paramRow(TChFuctionForm& window, const QString& name) const {
 // --- 4. The oscilloscope ---
 
 bool DemoTour::oscilloscopeSection() {
-  OscilloscopePage& page = *form_.OscPage;
+  OscilloscopePage& page = *form_.oscPage;
   ToscDrawWindow& view = *form_.draw1;
   if (!step("2. Осциллограф. Перейдем в закладку \"Осциллограф\"")) return false;
   form_.setPage(Page::Oscilloscope);
@@ -583,7 +583,7 @@ bool DemoTour::oscilloscopeSection() {
     return false;
   const int third = view.model.channelCount() > 2 ? view.model.idAt(2) : second;
   pulseReadouts(view, third);
-  form_.ChannelForm->hide();
+  form_.channelForm->hide();
   return !Pointer.stopped();
 }
 
@@ -606,7 +606,7 @@ void DemoTour::pulseReadouts(ToscDrawWindow& view, int id) {
   glideToChannel(view, id, 0.5);
   Pointer.press(&view, Qt::RightButton);
   Pointer.DoubleClick(&view);
-  TChannelForm& options = *form_.ChannelForm;
+  TChannelForm& options = *form_.channelForm;
   if (Pointer.stopped() || !options.isVisible()) return;
   for (QCheckBox* box : {options.DurationBox, options.DutyBox, options.FreqBox}) {
     if (!box->isChecked()) {
@@ -645,7 +645,7 @@ void DemoTour::endWorker(DemoWorker* worker) {
 // --- 5. The motor tester ---
 
 bool DemoTour::motorTesterSection() {
-  MotorTesterPage& page = *form_.MotorPage;
+  MotorTesterPage& page = *form_.motorPage;
   if (!step("3. Мотортестер. Перейдем в закладку \"Мотортестер\"")) return false;
   page.CLSYNCCHBOX->setCurrentIndex(0);
   page.SyncChannel = 2;

@@ -88,12 +88,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   PageControl1->setObjectName("PageControl1");
   PageControl1->addTab(buildChannelsPage(), "Каналы");
   Recorder = new RecorderPage(draw);
-  Recorder->SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
-  Recorder->ShowMarkerWindow = [this] { MarkerForm->show(); };
-  Recorder->OpenZoomWindow = [this](int64_t firstFrame, int32_t screenMs, int channel) {
+  Recorder->setStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
+  Recorder->showMarkerWindow = [this] { markerForm->show(); };
+  Recorder->openZoomWindow = [this](int64_t firstFrame, int32_t screenMs, int channel) {
     drawzoom(this, *draw, firstFrame, screenMs, channel);
   };
-  Recorder->ZoomInWindow = [this] { return Settings->ZoomWindowBox->isChecked(); };
+  Recorder->zoomInWindow = [this] { return Settings->zoomWindowBox->isChecked(); };
   PageControl1->addTab(Recorder, "самописец");
   PageControl1->addTab(buildOscilloscopePage(), "Осциллограф");
   PageControl1->addTab(buildMotorTesterPage(), "Мотортестер");
@@ -161,14 +161,14 @@ void TForm1::restoreWindowPlace(QSettings& settings) {
 // The settings pages' values: restored at start, stored at exit.
 void TForm1::restoreSettings(QSettings& settings) {
   Settings->restore(settings);
-  MotorPage->restoreSettings(settings);
+  motorPage->restoreSettings(settings);
 }
 
 void TForm1::storeSettings(QSettings& settings) const {
   settings.setValue("main/rect", normalGeometry());
   settings.setValue("main/maximized", isMaximized());
   Settings->store(settings);
-  MotorPage->storeSettings(settings);
+  motorPage->storeSettings(settings);
 }
 
 void TForm1::buildMenus() {
@@ -207,10 +207,10 @@ void TForm1::buildMenus() {
     action->setEnabled(false);
   }
   N13->setEnabled(true);
-  connect(N13, &QAction::triggered, this, [this] { ChannelForm->showForView(draw); });
+  connect(N13, &QAction::triggered, this, [this] { channelForm->showForView(draw); });
 
   // The configuration menu of the oscilloscope page, also in the menu bar.
-  menuBar()->addMenu(Configs->AdvPopupMenu1);
+  menuBar()->addMenu(configs->AdvPopupMenu1);
 
   QMenu* help = menuBar()->addMenu("Справка");
   // The guided demonstration, from the start or from one of its sections
@@ -236,12 +236,12 @@ void TForm1::buildMenus() {
 // instead of starting loops of their own.
 void TForm1::buildDemonstration() {
   Demo = new DemoTour(*this);
-  OscPage->ResumeDemo = [this] {
+  oscPage->resumeDemo = [this] {
     if (!Demo->active()) return false;
     if (DemoWorker* worker = Demo->oscilloscopeWorker()) worker->Resume();
     return true;
   };
-  MotorPage->ResumeDemo = [this] {
+  motorPage->resumeDemo = [this] {
     if (!Demo->active()) return false;
     if (DemoWorker* worker = Demo->motorWorker()) worker->Resume();
     return true;
@@ -251,19 +251,19 @@ void TForm1::buildDemonstration() {
 QWidget* TForm1::buildChannelsPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  ChannelTable = new ChannelTableWidget;
-  myGrid1 = ChannelTable->myGrid1;
-  ChannelTable->setPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
-  ChannelTable->setRecorderModel(&draw->model);
-  ChannelTable->table().SetRecordCommandsEnabled = [this](bool anyEnabled) {
+  channelTable = new ChannelTableWidget;
+  myGrid1 = channelTable->myGrid1;
+  channelTable->setPaletteSource([this](int line) { return Palette[size_t(std::clamp(line, 1, 8))]; });
+  channelTable->setRecorderModel(&draw->model);
+  channelTable->table().setRecordCommandsEnabled = [this](bool anyEnabled) {
     BitBtn1->setEnabled(anyEnabled);
     SpeedButton20->setEnabled(anyEnabled);
   };
-  ChannelTable->table().SetSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
-  NameEditForm = new TNameEditForm(this);
-  Namelistfrom = new TNamelistfrom(NameEditForm, this);
-  ChannelTable->table().ShowNamesList = [this] { return chooseName(*Namelistfrom); };
-  layout->addWidget(ChannelTable, 1);
+  channelTable->table().setSaveChCfgEnabled = [this](bool enabled) { SaveChCfgAction->setEnabled(enabled); };
+  nameEditForm = new TNameEditForm(this);
+  namelistfrom = new TNamelistfrom(nameEditForm, this);
+  channelTable->table().showNamesList = [this] { return chooseName(*namelistfrom); };
+  layout->addWidget(channelTable, 1);
   layout->addWidget(buildVoltmeterStrip());
   auto* commands = new QHBoxLayout;
   BitBtn1 = makeTextButton("BitBtn1", "Запись", "Записать новую запись с прибора");
@@ -286,10 +286,10 @@ QWidget* TForm1::buildChannelsPage() {
 // page's reading values.
 template <typename LivePage>
 void TForm1::connectLiveHooks(LivePage& page) {
-  page.ChannelTable = &ChannelTable->table();
+  page.channelTable = &channelTable->table();
   page.ReplayFolder = QString::fromStdString(demoFolder());
   page.Running = &Running;
-  page.SetStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
+  page.setStatusText = [this](const QString& text) { StatusPanel[2]->setText(text); };
   page.SuspendVoltmeter = [this] { suspendVoltmeter(); };
   page.ResumeVoltmeter = [this] { resumeVoltmeter(); };
   page.BufferSizeText = [this] { return USBBufferSize->text(); };
@@ -302,11 +302,11 @@ void TForm1::connectLiveHooks(LivePage& page) {
 
 QWidget* TForm1::buildOscilloscopePage() {
   LiveBuffer.assign(size_t(kLiveBufferBytes), 0);
-  OscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
-  connectLiveHooks(*OscPage);
-  OscPage->RateIndex = [this] { return ComboBox1->currentIndex(); };
-  OscPage->Capturing = [this] { return Capturing; };
-  return OscPage;
+  oscPage = new OscilloscopePage(draw1, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  connectLiveHooks(*oscPage);
+  oscPage->rateIndex = [this] { return ComboBox1->currentIndex(); };
+  oscPage->Capturing = [this] { return Capturing; };
+  return oscPage;
 }
 
 QWidget* TForm1::buildMotorTesterPage() {
@@ -314,10 +314,10 @@ QWidget* TForm1::buildMotorTesterPage() {
   TabSheet4->setObjectName("TabSheet4");
   auto* layout = new QVBoxLayout(TabSheet4);
   layout->setContentsMargins(0, 0, 0, 0);
-  MotorPage = new MotorTesterPage(Draw2, LiveBuffer.data(), int64_t(LiveBuffer.size()));
-  connectLiveHooks(*MotorPage);
-  MotorPage->SelectFullRate = [this] { ComboBox1->setCurrentIndex(0); };
-  layout->addWidget(MotorPage);
+  motorPage = new MotorTesterPage(Draw2, LiveBuffer.data(), int64_t(LiveBuffer.size()));
+  connectLiveHooks(*motorPage);
+  motorPage->selectFullRate = [this] { ComboBox1->setCurrentIndex(0); };
+  layout->addWidget(motorPage);
   return TabSheet4;
 }
 
@@ -328,17 +328,17 @@ QWidget* TForm1::buildSettingsPage() {
   USBDelayEdit = Settings->USBDelayEdit;
   ChOffset = Settings->ChOffset;
   OfstEdit = Settings->OfstEdit;
-  Settings->addForeignGroup(Settings->TabSheet9, MotorPage->SettingsGroup);
+  Settings->addForeignGroup(Settings->TabSheet9, motorPage->settingsGroup);
   return Settings;
 }
 
 void TForm1::buildOptionWindows() {
-  ChannelForm = new TChannelForm(this);
-  SaveOptionsForm = new TSaveOptionsForm(this);
-  SaveSFGForm = new TSaveSFGForm(this);
-  CFGForm = new TCFGForm(this);
-  Configs = new ConfigMenu(OscPage, draw, SaveSFGForm, CFGForm, this);
-  Configs->OnOscilloscopePage = [this] { return currentPage() == Page::Oscilloscope; };
+  channelForm = new TChannelForm(this);
+  saveOptionsForm = new TSaveOptionsForm(this);
+  saveSFGForm = new TSaveSFGForm(this);
+  cfgForm = new TCFGForm(this);
+  configs = new ConfigMenu(oscPage, draw, saveSFGForm, cfgForm, this);
+  configs->onOscilloscopePage = [this] { return currentPage() == Page::Oscilloscope; };
 }
 
 // --- Settings and appearance ---
@@ -389,14 +389,14 @@ void TForm1::CB1AfterAccept(ColorButton* sender) {
 }
 
 void TForm1::BackColorAfterAccept() {
-  draw->BackgroundColor = Settings->BackColor->color();
-  draw->AxisLabelColor = Settings->ColorButton971->color();
-  draw->SecondTextColor = Settings->ColorButton972->color();
+  draw->backgroundColor = Settings->BackColor->color();
+  draw->axisLabelColor = Settings->ColorButton971->color();
+  draw->secondTextColor = Settings->ColorButton972->color();
   draw->redraw();
   draw->update();
-  Draw2->SecondTextColor = draw->SecondTextColor;
-  Draw2->BackgroundColor = Settings->BackColor->color();
-  Draw2->AxisLabelColor = Settings->ColorButton971->color();
+  Draw2->secondTextColor = draw->secondTextColor;
+  Draw2->backgroundColor = Settings->BackColor->color();
+  Draw2->axisLabelColor = Settings->ColorButton971->color();
   Draw2->redraw();
   Draw2->update();
 }
@@ -432,28 +432,28 @@ void TForm1::PanelColorButtonClick() {
 // --- The channel options window ---
 
 void TForm1::hookChannelForm() {
-  ChannelForm->ShowNamesList = [this] { return chooseName(*Namelistfrom); };
-  ChannelForm->SetTableName = [this](int line, const std::string& name) { ChannelTable->table().setName(line, name); };
-  ChannelForm->OnFilterWidthChanged = [this] {
-    if (ChannelForm->view() == draw1) OscPage->ScrollBar6Change();
+  channelForm->showNamesList = [this] { return chooseName(*namelistfrom); };
+  channelForm->setTableName = [this](int line, const std::string& name) { channelTable->table().setName(line, name); };
+  channelForm->onFilterWidthChanged = [this] {
+    if (channelForm->view() == draw1) oscPage->ScrollBar6Change();
   };
   draw->OnDblClick = [this] {
-    if (draw->model.showingFile() && !draw->AddMarkerMode()) ChannelForm->showForView(draw);
+    if (draw->model.showingFile() && !draw->AddMarkerMode()) channelForm->showForView(draw);
   };
   draw1->OnDblClick = [this] {
-    if (Running) ChannelForm->showForView(draw1);
+    if (Running) channelForm->showForView(draw1);
   };
   draw1->onsetselected.connect([this] {
-    if (ChannelForm->isVisible()) ChannelForm->showForView(draw1);
+    if (channelForm->isVisible()) channelForm->showForView(draw1);
   });
   // An axis dragged in a view: the window shows that view's channel.
   for (ToscDrawWindow* view : {draw, draw1})
     view->onUpdateAxis.connect([this, view] {
-      if (!ChannelForm->isVisible()) return;
-      if (ChannelForm->view() != view)
-        ChannelForm->showForView(view);
+      if (!channelForm->isVisible()) return;
+      if (channelForm->view() != view)
+        channelForm->showForView(view);
       else
-        ChannelForm->refreshLimits();
+        channelForm->refreshLimits();
     });
 }
 
@@ -473,20 +473,20 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::buildMarkerWindows() {
-  MarkerOptionForm = new TMarkerOptionForm(this);
-  MarkerForm = new TMarkerForm(draw, MarkerOptionForm, this);
-  dockToolWindow(MarkerForm, false);
-  dockToolWindow(MarkerOptionForm, false);
-  MarkerForm->hide();
-  MarkerOptionForm->hide();
-  draw->model.onaddmarker = [this](TMarkerInfo& marker) { MarkerForm->addMarker(marker); };
-  draw->model.ondeletemarker = [this](TMarkerInfo& marker) { MarkerForm->removeMarker(marker); };
-  MarkerOptionForm->OnApplied = [this] {
+  markerOptionForm = new TMarkerOptionForm(this);
+  markerForm = new TMarkerForm(draw, markerOptionForm, this);
+  dockToolWindow(markerForm, false);
+  dockToolWindow(markerOptionForm, false);
+  markerForm->hide();
+  markerOptionForm->hide();
+  draw->model.onaddmarker = [this](TMarkerInfo& marker) { markerForm->addMarker(marker); };
+  draw->model.ondeletemarker = [this](TMarkerInfo& marker) { markerForm->removeMarker(marker); };
+  markerOptionForm->onApplied = [this] {
     draw->update();
-    MarkerForm->refresh();
+    markerForm->refresh();
   };
-  MarkerForm->ShowOptions = [this] { MarkerOptionForm->show(); };
-  MarkerForm->OnShownChanged = [this](QWidget* window, bool shown) {
+  markerForm->showOptions = [this] { markerOptionForm->show(); };
+  markerForm->onShownChanged = [this](QWidget* window, bool shown) {
     keepWithRecorderPage(window, shown);
     const QSignalBlocker block(N20);
     N20->setChecked(shown);
@@ -502,14 +502,14 @@ void TForm1::keepWithRecorderPage(QWidget* window, bool shown) {
 }
 
 void TForm1::buildFunctionWindow() {
-  ChFuctionForm = new TChFuctionForm(&Recorder->functions, &FunctionList, this);
-  dockToolWindow(ChFuctionForm, false);
-  ChFuctionForm->hide();
-  ChFuctionForm->onsetselected = [this] { Recorder->showSelection(); };
-  ChFuctionForm->AutoSizeChannels = [this] { Recorder->autoSize(); };
-  ChFuctionForm->ShowMessage = [this](const QString& text) { message(text); };
-  ChFuctionForm->OnShownChanged = [this](QWidget* window, bool shown) { keepWithRecorderPage(window, shown); };
-  Recorder->ChFuctionForm = ChFuctionForm;
+  chFuctionForm = new TChFuctionForm(&Recorder->functions, &FunctionList, this);
+  dockToolWindow(chFuctionForm, false);
+  chFuctionForm->hide();
+  chFuctionForm->onsetselected = [this] { Recorder->showSelection(); };
+  chFuctionForm->autoSizeChannels = [this] { Recorder->autoSize(); };
+  chFuctionForm->ShowMessage = [this](const QString& text) { message(text); };
+  chFuctionForm->onShownChanged = [this](QWidget* window, bool shown) { keepWithRecorderPage(window, shown); };
+  Recorder->chFuctionForm = chFuctionForm;
   connect(N18, &QAction::triggered, Recorder, &RecorderPage::openFunctionWindow);
 }
 
@@ -519,16 +519,16 @@ void TForm1::hookMarkerCommands() {
     b->setEnabled(true);
   N20->setEnabled(true);
   N23->setEnabled(true);
-  connect(N20, &QAction::triggered, this, [this](bool checked) { MarkerForm->setVisible(checked); });
-  connect(N23, &QAction::triggered, this, [this] { MarkerOptionForm->show(); });
+  connect(N20, &QAction::triggered, this, [this](bool checked) { markerForm->setVisible(checked); });
+  connect(N23, &QAction::triggered, this, [this] { markerOptionForm->show(); });
 }
 
 void TForm1::dockToolWindow(QDockWidget* window, bool bottom) {
   window->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::BottomDockWidgetArea);
   addDockWidget(bottom ? Qt::BottomDockWidgetArea : Qt::LeftDockWidgetArea, window);
   auto refit = [this] {
-    draw->AutoSizeChannels();
-    draw->AutoSizeChannels();  // the second pass sees the final size of the view
+    draw->autoSizeChannels();
+    draw->autoSizeChannels();  // the second pass sees the final size of the view
   };
   connect(window, &QDockWidget::dockLocationChanged, this, refit);
   connect(window, &QDockWidget::topLevelChanged, this, refit);
@@ -553,7 +553,7 @@ void TForm1::readChannelSet(const QString& path) {
     message(path + ":\n" + QString::fromUtf8(e.what()));
     return;
   }
-  ChannelTable->table().takeChannelSet(lines);
+  channelTable->table().takeChannelSet(lines);
 }
 
 void TForm1::SaveChCfgActionExecute() {
@@ -565,7 +565,7 @@ void TForm1::SaveChCfgActionExecute() {
 }
 
 bool TForm1::writeChannelSet(const QString& path) {
-  const std::vector<ChannelDescriptor> set = channelSetOf(ChannelTable->table());
+  const std::vector<ChannelDescriptor> set = channelSetOf(channelTable->table());
   // Nothing is written, so a file of that name keeps what it held.
   if (set.empty()) {
     message("Не выбрано ни одной входной линии!");
@@ -616,8 +616,8 @@ void TForm1::openFromCommand(const QString& path) {
   Tools->beforeOpening();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
-  if (ChannelForm->isVisible()) ChannelForm->showForView(draw);
-  if (ChannelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
+  if (channelForm->isVisible()) channelForm->showForView(draw);
+  if (channelTable->table().anyEnabled()) SaveChCfgAction->setEnabled(true);
   if (!IsChannelSetFile(path.toStdString()) && openedAFile_)
     StatusPanel[3]->setText(q(lengthPanelText(draw->model.recordingDuration())));
 }
@@ -673,10 +673,10 @@ void TForm1::N16Click() {
 }
 
 void TForm1::saveRecordingCommand() {
-  SaveOptionsForm->prepare(MarkerForm->selectedRange().has_value());
+  saveOptionsForm->prepare(markerForm->selectedRange().has_value());
   if (!Settings->offerPreviousFileName()) SaveDialog1FileName.clear();
-  if (SaveOptionsForm->exec() != QDialog::Accepted) return;
-  const SaveOptions options = SaveOptionsForm->options();
+  if (saveOptionsForm->exec() != QDialog::Accepted) return;
+  const SaveOptions options = saveOptionsForm->options();
   const SaveDialogChoice choice = saveDialogChoiceOf(options);
   const QString path = chooseFileToSave(this, "Сохранить", saveDialogStart(), FileFilter(choice.filterIndex),
                                         QString::fromStdString(choice.extension));
@@ -689,9 +689,9 @@ void TForm1::saveRecordingCommand() {
   // The stretch between the two markers selected in the marker list.
   uint64_t first = 0, second = 0;
   if (options.Marker)
-    if (const auto range = MarkerForm->selectedRange()) first = range->first, second = range->second;
+    if (const auto range = markerForm->selectedRange()) first = range->first, second = range->second;
   try {
-    draw->model.writeRecording(path.toStdString(), options.AsTextFile && options.AsTextFileEnabled, first, second,
+    draw->model.writeRecording(path.toStdString(), options.AsTextFile && options.asTextFileEnabled, first, second,
                                options.Filter);
     RecordingSaved = true;
   } catch (const std::exception& e) {
@@ -706,7 +706,7 @@ void TForm1::saveMotorTesterText() {
   if (chosen.isEmpty()) return;
   SaveDialog1FileName = chosen;
   const std::string path = withExtension(chosen.toStdString(), ".txt");
-  const std::string failure = writeFileSafely(path, cp1251::fromUtf8(motorTesterReport(MotorPage->texts())));
+  const std::string failure = writeFileSafely(path, cp1251::fromUtf8(motorTesterReport(motorPage->texts())));
   if (!failure.empty()) message(QString::fromStdString(path + ":\n" + failure));
 }
 
@@ -730,19 +730,19 @@ void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
 
 void TForm1::pageChanging(Page leaving) {
-  if (leaving == Page::MotorTester) MotorPage->leavingPage();  // stops a running tester
-  if (leaving != Page::Oscilloscope && Running) OscPage->OscInitBtnClick();  // its start handler stops what runs
-  if (leaving == Page::Oscilloscope) OscPage->leavingPage();
+  if (leaving == Page::MotorTester) motorPage->leavingPage();  // stops a running tester
+  if (leaving != Page::Oscilloscope && Running) oscPage->OscInitBtnClick();  // its start handler stops what runs
+  if (leaving == Page::Oscilloscope) oscPage->leavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
   Tools->pageChanging(leaving);
 }
 
 void TForm1::pageChanged(Page entered) {
   Tools->pageChanged(entered);
-  if (entered != Page::Oscilloscope && Running) OscPage->StopOscilloscope();
-  if (entered == Page::Oscilloscope) OscPage->ActivateLivePage();
-  if (entered != Page::Oscilloscope && entered != Page::MotorTester) ChannelForm->hide();
-  if (entered == Page::MotorTester) MotorPage->activatePage();
+  if (entered != Page::Oscilloscope && Running) oscPage->StopOscilloscope();
+  if (entered == Page::Oscilloscope) oscPage->ActivateLivePage();
+  if (entered != Page::Oscilloscope && entered != Page::MotorTester) channelForm->hide();
+  if (entered == Page::MotorTester) motorPage->activatePage();
   // On the motor tester page the save command writes the tester's results,
   // which exist (if only as "count=-1") without a recording.
   SaveAction->setEnabled(entered == Page::MotorTester || draw->model.showingFile());
@@ -762,7 +762,7 @@ void TForm1::registerRecorderToolWindow(QWidget* window) {
 void TForm1::suspendVoltmeter() {
   voltmeter.suspend();
   VoltMetrTimerUSB.stop();
-  DeviceCheck.clearEmptyAnswers();
+  deviceCheck.clearEmptyAnswers();
 }
 
 void TForm1::resumeVoltmeter(bool resetDevice) {
@@ -802,7 +802,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
     const int direction = key->key() == Qt::Key_Plus ? 1 : -1;
     if (currentPage() == Page::Recorder) Recorder->stepScreenLength(direction);
-    if (currentPage() == Page::Oscilloscope) OscPage->stepScreenLength(direction);
+    if (currentPage() == Page::Oscilloscope) oscPage->stepScreenLength(direction);
     return true;
   }
   if (draw->hasFocus()) {
@@ -826,11 +826,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (key->key() == Qt::Key_F5 && currentPage() == Page::Oscilloscope) {
-    if (OscPage->OscInitBtn->isEnabled()) OscPage->OscInitBtnClick();
+    if (oscPage->OscInitBtn->isEnabled()) oscPage->OscInitBtnClick();
     return true;
   }
   if (key->key() == Qt::Key_F5 && currentPage() == Page::MotorTester) {
-    if (MotorPage->MotorTestStart->isEnabled()) MotorPage->MotorTestStartClick();
+    if (motorPage->MotorTestStart->isEnabled()) motorPage->MotorTestStartClick();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -848,7 +848,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   }
   // Unsaved names come first: Отмена there keeps the program open, before
   // anything is stopped.
-  if (!Namelistfrom->closeQuery()) {
+  if (!namelistfrom->closeQuery()) {
     event->ignore();
     return;
   }

@@ -71,18 +71,18 @@ class TForm1 : public QMainWindow {
   ToscDrawWindow* draw = nullptr;   // the recorder
   ToscDrawWindow* draw1 = nullptr;  // the oscilloscope
   ToscDrawWindow* Draw2 = nullptr;  // the motor tester
-  ChannelTableWidget* ChannelTable = nullptr;
+  ChannelTableWidget* channelTable = nullptr;
   TmyGrid* myGrid1 = nullptr;
-  TNameEditForm* NameEditForm = nullptr;
-  TNamelistfrom* Namelistfrom = nullptr;
-  TMarkerForm* MarkerForm = nullptr;
-  TMarkerOptionForm* MarkerOptionForm = nullptr;
-  TChannelForm* ChannelForm = nullptr;
-  TSaveOptionsForm* SaveOptionsForm = nullptr;
-  TSaveSFGForm* SaveSFGForm = nullptr;
-  TCFGForm* CFGForm = nullptr;
-  ConfigMenu* Configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
-  TChFuctionForm* ChFuctionForm = nullptr;  // the channel function window
+  TNameEditForm* nameEditForm = nullptr;
+  TNamelistfrom* namelistfrom = nullptr;
+  TMarkerForm* markerForm = nullptr;
+  TMarkerOptionForm* markerOptionForm = nullptr;
+  TChannelForm* channelForm = nullptr;
+  TSaveOptionsForm* saveOptionsForm = nullptr;
+  TSaveSFGForm* saveSFGForm = nullptr;
+  TCFGForm* cfgForm = nullptr;
+  ConfigMenu* configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
+  TChFuctionForm* chFuctionForm = nullptr;  // the channel function window
   DemoTour* Demo = nullptr;                 // the guided demonstration (N12)
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet4 = nullptr;
@@ -105,7 +105,7 @@ class TForm1 : public QMainWindow {
   // --- Status bar, timers ---
   QLabel* StatusPanel[4] = {};
   StatusGlyphPanel* StatusPanel1 = nullptr;
-  int StatusBarTag = 0;  // 100 = the device version is shown in panel 1
+  int statusBarTag = 0;  // 100 = the device version is shown in panel 1
   QTimer Timer1, DemoTimer, VoltMetrTimerUSB;
   QLabel* DemoLabel = nullptr;
 
@@ -159,21 +159,21 @@ class TForm1 : public QMainWindow {
   TAboutBox* aboutBox();
 
   // --- Oscilloscope page, and the instrument's reading on the settings page ---
-  OscilloscopePage* OscPage = nullptr;
-  MotorTesterPage* MotorPage = nullptr;
+  OscilloscopePage* oscPage = nullptr;
+  MotorTesterPage* motorPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
   SettingsPages* Settings = nullptr;
   QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate (on the settings pages)
   QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
   QCheckBox* ChOffset = nullptr;
-  DeviceHealthCheck DeviceCheck;  // the calibration window's health check of the instrument
+  DeviceHealthCheck deviceCheck;  // the calibration window's health check of the instrument
 
   // --- The instrument side (maininstrument.cpp) ---
-  TCalibrateForm* CalibrateForm = nullptr;
-  SimInstrumentPanel* SimPanel = nullptr;
-  QAction* SimInstrumentAction = nullptr;  // shows SimPanel
-  QWidget* VoltmeterStrip = nullptr;       // the live voltmeter on the channels page
-  std::array<QLabel*, kInputLines> VoltmeterLabels{};  // Label11..Label18
+  TCalibrateForm* calibrateForm = nullptr;
+  SimInstrumentPanel* simPanel = nullptr;
+  QAction* simInstrumentAction = nullptr;  // shows simPanel
+  QWidget* voltmeterStrip = nullptr;       // the live voltmeter on the channels page
+  std::array<QLabel*, kInputLines> voltmeterLabels{};  // Label11..Label18
   // Connects the simulated instrument, its inputs on `scenario` ("" the
   // calibrator); releases it. Live modes that run are stopped first.
   void connectSimulatedInstrument(const std::string& scenario);

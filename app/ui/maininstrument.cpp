@@ -38,34 +38,34 @@ void processMessages() { QApplication::processEvents(); }
 }  // namespace
 
 void TForm1::buildInstrumentSide() {
-  CalibrateForm = new TCalibrateForm(DeviceCheck, this);
-  CalibrateForm->ProcessMessages = processMessages;
-  CalibrateForm->ExportFolder = [] { return calibrationFolder(); };
-  CalibrateForm->ShowMessage = [this](const QString& text) { message(text); };
+  calibrateForm = new TCalibrateForm(deviceCheck, this);
+  calibrateForm->ProcessMessages = processMessages;
+  calibrateForm->exportFolder = [] { return calibrationFolder(); };
+  calibrateForm->ShowMessage = [this](const QString& text) { message(text); };
   connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 
-  SimPanel = new SimInstrumentPanel(this);
-  SimPanel->onConnect = [this](bool on) {
+  simPanel = new SimInstrumentPanel(this);
+  simPanel->onConnect = [this](bool on) {
     if (on)
-      connectSimulatedInstrument(SimPanel->scenario());
+      connectSimulatedInstrument(simPanel->scenario());
     else
       releaseInstrument();
   };
-  SimPanel->onScenario = [this](const std::string& scenario) {
+  simPanel->onScenario = [this](const std::string& scenario) {
     if (simInstrument_) simInstrument_->setScenario(scenario);
   };
-  SimPanel->onVolts = [this](double volts) {
+  simPanel->onVolts = [this](double volts) {
     if (simInstrument_) simInstrument_->setCalibratorVolts(volts);
   };
-  SimPanel->onSetupChannels = [this](const std::string& scenario) { setupChannelsForScenario(scenario); };
+  simPanel->onSetupChannels = [this](const std::string& scenario) { setupChannelsForScenario(scenario); };
 
   // The instrument's menu goes before the help menu.
   auto* device = new QMenu("Прибор", this);
-  SimInstrumentAction = device->addAction("Имитатор прибора...", this, [this] {
-    SimPanel->show();
-    SimPanel->raise();
+  simInstrumentAction = device->addAction("Имитатор прибора...", this, [this] {
+    simPanel->show();
+    simPanel->raise();
   });
-  SimInstrumentAction->setObjectName("SimInstrumentAction");
+  simInstrumentAction->setObjectName("SimInstrumentAction");
   QAction* before = nullptr;
   for (QAction* a : menuBar()->actions())
     if (a->menu() && a->menu()->actions().contains(N4)) before = a;
@@ -76,37 +76,37 @@ void TForm1::buildInstrumentSide() {
   connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   VoltMetrTimerUSB.setInterval(kVoltmeterIntervalMs);
   connect(&VoltMetrTimerUSB, &QTimer::timeout, this, &TForm1::VoltMetrTimerUSBTimer);
-  ChannelTable->table().SetChannelLabelColors = [this](const std::array<TColor, kInputLines>& colors) {
-    for (size_t i = 0; i < VoltmeterLabels.size(); ++i)
-      VoltmeterLabels[i]->setStyleSheet("background: black; padding: 2px 6px; color: " + colorText(colors[i]));
+  channelTable->table().setChannelLabelColors = [this](const std::array<TColor, kInputLines>& colors) {
+    for (size_t i = 0; i < voltmeterLabels.size(); ++i)
+      voltmeterLabels[i]->setStyleSheet("background: black; padding: 2px 6px; color: " + colorText(colors[i]));
   };
-  ChannelTable->table().click(myGrid1->Row());
+  channelTable->table().click(myGrid1->Row());
   instrumentChanged();
 }
 
 QWidget* TForm1::buildVoltmeterStrip() {
-  VoltmeterStrip = new QWidget;
-  VoltmeterStrip->setObjectName("VoltmeterStrip");
-  auto* layout = new QHBoxLayout(VoltmeterStrip);
+  voltmeterStrip = new QWidget;
+  voltmeterStrip->setObjectName("VoltmeterStrip");
+  auto* layout = new QHBoxLayout(voltmeterStrip);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new QLabel("Вольтметр:"));
   for (int i = 0; i < kInputLines; ++i) {
-    VoltmeterLabels[size_t(i)] = new QLabel(QString("%1: —").arg(i + 1));
-    VoltmeterLabels[size_t(i)]->setObjectName(QString("Label%1").arg(11 + i));
-    VoltmeterLabels[size_t(i)]->setMinimumWidth(90);
-    layout->addWidget(VoltmeterLabels[size_t(i)]);
+    voltmeterLabels[size_t(i)] = new QLabel(QString("%1: —").arg(i + 1));
+    voltmeterLabels[size_t(i)]->setObjectName(QString("Label%1").arg(11 + i));
+    voltmeterLabels[size_t(i)]->setMinimumWidth(90);
+    layout->addWidget(voltmeterLabels[size_t(i)]);
   }
   layout->addStretch(1);
-  VoltmeterStrip->setVisible(false);
-  return VoltmeterStrip;
+  voltmeterStrip->setVisible(false);
+  return voltmeterStrip;
 }
 
 // --- Connecting ---
 
 void TForm1::stopLiveModes() {
   if (!Running) return;
-  MotorPage->leavingPage();
-  OscPage->StopOscilloscope();
+  motorPage->leavingPage();
+  oscPage->StopOscilloscope();
 }
 
 void TForm1::connectSimulatedInstrument(const std::string& scenario) {
@@ -114,7 +114,7 @@ void TForm1::connectSimulatedInstrument(const std::string& scenario) {
   if (CurrentSource == instrumentSource_.get()) CurrentSource = nullptr;
   instrumentSource_.reset();
   auto owned = std::make_unique<SimulatedInstrument>(scenario);
-  owned->setCalibratorVolts(SimPanel->VoltsBox->value());
+  owned->setCalibratorVolts(simPanel->voltsBox->value());
   simInstrument_ = owned.get();
   setInstrument(std::move(owned));  // releases the one before
   connectDevice();
@@ -123,9 +123,9 @@ void TForm1::connectSimulatedInstrument(const std::string& scenario) {
   instrumentSource_ = std::make_unique<TAT89DriverLoader>();
   CurrentSource = instrumentSource_.get();
   // Calibrating, the instrument's own calibrator gives each row's reference.
-  CalibrateForm->setReferenceSource([this](double volts) {
-    SimPanel->selectScenario(kCalibratorScenario);
-    SimPanel->VoltsBox->setValue(volts);
+  calibrateForm->setReferenceSource([this](double volts) {
+    simPanel->selectScenario(kCalibratorScenario);
+    simPanel->voltsBox->setValue(volts);
   });
   instrumentChanged();
   // The voltmeter runs wherever it is not suspended (the page shown at
@@ -136,8 +136,8 @@ void TForm1::connectSimulatedInstrument(const std::string& scenario) {
 void TForm1::releaseInstrument() {
   if (!simInstrument_) return;
   stopLiveModes();
-  if (CalibrateForm->isVisible()) CalibrateForm->reject();
-  CalibrateForm->setReferenceSource(nullptr);
+  if (calibrateForm->isVisible()) calibrateForm->reject();
+  calibrateForm->setReferenceSource(nullptr);
   if (CurrentSource == instrumentSource_.get()) CurrentSource = nullptr;
   instrumentSource_.reset();
   simInstrument_ = nullptr;
@@ -147,9 +147,9 @@ void TForm1::releaseInstrument() {
 
 void TForm1::instrumentChanged() {
   const bool present = DevicePresent;
-  StatusBarTag = present ? kShowVersionTag : 0;
+  statusBarTag = present ? kShowVersionTag : 0;
   StatusPanel1->setText(present ? (simInstrument_ ? "Имитатор" : "Прибор") : QString());
-  StatusPanel1->setTag(StatusBarTag);
+  StatusPanel1->setTag(statusBarTag);
   if (present) {
     Timer1.start(kRateIntervalMs);
     Timer1Timer();
@@ -158,19 +158,19 @@ void TForm1::instrumentChanged() {
   }
   N6->setVisible(present);
   N6->setEnabled(present);
-  ChannelTable->table().fitRangesToTable();
-  ChannelTable->updateRangeCaptions();
-  VoltmeterStrip->setVisible(present);
+  channelTable->table().fitRangesToTable();
+  channelTable->updateRangeCaptions();
+  voltmeterStrip->setVisible(present);
   {
-    const QSignalBlocker block(OscPage->OSCFromFile);
-    OscPage->OSCFromFile->setChecked(!present);
+    const QSignalBlocker block(oscPage->OSCFromFile);
+    oscPage->OSCFromFile->setChecked(!present);
   }
   {
-    const QSignalBlocker block(MotorPage->MtFromFile);
-    MotorPage->MtFromFile->setChecked(!present);
+    const QSignalBlocker block(motorPage->MtFromFile);
+    motorPage->MtFromFile->setChecked(!present);
   }
-  if (currentPage() == Page::Oscilloscope) OscPage->ActivateLivePage();
-  if (currentPage() == Page::MotorTester) MotorPage->activatePage();
+  if (currentPage() == Page::Oscilloscope) oscPage->ActivateLivePage();
+  if (currentPage() == Page::MotorTester) motorPage->activatePage();
   // The settings page says whether an instrument is there.
   if (auto* label = findChild<QLabel*>("DeviceStateLabel"))
     label->setText(present ? "Прибор подключен." : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
@@ -178,13 +178,13 @@ void TForm1::instrumentChanged() {
                                "нелинейности: её исправляет калибровка (меню «Инструменты»).")
                            .arg(QString::fromStdString(StatusGlyphPanel::versionText(RangeTable.version, RangeTable.build)))
                            .arg(RangeTable.count);
-  SimPanel->showConnected(present && simInstrument_, info);
+  simPanel->showConnected(present && simInstrument_, info);
 }
 
 void TForm1::setupChannelsForScenario(const std::string& scenario) {
   if (!DevicePresent) return;
   const std::vector<ScenarioLine> lines = scenarioLines(scenario, RangeTable);
-  ChannelTableModel& table = ChannelTable->table();
+  ChannelTableModel& table = channelTable->table();
   for (int n = 1; n <= kInputLines; ++n) {
     const auto line = std::find_if(lines.begin(), lines.end(), [n](const ScenarioLine& l) { return l.line == n; });
     if (line != lines.end())
@@ -195,11 +195,11 @@ void TForm1::setupChannelsForScenario(const std::string& scenario) {
   // The motor tester looks for the scenario's sync clamp on its line.
   for (const ScenarioLine& line : lines) {
     if (!line.sync) continue;
-    for (QComboBox* box : {MotorPage->CLSYNCCHBOX, MotorPage->DISSYNCCHBOX})
+    for (QComboBox* box : {motorPage->CLSYNCCHBOX, motorPage->DISSYNCCHBOX})
       if (const int at = box->findText(QString::number(line.line)); at >= 0) box->setCurrentIndex(at);
   }
   myGrid1->viewport()->update();
-  if (currentPage() == Page::Oscilloscope) OscPage->ActivateLivePage();
+  if (currentPage() == Page::Oscilloscope) oscPage->ActivateLivePage();
 }
 
 // --- Timers ---
@@ -209,7 +209,7 @@ void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(ins
 std::array<int, kInputLines> TForm1::voltmeterRanges() const {
   std::array<int, kInputLines> ranges{};
   for (int n = 1; n <= kInputLines; ++n)
-    ranges[size_t(n - 1)] = CalibrateForm->isVisible() ? CalibrateForm->model().Range() : ChannelTable->table().range(n);
+    ranges[size_t(n - 1)] = calibrateForm->isVisible() ? calibrateForm->model().Range() : channelTable->table().range(n);
   return ranges;
 }
 
@@ -221,7 +221,7 @@ void TForm1::VoltMetrTimerUSBTimer() {
   std::optional<LineCodes> codes;
   try {
     instrument.setInputRanges(ranges);
-    if (DeviceCheck.CheckDevice(instrument, processMessages)) codes = readLineCodes(instrument);
+    if (deviceCheck.CheckDevice(instrument, processMessages)) codes = readLineCodes(instrument);
   } catch (const std::exception&) {
     // An instrument that failed: the voltmeter keeps its last reading.
   }
@@ -232,7 +232,7 @@ void TForm1::VoltMetrTimerUSBTimer() {
     const int range = ranges[size_t(i)];
     const uint8_t code = convertCode(range, i, codes->code[size_t(i)]);
     const double volts = voltageOfCode(RangeTable.Bottom(range), RangeTable.Top(range), code);
-    VoltmeterLabels[size_t(i)]->setText(QString("%1: %2 В").arg(i + 1).arg(QString::fromStdString(formatFloat("0.00", volts))));
+    voltmeterLabels[size_t(i)]->setText(QString("%1: %2 В").arg(i + 1).arg(QString::fromStdString(formatFloat("0.00", volts))));
   }
 }
 
@@ -246,6 +246,6 @@ void TForm1::N6Click() {
   // The voltmeter may run while the window is open.
   const bool wasSuspended = voltmeter.count() > 0;
   if (wasSuspended) resumeVoltmeter();
-  CalibrateForm->exec();
+  calibrateForm->exec();
   if (wasSuspended) suspendVoltmeter();
 }

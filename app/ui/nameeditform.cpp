@@ -54,10 +54,10 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TNameEditForm");
   setWindowTitle(QStringLiteral("Наименование канала"));
 
-  NameE = new QLineEdit(this);
-  NameE->setObjectName("NameE");
-  NameE->setMaxLength(255);
-  NameE->setMinimumWidth(320);
+  nameE = new QLineEdit(this);
+  nameE->setObjectName("NameE");
+  nameE->setMaxLength(255);
+  nameE->setMinimumWidth(320);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
   for (const char* caption : typeListCaptions()) ComboBox1->addItem(QString::fromUtf8(caption));
@@ -97,7 +97,7 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* top = new QFormLayout;
-  top->addRow(QStringLiteral("Наименование:"), NameE);
+  top->addRow(QStringLiteral("Наименование:"), nameE);
   top->addRow(QStringLiteral("Тип канала:"), ComboBox1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -117,7 +117,7 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TNameEditForm::resetForAdd() {
-  NameE->clear();
+  nameE->clear();
   CheckBox1->setChecked(true);
   MinValE->setText("0.00");
   MySuperEdit4->setText("1.00");
@@ -126,11 +126,11 @@ void TNameEditForm::resetForAdd() {
   InvBtn->setChecked(false);
   setSmoothingButtons(0);
   CheckBox1Click();
-  NameE->setFocus();
+  nameE->setFocus();
 }
 
 void TNameEditForm::fillFrom(const NameEntry& entry) {
-  NameE->setText(QString::fromStdString(entry.Name));
+  nameE->setText(QString::fromStdString(entry.Name));
   CheckBox1->setChecked(entry.NameOnly == 1);
   MinValE->setText(hundredthsText(entry.Minimum));
   MaxValE->setText(hundredthsText(entry.Maximum));
@@ -140,12 +140,12 @@ void TNameEditForm::fillFrom(const NameEntry& entry) {
   InvBtn->setChecked(entry.Inverted == 1);
   setSmoothingButtons(entry.Smoothing);
   CheckBox1Click();
-  NameE->setFocus();
+  nameE->setFocus();
 }
 
 NameEntry TNameEditForm::entry() const {
   NameEntry e;
-  e.Name = NameE->text().toStdString();
+  e.Name = nameE->text().toStdString();
   e.Minimum = hundredthsIn(MinValE);
   e.Maximum = hundredthsIn(MaxValE);
   e.Division = hundredthsIn(MySuperEdit4);
@@ -205,5 +205,5 @@ void TNameEditForm::setSmoothingButtons(int smoothing) {
 
 void TNameEditForm::comboBox1Activated(int index) {
   if (index < 0 || index >= ComboBox1->count() - 1) return;
-  NameE->setText(ComboBox1->itemText(index));
+  nameE->setText(ComboBox1->itemText(index));
 }

@@ -24,7 +24,7 @@ class TNameEditForm : public QDialog {
  public:
   explicit TNameEditForm(QWidget* parent = nullptr);
 
-  QLineEdit* NameE;
+  QLineEdit* nameE;
   QComboBox* ComboBox1;  // type list
   QCheckBox* CheckBox1;  // name only
   QGroupBox* RzGroupBox1;

@@ -37,24 +37,24 @@ TNamelistfrom::TNamelistfrom(TNameEditForm* editor, QWidget* parent, const QStri
       path_(path.isEmpty() ? QString::fromStdString(programFile(kNameListFileName)) : path) {
   setObjectName("TNamelistfrom");
   setWindowTitle(QStringLiteral("Список наименований каналов"));
-  RunEditor = [](TNameEditForm& form) { return form.exec() == QDialog::Accepted; };
+  runEditor = [](TNameEditForm& form) { return form.exec() == QDialog::Accepted; };
 
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName("ListBox1");
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListBox1->setMinimumSize(380, 300);
-  DetailsLabel = new QLabel(this);
-  DetailsLabel->setObjectName("DetailsLabel");
-  DetailsLabel->setWordWrap(true);
-  DetailsLabel->setMinimumHeight(DetailsLabel->fontMetrics().lineSpacing() * 2);
+  detailsLabel = new QLabel(this);
+  detailsLabel->setObjectName("DetailsLabel");
+  detailsLabel->setWordWrap(true);
+  detailsLabel->setMinimumHeight(detailsLabel->fontMetrics().lineSpacing() * 2);
 
   ACSpeedButton2 = commandButton(QStringLiteral("Добавить…"), "ACSpeedButton2", this);
   ACSpeedButton1 = commandButton(QStringLiteral("Изменить…"), "ACSpeedButton1", this);
   ACSpeedButton3 = commandButton(QStringLiteral("Удалить"), "ACSpeedButton3", this);
   SpeedButton2 = commandButton(QStringLiteral("Сохранить"), "SpeedButton2", this);
   SpeedButton2->setToolTip(QStringLiteral("Записать список в файл %1").arg(nativePath(path_)));
-  OkButton = commandButton(QStringLiteral("Выбрать"), "OkButton", this);
-  CancelButton = commandButton(QStringLiteral("Отмена"), "CancelButton", this);
+  okButton = commandButton(QStringLiteral("Выбрать"), "OkButton", this);
+  cancelButton = commandButton(QStringLiteral("Отмена"), "CancelButton", this);
 
   auto* commands = new QVBoxLayout;
   commands->addWidget(ACSpeedButton2);
@@ -68,11 +68,11 @@ TNamelistfrom::TNamelistfrom(TNameEditForm* editor, QWidget* parent, const QStri
   body->addLayout(commands);
   auto* closing = new QHBoxLayout;
   closing->addStretch(1);
-  closing->addWidget(OkButton);
-  closing->addWidget(CancelButton);
+  closing->addWidget(okButton);
+  closing->addWidget(cancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body, 1);
-  layout->addWidget(DetailsLabel);
+  layout->addWidget(detailsLabel);
   layout->addLayout(closing);
 
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
@@ -81,8 +81,8 @@ TNamelistfrom::TNamelistfrom(TNameEditForm* editor, QWidget* parent, const QStri
   connect(ACSpeedButton1, &QPushButton::clicked, this, [this] { ACSpeedButton1Click(); });
   connect(ACSpeedButton3, &QPushButton::clicked, this, [this] { ACSpeedButton3Click(); });
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-  connect(OkButton, &QPushButton::clicked, this, [this] { choose(); });
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(okButton, &QPushButton::clicked, this, [this] { choose(); });
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   load();
 }
@@ -133,8 +133,8 @@ void TNamelistfrom::updateCommands() {
   const bool selected = index >= 0;
   ACSpeedButton1->setEnabled(selected);
   ACSpeedButton3->setEnabled(selected);
-  OkButton->setEnabled(selected);
-  DetailsLabel->setText(selected ? lineText(entries_[size_t(index)]) : QString());
+  okButton->setEnabled(selected);
+  detailsLabel->setText(selected ? lineText(entries_[size_t(index)]) : QString());
 }
 
 QString TNamelistfrom::lineText(const NameEntry& e) const {
@@ -151,7 +151,7 @@ QString TNamelistfrom::lineText(const NameEntry& e) const {
 
 void TNamelistfrom::ACSpeedButton2Click() {
   editor_->resetForAdd();
-  if (!RunEditor(*editor_)) return;
+  if (!runEditor(*editor_)) return;
   const NameEntry entry = editor_->entry();
   if (entry.Name.empty()) return;
   entries_.push_back(entry);
@@ -163,7 +163,7 @@ void TNamelistfrom::ACSpeedButton1Click() {
   const int index = selectedIndex();
   if (index < 0) return;
   editor_->fillFrom(entries_[size_t(index)]);
-  if (!RunEditor(*editor_)) return;
+  if (!runEditor(*editor_)) return;
   entries_[size_t(index)] = editor_->entry();
   refill();
   selectIndex(index);

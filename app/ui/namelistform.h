@@ -3,8 +3,8 @@
 // chosen entry (double click or Enter on a line) or nothing (Escape on a
 // line, Отмена, closing the window).
 //
-//   if (Namelistfrom->exec() == QDialog::Accepted) use(Namelistfrom->chosen());
-//   // or: std::optional<NameEntry> chosen = chooseName(*Namelistfrom);
+//   if (namelistfrom->exec() == QDialog::Accepted) use(namelistfrom->chosen());
+//   // or: std::optional<NameEntry> chosen = chooseName(*namelistfrom);
 //
 // A damaged file leaves the list empty with a message and is not touched;
 // the first save keeps it as "namelist.dat.bak" before writing the new list.
@@ -37,9 +37,9 @@ class TNamelistfrom : public QDialog {
   QPushButton* ACSpeedButton1;  // edit
   QPushButton* ACSpeedButton3;  // delete
   QPushButton* SpeedButton2;    // save
-  QPushButton* OkButton;
-  QPushButton* CancelButton;
-  QLabel* DetailsLabel;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
+  QLabel* detailsLabel;
 
   const std::vector<NameEntry>& entries() const { return entries_; }
   // The chosen entry, valid after the window closed with OK.
@@ -67,7 +67,7 @@ class TNamelistfrom : public QDialog {
   bool closeQuery();
 
   // Shows the editor modally; true for OK. Tests replace it.
-  std::function<bool(TNameEditForm& editor)> RunEditor;
+  std::function<bool(TNameEditForm& editor)> runEditor;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

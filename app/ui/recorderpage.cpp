@@ -74,10 +74,10 @@ RecorderPage::RecorderPage(ToscDrawWindow* view, QWidget* parent) : QWidget(pare
   ScrollBar1->setObjectName("ScrollBar1");
   area->addWidget(ScrollBar1, 1, 0);
   layout->addLayout(area, 1);
-  StatPanel = new QWidget;
-  StatPanel->setObjectName("StatPanel");
-  StatPanel->setFixedHeight(0);  // the statistics table sizes it
-  layout->addWidget(StatPanel);
+  statPanel = new QWidget;
+  statPanel->setObjectName("StatPanel");
+  statPanel->setFixedHeight(0);  // the statistics table sizes it
+  layout->addWidget(statPanel);
 
   Timer5.setInterval(kPlaybackIntervalMs);
   connectControls();
@@ -172,7 +172,7 @@ void RecorderPage::connectControls() {
   });
   connect(SpeedButton17, &QToolButton::toggled, this, [this](bool on) {
     draw->setAddMarkerMode(on);
-    if (on && ShowMarkerWindow) ShowMarkerWindow();
+    if (on && showMarkerWindow) showMarkerWindow();
   });
   connect(SpeedButton2022, &QToolButton::toggled, this, [this](bool on) {
     if (TChannelRecord* ch = draw->model.channelById(draw->model.SelectedId)) {
@@ -246,7 +246,7 @@ void RecorderPage::hookView() {
 }
 
 void RecorderPage::statusText(const QString& text) {
-  if (SetStatusText) SetStatusText(text);
+  if (setStatusText) setStatusText(text);
 }
 
 // --- Time base ---
@@ -308,7 +308,7 @@ void RecorderPage::UpdateScrollBars() {
   const int64_t maximum = draw->scrollMaximum();
   int64_t step = draw->samplesPerPixel();
   if (step == 0) step = 5;
-  PlaybackStep = step;
+  playbackStep = step;
   if (!scrollBarDetached_) {  // during synchronised playback it is the offset control
     const QSignalBlocker block(ScrollBar1);
     ScrollBar1->setRange(0, int(std::min<int64_t>(maximum, INT32_MAX)));
@@ -343,7 +343,7 @@ void RecorderPage::SpeedButton5Click() {
   }
   if (SpeedButton5->isChecked()) {
     int64_t step = draw->samplesPerPixel();
-    PlaybackStep = step > 0 ? step : 5;
+    playbackStep = step > 0 ? step : 5;
     Timer5.start();
   } else {
     Timer5.stop();
@@ -352,12 +352,12 @@ void RecorderPage::SpeedButton5Click() {
 }
 
 void RecorderPage::playbackChanged(bool playing) {
-  if (OnPlaybackChanged) OnPlaybackChanged(playing);
+  if (onPlaybackChanged) onPlaybackChanged(playing);
 }
 
 void RecorderPage::Timer5Timer() {
   if (ScrollBar1->value() < ScrollBar1->maximum())
-    ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + PlaybackStep, ScrollBar1->maximum())));
+    ScrollBar1->setValue(int(std::min<int64_t>(ScrollBar1->value() + playbackStep, ScrollBar1->maximum())));
 }
 
 void RecorderPage::stopPlayback() {
@@ -375,8 +375,8 @@ void RecorderPage::detachScrollBar(bool detached) {
 // --- Zoom history ---
 
 void RecorderPage::zoomTo(int64_t firstFrame, int32_t screenMs, int keys, int channel) {
-  if ((keys & 8) || (ZoomInWindow && ZoomInWindow())) {
-    if (OpenZoomWindow && channel >= 0) OpenZoomWindow(firstFrame, screenMs, channel);
+  if ((keys & 8) || (zoomInWindow && zoomInWindow())) {
+    if (openZoomWindow && channel >= 0) openZoomWindow(firstFrame, screenMs, channel);
     return;
   }
   zoomHistory.push(MySuperEdit1->currentText().toStdString(), draw->position());
@@ -435,7 +435,7 @@ void RecorderPage::takeHandTool() {
 }
 
 void RecorderPage::autoSize() {
-  draw->AutoSizeChannels();
+  draw->autoSizeChannels();
   UpdateScrollBars();
 }
 
@@ -459,12 +459,12 @@ void RecorderPage::showSelection() {
   statusText(q(name));
   SpeedButton8->setEnabled(function != nullptr);
   functions.handLevelButton(*levelButton_, ch->Id);
-  if (ChFuctionForm && ChFuctionForm->isVisible()) ChFuctionForm->FormShow();
+  if (chFuctionForm && chFuctionForm->isVisible()) chFuctionForm->FormShow();
   KillFunctionButton->setEnabled(SpeedButton8->isEnabled());
 }
 
 void RecorderPage::openFunctionWindow() {
-  if (ChFuctionForm) ChFuctionForm->fillForSelection();
+  if (chFuctionForm) chFuctionForm->fillForSelection();
 }
 
 void RecorderPage::KillFunctionButtonClick() {

@@ -6,8 +6,8 @@
 //
 // The main window owns the view and connects the page's hooks:
 //
-//   page->SetStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
-//   page->ShowMarkerWindow = [this] { MarkerForm->show(); };
+//   page->setStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
+//   page->showMarkerWindow = [this] { markerForm->show(); };
 #pragma once
 #include <QTimer>
 #include <QWidget>
@@ -36,14 +36,14 @@ class RecorderPage : public QWidget {
   ~RecorderPage() override;
 
   // --- What the main window connects ---
-  std::function<void(const QString& text)> SetStatusText;  // status bar panel 2
-  std::function<void()> ShowMarkerWindow;                  // add-marker mode was switched on
-  std::function<void(bool playing)> OnPlaybackChanged;     // Timer5 started or stopped
-  TChFuctionForm* ChFuctionForm = nullptr;                 // the channel function window
+  std::function<void(const QString& text)> setStatusText;  // status bar panel 2
+  std::function<void()> showMarkerWindow;                  // add-marker mode was switched on
+  std::function<void(bool playing)> onPlaybackChanged;     // Timer5 started or stopped
+  TChFuctionForm* chFuctionForm = nullptr;                 // the channel function window
   // A zoom window on a channel's stretch (a zoom rectangle with Ctrl, or
-  // any when ZoomInWindow answers true).
-  std::function<void(int64_t firstFrame, int32_t screenMs, int channel)> OpenZoomWindow;
-  std::function<bool()> ZoomInWindow;
+  // any when zoomInWindow answers true).
+  std::function<void(int64_t firstFrame, int32_t screenMs, int channel)> openZoomWindow;
+  std::function<bool()> zoomInWindow;
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw;
@@ -58,7 +58,7 @@ class RecorderPage : public QWidget {
               *SpeedButton17 = nullptr, *SpeedButton18 = nullptr, *SpeedButton2022 = nullptr, *SCMarkerBtn = nullptr,
               *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr,
               *KillFunctionButton = nullptr, *Button1 = nullptr;
-  QWidget* StatPanel = nullptr;  // the statistics table's place, under the scroll bar
+  QWidget* statPanel = nullptr;  // the statistics table's place, under the scroll bar
   QMenu* PopupMenu1 = nullptr;  // the channel menu of the info panel
   QMenu* N9 = nullptr;          // its filter levels
   QMenu* RamkaMenu = nullptr;   // a measuring frame's menu (a right click on its header)
@@ -66,7 +66,7 @@ class RecorderPage : public QWidget {
 
   // --- State ---
   ZoomHistory zoomHistory;
-  int64_t PlaybackStep = 5;  // samples per tick of Timer5
+  int64_t playbackStep = 5;  // samples per tick of Timer5
 
   // --- Handlers ---
   void MySuperEdit1Change();

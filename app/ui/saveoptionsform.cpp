@@ -50,6 +50,6 @@ SaveOptions TSaveOptionsForm::options() const {
   o.Marker = Marker->isChecked() && Marker->isEnabled();
   o.Compress = Compress->isChecked();
   o.AsTextFile = AsTextFile->isChecked();
-  o.AsTextFileEnabled = AsTextFile->isEnabled();
+  o.asTextFileEnabled = AsTextFile->isEnabled();
   return o;
 }

@@ -120,9 +120,9 @@ QWidget* SettingsPages::buildViewColours() {
   form->addRow("Фон панелей:", PanelColorButton);
   form->addRow("Надписи панелей:", PanelTextColorButton);
   form->addRow(new QLabel("<b>Увеличение</b>"));
-  ZoomWindowBox = new QCheckBox("Открывать увеличенный участок всегда в новом окне");
-  ZoomWindowBox->setObjectName("ZoomWindowBox");
-  form->addRow(ZoomWindowBox);
+  zoomWindowBox = new QCheckBox("Открывать увеличенный участок всегда в новом окне");
+  zoomWindowBox->setObjectName("ZoomWindowBox");
+  form->addRow(zoomWindowBox);
   return page;
 }
 

@@ -50,7 +50,7 @@ class SettingsPages : public QWidget {
   QButtonGroup* RadioGroup1;              // 0: offer the last file name, 1: do not
   QCheckBox* UseSystemCache;
   // A zoom rectangle opens a zoom window even without Ctrl.
-  QCheckBox* ZoomWindowBox;
+  QCheckBox* zoomWindowBox;
 
   // The save dialog offers the name used last (RadioGroup1's first item).
   bool offerPreviousFileName() const;

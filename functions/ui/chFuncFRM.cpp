@@ -115,7 +115,7 @@ void TChFuctionForm::BitBtn1Click() {
   FormShow();
   if (attached && attached->Placement() == kOnNewChannel) {
     // The new channel gets its share of the height and the selection.
-    if (AutoSizeChannels) AutoSizeChannels();
+    if (autoSizeChannels) autoSizeChannels();
     view_->model.SelectedId = view_->model.idAt(view_->model.channelCount() - 1);
     view_->redraw();
     view_->onsetselected();
@@ -127,12 +127,12 @@ void TChFuctionForm::BitBtn2Click() { close(); }
 void TChFuctionForm::showEvent(QShowEvent* event) {
   QDockWidget::showEvent(event);
   FormShow();
-  if (OnShownChanged) OnShownChanged(this, true);
+  if (onShownChanged) onShownChanged(this, true);
 }
 
 void TChFuctionForm::closeEvent(QCloseEvent* event) {
   QDockWidget::closeEvent(event);
-  if (OnShownChanged) OnShownChanged(this, false);
+  if (onShownChanged) onShownChanged(this, false);
 }
 
 // Shows the selected channel's function and its parameters.

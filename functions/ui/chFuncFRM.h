@@ -43,11 +43,11 @@ class TChFuctionForm : public QDockWidget {
   // Its selection display (it hands the level button to the function).
   std::function<void()> onsetselected;
   // Its automatic channel height layout.
-  std::function<void()> AutoSizeChannels;
+  std::function<void()> autoSizeChannels;
   // A message for the user (a parameter that is not a number).
   std::function<void(const QString& text)> ShowMessage;
   // Showing and closing the window.
-  std::function<void(QWidget* window, bool shown)> OnShownChanged;
+  std::function<void(QWidget* window, bool shown)> onShownChanged;
 
   // Fills the window for the selected channel and shows it when some
   // function is offered; false when nothing is selected or offered.

@@ -6,12 +6,12 @@ ViewFunctions::ViewFunctions(ToscDrawWindow& v) : ChannelFunctions(v.model), vie
   connect(view.pass);
   Canvas = view.functionCanvas();
   SetMetermode = [this](bool on) { view.setMetermode(on); };
-  SetMetercallback = [this](MeterCallback callback) { view.metercallback = std::move(callback); };
+  setMetercallback = [this](MeterCallback callback) { view.metercallback = std::move(callback); };
 }
 
 // The view's meter may still hold a function's callback: it goes with them.
 ViewFunctions::~ViewFunctions() {
   SetMetermode = nullptr;
-  SetMetercallback = nullptr;
+  setMetercallback = nullptr;
   Canvas = nullptr;
 }

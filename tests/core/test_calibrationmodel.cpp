@@ -70,7 +70,7 @@ TEST(CalibrationModel, ChoosingARange) {
   EXPECT_FALSE(f.model.calibratable(2));
 }
 
-TEST(CalibrationModel, ReadingLabels) {
+TEST(CalibrationModel, readingLabels) {
   Fixture f;
   for (auto& line : (*f.volts)[0]) line[17] = 14.0f;
   (*f.codes)[0][0][17] = 16;

@@ -69,7 +69,7 @@ TEST(ChannelList, LookupsByIdAndPosition) {
   EXPECT_EQ(model.filterOf(2), 20);
   model.deleteChannel(3);
   EXPECT_EQ(model.idList(), "1,2,3");
-  EXPECT_EQ(model.StoredChannelCount, 3);
+  EXPECT_EQ(model.storedChannelCount, 3);
 }
 
 TEST(ChannelList, AddChannelDefaultsAndColours) {
@@ -88,7 +88,7 @@ TEST(ChannelList, AddChannelDefaultsAndColours) {
   // Function channels take the palette entry of their position.
   EXPECT_EQ(model.channelAt(1)->Color, model.Palette[2]);
   EXPECT_EQ(model.channelAt(2)->Color, model.Palette[3]);
-  EXPECT_EQ(model.StoredChannelCount, 3);
+  EXPECT_EQ(model.storedChannelCount, 3);
 
   OscModel pickup;
   pickup.addChannel(4, "pickup", -150, 150, 2, 9, "");

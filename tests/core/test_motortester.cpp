@@ -581,7 +581,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
       results[size_t(i)].CylinderFound = i != 1;
       results[size_t(i)].CylinderMissing = i == 1;
     }
-    d.state.HavePass = true;
+    d.state.havePass = true;
     d.state.Pass.results = results;
     d.state.Texts = makeMotorTexts(results, c.cylinders);
     const MotorScene scene = d.scene();
@@ -634,7 +634,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
 TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
   DisplayModel d;
   d.setup();
-  d.state.HavePass = true;
+  d.state.havePass = true;
   d.state.Running = true;
   auto dotted = [](const MotorScene& scene) {
     std::vector<SceneLine> lines;
@@ -643,7 +643,7 @@ TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
     return lines;
   };
   EXPECT_TRUE(dotted(d.scene()).empty());  // no level moved, sync found
-  d.state.ShowLevels = true;
+  d.state.showLevels = true;
   std::vector<SceneLine> lines = dotted(d.scene());
   ASSERT_EQ(lines.size(), 3u);
   // The sync level on the clamp's scale, breakdown and attenuation on the
@@ -655,7 +655,7 @@ TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
   d.state.MtSynxVisible = false;
   EXPECT_EQ(dotted(d.scene()).size(), 2u);  // no clamp shown: no sync level
 
-  d.state.ShowLevels = false;
+  d.state.showLevels = false;
   d.state.NoSync = true;
   const MotorScene scene = d.scene();
   EXPECT_EQ(dotted(scene).size(), 2u);

@@ -179,7 +179,7 @@ TEST(ScreenSize, RollsFromOneSecond) {
     Replay replay(constant(100, 0));
     loop.startReplay(replay.source);
     loop.scope.SizeScreen();
-    EXPECT_EQ(loop.scope.RollMode(), roll) << ms;
+    EXPECT_EQ(loop.scope.rollMode(), roll) << ms;
     EXPECT_EQ(loop.scope.ScreenSamples(), int64_t(3) * ms * 100);
   }
 }

@@ -126,7 +126,7 @@ TEST_P(RecordingVersions, HeaderBecomesChannelsAndMarkers) {
   }
   EXPECT_EQ(model.freq(), 10000);
   EXPECT_EQ(model.filelen, 2500u);
-  EXPECT_EQ(model.BaseMarkers.size(), 2u);
+  EXPECT_EQ(model.baseMarkers.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVersion, RecordingVersions,
@@ -509,7 +509,7 @@ TEST(ChannelIds, AnyIdOpensAndIsKept) {
     OscModel model;
     model.readRecording(dir.file("r.osd"), kShowRecording);
     ASSERT_EQ(model.idList(), ids);
-    EXPECT_EQ(model.StoredChannelCount, int(c.ids.size())) << ids;
+    EXPECT_EQ(model.storedChannelCount, int(c.ids.size())) << ids;
     for (size_t k = 0; k < c.ids.size(); ++k) {
       const TChannelRecord& ch = *model.channelAt(int(k));
       EXPECT_EQ(ch.Color, c.colors[k]) << ids << " channel " << k;

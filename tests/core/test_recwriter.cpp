@@ -91,7 +91,7 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     OscModel back;
     back.readRecording(saved, kShowRecording);
     EXPECT_EQ(back.store.version(), c.savedVersion) << what;
-    EXPECT_EQ(back.StoredChannelCount, c.channels) << what;
+    EXPECT_EQ(back.storedChannelCount, c.channels) << what;
     EXPECT_EQ(back.filelen, 30u) << what;
     EXPECT_EQ(back.Markers.size(), c.markers ? 2u : 0u) << what;
     EXPECT_EQ(back.rawSample(29, c.channels - 1), specByte(29, c.channels - 1)) << what;

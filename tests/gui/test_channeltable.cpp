@@ -20,10 +20,10 @@ struct Hooks {
   std::optional<NameEntry> answer;
 
   void attach(ChannelTableModel& table) {
-    table.SetSaveChCfgEnabled = [this](bool on) { saveChCfg.push_back(on); };
-    table.SetRecordCommandsEnabled = [this](bool on) { record.push_back(on); };
-    table.SetChannelLabelColors = [this](const auto& colors) { labels = colors; };
-    table.ShowNamesList = [this] {
+    table.setSaveChCfgEnabled = [this](bool on) { saveChCfg.push_back(on); };
+    table.setRecordCommandsEnabled = [this](bool on) { record.push_back(on); };
+    table.setChannelLabelColors = [this](const auto& colors) { labels = colors; };
+    table.showNamesList = [this] {
       ++namesListShown;
       return answer;
     };

@@ -54,7 +54,7 @@ struct Window {
   TempDir dir;
   TForm1 form;
   ToscDrawWindow& view() { return *form.draw; }
-  TChFuctionForm& functions() { return *form.ChFuctionForm; }
+  TChFuctionForm& functions() { return *form.chFuctionForm; }
 
   // Selects a channel and opens the function window with AddFuncBtn.
   void openFor(int id) {
@@ -140,7 +140,7 @@ class TestChFuncForm : public QObject {
       QCOMPARE(ch.ColMax[size_t(x - left)], 25);
       QCOMPARE(ch.ColY[size_t(x - left)], base - int(std::nearbyint(ch.TraceHeight * 0.25)));
       QCOMPARE(picture.pixelColor(x, ch.ColY[size_t(x - left)]), toQColor(w.view().model.positionColor(0)));
-      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), toQColor(w.view().BackgroundColor));
+      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), toQColor(w.view().backgroundColor));
     }
 
     // The level button, then a drag on the channel's band: the level

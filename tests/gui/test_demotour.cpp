@@ -66,11 +66,11 @@ struct ProgramState {
     s.currentCell = {form.myGrid1->Col(), form.myGrid1->Row()};
     s.ranges = RangeTable.count;
     s.running = form.Running;
-    s.oscFromFile = form.OscPage->OSCFromFile->isChecked();
-    s.motorFromFile = form.MotorPage->MtFromFile->isChecked();
-    s.mtInv = form.MotorPage->MTInv->isChecked();
-    s.mtInv2 = form.MotorPage->MTinv2->isChecked();
-    s.scrollBar7 = form.MotorPage->ScrollBar7->value();
+    s.oscFromFile = form.oscPage->OSCFromFile->isChecked();
+    s.motorFromFile = form.motorPage->MtFromFile->isChecked();
+    s.mtInv = form.motorPage->MTInv->isChecked();
+    s.mtInv2 = form.motorPage->MTinv2->isChecked();
+    s.scrollBar7 = form.motorPage->ScrollBar7->value();
     s.functions = form.Recorder->functions.list().size();
     return s;
   }
@@ -160,7 +160,7 @@ class TestDemoTour : public QObject {
         const QString text = dialog->Label1->text();
         texts << text;
         // What the previous step's actions left on the screen.
-        if (text.startsWith("Выбираем подходящее")) check(f.Namelistfrom->isVisible(), "names list shown");
+        if (text.startsWith("Выбираем подходящее")) check(f.namelistfrom->isVisible(), "names list shown");
         if (text.startsWith("   Выбор диапазона")) check(f.myGrid1->Text(1, 2) != "", "a name in line 2");
         if (text.startsWith("Выровняем")) {
           check(f.draw->filename().ends_with("primary ign MMC Chellendger 6G72.osd"), "ignition file open");
@@ -187,15 +187,15 @@ class TestDemoTour : public QObject {
           check(tour.oscilloscopeWorker() && tour.oscilloscopeWorker()->Steps() > 0, "oscilloscope worker ran");
           check(f.draw1->model.showingLive(), "oscilloscope shows the replay");
         }
-        if (text.startsWith("Сейчас синхронизация активна")) check(f.OscPage->SynxBtn->isChecked(), "trigger on");
+        if (text.startsWith("Сейчас синхронизация активна")) check(f.oscPage->SynxBtn->isChecked(), "trigger on");
         if (text.startsWith("Включим Синхронизацию по второму"))
           check(tour.currentFile().endsWith("Capa_ok.osd") && f.Running, "second replay running");
-        if (text.startsWith("Так можно делать")) check(f.ChannelForm->isVisible(), "channel options shown");
+        if (text.startsWith("Так можно делать")) check(f.channelForm->isVisible(), "channel options shown");
         if (text.startsWith("Для работы в режиме мотортестрера")) {
           check(tour.motorWorker() && tour.motorWorker()->Steps() > 0, "motor tester worker ran");
-          check(f.MotorPage->texts().count > 0, "motor tester measured");
+          check(f.motorPage->texts().count > 0, "motor tester measured");
         }
-        if (text.startsWith("Демонстрация окончена")) check(f.MotorPage->ParadButton->isChecked(), "parade again");
+        if (text.startsWith("Демонстрация окончена")) check(f.motorPage->ParadButton->isChecked(), "parade again");
         dialog->Button1->click();
       };
     ModalAnswerer<TDEMOFORM> answerer(answers);

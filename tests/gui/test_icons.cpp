@@ -83,7 +83,7 @@ class TestIcons : public QObject {
 
   void everyToolbarCommandHasAnIconAndATooltip() {
     TForm1 form;
-    const QList<QToolButton*> recorder = commandButtons(form.Recorder), oscilloscope = commandButtons(form.OscPage);
+    const QList<QToolButton*> recorder = commandButtons(form.Recorder), oscilloscope = commandButtons(form.oscPage);
     QCOMPARE(recorder.size(), 21);
     QCOMPARE(oscilloscope.size(), 17);
     for (QToolButton* b : recorder + oscilloscope) {

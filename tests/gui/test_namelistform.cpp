@@ -69,7 +69,7 @@ QString writeCatalogue(const TempDir& dir, const std::vector<NameEntry>& entries
 
 // The editor as adding leaves it.
 void checkResetForAdd(TNameEditForm& e) {
-  QVERIFY(e.NameE->text().isEmpty());
+  QVERIFY(e.nameE->text().isEmpty());
   QVERIFY(e.CheckBox1->isChecked());
   QVERIFY(!e.RzGroupBox1->isEnabled());
   QCOMPARE(e.MinValE->text(), QString("0.00"));
@@ -84,7 +84,7 @@ void checkResetForAdd(TNameEditForm& e) {
 
 // The editor filled from the odd entry of editingShowsAndReplacesTheEntry.
 void checkFilledFromOddEntry(TNameEditForm& e) {
-  QCOMPARE(e.NameE->text(), QString("старое"));
+  QCOMPARE(e.nameE->text(), QString("старое"));
   QCOMPARE(e.MinValE->text(), QString("-1.50"));
   QCOMPARE(e.MaxValE->text(), QString("1.50"));
   QCOMPARE(e.MySuperEdit4->text(), QString("0.50"));
@@ -144,8 +144,8 @@ class TestNamelistForm : public QObject {
     QCOMPARE(list.ListBox1->count(), 0);
     QCOMPARE(readBytes(path), damaged);
 
-    list.RunEditor = [](TNameEditForm& editor) {
-      editor.NameE->setText("новое");
+    list.runEditor = [](TNameEditForm& editor) {
+      editor.nameE->setText("новое");
       return finishWithOk(editor);
     };
     list.ACSpeedButton2->click();
@@ -157,15 +157,15 @@ class TestNamelistForm : public QObject {
   void addingStartsFromTheResetEditor() {
     TempDir dir;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1)}));
-    list.RunEditor = [](TNameEditForm& e) {
+    list.runEditor = [](TNameEditForm& e) {
       checkResetForAdd(e);
       return false;  // Cancel
     };
     list.ACSpeedButton2->click();
     QCOMPARE(list.ListBox1->count(), 1);  // Cancel adds nothing
 
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("Датчик");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("Датчик");
       e.CheckBox1->setChecked(false);
       e.MinValE->setText("-1,5");
       e.MaxValE->setText("1 500.25");
@@ -192,7 +192,7 @@ class TestNamelistForm : public QObject {
 
     // The type list keeps its last choice; an empty name adds nothing.
     int typeShown = -1;
-    list.RunEditor = [&typeShown](TNameEditForm& e) {
+    list.runEditor = [&typeShown](TNameEditForm& e) {
       typeShown = e.ComboBox1->currentIndex();
       return finishWithOk(e);
     };
@@ -208,9 +208,9 @@ class TestNamelistForm : public QObject {
     odd.NameOnly = 1;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), odd}));
     list.selectIndex(1);
-    list.RunEditor = [](TNameEditForm& e) {
+    list.runEditor = [](TNameEditForm& e) {
       checkFilledFromOddEntry(e);
-      e.NameE->clear();  // accepted when editing
+      e.nameE->clear();  // accepted when editing
       e.ComboBox1->setCurrentIndex(0);
       return finishWithOk(e);
     };
@@ -223,8 +223,8 @@ class TestNamelistForm : public QObject {
   void absurdNumberKeepsTheEditorOpen() {
     TempDir dir;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {}));
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("x");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("x");
       e.MaxValE->setText("1e30");
       return finishWithOk(e);
     };
@@ -258,8 +258,8 @@ class TestNamelistForm : public QObject {
     TempDir dir;
     const QString path = writeCatalogue(dir, {});
     TNamelistfrom list(nullptr, nullptr, path);
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("Форсунка");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("Форсунка");
       e.CheckBox1->setChecked(false);
       return finishWithOk(e);
     };
@@ -293,15 +293,15 @@ class TestNamelistForm : public QObject {
     TempDir dir;
     const QString path = writeCatalogue(dir, {entry("a", 1)});
     TNamelistfrom list(nullptr, nullptr, path);
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("новое");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("новое");
       return finishWithOk(e);
     };
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QTest::mouseClick(list.ACSpeedButton2, Qt::LeftButton);
     MessageBoxAnswerer boxes({answer});
-    if (how == 0) QTest::mouseClick(list.CancelButton, Qt::LeftButton);
+    if (how == 0) QTest::mouseClick(list.cancelButton, Qt::LeftButton);
     if (how == 1) QTest::keyClick(list.ListBox1, Qt::Key_Escape);
     if (how == 2) list.close();
     QCOMPARE(boxes.texts, QStringList{"Список наименований каналов изменён. Сохранить изменения?"});
@@ -403,11 +403,11 @@ class TestNamelistForm : public QObject {
 
   void editorTypeChoiceNamesTheEntry() {
     TNameEditForm editor;
-    editor.NameE->setText("своё");
+    editor.nameE->setText("своё");
     emit editor.ComboBox1->activated(kTypeListCount - 1);
-    QCOMPARE(editor.NameE->text(), QString("своё"));
+    QCOMPARE(editor.nameE->text(), QString("своё"));
     emit editor.ComboBox1->activated(2);
-    QCOMPARE(editor.NameE->text(), editor.ComboBox1->itemText(2));
+    QCOMPARE(editor.nameE->text(), editor.ComboBox1->itemText(2));
   }
 };
 

@@ -174,7 +174,7 @@ class TestOverlays : public QObject {
   }
 
   void zoomWindowBoxes() {
-    form->Recorder->OpenZoomWindow(1000, 100, 1);
+    form->Recorder->openZoomWindow(1000, 100, 1);
     TZoomForm* w = zoomWindows(*form).value(0);
     QVERIFY(w);
     QCOMPARE(w->RlenBox->text(), QString("100"));
@@ -212,7 +212,7 @@ class TestOverlays : public QObject {
   }
 
   void theSettingOpensAWindowWithoutCtrl() {
-    form->Settings->ZoomWindowBox->setChecked(true);
+    form->Settings->zoomWindowBox->setChecked(true);
     form->Recorder->zoomTo(1000, 100, 0, 1);
     QCOMPARE(zoomWindows(*form).size(), 1);
     QCOMPARE(form->Recorder->zoomHistory.count(), size_t(0));
@@ -220,7 +220,7 @@ class TestOverlays : public QObject {
 
   void aFileGoneMeanwhileIsReportedWithItsStep() {
     QFile::remove(QString::fromStdString(dir.file("z.osd")));
-    form->Recorder->OpenZoomWindow(1000, 100, 1);
+    form->Recorder->openZoomWindow(1000, 100, 1);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith("Error in procedure TForm1.drawzoom 1"), qPrintable(messages[0]));
     QTRY_COMPARE(zoomWindows(*form).size(), 0);

@@ -50,8 +50,8 @@ struct HeadlessView {
   void fullPass() {
     if (!model.showingFile() || model.redrawSuspended()) return;
     model.computeBaseY();
-    pass.runRecording(model, geometry(), position, recordingAccess(model), model.RebuildChannel);
-    model.RebuildChannel = -1;
+    pass.runRecording(model, geometry(), position, recordingAccess(model), model.rebuildChannel);
+    model.rebuildChannel = -1;
     ++passes;
   }
 

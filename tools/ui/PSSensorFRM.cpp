@@ -95,25 +95,25 @@ TPSSensorForm::~TPSSensorForm() = default;
 // --- Markers ---
 
 bool TPSSensorForm::markersPresent() const {
-  return view_->model.hasBaseMarker(StartMarker) && view_->model.hasBaseMarker(EndMarker);
+  return view_->model.hasBaseMarker(startMarker) && view_->model.hasBaseMarker(endMarker);
 }
 
 void TPSSensorForm::createMarkers() {
   removeMarkers();
   if (!view_->model.showingFile()) return;
-  StartMarker = view_->model.addBaseMarker(false, startX_, kCycleMarkColor, "");
-  EndMarker = view_->model.addBaseMarker(false, endX_, kCycleMarkColor, "");
+  startMarker = view_->model.addBaseMarker(false, startX_, kCycleMarkColor, "");
+  endMarker = view_->model.addBaseMarker(false, endX_, kCycleMarkColor, "");
 }
 
 void TPSSensorForm::removeMarkers() {
-  for (TMarkerAInfo** m : {&StartMarker, &EndMarker}) {
+  for (TMarkerAInfo** m : {&startMarker, &endMarker}) {
     if (view_->model.hasBaseMarker(*m)) view_->model.removeBaseMarker(*m);
     *m = nullptr;
   }
 }
 
-int32_t TPSSensorForm::startX() const { return markersPresent() ? StartMarker->position : startX_; }
-int32_t TPSSensorForm::endX() const { return markersPresent() ? EndMarker->position : endX_; }
+int32_t TPSSensorForm::startX() const { return markersPresent() ? startMarker->position : startX_; }
+int32_t TPSSensorForm::endX() const { return markersPresent() ? endMarker->position : endX_; }
 
 // The view was drawn at the cycle's screen: the marks go to its ends.
 void TPSSensorForm::placeMarks() {
@@ -122,8 +122,8 @@ void TPSSensorForm::placeMarks() {
   startX_ = int32_t(xOfFrame(g, view_->position(), Cycle.cycleStart));
   endX_ = int32_t(xOfFrame(g, view_->position(), Cycle.cycleEnd));
   if (markersPresent()) {
-    StartMarker->position = startX_;
-    EndMarker->position = endX_;
+    startMarker->position = startX_;
+    endMarker->position = endX_;
   }
   PlaceMarks = false;
 }
@@ -131,8 +131,8 @@ void TPSSensorForm::placeMarks() {
 void TPSSensorForm::refresh() {
   // The view freed the level marker with the old channels and dropped its
   // base markers; none of the pointers may be followed again.
-  StartMarker = EndMarker = LevelMarker = nullptr;
-  PressureChannelId = PressureChannelPosition = -1;
+  startMarker = endMarker = levelMarker = nullptr;
+  pressureChannelId = pressureChannelPosition = -1;
   Cycle = PressureCycle{};
   startX_ = -100;
   endX_ = -20000;
@@ -155,7 +155,7 @@ void TPSSensorForm::hideEvent(QHideEvent* event) {
   startX_ = startX();
   endX_ = endX();
   removeMarkers();
-  dropChannelMarker(view_->model, LevelMarker);
+  dropChannelMarker(view_->model, levelMarker);
   view_->onDrawChannel = nullptr;
   view_->update();
   QDockWidget::hideEvent(event);
@@ -164,7 +164,7 @@ void TPSSensorForm::hideEvent(QHideEvent* event) {
 void TPSSensorForm::closeEvent(QCloseEvent* event) {
   if (!view_) return QDockWidget::closeEvent(event);
   view_->onDrawChannel = nullptr;
-  if (TChannelRecord* ch = view_->model.channelById(PressureChannelId)) {
+  if (TChannelRecord* ch = view_->model.channelById(pressureChannelId)) {
     ch->ShowGrid = 1;
     view_->redraw();
   }
@@ -172,11 +172,11 @@ void TPSSensorForm::closeEvent(QCloseEvent* event) {
 }
 
 void TPSSensorForm::BitBtn4Click() {
-  if (PressureChannelId < 0 || !view_->model.channelById(PressureChannelId)) {
+  if (pressureChannelId < 0 || !view_->model.channelById(pressureChannelId)) {
     if (!choosePressureChannel(kScreenCycleTag)) return;
   }
-  dropChannelMarker(view_->model, LevelMarker);
-  LevelMarker = view_->model.addChannelMarker(PressureChannelId, false, 0, kInitialLevel, kLevelMarkerColor, "px", 255);
+  dropChannelMarker(view_->model, levelMarker);
+  levelMarker = view_->model.addChannelMarker(pressureChannelId, false, 0, kInitialLevel, kLevelMarkerColor, "px", 255);
   view_->update();
 }
 
@@ -191,15 +191,15 @@ bool TPSSensorForm::choosePressureChannel(int tag) {
     if (m.channelAt(position)->TypeCode == kPressureSensorType) id = m.idAt(position);
   if (id < 0 && tag == kScreenCycleTag && m.channelById(m.SelectedId)) id = m.SelectedId;
   if (id < 0) return false;
-  PressureChannelId = id;
-  PressureChannelPosition = m.positionOfId(id);
+  pressureChannelId = id;
+  pressureChannelPosition = m.positionOfId(id);
   return true;
 }
 
 // The highest pressure on screen: the smallest of the per-column minimum
 // codes over the plot, as the last drawing left them.
 uint8_t TPSSensorForm::smallestCodeOnScreen() const {
-  const TChannelRecord* ch = view_->model.channelAt(PressureChannelPosition);
+  const TChannelRecord* ch = view_->model.channelAt(pressureChannelPosition);
   const DrawPass& pass = view_->pass;
   if (pass.framesDrawn() == 0) return 255;
   int32_t smallest = 255;
@@ -216,10 +216,10 @@ void TPSSensorForm::nothingFound() {
 }
 
 bool TPSSensorForm::findAndShowCycle() {
-  const uint8_t level = uint8_t(std::clamp(LevelMarker ? LevelMarker->position : kInitialLevel, 0, 255));
+  const uint8_t level = uint8_t(std::clamp(levelMarker ? levelMarker->position : kInitialLevel, 0, 255));
   Cycle.searchStart = Cycle.cycleEnd + kTdcSearchOffset;
   BitBtn2->setEnabled(false);
-  if (!findNextTdc(view_->model, PressureChannelPosition, level, Cycle)) {
+  if (!findNextTdc(view_->model, pressureChannelPosition, level, Cycle)) {
     nothingFound();
     return false;
   }
@@ -230,7 +230,7 @@ bool TPSSensorForm::findAndShowCycle() {
   view_->setScreenLengthMS(std::max(1, screen.screenLengthMS));
   view_->setPosition(screen.position);  // a new time base: a full pass
   placeMarks();
-  if (OnScreenChanged) OnScreenChanged();
+  if (onScreenChanged) onScreenChanged();
   return true;
 }
 
@@ -247,7 +247,7 @@ void TPSSensorForm::BitBtn1Click(int tag) {
       return;
     }
   }
-  if (PressureChannelPosition < 0 || !m.channelAt(PressureChannelPosition)) {
+  if (pressureChannelPosition < 0 || !m.channelAt(pressureChannelPosition)) {
     m.resumeRedraw();
     return;
   }
@@ -260,16 +260,16 @@ void TPSSensorForm::BitBtn1Click(int tag) {
     return;
   }
   if (tag == kFindTag) {
-    if (!channelMarkerAlive(m, LevelMarker)) {
-      LevelMarker = nullptr;
+    if (!channelMarkerAlive(m, levelMarker)) {
+      levelMarker = nullptr;
       BitBtn4Click();
     }
-    if (!channelMarkerAlive(m, LevelMarker) || LevelMarker->position < 0) return nothingFound();
-    view_->fitChannel(PressureChannelId, kAutoScale);
+    if (!channelMarkerAlive(m, levelMarker) || levelMarker->position < 0) return nothingFound();
+    view_->fitChannel(pressureChannelId, kAutoScale);
     Cycle.cycleEnd = uint32_t(view_->position());
     Cycle.searchStart = Cycle.cycleEnd + kTdcSearchOffset;
-    LevelMarker->position = syncLevelFor(smallestCodeOnScreen(), uint8_t(std::clamp(LevelMarker->position, 0, 255)));
-    BitBtn2->setEnabled(findNextTdc(m, PressureChannelPosition, uint8_t(LevelMarker->position), Cycle));
+    levelMarker->position = syncLevelFor(smallestCodeOnScreen(), uint8_t(std::clamp(levelMarker->position, 0, 255)));
+    BitBtn2->setEnabled(findNextTdc(m, pressureChannelPosition, uint8_t(levelMarker->position), Cycle));
   }
   if (!findAndShowCycle()) return;
   if (m.redrawSuspended()) m.resumeRedraw();
@@ -293,7 +293,7 @@ std::optional<StrokeLayout> TPSSensorForm::strokeLayout() const {
 }
 
 void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, int bandTop) {
-  if (position != PressureChannelPosition || !markersPresent()) return;
+  if (position != pressureChannelPosition || !markersPresent()) return;
   const std::optional<StrokeLayout> layout = strokeLayout();
   if (!layout) return;
   const int32_t top = position == 0 ? bandTop + 2 : bandTop;
@@ -328,7 +328,7 @@ void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, 
   if (!layout->speed.empty()) {
     canvas.setFont(arialFont(15));
     boxedText(canvas, (layout->x[2] + layout->x[3]) / 2, top + 30, QString::fromStdString(layout->speed),
-              toQColor(view_->BackgroundColor), Qt::white);
+              toQColor(view_->backgroundColor), Qt::white);
   }
   drawMarkerAngles(canvas, top, *layout);
   canvas.restore();
@@ -339,14 +339,14 @@ void TPSSensorForm::drawOverlay(QPainter& canvas, int position, int bandBottom, 
 // earlier.
 std::array<std::string, 3> TPSSensorForm::markerAngleTexts(const StrokeLayout& layout) const {
   const OscModel& m = view_->model;
-  if (m.BaseMarkers.size() < 2) return {};
+  if (m.baseMarkers.size() < 2) return {};
   const int32_t startX = layout.x[0], endX = layout.x[4];
   const double delayMs = readNumberText(MySuperEdit1->text().toStdString());
   const int64_t delayFrames = std::llround(delayMs * view_->freq() / 1000);
   const PassGeometry& g = view_->pass.geometry();
   const int64_t shift = xOfFrame(g, view_->position(), Cycle.cycleStart) -
                         xOfFrame(g, view_->position(), int64_t(Cycle.cycleStart) - delayFrames);
-  const int32_t a = m.BaseMarkers[0]->position, b = m.BaseMarkers[1]->position;
+  const int32_t a = m.baseMarkers[0]->position, b = m.baseMarkers[1]->position;
   return {crankAngleText(a, startX, endX, shift), crankAngleText(b, startX, endX, shift),
           std::to_string(crankAngle(startX + (b - a), startX, endX)) + "°"};
 }
@@ -355,14 +355,14 @@ std::array<std::string, 3> TPSSensorForm::markerAngleTexts(const StrokeLayout& l
 // small triangle before the angle between them.
 void TPSSensorForm::drawMarkerAngles(QPainter& canvas, int32_t top, const StrokeLayout& layout) {
   const OscModel& m = view_->model;
-  if (!view_->BaseMarkersVisible() || m.BaseMarkers.size() < 2) return;
+  if (!view_->BaseMarkersVisible() || m.baseMarkers.size() < 2) return;
   const std::array<std::string, 3> texts = markerAngleTexts(layout);
   canvas.setFont(arialFont(11));
   const int x = layout.x[1] + 10;
   const int line = canvas.fontMetrics().height();
   int y = top + 30;
   for (size_t k = 0; k < 2; ++k) {
-    canvas.setPen(toQColor(m.BaseMarkers[k]->color));
+    canvas.setPen(toQColor(m.baseMarkers[k]->color));
     canvas.drawText(QPoint(x, y + canvas.fontMetrics().ascent()), QString::fromStdString(texts[k]));
     y += line;
   }

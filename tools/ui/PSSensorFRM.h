@@ -37,13 +37,13 @@ class TPSSensorForm : public QDockWidget {
   QLineEdit* MySuperEdit1;  // delay, ms
   QLabel* Label1;
 
-  int PressureChannelId = -1;
-  int PressureChannelPosition = -1;
+  int pressureChannelId = -1;
+  int pressureChannelPosition = -1;
   PressureCycle Cycle;
   bool PlaceMarks = false;
-  TMarkerAInfo* StartMarker = nullptr;  // vertical markers at the cycle's ends
-  TMarkerAInfo* EndMarker = nullptr;
-  TMarkerAInfo* LevelMarker = nullptr;  // on the pressure channel: the search level
+  TMarkerAInfo* startMarker = nullptr;  // vertical markers at the cycle's ends
+  TMarkerAInfo* endMarker = nullptr;
+  TMarkerAInfo* levelMarker = nullptr;  // on the pressure channel: the search level
 
   void BitBtn1Click(int tag);
   void BitBtn4Click();
@@ -61,7 +61,7 @@ class TPSSensorForm : public QDockWidget {
 
   std::function<void(const QString& text)> ShowMessage;
   // The view's time per screen and position were changed here.
-  std::function<void()> OnScreenChanged;
+  std::function<void()> onScreenChanged;
 
  protected:
   void showEvent(QShowEvent* event) override;

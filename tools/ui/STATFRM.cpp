@@ -47,7 +47,7 @@ TForm3::TForm3(QObject* parent) : QObject(parent), rzStringGrid1(new QTableWidge
 }
 
 void TForm3::clear() {
-  Ready = false;
+  ready = false;
   rzStringGrid1->hide();
 }
 
@@ -73,21 +73,21 @@ void TForm3::setUp(ToscDrawWindow* view, QWidget* panel) {
   rzStringGrid1->resize((channels + 1) * kColumnWidth + 10, height + 2);
   place();
   rzStringGrid1->show();
-  Ready = true;
+  ready = true;
 }
 
 void TForm3::update() {
-  if (!Ready || !view_) return;
+  if (!ready || !view_) return;
   const OscModel& m = view_->model;
-  const bool markers = view_->BaseMarkersVisible() && m.BaseMarkers.size() >= 2;
-  const auto [fromX, toX] = statisticsStretch(markers, markers ? m.BaseMarkers[0]->position : 0,
-                                              markers ? m.BaseMarkers[1]->position : 0, m.xofs, m.InfoPanelWidth,
+  const bool markers = view_->BaseMarkersVisible() && m.baseMarkers.size() >= 2;
+  const auto [fromX, toX] = statisticsStretch(markers, markers ? m.baseMarkers[0]->position : 0,
+                                              markers ? m.baseMarkers[1]->position : 0, m.xofs, m.InfoPanelWidth,
                                               view_->width());
   const std::vector<ChannelExtremes> table = channelStatistics(m, view_->pass, fromX, toX);
   const int selected = m.positionOfId(m.SelectedId);
   const QColor info = QToolTip::palette().color(QPalette::ToolTipBase);
   for (int k = 1; k <= int(table.size()) && k < rzStringGrid1->columnCount(); ++k) {
-    const QColor background = k - 1 == selected ? info : PanelColor;
+    const QColor background = k - 1 == selected ? info : panelColor;
     rzStringGrid1->setItem(1, k, cell(QString::fromStdString(table[size_t(k - 1)].minText), background));
     rzStringGrid1->setItem(2, k, cell(QString::fromStdString(table[size_t(k - 1)].maxText), background));
   }

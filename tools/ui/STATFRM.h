@@ -19,10 +19,10 @@ class TForm3 : public QObject {
 
   // The grid; it lives on the panel setUp gives it.
   QTableWidget* rzStringGrid1;
-  bool Ready = false;
+  bool ready = false;
   // The data cells' colour (the settings' panel colour); the selected
   // channel's column takes the system's info background.
-  QColor PanelColor = Qt::white;
+  QColor panelColor = Qt::white;
 
   // After a recording was opened: one column per channel of the view, the
   // grid placed on `panel`.

@@ -104,7 +104,7 @@ void TSynchroplayform::refresh(ToscDrawWindow* view) {
     ComboBox1->addItem(QString::number(view->model.idAt(position)));
   ComboBox1->setCurrentIndex(0);
   view->metercallback = nullptr;
-  view->MeterReadoutShown = true;
+  view->meterReadoutShown = true;
   view->setMetermode(false);
 }
 
@@ -133,7 +133,7 @@ void TSynchroplayform::showCrossing() {
   const int64_t offset = ScrollBar1 ? ScrollBar1->value() : 0;
   if (const auto position = shownPosition(Search.PlayPos, HalfScreen, offset))
     view_->setPosition(*position);
-  else if (view_->model.RebuildChannel != -1)
+  else if (view_->model.rebuildChannel != -1)
     view_->redraw();  // a channel aligned at the start of the recording is drawn all the same
 }
 
@@ -143,9 +143,9 @@ void TSynchroplayform::SpeedButton4Click() {
   ComboBox1->setEnabled(false);
   Search.FallingCode = SpeedButton3->isChecked();
   HalfScreen = halfScreenFor(view_->ScreenLengthMS(), view_->freq(), view_->position());
-  RestartPosition = 0;
+  restartPosition = 0;
   if (!startSearch(uint32_t(view_->position()), view_->filelen(), channelChosen())) return stop();
-  if (OnPlayingChanged) OnPlayingChanged(true);
+  if (onPlayingChanged) onPlayingChanged(true);
   if (ScrollBar1) {
     const QSignalBlocker block(ScrollBar1);
     ScrollBar1->setRange(0, HalfScreen);
@@ -161,10 +161,10 @@ bool TSynchroplayform::alignedStep() {
   view_->setOverlayMode(allcenter->isChecked());
   for (int i = 0; i < ComboBox1->count() && i < view_->model.channelCount(); ++i) {
     if (!startSearch(Search.PlayPos, Search.PlayEnd, i)) return false;
-    view_->model.RebuildChannel = view_->model.idAt(i);
+    view_->model.rebuildChannel = view_->model.idAt(i);
     showCrossing();
   }
-  view_->model.RebuildChannel = -1;
+  view_->model.rebuildChannel = -1;
   return true;
 }
 
@@ -181,7 +181,7 @@ void TSynchroplayform::Timer1Timer() {
   }
   if (!found) {
     // The end of the recording: stop, or start again from its beginning.
-    if (!SpeedButton6->isChecked() || !startSearch(RestartPosition, view_->filelen(), channelChosen())) return stop();
+    if (!SpeedButton6->isChecked() || !startSearch(restartPosition, view_->filelen(), channelChosen())) return stop();
   }
   if (StepButton->isChecked()) return stop();
   Timer1.start();
@@ -189,8 +189,8 @@ void TSynchroplayform::Timer1Timer() {
 
 void TSynchroplayform::restoreView(bool keepOverlay) {
   if (!view_) return;
-  view_->model.PaintingOn = true;
-  view_->model.RebuildChannel = -1;
+  view_->model.paintingOn = true;
+  view_->model.rebuildChannel = -1;
   if (!keepOverlay && view_->OverlayMode()) view_->setOverlayMode(false);
   view_->redraw();
 }
@@ -204,12 +204,12 @@ void TSynchroplayform::stop() {
   }
   ComboBox1->setEnabled(true);
   restoreView(false);
-  if (wasPlaying && OnPlayingChanged) OnPlayingChanged(false);
+  if (wasPlaying && onPlayingChanged) onPlayingChanged(false);
 }
 
 void TSynchroplayform::SpeedButton8Click() {
   stop();
-  if (OnClose) OnClose();
+  if (onClose) onClose();
 }
 
 // --- The level picked on the trace ---
@@ -222,7 +222,7 @@ void TSynchroplayform::SpeedButton7Click() {
                                     MeterCallback(mode, channel, level, value);
                                   })
                             : nullptr;
-  view_->MeterReadoutShown = !on;
+  view_->meterReadoutShown = !on;
   view_->setMetermode(on);
 }
 
@@ -230,7 +230,7 @@ void TSynchroplayform::MeterCallback(uint8_t mode, int32_t channel, uint8_t leve
   if (mode == 0) {
     SpeedButton7->setChecked(false);
     view_->metercallback = nullptr;
-    view_->MeterReadoutShown = true;
+    view_->meterReadoutShown = true;
     view_->setMetermode(false);
     return;
   }
@@ -249,7 +249,7 @@ void TSynchroplayform::drCenterClick() {
 
 void TSynchroplayform::allcenterClick() {
   if (view_) view_->setOverlayMode(allcenter->isChecked());
-  if (FitChannels) FitChannels();
+  if (fitChannels) fitChannels();
 }
 
 // --- Speed ---

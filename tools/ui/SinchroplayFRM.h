@@ -44,16 +44,16 @@ class TSynchroplayform : public QFrame {
 
   SynchroSearch Search;
   int32_t HalfScreen = 0;
-  uint32_t RestartPosition = 0;
+  uint32_t restartPosition = 0;
 
   // The main window's: the offset bar during playback, and what it does on
   // start and stop (detaching the bar's handler, recomputing its range), on
   // closing (releasing its SpeedButton7) and for allcenter (fitting the
   // channel heights).
   QScrollBar* ScrollBar1 = nullptr;
-  std::function<void(bool playing)> OnPlayingChanged;
-  std::function<void()> OnClose;
-  std::function<void()> FitChannels;
+  std::function<void(bool playing)> onPlayingChanged;
+  std::function<void()> onClose;
+  std::function<void()> fitChannels;
 
   // After a recording was opened into `view`.
   void refresh(ToscDrawWindow* view);

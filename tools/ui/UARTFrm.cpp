@@ -58,7 +58,7 @@ TUARTFOrm::TUARTFOrm(ToscDrawWindow* view, QWidget* parent) : QWidget(parent, Qt
   setObjectName("UARTFOrm");
   setWindowTitle("Декодер последовательного канала");
   ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
-  ChooseExportFile = [this] {
+  chooseExportFile = [this] {
     return QFileDialog::getSaveFileName(this, "Экспорт байтов", QString(), "Текстовые файлы (*.txt);;Все файлы (*)");
   };
   buildControls();
@@ -190,13 +190,13 @@ void TUARTFOrm::fillChannelBoxes() {
 // The markers' levels are kept, so that a line chosen again starts where
 // the user left its marker.
 void TUARTFOrm::copyMarkerLevels() {
-  for (auto [marker, level] : {std::pair{TxDMarker, &TxDLevel}, std::pair{RxDMarker, &RxDLevel}})
+  for (auto [marker, level] : {std::pair{txdMarker, &txdLevel}, std::pair{rxdMarker, &rxdLevel}})
     if (channelMarkerAlive(view_->model, marker)) *level = uint8_t(std::clamp(marker->position, 0, 255));
 }
 
 void TUARTFOrm::forgetMarkers(bool removeFromView) {
   copyMarkerLevels();
-  for (TMarkerAInfo** marker : {&TxDMarker, &RxDMarker}) {
+  for (TMarkerAInfo** marker : {&txdMarker, &rxdMarker}) {
     if (removeFromView)
       dropChannelMarker(view_->model, *marker);
     else
@@ -206,7 +206,7 @@ void TUARTFOrm::forgetMarkers(bool removeFromView) {
 
 void TUARTFOrm::refresh() {
   // The view freed the markers with the old recording's channels.
-  TxDMarker = RxDMarker = nullptr;
+  txdMarker = rxdMarker = nullptr;
   fillChannelBoxes();
   rows_.clear();
   fillGrid();
@@ -215,7 +215,7 @@ void TUARTFOrm::refresh() {
 void TUARTFOrm::showEvent(QShowEvent* event) {
   if (view_) {
     forgetMarkers(true);
-    TxDLevel = RxDLevel = kInitialLevel;
+    txdLevel = rxdLevel = kInitialLevel;
     fillChannelBoxes();
     if (!markerMoved_) markerMoved_ = view_->onHmarkerMoved.connect([this] { copyMarkerLevels(); });
     view_->update();
@@ -235,8 +235,8 @@ void TUARTFOrm::closeEvent(QCloseEvent* event) {
 }
 
 void TUARTFOrm::chooseLine(int line) {
-  TMarkerAInfo*& marker = line == 0 ? TxDMarker : RxDMarker;
-  uint8_t& level = line == 0 ? TxDLevel : RxDLevel;
+  TMarkerAInfo*& marker = line == 0 ? txdMarker : rxdMarker;
+  uint8_t& level = line == 0 ? txdLevel : rxdLevel;
   if (channelMarkerAlive(view_->model, marker)) level = uint8_t(std::clamp(marker->position, 0, 255));
   dropChannelMarker(view_->model, marker);
   const int position = lineChannel(line);
@@ -256,9 +256,9 @@ int TUARTFOrm::lineChannel(int line) const {
 }
 
 uint8_t TUARTFOrm::lineLevel(int line) const {
-  const TMarkerAInfo* marker = line == 0 ? TxDMarker : RxDMarker;
+  const TMarkerAInfo* marker = line == 0 ? txdMarker : rxdMarker;
   if (channelMarkerAlive(view_->model, marker)) return uint8_t(std::clamp(marker->position, 0, 255));
-  return line == 0 ? TxDLevel : RxDLevel;
+  return line == 0 ? txdLevel : rxdLevel;
 }
 
 // The frames decoded: from the recording's start or base marker A to its
@@ -268,8 +268,8 @@ bool TUARTFOrm::span(uint32_t& from, uint32_t& to) const {
   const OscModel& m = view_->model;
   if (!m.showingFile() || m.filelen == 0) return false;
   auto markerFrame = [&](size_t k) {
-    return k < m.BaseMarkers.size()
-               ? uint32_t(std::max<int64_t>(0, view_->pass.frameAtColumn(m.BaseMarkers[k]->position)))
+    return k < m.baseMarkers.size()
+               ? uint32_t(std::max<int64_t>(0, view_->pass.frameAtColumn(m.baseMarkers[k]->position)))
                : 0u;
   };
   from = RadioGroup1Item1->isChecked() ? markerFrame(0) : 0;
@@ -356,20 +356,20 @@ void TUARTFOrm::fillGrid() {
 void TUARTFOrm::Button2Click() {
   const int r = myGrid1->currentRow();
   OscModel& m = view_->model;
-  if (r < 0 || r >= int(rows_.size()) || rows_[size_t(r)].kind != UartRow::Frame || m.BaseMarkers.size() < 2) return;
+  if (r < 0 || r >= int(rows_.size()) || rows_[size_t(r)].kind != UartRow::Frame || m.baseMarkers.size() < 2) return;
   const UartFrame& frame = rows_[size_t(r)].frame;
   // The frame is brought onto the screen first when it lies elsewhere.
   const int64_t screen = view_->samplesPerScreen();
   if (int64_t(frame.start) < view_->position() || int64_t(frame.end) >= view_->position() + screen)
     view_->setPosition(positionForMarker(frame.start, screen));
   const PassGeometry& g = view_->pass.geometry();
-  m.BaseMarkers[0]->position = int32_t(xOfFrame(g, view_->position(), frame.start));
-  m.BaseMarkers[1]->position = int32_t(xOfFrame(g, view_->position(), frame.end));
+  m.baseMarkers[0]->position = int32_t(xOfFrame(g, view_->position(), frame.start));
+  m.baseMarkers[1]->position = int32_t(xOfFrame(g, view_->position(), frame.end));
   view_->update();
 }
 
 void TUARTFOrm::Button3Click() {
-  const QString path = ChooseExportFile();
+  const QString path = chooseExportFile();
   if (path.isEmpty()) return;
   const std::optional<double> threshold = parseNumberText(Edit1->text().toStdString());
   if (!threshold) return ShowMessage("Некорректно введено время");

@@ -50,10 +50,10 @@ class TUARTFOrm : public QWidget {
   QTabWidget* AdvPageControl1;
 
   // The levels (raw codes) of the two lines, kept while no marker shows them.
-  uint8_t TxDLevel = 50;
-  uint8_t RxDLevel = 50;
-  TMarkerAInfo* TxDMarker = nullptr;
-  TMarkerAInfo* RxDMarker = nullptr;
+  uint8_t txdLevel = 50;
+  uint8_t rxdLevel = 50;
+  TMarkerAInfo* txdMarker = nullptr;
+  TMarkerAInfo* rxdMarker = nullptr;
 
   // A new recording in the view: the markers went with its channels.
   void refresh();
@@ -69,7 +69,7 @@ class TUARTFOrm : public QWidget {
 
   // Messages and the export file's name; tests replace them.
   std::function<void(const QString& text)> ShowMessage;
-  std::function<QString()> ChooseExportFile;
+  std::function<QString()> chooseExportFile;
 
  protected:
   void showEvent(QShowEvent* event) override;

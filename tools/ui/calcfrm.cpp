@@ -99,9 +99,9 @@ void Tcalcform::Timer1Timer() {
   Timer1.stop();
   MathParser1.ParseString = Edit1->text().toStdString();
   if (MathParser1.parse()) {
-    const std::string text = MathParser1.ResultIsString
-                                 ? MathParser1.ParseText
-                                 : formatFloat(Edit2->text().toStdString(), double(MathParser1.ParseValue));
+    const std::string text = MathParser1.resultIsString
+                                 ? MathParser1.parseText
+                                 : formatFloat(Edit2->text().toStdString(), double(MathParser1.parseValue));
     Label3->setText(QString::fromStdString(text));
   }
   Timer1.start();

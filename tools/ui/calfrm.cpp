@@ -148,10 +148,10 @@ void TCalibrateForm::buildControls() {
   CheckBox1->setObjectName("CheckBox1");
   CheckBox2 = new QCheckBox("Не переходить к ошибке");
   CheckBox2->setObjectName("CheckBox2");
-  SimReference = new QCheckBox("Подавать эталон строки с имитатора");
-  SimReference->setObjectName("SimReferenceBox");
-  SimReference->setToolTip("Имитатор прибора подаёт на все входы напряжение эталона текущей строки");
-  SimReference->setVisible(false);
+  simReference = new QCheckBox("Подавать эталон строки с имитатора");
+  simReference->setObjectName("SimReferenceBox");
+  simReference->setToolTip("Имитатор прибора подаёт на все входы напряжение эталона текущей строки");
+  simReference->setVisible(false);
   ErrorLabel = new QLabel("Ошибка: нужны две точки с разными показаниями");
   ErrorLabel->setObjectName("ErrorLabel");
   ErrorLabel->setStyleSheet("color: #e03030; font-weight: bold");
@@ -167,31 +167,31 @@ void TCalibrateForm::buildControls() {
   connect(Button4, &QPushButton::clicked, this, &TCalibrateForm::Button4Click);
   connect(AllEqual, &QCheckBox::toggled, this, [this] { updateCurve(); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { showReadings(); });
-  connect(SimReference, &QCheckBox::toggled, this, [this] { gridClick(); });
+  connect(simReference, &QCheckBox::toggled, this, [this] { gridClick(); });
 
   auto* readings = new QGridLayout;
   readings->addWidget(new QLabel("Канал"), 0, 0);
   readings->addWidget(new QLabel("Показание"), 0, 1);
   readings->addWidget(new QLabel("По таблице"), 0, 2);
   for (int i = 0; i < kInputLines; ++i) {
-    ReadingLabels[size_t(i)] = new QLabel("..");
-    ReadingLabels[size_t(i)]->setObjectName(QString("Label%1").arg(11 + i));
-    TableLabels[size_t(i)] = new QLabel("..");
-    TableLabels[size_t(i)]->setObjectName(QString("Label%1").arg(2 + i));
-    for (QLabel* label : {ReadingLabels[size_t(i)], TableLabels[size_t(i)]}) {
+    readingLabels[size_t(i)] = new QLabel("..");
+    readingLabels[size_t(i)]->setObjectName(QString("Label%1").arg(11 + i));
+    tableLabels[size_t(i)] = new QLabel("..");
+    tableLabels[size_t(i)]->setObjectName(QString("Label%1").arg(2 + i));
+    for (QLabel* label : {readingLabels[size_t(i)], tableLabels[size_t(i)]}) {
       label->setMinimumWidth(70);
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     readings->addWidget(new QLabel(QString::number(i + 1)), i + 1, 0);
-    readings->addWidget(ReadingLabels[size_t(i)], i + 1, 1);
-    readings->addWidget(TableLabels[size_t(i)], i + 1, 2);
+    readings->addWidget(readingLabels[size_t(i)], i + 1, 1);
+    readings->addWidget(tableLabels[size_t(i)], i + 1, 2);
   }
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("Диапазон:"));
   top->addWidget(ComboBox1);
   top->addStretch(1);
-  top->addWidget(SimReference);
+  top->addWidget(simReference);
   top->addWidget(CheckBox1);
   auto* gridColumn = new QVBoxLayout;
   gridColumn->addLayout(top);
@@ -284,8 +284,8 @@ void TCalibrateForm::Timer1Timer() {
 void TCalibrateForm::showReadings() {
   const bool codes = CheckBox1->isChecked();
   for (int i = 0; i < kInputLines; ++i) {
-    ReadingLabels[size_t(i)]->setText(q(model_.nominalText(i, codes)));
-    TableLabels[size_t(i)]->setText(q(model_.tableText(i, codes)));
+    readingLabels[size_t(i)]->setText(q(model_.nominalText(i, codes)));
+    tableLabels[size_t(i)]->setText(q(model_.tableText(i, codes)));
   }
 }
 
@@ -320,7 +320,7 @@ void TCalibrateForm::buildTables(bool moveToError) {
 void TCalibrateForm::Button1Click() {
   TmyGrid* grid = currentGrid();
   const int col = grid->Col(), row = grid->Row();
-  const std::string problem = model_.exportGrids(ExportFolder ? ExportFolder() : std::string());
+  const std::string problem = model_.exportGrids(exportFolder ? exportFolder() : std::string());
   ComboBox1Change();  // the export went through every range
   grid->SetCurrentCell(col, row);
   if (!problem.empty() && ShowMessage) ShowMessage(q(problem));
@@ -328,13 +328,13 @@ void TCalibrateForm::Button1Click() {
 
 void TCalibrateForm::setReferenceSource(std::function<void(double volts)> apply) {
   applyReference_ = std::move(apply);
-  SimReference->setVisible(bool(applyReference_));
-  if (!applyReference_) SimReference->setChecked(false);
+  simReference->setVisible(bool(applyReference_));
+  if (!applyReference_) simReference->setChecked(false);
 }
 
 void TCalibrateForm::gridClick() {
   TmyGrid* grid = currentGrid();
-  if (applyReference_ && SimReference->isChecked() && grid->Row() >= 1) {
+  if (applyReference_ && simReference->isChecked() && grid->Row() >= 1) {
     const std::optional<double> volts = parseNumberText(grid->Cells().Text(0, grid->Row()));
     if (volts) applyReference_(*volts);
   }

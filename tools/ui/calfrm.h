@@ -7,7 +7,7 @@
 // The main window creates it once and shows it modally (N6) while an
 // instrument is connected:
 //
-//   auto* form = new TCalibrateForm(DeviceCheck, this);
+//   auto* form = new TCalibrateForm(deviceCheck, this);
 //   form->ProcessMessages = [] { QApplication::processEvents(); };
 //   form->ShowMessage = [this](const QString& text) { message(text); };
 //   form->exec();
@@ -64,11 +64,11 @@ class TCalibrateForm : public QDialog {
   std::function<void()> ProcessMessages;
   // The folder the exports go to (the main window gives the program's
   // calibration folder).
-  std::function<std::string()> ExportFolder;
+  std::function<std::string()> exportFolder;
   // A message box (an export that failed); the main window connects it.
   std::function<void(const QString& text)> ShowMessage;
   // An instrument that can put a voltage on its inputs itself (the
-  // simulated one): with SimReference ticked, the current row's reference
+  // simulated one): with simReference ticked, the current row's reference
   // is applied whenever the row changes. None: the box is hidden.
   void setReferenceSource(std::function<void(double volts)> apply);
 
@@ -77,12 +77,12 @@ class TCalibrateForm : public QDialog {
   TmyGrid *myGrid1, *myGrid2, *myGrid0, *myGrid3;
   QPushButton *Button1, *Button2, *Button3, *Button4, *AddLine;
   QCheckBox *AllEqual, *CheckBox1, *CheckBox2;
-  QCheckBox* SimReference;  // the current row's reference from the instrument
+  QCheckBox* simReference;  // the current row's reference from the instrument
   QLabel* ErrorLabel;
   CalibrationCurveBox* PaintBox1;
   QTimer Timer1;
-  std::array<QLabel*, kInputLines> ReadingLabels{};  // Label11..Label18: nominal
-  std::array<QLabel*, kInputLines> TableLabels{};    // Label2..Label9: from the tables
+  std::array<QLabel*, kInputLines> readingLabels{};  // Label11..Label18: nominal
+  std::array<QLabel*, kInputLines> tableLabels{};    // Label2..Label9: from the tables
 
   // --- Handlers ---
   // Fills the selector from the range table (the instrument may have

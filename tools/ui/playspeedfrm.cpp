@@ -42,9 +42,9 @@ void Tplayspeedform::press(bool quicker) {
 }
 
 void Tplayspeedform::faster() {
-  if (PlaybackStep && SamplesPerPixel) *PlaybackStep = fasterPlaybackStep(*PlaybackStep, SamplesPerPixel());
+  if (playbackStep && SamplesPerPixel) *playbackStep = fasterPlaybackStep(*playbackStep, SamplesPerPixel());
 }
 
 void Tplayspeedform::slower() {
-  if (PlaybackStep && SamplesPerPixel) *PlaybackStep = slowerPlaybackStep(*PlaybackStep, SamplesPerPixel());
+  if (playbackStep && SamplesPerPixel) *playbackStep = slowerPlaybackStep(*playbackStep, SamplesPerPixel());
 }

@@ -20,7 +20,7 @@ class Tplayspeedform : public QWidget {
 
   // The main window's playback step (frames per tick) and the recorder
   // view's samples per pixel.
-  int64_t* PlaybackStep = nullptr;
+  int64_t* playbackStep = nullptr;
   std::function<int64_t()> SamplesPerPixel;
 
   void faster();

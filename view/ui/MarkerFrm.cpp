@@ -75,7 +75,7 @@ void TMarkerForm::addMarker(TMarkerInfo& marker) {
   myGrid1->SetRowCount(row + 1);
   // A new marker takes its colour from the colour box, one step further
   // for every row, so neighbouring markers differ.
-  marker.color = options_->colorOfItem(row + 2, view_->BackgroundColor);
+  marker.color = options_->colorOfItem(row + 2, view_->backgroundColor);
   fillRow(row);
   options_->pointAt(&marker);
   view_->update();
@@ -106,7 +106,7 @@ void TMarkerForm::myGrid1Click() {
 
 void TMarkerForm::myGrid1DblClick() {
   if (!markerAt(myGrid1->Row()) || options_->isVisible()) return;
-  if (ShowOptions) ShowOptions();
+  if (showOptions) showOptions();
 }
 
 void TMarkerForm::deleteCurrent() {
@@ -128,10 +128,10 @@ std::optional<std::pair<uint32_t, uint32_t>> TMarkerForm::selectedRange() const 
 
 void TMarkerForm::showEvent(QShowEvent* event) {
   QDockWidget::showEvent(event);
-  if (OnShownChanged) OnShownChanged(this, true);
+  if (onShownChanged) onShownChanged(this, true);
 }
 
 void TMarkerForm::closeEvent(QCloseEvent* event) {
   QDockWidget::closeEvent(event);
-  if (OnShownChanged) OnShownChanged(this, false);
+  if (onShownChanged) onShownChanged(this, false);
 }

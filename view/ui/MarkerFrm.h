@@ -40,9 +40,9 @@ class TMarkerForm : public QDockWidget {
   std::optional<std::pair<uint32_t, uint32_t>> selectedRange() const;
 
   // Showing and closing register the window with the main window.
-  std::function<void(QWidget* window, bool shown)> OnShownChanged;
+  std::function<void(QWidget* window, bool shown)> onShownChanged;
   // Opens the options window as a dialog (the main window decides how).
-  std::function<void()> ShowOptions;
+  std::function<void()> showOptions;
 
  protected:
   void showEvent(QShowEvent* event) override;

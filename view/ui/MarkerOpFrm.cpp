@@ -102,5 +102,5 @@ void TMarkerOptionForm::BitBtn1Click() {
   if (!text.isEmpty())
     for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
   marker_->text = toCommaText(lines);
-  if (OnApplied) OnApplied();
+  if (onApplied) onApplied();
 }

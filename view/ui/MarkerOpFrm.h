@@ -32,7 +32,7 @@ class TMarkerOptionForm : public QDockWidget {
   void BitBtn1Click();
 
   // After an apply: the view redraws and the list repaints.
-  std::function<void()> OnApplied;
+  std::function<void()> onApplied;
 
  private:
   TMarkerInfo* marker_ = nullptr;

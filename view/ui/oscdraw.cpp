@@ -169,7 +169,7 @@ FrameChunkSource ToscDrawWindow::liveFramesFrom(int64_t frame, int64_t endFrame)
 }
 
 void ToscDrawWindow::showLiveFrames(const uint8_t* first, int64_t frames, double shiftFrames) {
-  RollMode = false;
+  rollMode = false;
   liveShiftFrames_ = shiftFrames;
   model.setLiveFrames(first, 0, frames);
   redraw();
@@ -181,7 +181,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
   g.plotWidth = plotWidth();
   g.screenLengthMS = model.ScreenLengthMS;
   g.rate = model.freq();
-  if (model.showingLive() && !RollMode) g.phase = g.phaseOfShift(liveShiftFrames_);
+  if (model.showingLive() && !rollMode) g.phase = g.phaseOfShift(liveShiftFrames_);
   return g;
 }
 
@@ -190,7 +190,7 @@ PassGeometry ToscDrawWindow::currentGeometry() const {
 void ToscDrawWindow::resizeImages() {
   const QSize size = this->size().expandedTo(QSize(1, 1));
   traceImage_ = QImage(size, QImage::Format_RGB32);
-  traceImage_.fill(toQColor(BackgroundColor));
+  traceImage_.fill(toQColor(backgroundColor));
   imageSize_ = size;
   haveImages_ = true;
 }
@@ -210,9 +210,9 @@ void ToscDrawWindow::applyScaleWithWindow() {
 }
 
 void ToscDrawWindow::setRollRing(const uint8_t* ring, int64_t ringBytes) {
-  if (ring == model.LiveBuffer && ringBytes == RollRingBytes && model.LiveRingFrames > 0) return;
-  RollRingBytes = ringBytes;
-  model.setLiveFrames(ring, 0, 0, ringBytes / std::max(1, model.StoredChannelCount));
+  if (ring == model.LiveBuffer && ringBytes == rollRingBytes && model.liveRingFrames > 0) return;
+  rollRingBytes = ringBytes;
+  model.setLiveFrames(ring, 0, 0, ringBytes / std::max(1, model.storedChannelCount));
 }
 
 void ToscDrawWindow::rollReset() {
@@ -224,23 +224,23 @@ void ToscDrawWindow::rollReset() {
 // Frames of the strip are counted from the start of the roll; frame f lies
 // at ring frame f mod (frames in the ring).
 void ToscDrawWindow::rollFullPass() {
-  const int n = std::max(1, model.StoredChannelCount);
-  const int64_t ringFrames = RollRingBytes / n;
+  const int n = std::max(1, model.storedChannelCount);
+  const int64_t ringFrames = rollRingBytes / n;
   const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
   const int64_t oldest = rollFramesEnd_ - inRing;
   model.setLiveFrames(model.LiveBuffer, oldest, inRing, ringFrames);
-  pass.run(model, currentGeometry(), oldest, liveFramesFrom(oldest, rollFramesEnd_), model.RebuildChannel);
+  pass.run(model, currentGeometry(), oldest, liveFramesFrom(oldest, rollFramesEnd_), model.rebuildChannel);
   rollDrawn_ = true;
 }
 
 void ToscDrawWindow::rollRedraw() {
   if (RollStart == 0 && RollEnd == 0) return;
-  if (model.redrawSuspended() || !model.LiveBuffer || RollRingBytes <= 0) return;
-  const int n = std::max(1, model.StoredChannelCount);
-  const int64_t ringFrames = RollRingBytes / n;
+  if (model.redrawSuspended() || !model.LiveBuffer || rollRingBytes <= 0) return;
+  const int n = std::max(1, model.storedChannelCount);
+  const int64_t ringFrames = rollRingBytes / n;
   if (ringFrames <= 0) return;
   // Frames that arrived since the last drawing (the ring may have wrapped).
-  const int64_t arrived = ((RollEnd - rollLastEnd_) % RollRingBytes + RollRingBytes) % RollRingBytes / n;
+  const int64_t arrived = ((RollEnd - rollLastEnd_) % rollRingBytes + rollRingBytes) % rollRingBytes / n;
   // The count restarts a whole number of rings back long before it leaves
   // the crossing search's 32-bit frames; the ring positions stay the same.
   constexpr int64_t kRebaseAt = int64_t(1) << 30;
@@ -269,7 +269,7 @@ void ToscDrawWindow::rollRedraw() {
   if (shift == 0 && !RollWrapped && drawnTo >= newEnd) return;
   const int64_t inRing = RollWrapped ? ringFrames : RollEnd / n;
   model.setLiveFrames(model.LiveBuffer, newEnd - inRing, inRing, ringFrames);
-  traceImage_.fill(toQColor(BackgroundColor));
+  traceImage_.fill(toQColor(backgroundColor));
   model.computeBaseY();
   pass.continueFrom(model, newStart, liveFramesFrom(drawnTo, newEnd));
   afterPass();
@@ -279,7 +279,7 @@ void ToscDrawWindow::rollRedraw() {
 void ToscDrawWindow::fullPass() {
   if ((!model.showingFile() && !model.showingLive()) || model.redrawSuspended()) return;
   passJob_.cancel();  // a newer request
-  model.ReadoutColumn = -1;
+  model.readoutColumn = -1;
   applyScaleWithWindow();
   if (!haveImages_ || imageSize_ != size()) resizeImages();
   model.computeBaseY();
@@ -287,21 +287,21 @@ void ToscDrawWindow::fullPass() {
   g.rate = passRate();
   if (model.showingFile() && startPassJob(g)) {
     referenceHeight_ = height();
-    model.RebuildChannel = -1;
+    model.rebuildChannel = -1;
     update();
     return;
   }
-  traceImage_.fill(toQColor(BackgroundColor));
+  traceImage_.fill(toQColor(backgroundColor));
   const SampleStore::Cursor cursor = model.store.cursor();
   if (model.showingFile())
-    pass.runRecording(model, g, position_, recordingAccess(model), model.RebuildChannel);
-  else if (RollMode)
+    pass.runRecording(model, g, position_, recordingAccess(model), model.rebuildChannel);
+  else if (rollMode)
     rollFullPass();
   else
-    pass.run(model, g, 0, liveFramesFrom(0, model.LiveCount), model.RebuildChannel);
+    pass.run(model, g, 0, liveFramesFrom(0, model.liveCount), model.rebuildChannel);
   model.store.setCursor(cursor);
   referenceHeight_ = height();
-  model.RebuildChannel = -1;
+  model.rebuildChannel = -1;
   spanChanged_ = false;
   afterPass();
   onUpdateAxis();
@@ -312,8 +312,8 @@ void ToscDrawWindow::fullPass() {
 // summary spares them.
 bool ToscDrawWindow::readsLong(const PassGeometry& geometry, int64_t frames) {
   if (!PassJob::serves(model) || pass.canSummarise(model, geometry, recordingAccess(model))) return false;
-  const int64_t slow = SlowPassBytes >= 0 ? SlowPassBytes : PassJob::slowBytes(model);
-  return frames * model.StoredChannelCount >= slow;
+  const int64_t slow = slowPassBytes >= 0 ? slowPassBytes : PassJob::slowBytes(model);
+  return frames * model.storedChannelCount >= slow;
 }
 
 bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
@@ -321,7 +321,7 @@ bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
 }
 
 bool ToscDrawWindow::startPassJob(const PassGeometry& geometry) {
-  if (model.RebuildChannel != -1 || !expectedSlow(geometry)) return false;
+  if (model.rebuildChannel != -1 || !expectedSlow(geometry)) return false;
   passJob_.start(model, geometry, position_, [this] {
     QMetaObject::invokeMethod(this, [this] { adoptPassJob(); }, Qt::QueuedConnection);
   });
@@ -332,7 +332,7 @@ bool ToscDrawWindow::startPassJob(const PassGeometry& geometry) {
 void ToscDrawWindow::adoptPassJob() {
   std::unique_ptr<DrawPass> computed = passJob_.take();
   if (!computed) return;
-  traceImage_.fill(toQColor(BackgroundColor));
+  traceImage_.fill(toQColor(backgroundColor));
   model.computeBaseY();
   pass.adoptColumns(model, *computed, recordingAccess(model));
   spanChanged_ = false;
@@ -352,7 +352,7 @@ void ToscDrawWindow::afterPass() {
 // Scrolling by less than a screen, either way, keeps the columns whose
 // frames stay the same and walks only the others.
 bool ToscDrawWindow::scrollPass() {
-  if (!model.showingFile() || model.redrawSuspended() || spanChanged_ || model.RebuildChannel != -1 ||
+  if (!model.showingFile() || model.redrawSuspended() || spanChanged_ || model.rebuildChannel != -1 ||
       !haveImages_ || imageSize_ != size())
     return false;
   PassGeometry g = currentGeometry();
@@ -366,10 +366,10 @@ bool ToscDrawWindow::scrollPass() {
   if (readsLong(g, std::abs(position_ - pass.screenStartFrame()) + 2 * framesPerColumn)) return false;
   if (pass.shiftFor(position_) == 0) return true;
   const SampleStore::Cursor cursor = model.store.cursor();
-  traceImage_.fill(toQColor(BackgroundColor));
+  traceImage_.fill(toQColor(backgroundColor));
   pass.scrollTo(model, position_, recordingAccess(model));
   model.store.setCursor(cursor);
-  model.ReadoutColumn = -1;
+  model.readoutColumn = -1;
   afterPass();
   update();
   return true;
@@ -378,7 +378,7 @@ bool ToscDrawWindow::scrollPass() {
 void ToscDrawWindow::redraw() { model.redraw(); }
 
 void ToscDrawWindow::redrawChannel() {
-  model.RebuildChannel = model.SelectedId;
+  model.rebuildChannel = model.SelectedId;
   model.redraw();
 }
 
@@ -396,7 +396,7 @@ void ToscDrawWindow::selectPreviousChannel() {
   const int at = model.positionOfId(model.SelectedId);
   int previous = at > 0 ? at - 1 : (count >= 2 ? 1 : 0);
   model.SelectedId = model.idAt(previous);
-  model.RebuildChannel = model.SelectedId;
+  model.rebuildChannel = model.SelectedId;
   model.redraw();
 }
 
@@ -412,7 +412,7 @@ void ToscDrawWindow::setOverlayMode(bool on) {
   model.redraw();
 }
 
-void ToscDrawWindow::AutoSizeChannels() {
+void ToscDrawWindow::autoSizeChannels() {
   int shown = 0;
   for (const auto& line : model.Channels) {
     const TChannelRecord& ch = *line.rec;
@@ -468,12 +468,12 @@ void ToscDrawWindow::setBaseMarkersVisible(bool on) {
 
 void ToscDrawWindow::setM1color(TColor color) {
   model.m1color = color;
-  if (model.showingFile() && !model.BaseMarkers.empty()) model.BaseMarkers[0]->color = color;
+  if (model.showingFile() && !model.baseMarkers.empty()) model.baseMarkers[0]->color = color;
 }
 
 void ToscDrawWindow::setM2color(TColor color) {
   model.m2color = color;
-  if (model.showingFile() && model.BaseMarkers.size() > 1) model.BaseMarkers[1]->color = color;
+  if (model.showingFile() && model.baseMarkers.size() > 1) model.baseMarkers[1]->color = color;
 }
 
 // --- Loading ---
@@ -485,7 +485,7 @@ void ToscDrawWindow::readRecording(const std::string& path, int mode, int64_t st
   summaryTask_.stop();
   summaryTimer_.stop();
   pass.forget();
-  model.ReadoutColumn = -1;
+  model.readoutColumn = -1;
   position_ = 0;
   model.readRecording(path, mode, startPosition);
   if (mode == kShowRecording && int64_t(model.filelen) >= kSummaryFromFrames) {
@@ -534,10 +534,10 @@ void ToscDrawWindow::resizeEvent(QResizeEvent*) {
 }
 
 void ToscDrawWindow::paintEvent(QPaintEvent*) {
-  if (!model.PaintingOn) return;
+  if (!model.paintingOn) return;
   QPainter painter(this);
   if (!haveImages_) {
-    painter.fillRect(rect(), toQColor(BackgroundColor));
+    painter.fillRect(rect(), toQColor(backgroundColor));
     drawDecorations(painter);
     return;
   }
@@ -548,7 +548,7 @@ QImage ToscDrawWindow::picture() {
   QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   QPainter painter(&image);
   if (!haveImages_) {
-    painter.fillRect(image.rect(), toQColor(BackgroundColor));
+    painter.fillRect(image.rect(), toQColor(backgroundColor));
     drawDecorations(painter);
   } else {
     compose(painter);
@@ -570,13 +570,13 @@ void ToscDrawWindow::compose(QPainter& painter) {
 }
 
 void ToscDrawWindow::drawDecorations(QPainter& painter) {
-  if (!model.TimeAxisOn) return;
+  if (!model.timeAxisOn) return;
   painter.setFont(arial7());
   std::vector<int32_t> tickXs;
   drawTimeAxis(painter, tickXs);
   drawTimeMarkers(painter);
   if (ondrawaxis) ondrawaxis(painter);
-  if (baseMarkersVisible_) drawAmpMarkers(painter, model.BaseMarkers, -1, model.yofs, height() - model.yofs);
+  if (baseMarkersVisible_) drawAmpMarkers(painter, model.baseMarkers, -1, model.yofs, height() - model.yofs);
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
     if (!model.isLaidOut(ch)) continue;
@@ -584,7 +584,7 @@ void ToscDrawWindow::drawDecorations(QPainter& painter) {
     if (ch.PulseMeasure) drawPulseReadout(painter, int(i));
   }
   drawTriggerLine(painter);
-  if (model.OverlayMode && ShowOverlayLegend) drawOverlayLegend(painter);
+  if (model.OverlayMode && showOverlayLegend) drawOverlayLegend(painter);
 }
 
 void ToscDrawWindow::setTriggerLevelLine(int channelId, int code) {
@@ -626,7 +626,7 @@ TimeAxisInput ToscDrawWindow::timeAxisInput() const {
   axis.W = plotWidth();
   axis.ScreenLengthMS = model.ScreenLengthMS;
   axis.TicksTime = TicksTime;
-  axis.BeginSeconds = model.showingFile() ? drawnBeginSeconds_ : 0;
+  axis.beginSeconds = model.showingFile() ? drawnBeginSeconds_ : 0;
   return axis;
 }
 
@@ -652,14 +652,14 @@ std::vector<ToscDrawWindow::AxisLabel> ToscDrawWindow::timeAxisLabels() const {
 
 void ToscDrawWindow::drawTimeAxis(QPainter& painter, std::vector<int32_t>& tickXs) {
   const int32_t left = plotLeft();
-  painter.setPen(toQColor(SecondTextColor));
+  painter.setPen(toQColor(secondTextColor));
   painter.drawLine(left, model.yofs + model.LayoutTop, left, height() - model.yofs);
   for (const AxisLabel& label : timeAxisLabels()) {
     tickXs.push_back(label.tick.x);
-    painter.setPen(toQColor(SecondTextColor));
+    painter.setPen(toQColor(secondTextColor));
     painter.drawLine(label.tick.x, model.yofs + model.LayoutTop - 4, label.tick.x, model.yofs + model.LayoutTop);
     if (!label.rect.isValid()) continue;
-    painter.setPen(toQColor(AxisLabelColor));
+    painter.setPen(toQColor(axisLabelColor));
     painter.drawText(QPoint(label.rect.left(), label.rect.top() + painter.fontMetrics().ascent()),
                      QString::fromStdString(label.tick.label));
   }
@@ -690,7 +690,7 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   if (ch.MinValue < 0 && ch.MaxValue != ch.MinValue) {
     const int32_t zeroY = model.BaseY[size_t(position)] -
                           int32_t(int64_t(ch.TraceHeight) * (0 - int64_t(ch.MinValue)) / (int64_t(ch.MaxValue) - ch.MinValue));
-    painter.setPen(toQColor(SecondTextColor));
+    painter.setPen(toQColor(secondTextColor));
     painter.drawLine(left, zeroY, right, zeroY);
     painter.drawText(QPoint(left - 10, zeroY + painter.fontMetrics().ascent() / 2), "0");
   }
@@ -699,7 +699,7 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   painter.setPen(toQColor(ch.Color));
   painter.drawText(QRect(4, bandTop + 12, left - 5 - 4, std::max(0, ch.BandHeight - 24)),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
-  painter.setPen(toQColor(AxisLabelColor));
+  painter.setPen(toQColor(axisLabelColor));
   // A function's output is labelled with its own scale.
   const bool functionScale = ch.Func && units && !units->ScaleText.empty() && pass.hooks.scaleBottom;
   const std::string topLabel = functionScale ? units->ScaleText : formatFloat("0.00", ch.MaxValue / 100.0);
@@ -802,14 +802,14 @@ void ToscDrawWindow::drawPulseReadout(QPainter& painter, int position) {
 }
 
 void ToscDrawWindow::moveReadout(int x) {
-  model.ReadoutColumn = x;
+  model.readoutColumn = x;
   update();
 }
 
 void ToscDrawWindow::drawPointerReadout(QPainter& painter) {
-  if (!TrackMVoltage || model.ReadoutColumn < plotLeft() || model.ReadoutColumn > plotLeft() + plotWidth()) return;
-  if (pass.frameAtColumn(model.ReadoutColumn) < 0) return;
-  const int x = model.ReadoutColumn;
+  if (!TrackMVoltage || model.readoutColumn < plotLeft() || model.readoutColumn > plotLeft() + plotWidth()) return;
+  if (pass.frameAtColumn(model.readoutColumn) < 0) return;
+  const int x = model.readoutColumn;
   // Past the end of the data the values are those of the last column drawn.
   const size_t column = size_t(std::clamp<int64_t>(x, pass.firstColumn(), pass.lastColumn()) - plotLeft());
   painter.setFont(arial7());

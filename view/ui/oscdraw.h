@@ -52,7 +52,7 @@ class ToscDrawWindow : public QWidget {
   void setScreenLengthMS(int32_t milliseconds);
   int32_t previousScreenLengthMS() const { return previousScreenLengthMS_; }
   int32_t BeginTimeMS = 0;
-  long double BeginSeconds() const { return beginSeconds_; }  // exact time of position
+  long double beginSeconds() const { return beginSeconds_; }  // exact time of position
   int32_t TicksTime = 1000;
   bool ShowHorAxis() const { return showHorAxis_; }
   void setShowHorAxis(bool on);
@@ -68,7 +68,7 @@ class ToscDrawWindow : public QWidget {
   void setMetermode(bool on);
   // The meter's box of readings beside the pointer; a tool that only picks
   // a level with the meter switches it off.
-  bool MeterReadoutShown = true;
+  bool meterReadoutShown = true;
   bool measuring() const { return meterState_ == MeterMeasuring; }
   bool BaseMarkersVisible() const { return baseMarkersVisible_; }
   void setBaseMarkersVisible(bool on);
@@ -76,9 +76,9 @@ class ToscDrawWindow : public QWidget {
   TColor m2color() const { return model.m2color; }
   void setM1color(TColor color);
   void setM2color(TColor color);
-  TColor BackgroundColor = clBlack;
-  TColor AxisLabelColor = clGray;  // first text colour: the time labels, the band ends' values
-  TColor SecondTextColor = clWhite;  // the time axis and the zero lines with their label
+  TColor backgroundColor = clBlack;
+  TColor axisLabelColor = clGray;  // first text colour: the time labels, the band ends' values
+  TColor secondTextColor = clWhite;  // the time axis and the zero lines with their label
 
   // --- Published events ---
   // The main window, the marker list, the zoom windows and the analysis
@@ -121,7 +121,7 @@ class ToscDrawWindow : public QWidget {
   void selectChannel(int id);
   void selectPreviousChannel();
   void setLayoutTop(int32_t top);
-  void AutoSizeChannels();
+  void autoSizeChannels();
   void fitChannel(int id, double factor);
   void acceptHeight() { referenceHeight_ = height(); }
   int32_t layoutHeight() const { return model.layoutHeight(); }
@@ -129,7 +129,7 @@ class ToscDrawWindow : public QWidget {
   bool OverlayMode() const { return model.OverlayMode; }
   // In overlay mode a key of the channels' colours and names at the top
   // left; off where the owner draws its own key.
-  bool ShowOverlayLegend = true;
+  bool showOverlayLegend = true;
   void setOverlayMode(bool on);
 
   // --- Loading ---
@@ -143,7 +143,7 @@ class ToscDrawWindow : public QWidget {
   // A pass over a recording that reads at least this many bytes (and no
   // summary can spare) reads on another thread; the picture shown stays
   // until it is done. -1: about 50 ms of reading (PassJob::SlowBytes).
-  int64_t SlowPassBytes = -1;
+  int64_t slowPassBytes = -1;
   bool passPending() const { return passJob_.pending(); }
   // Live data: `frames` frames from `first`, every frame moved right by
   // `shiftFrames` frames (a fraction included), so that a triggered screen
@@ -153,15 +153,15 @@ class ToscDrawWindow : public QWidget {
   double liveShiftFrames() const { return liveShiftFrames_; }
 
   // --- Rolling display (live data) ---
-  // The loop writes frames into a ring of RollRingBytes at the start of
+  // The loop writes frames into a ring of rollRingBytes at the start of
   // LiveBuffer: RollEnd is where the next frame goes, RollStart the oldest
   // frame once the ring has wrapped (RollWrapped). Nothing is drawn while
   // both are 0.
-  bool RollMode = false;
+  bool rollMode = false;
   int64_t RollStart = 0;
   int64_t RollEnd = 0;
   bool RollWrapped = false;
-  int64_t RollRingBytes = 0;
+  int64_t rollRingBytes = 0;
   // The ring the strip is read from. A new ring holds no frames until the
   // strip is drawn from it.
   void setRollRing(const uint8_t* ring, int64_t ringBytes);
@@ -181,7 +181,7 @@ class ToscDrawWindow : public QWidget {
 
   // --- Readout at the pointer ---
   void moveReadout(int x);
-  int ReadoutColumn() const { return model.ReadoutColumn; }
+  int readoutColumn() const { return model.readoutColumn; }
 
   // --- What the last pass measured (painting draws it) ---
   // The pulse readout of the channel at a list position, or nullptr when

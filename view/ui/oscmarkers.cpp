@@ -103,7 +103,7 @@ TMarkerAInfo* ToscDrawWindow::markerAt(QPoint point, QPoint& anchor) {
     }
   }
   if (!baseMarkersVisible_) return nullptr;
-  for (TMarkerAInfo* m : model.BaseMarkers) {
+  for (TMarkerAInfo* m : model.baseMarkers) {
     if (m->hidden) continue;
     const QPoint at(m->position, model.yofs);
     if (inside(m->hitRect, at)) {

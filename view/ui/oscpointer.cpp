@@ -377,7 +377,7 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   painter.drawLine(a.x(), b.y(), b.x(), b.y());
   painter.drawLine(a.x(), model.yofs, a.x(), height() - model.yofs);
   painter.drawLine(b.x(), model.yofs, b.x(), height() - model.yofs);
-  if (!MeterReadoutShown) return;
+  if (!meterReadoutShown) return;
 
   std::vector<MeterLine> lines = meterLines(meterReading_, model.freq());
   if (lines.empty()) return;

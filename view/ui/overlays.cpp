@@ -201,6 +201,6 @@ bool TVRamka::leftUp(const QMouseEvent&) {
 
 void TVRamka::Draw(QPainter& painter) const {
   RamkaColors colors = Colors;
-  colors.Background = View.BackgroundColor;
+  colors.Background = View.backgroundColor;
   paintRamkaFigure(painter, ramkaFigureOf(Frame, colors));
 }

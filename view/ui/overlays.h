@@ -97,7 +97,7 @@ class TVRamka : public TOSCDrawObject {
   RamkaFrame Frame;  // X, Y, Width, Height, the marks, HeaderHeight, Part, Dragging
   RamkaColors Colors;  // the settings' colours; the background is the view's
   // Two colours of the frame's own; stored, the settings' colours are drawn.
-  TColor FrameColor1 = clWhite, FrameColor2 = clWhite;
+  TColor frameColor1 = clWhite, FrameColor2 = clWhite;
 
   // A right press on the header: the frame's menu at a screen point.
   std::function<void(TVRamka& frame, const QPoint& globalPosition)> onHeaderMenu;
