@@ -204,7 +204,7 @@ MotorBars motorBarsOf(const OscModel& model, const MotorSettings& settings, cons
   std::vector<TColor> traceColors;
   if (state.LayoutState == 2)
     for (int i = 0; i < count && i < model.channelCount(); ++i) traceColors.push_back(model.channelAt(i)->Color);
-  return motorBars(state.Pass.results, count, state.FiringOrder, traceColors);
+  return motorBars(state.Pass.results, count, state.firingOrder, traceColors);
 }
 
 MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const MotorSettings& settings,
@@ -217,7 +217,7 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
   // Columns follow the plot, so that in the parade column i is exactly
   // cylinder i's window.
   scene.columnWidth = g.plotWidth() / count;
-  const std::vector<std::string> labels = firingOrderLabels(state.FiringOrder, count);
+  const std::vector<std::string> labels = firingOrderLabels(state.firingOrder, count);
   const int pickup = model.positionOfId(1);
   const MotorResults& results = state.Pass.results;
   for (int i = 1; i <= count; ++i) {

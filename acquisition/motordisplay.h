@@ -52,7 +52,7 @@ struct MotorDisplayState {
   bool MtSynxVisible = true;    // down: the parade shows the sync clamp
   bool Watch25 = false;         // down: the attenuation level over each burn
   int SyncChannel = 2;          // id of the sync clamp's channel
-  std::string FiringOrder;      // OrderBox's text, e.g. "1-3-4-2"
+  std::string firingOrder;      // OrderBox's text, e.g. "1-3-4-2"
   TColor hotSparkColor = clYellow;  // HotSparkColorBtn: the pickup in the parade
   TColor synhroMTColor = clLime;    // SynhroMTBtn: the sync clamp in the parade
   std::vector<MotorChannelSpec> channels;  // pickup(s) first, sync clamp last

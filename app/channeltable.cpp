@@ -131,8 +131,8 @@ void ChannelTableModel::editButtonClick(int row) {
   if (!showNamesList || !isLine(row)) return;
   const std::optional<NameEntry> chosen = showNamesList();
   if (!chosen) return;
-  cells_.SetText(kColName, row, chosen->Name);
-  cells_.SetValue(kColName, row, chosen->Type);
+  cells_.SetText(kColName, row, chosen->name);
+  cells_.SetValue(kColName, row, chosen->type);
 }
 
 void ChannelTableModel::allOnOff() {

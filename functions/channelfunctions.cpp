@@ -160,7 +160,7 @@ void ChannelFunctions::redrawSelectedChannel() {
 
 void ChannelFunctions::handLevelButton(LevelButton& button, int id) {
   button.OnClick = nullptr;
-  button.Owner = nullptr;
+  button.owner = nullptr;
   if (TChFunction* f = findFunction(id)) f->AttachLevelButton(&button);
 }
 
@@ -176,7 +176,7 @@ void ChannelFunctions::startMeter(const TChFunction* owner, MeterCallback callba
     setMetercallback(std::move(callback));
   else
     headlessMetercallback = std::move(callback);
-  if (SetMetermode) SetMetermode(true);
+  if (setMetermode) setMetermode(true);
 }
 
 void ChannelFunctions::stopMeter(const TChFunction* owner) {
@@ -186,5 +186,5 @@ void ChannelFunctions::stopMeter(const TChFunction* owner) {
   // The callback may be the one running now: it is let go of later.
   retiredCallback_ = std::move(headlessMetercallback);
   headlessMetercallback = nullptr;
-  if (SetMetermode) SetMetermode(false);
+  if (setMetermode) setMetermode(false);
 }

@@ -30,7 +30,7 @@ class LevelButton {
   virtual ~LevelButton() = default;
   virtual void SetDown(bool down) = 0;
   std::function<void()> OnClick;
-  const void* Owner = nullptr;  // the function whose handler OnClick is
+  const void* owner = nullptr;  // the function whose handler OnClick is
 };
 
 // Meter mode's readings (mode, channel position, raw level, its value).
@@ -90,7 +90,7 @@ class TChFunction {
   TChFunctionData Info;
   TUnitsRecord OutUnits;
   int32_t OutValue = 0;          // last output of a per-sample function
-  long double Working = 0;       // a per-sample function's running value
+  long double working = 0;       // a per-sample function's running value
   TChannelRecord* OutChannel = nullptr;
   TRect DrawRect;                // the output's band in the current pass
   FunctionCanvas* Canvas = nullptr;

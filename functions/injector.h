@@ -17,7 +17,7 @@ class TChFunctionInjector : public TChFunction {
   uint8_t AllChannels = 0;
   bool searchFailed = false;
   // (start frame, width in 10 us) per pulse, rebuilt by every BeginDraw.
-  std::vector<int32_t> Pulses;
+  std::vector<int32_t> pulses;
 
   void SetParamText(TChFuncParam* param, const std::string& text) override;
   void GetParamText(TChFuncParam* param, std::string& text) override;

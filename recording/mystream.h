@@ -35,18 +35,18 @@ class TCustomMyMemoryStream : public ByteStream {
 public:
   int32_t Read(void* dest, int32_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
-  int64_t Position() override { return Pos; }
+  int64_t Position() override { return pos_; }
   int64_t Size() override { return streamSize; }
 
-  void* Memory() const { return Buffer; }
+  void* Memory() const { return buffer_; }
 
 protected:
   TCustomMyMemoryStream() = default;
   void SetPointer(void* p, int32_t size);
 
-  uint8_t* Buffer = nullptr;
+  uint8_t* buffer_ = nullptr;
   int32_t streamSize = 0;
-  int32_t Pos = 0;
+  int32_t pos_ = 0;
 };
 
 // A writable stream over the caller's buffer. It never allocates, grows or

@@ -68,7 +68,7 @@ class CalibrationModel {
   // Nothing while Busy.
   CalibrationOutcome build();
   std::vector<CalibrationPoint> Points() const;
-  bool Busy = false;
+  bool busy = false;
 
   // --- The curve (PaintBox1) ---
   struct Curve {

@@ -25,7 +25,7 @@ bool SynchroSearch::findNext(const SampleReader& sample) {
     PlayPos = uint32_t(f);
     Interval = crossingInterval(f - uint32_t(LastCrossing), freq);
     LastCrossing = int32_t(f);
-    const bool wanted = FallingCode ? s < PrevSample : s > PrevSample;
+    const bool wanted = voltageRises ? s < PrevSample : s > PrevSample;
     PrevSample = s;
     if (wanted) return true;
   }

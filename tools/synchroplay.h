@@ -20,7 +20,7 @@ class SynchroSearch {
   int32_t LastCrossing = 0;   // frame of the previous crossing, of either direction
   int32_t Interval = 0;       // 10 us between the last two crossings
   int searchChannel = 0;      // list position of the channel searched
-  bool FallingCode = false;   // wanted: crossings where the code falls (the voltage rises)
+  bool voltageRises = false;   // wanted: crossings where the code falls (the voltage rises)
   int32_t freq = 0;
 
   // Starts a search over a..b (either order) and finds its first crossing.

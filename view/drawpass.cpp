@@ -35,7 +35,7 @@ RecordingAccess recordingAccess(OscModel& model) {
   rec.readFrames = [&model](int64_t first, int64_t count, uint8_t* dest) {
     return model.store.copyFrames(uint64_t(first), count, dest);
   };
-  const MinMaxSummary* summary = model.Summary.get();
+  const MinMaxSummary* summary = model.summary.get();
   if (summary && summary->complete() && summary->frames() == int64_t(model.filelen) &&
       summary->channels() == model.storedChannelCount)
     rec.summary = summary;

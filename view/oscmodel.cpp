@@ -465,15 +465,15 @@ void OscModel::createBaseMarkers() {
 
 // --- Loading ---
 
-void OscModel::takeSummary(std::shared_ptr<const MinMaxSummary> summary) {
-  if (!summary) return;
-  Summary = std::move(summary);
-  for (int64_t block : Summary->badBlocks) store.noteBadBlock(block);
+void OscModel::takeSummary(std::shared_ptr<const MinMaxSummary> built) {
+  if (!built) return;
+  summary = std::move(built);
+  for (int64_t block : summary->badBlocks) store.noteBadBlock(block);
 }
 
 void OscModel::Close() {
   store.close();
-  Summary.reset();
+  summary.reset();
   if (onResizeBitmaps && !Channels.empty()) onResizeBitmaps();
   filename_.clear();
   showingFile_ = false;
@@ -501,7 +501,7 @@ void OscModel::resetForLoad(int mode) {
   readoutColumn = -1;
   VisibleIds.fill(1);
   LayoutTop = 0;
-  BlockRates.clear();
+  blockRates.clear();
   onDropChannels();
   Channels.clear();
   while (!Markers.empty()) deleteTimeMarker(Markers.front().get());

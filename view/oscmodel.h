@@ -72,7 +72,7 @@ class OscModel {
   bool timeAxisOn = true;
   int32_t rebuildChannel = -1;  // id of the only channel rebuilt, -1 = all
   int32_t readoutColumn = -1;
-  std::vector<int32_t> BlockRates;  // per-block rates of versions 0 and 100
+  std::vector<int32_t> blockRates;  // per-block rates of versions 0 and 100
 
   // --- Channels (operations by id act on the first match for reads, every match for writes) ---
   std::vector<ChannelLine> Channels;
@@ -183,7 +183,7 @@ class OscModel {
   // The extremes of the shown recording per run of frames, once built (the
   // widget builds it off the GUI thread after opening); passes over long
   // spans read it instead of every frame. Dropped with the recording.
-  std::shared_ptr<const MinMaxSummary> Summary;
+  std::shared_ptr<const MinMaxSummary> summary;
   // Takes a summary built of the shown recording; the damaged blocks it came
   // across are reported as the display reports one (once each).
   void takeSummary(std::shared_ptr<const MinMaxSummary> summary);

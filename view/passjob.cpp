@@ -29,7 +29,7 @@ static std::unique_ptr<OscModel> readingCopy(const OscModel& shown) {
     copy->setFilter(to.Id, from.FilterThreshold);
   }
   copy->BaseY = shown.BaseY;
-  copy->Summary = shown.Summary;
+  copy->summary = shown.summary;
   return copy;
 }
 

@@ -35,7 +35,7 @@ std::variant<LiveReading, QString> readLiveReading(const QString& bufferText, co
 
 std::variant<LiveReading, QString> LiveSettingsHooks::readLiveSettings(bool replay) const {
   return readLiveReading(BufferSizeText ? BufferSizeText() : QString("32768"), DelayText ? DelayText() : QString("0"),
-                         OffsetText ? OffsetText() : std::nullopt, replay);
+                         offsetText ? offsetText() : std::nullopt, replay);
 }
 
 void LiveSettingsHooks::holdVoltmeter() {

@@ -26,7 +26,7 @@ std::variant<LiveReading, QString> readLiveReading(const QString& bufferText, co
 struct LiveSettingsHooks {
   std::function<void()> SuspendVoltmeter, ResumeVoltmeter;
   std::function<QString()> BufferSizeText, DelayText;  // USBBufferSize, USBDelayEdit
-  std::function<std::optional<QString>()> OffsetText;  // OfstEdit while ChOffset is ticked
+  std::function<std::optional<QString>()> offsetText;  // OfstEdit while ChOffset is ticked
 
   // The values as they stand now (the defaults where nothing is connected).
   std::variant<LiveReading, QString> readLiveSettings(bool replay) const;

@@ -31,7 +31,7 @@ int64_t runMotorTest(const MotorTestOptions& options,
   const int32_t totalRate = model.freq() * n;
   model.resetChannels(totalRate);
   state.SyncChannel = state.channels.back().id;
-  state.FiringOrder = options.order;
+  state.firingOrder = options.order;
   state.Running = true;
   model.SelectedId = 1;
 

@@ -327,7 +327,7 @@ void MotorTesterPage::connectControls() {
   for (QScrollBar* bar : {ScrollBar7, ScrollBar8, ScrollBar9})
     connect(bar, &QScrollBar::valueChanged, this, &MotorTesterPage::LevelChange);
   connect(OrderBox, &EntryBox::entered, this, [this] {
-    state_.FiringOrder = OrderBox->currentText().toStdString();
+    state_.firingOrder = OrderBox->currentText().toStdString();
     display_->changed();
   });
   auto chooseColor = [this](QToolButton* button, TColor& color) {
@@ -368,7 +368,7 @@ void MotorTesterPage::syncSettings() {
   s.raster = RasterButton->isChecked();
   s.DisFlip = makeDisFlip(s.count(), DISCH->isChecked());
   s.replayWaitMs = ScrollBar10->value();
-  state_.FiringOrder = OrderBox->currentText().toStdString();
+  state_.firingOrder = OrderBox->currentText().toStdString();
   state_.SyncChannel = SyncChannel;
 }
 
@@ -605,7 +605,7 @@ void MotorTesterPage::MTCountChange() {
   for (int i = 0; i < OrderBox->count(); ++i) items.push_back(OrderBox->itemText(i).toStdString());
   const int selected = consistentFiringOrder(items, OrderBox->findText(OrderBox->currentText()), MTCount->value());
   if (selected >= 0 && OrderBox->currentText() != OrderBox->itemText(selected)) OrderBox->setCurrentIndex(selected);
-  state_.FiringOrder = OrderBox->currentText().toStdString();
+  state_.firingOrder = OrderBox->currentText().toStdString();
   display_->changed();
 }
 

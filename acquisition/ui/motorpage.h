@@ -9,7 +9,7 @@
 //   page->channelTable = &channelTable->Table();
 //   page->Running = &Running;                  // shared with the oscilloscope
 //   page->setStatusText = ...; page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
-//   page->BufferSizeText / DelayText / OffsetText = ... (settings page)
+//   page->BufferSizeText / DelayText / offsetText = ... (settings page)
 //   settingsPage->addWidget(page->settingsGroup);  // sync channels, colours
 #pragma once
 #include <QString>

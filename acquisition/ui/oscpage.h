@@ -11,7 +11,7 @@
 //   page->Running = &Running;
 //   page->setStatusText = [this](const QString& t) { StatusPanel[2]->setText(t); };
 //   page->SuspendVoltmeter = ...; page->ResumeVoltmeter = ...;
-//   page->BufferSizeText / DelayText / rateIndex / OffsetText = ... (settings page)
+//   page->BufferSizeText / DelayText / rateIndex / offsetText = ... (settings page)
 //   page->Capturing = [this] { return Capturing; };
 #pragma once
 #include <QString>

@@ -43,7 +43,7 @@ AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
   main.oscPage->resetCalculator = [this] { calcform->reset(); };
 
   psSensorForm = new TPSSensorForm(draw, &main);
-  psSensorForm->ShowMessage = [this](const QString& text) { userprompt::message(psSensorForm, text); };
+  psSensorForm->showMessage = [this](const QString& text) { userprompt::message(psSensorForm, text); };
   main.dockToolWindow(psSensorForm, false);
   psSensorForm->hide();
   psSensorForm->onScreenChanged = [this] {
@@ -56,7 +56,7 @@ AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
   });
 
   uartForm = new TUARTFOrm(draw, &main);
-  uartForm->ShowMessage = [this](const QString& text) { userprompt::message(uartForm, text); };
+  uartForm->showMessage = [this](const QString& text) { userprompt::message(uartForm, text); };
   uartForm->chooseExportFile = [this] {
     return chooseFileToSave(uartForm, "Экспорт байтов", QString(), FileFilter::Text, "txt");
   };
@@ -83,7 +83,7 @@ AnalysisTools::AnalysisTools(TForm1& main) : QObject(&main), main_(main) {
   playspeedform = new Tplayspeedform(&main);
   playspeedform->hide();
   playspeedform->playbackStep = &recorder.playbackStep;
-  playspeedform->SamplesPerPixel = [draw] { return draw->samplesPerPixel(); };
+  playspeedform->samplesPerPixel = [draw] { return draw->samplesPerPixel(); };
   recorder.onPlaybackChanged = [this](bool playing) { showPlaySpeed(playing); };
 }
 

@@ -368,17 +368,17 @@ void TChannelForm::Edit2ButtonClick() {
   const std::optional<NameEntry> chosen = showNamesList();
   TChannelRecord* ch = view_->model.channelById(current_);
   if (!chosen || !ch) return;
-  Edit2->setText(q(chosen->Name));
-  Edit2->setProperty("tag", chosen->Type);
-  view_->model.renameId(current_, chosen->Name);
-  ch->TypeCode = chosen->Type;
-  if (!chosen->NameOnly) {
-    if (ch->UnitsRec) ch->UnitsRec->Units = cutUnits(chosen->Units);
-    ch->MaxValue = chosen->Maximum;
-    ch->MinValue = chosen->Minimum;
-    ch->Inverted = chosen->Inverted;
-    ch->TraceMode = chosen->Smoothing;
-    ch->Scale = chosen->Division / 100.0;
+  Edit2->setText(q(chosen->name));
+  Edit2->setProperty("tag", chosen->type);
+  view_->model.renameId(current_, chosen->name);
+  ch->TypeCode = chosen->type;
+  if (!chosen->nameOnly) {
+    if (ch->UnitsRec) ch->UnitsRec->Units = cutUnits(chosen->units);
+    ch->MaxValue = chosen->maximum;
+    ch->MinValue = chosen->minimum;
+    ch->Inverted = chosen->inverted;
+    ch->TraceMode = chosen->smoothing;
+    ch->Scale = chosen->division / 100.0;
   }
   Fill();
   SpeedButton12Click();

@@ -68,8 +68,8 @@ ConfigMenu::ConfigMenu(OscilloscopePage* page, ToscDrawWindow* recorder, TSaveSF
 int ConfigMenu::choiceTag() const { return RzToolButton1->property("tag").toInt(); }
 
 void ConfigMenu::message(const QString& text) {
-  if (Message)
-    Message(text);
+  if (showMessage)
+    showMessage(text);
   else
     userprompt::message(page_, text);
 }

@@ -40,7 +40,7 @@ class ConfigMenu : public QObject {
   // The fit chooses its view by the page shown.
   std::function<bool()> onOscilloscopePage;
   // A message for the user; by default a message box.
-  std::function<void(const QString& text)> Message;
+  std::function<void(const QString& text)> showMessage;
 
   // --- Commands ---
   void N28Click();  // save the oscilloscope's set-up under a name

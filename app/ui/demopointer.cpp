@@ -31,7 +31,7 @@ DemoPointer::DemoPointer(QObject* parent) : QObject(parent) {
 
 DemoPointer::~DemoPointer() { stop(); }
 
-int DemoPointer::scaled(int ms) const { return std::max(0, int(std::lround(ms * TimeScale))); }
+int DemoPointer::scaled(int ms) const { return std::max(0, int(std::lround(ms * timeScale))); }
 
 void DemoPointer::placeAt(const QPoint& global) { position_ = global; }
 

@@ -4,7 +4,7 @@
 // person's mouse and keyboard would send them. Every wait lets the program
 // handle its events, so what is driven is seen as it happens.
 //
-// All times are multiplied by TimeScale (1 in the program; the tests run the
+// All times are multiplied by timeScale (1 in the program; the tests run the
 // tour faster). stop() ends every wait at once: the tour is being cancelled
 // and its remaining actions do nothing.
 #pragma once
@@ -33,7 +33,7 @@ class DemoPointer : public QObject {
   explicit DemoPointer(QObject* parent = nullptr);
   ~DemoPointer() override;
 
-  double TimeScale = 1.0;
+  double timeScale = 1.0;
 
   // The motion of a glide: one step per tick of DemoMTimer.
   QTimer DemoMTimer;

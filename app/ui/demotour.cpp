@@ -56,7 +56,7 @@ const QString kButtonsText =
 }  // namespace
 
 DemoTour::DemoTour(TForm1& form) : QObject(&form), form_(form) {
-  DemoFolder = QString::fromStdString(demoFolder());
+  tourFolder = QString::fromStdString(demoFolder());
   DEMOFORM = new TDEMOFORM(&form);
 }
 
@@ -87,15 +87,15 @@ void DemoTour::N12Click(int tag) {
 void DemoTour::begin() {
   active_ = true;
   rangesFilled_ = openedRecordings_ = false;
-  Pointer.TimeScale = TimeScale;
+  Pointer.timeScale = timeScale;
   Pointer.restart();
   snapshot_ = std::make_unique<TourSnapshot>();
   snapshot_->take(form_);
 
   OscilloscopePage& osc = *form_.oscPage;
   MotorTesterPage& motor = *form_.motorPage;
-  osc_ = new TDemoOSCTr(osc, TimeScale);
-  motor_ = new TDemoMtTr(motor, TimeScale);
+  osc_ = new TDemoOSCTr(osc, timeScale);
+  motor_ = new TDemoMtTr(motor, timeScale);
   oscReplayFile_ = osc.chooseReplayFile;
   motorReplayFile_ = motor.chooseReplayFile;
   osc.chooseReplayFile = motor.chooseReplayFile = [this] { return currentFile_; };
@@ -106,7 +106,7 @@ void DemoTour::begin() {
   form_.showNormal();
   form_.resize(kWindowWidth, kWindowHeight);
   motor.MTScreenLength->setCurrentIndex(kMotorScreenItem);
-  currentFile_ = QDir(DemoFolder).filePath(kIgnitionFile);
+  currentFile_ = QDir(tourFolder).filePath(kIgnitionFile);
   qApp->installEventFilter(this);
 }
 
@@ -135,7 +135,7 @@ void DemoTour::finish() {
   motor.MTInv->setChecked(savedMTInv_);
   motor.MTinv2->setChecked(savedMTinv2_);
   for (TZoomForm* zoom : form_.findChildren<TZoomForm*>()) zoom->close();
-  form_.Tools->closeSynchroplay();
+  form_.analysisTools->closeSynchroplay();
   form_.namelistfrom->hide();
   dropDemoRanges();
   snapshot_->restore(form_, openedRecordings_);
@@ -193,7 +193,7 @@ bool DemoTour::eventFilter(QObject* watched, QEvent* event) {
 // --- Demonstration files and ranges ---
 
 bool DemoTour::useDemoFile(const QString& name) {
-  const QString path = QDir(DemoFolder).filePath(name);
+  const QString path = QDir(tourFolder).filePath(name);
   if (!QFileInfo::exists(path)) {
     userprompt::message(&form_, "Не найден файл с данными " + QDir::toNativeSeparators(path) + "\n\r" +
                                     "Демонстрация прервана.");
@@ -322,8 +322,8 @@ bool DemoTour::channelsSection() {
   const int chosen = list.selectedIndex();
   if (chosen >= 0 && chosen < lines) {
     const NameEntry& entry = list.entries()[size_t(chosen)];
-    form_.channelTable->table().setName(2, entry.Name);
-    grid.SetValue(kColName, 2, entry.Type);
+    form_.channelTable->table().setName(2, entry.name);
+    grid.SetValue(kColName, 2, entry.type);
     grid.redrawCell(1, 2);
   }
 
@@ -417,13 +417,13 @@ bool DemoTour::recorderSection() {
             "осциллограф, от перехода к переходу"))
     return false;
   toggle(page.SpeedButton7);
-  TSynchroplayform& player = *form_.Tools->synchroplayform;
+  TSynchroplayform& player = *form_.analysisTools->synchroplayform;
   for (QToolButton* button : {player.SpeedButton4, player.OfsBtn, player.drCenter, player.allcenter}) {
     toggle(button);
     Pointer.wait(6000);
   }
   toggle(player.SpeedButton8);
-  form_.Tools->closeSynchroplay();
+  form_.analysisTools->closeSynchroplay();
   page.releaseModes();
   page.takeHandTool();
   page.autoSize();
@@ -557,7 +557,7 @@ bool DemoTour::oscilloscopeSection() {
 
   if (!step("Откроем другой файл. И включим вычисления параметров сигнала в реальном времени")) return false;
   if (!useDemoFile(kCapacitiveFile)) return false;
-  osc_ = new TDemoOSCTr(page, TimeScale);
+  osc_ = new TDemoOSCTr(page, timeScale);
   toggle(page.OscInitBtn);
   Pointer.wait(1000);
   letShow(osc_, [this] { return osc_->Steps() >= kFirstOscilloscopeSteps; });

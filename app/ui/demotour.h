@@ -49,9 +49,9 @@ class DemoTour : public QObject {
   ~DemoTour() override;
 
   // Every wait and glide is multiplied by this (tests run the tour fast).
-  double TimeScale = 1.0;
+  double timeScale = 1.0;
   // Where the demonstration recordings are.
-  QString DemoFolder;
+  QString tourFolder;
 
   TDEMOFORM* DEMOFORM;
   DemoPointer Pointer;

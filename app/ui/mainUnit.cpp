@@ -109,7 +109,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connectSettings();
   hookChannelForm();
   buildFunctionWindow();
-  Tools = new AnalysisTools(*this);
+  analysisTools = new AnalysisTools(*this);
   buildDemonstration();
 
   // Commands without their feature yet start disabled.
@@ -294,7 +294,7 @@ void TForm1::connectLiveHooks(LivePage& page) {
   page.ResumeVoltmeter = [this] { resumeVoltmeter(); };
   page.BufferSizeText = [this] { return USBBufferSize->text(); };
   page.DelayText = [this] { return USBDelayEdit->text(); };
-  page.OffsetText = [this]() -> std::optional<QString> {
+  page.offsetText = [this]() -> std::optional<QString> {
     if (!ChOffset->isChecked()) return std::nullopt;
     return OfstEdit->text();
   };
@@ -507,7 +507,7 @@ void TForm1::buildFunctionWindow() {
   chFuctionForm->hide();
   chFuctionForm->onsetselected = [this] { Recorder->showSelection(); };
   chFuctionForm->autoSizeChannels = [this] { Recorder->autoSize(); };
-  chFuctionForm->ShowMessage = [this](const QString& text) { message(text); };
+  chFuctionForm->showMessage = [this](const QString& text) { message(text); };
   chFuctionForm->onShownChanged = [this](QWidget* window, bool shown) { keepWithRecorderPage(window, shown); };
   Recorder->chFuctionForm = chFuctionForm;
   connect(N18, &QAction::triggered, Recorder, &RecorderPage::openFunctionWindow);
@@ -613,7 +613,7 @@ void TForm1::N2Click() {
 
 void TForm1::openFromCommand(const QString& path) {
   Recorder->zoomHistory.clear();
-  Tools->beforeOpening();
+  analysisTools->beforeOpening();
   OpenRecording(path, false);
   SaveChCfgAction->setEnabled(false);
   if (channelForm->isVisible()) channelForm->showForView(draw);
@@ -649,7 +649,7 @@ void TForm1::OpenRecording(const QString& path, bool inMemory) {
     setPage(Page::Recorder);
     step = 7;
     setWindowTitle(q(mainCaption(path.toStdString())));
-    Tools->recordingOpened();
+    analysisTools->recordingOpened();
     SaveAction->setEnabled(true);
     SaveChCfgAction->setEnabled(true);
     // The statistics grid below the view took its new height above; the
@@ -734,11 +734,11 @@ void TForm1::pageChanging(Page leaving) {
   if (leaving != Page::Oscilloscope && Running) oscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) oscPage->leavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
-  Tools->pageChanging(leaving);
+  analysisTools->pageChanging(leaving);
 }
 
 void TForm1::pageChanged(Page entered) {
-  Tools->pageChanged(entered);
+  analysisTools->pageChanged(entered);
   if (entered != Page::Oscilloscope && Running) oscPage->StopOscilloscope();
   if (entered == Page::Oscilloscope) oscPage->ActivateLivePage();
   if (entered != Page::Oscilloscope && entered != Page::MotorTester) channelForm->hide();

@@ -91,7 +91,7 @@ class TForm1 : public QMainWindow {
   RecorderPage* Recorder = nullptr;
   // The analysis windows: pressure, serial decoder, statistics, calculator,
   // synchronised playback, the playback speed window.
-  AnalysisTools* Tools = nullptr;
+  AnalysisTools* analysisTools = nullptr;
   QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
 
   // --- Menus and commands ---

@@ -39,9 +39,9 @@ void processMessages() { QApplication::processEvents(); }
 
 void TForm1::buildInstrumentSide() {
   calibrateForm = new TCalibrateForm(deviceCheck, this);
-  calibrateForm->ProcessMessages = processMessages;
+  calibrateForm->processMessages = processMessages;
   calibrateForm->exportFolder = [] { return calibrationFolder(); };
-  calibrateForm->ShowMessage = [this](const QString& text) { message(text); };
+  calibrateForm->showMessage = [this](const QString& text) { message(text); };
   connect(N6, &QAction::triggered, this, &TForm1::N6Click);
 
   simPanel = new SimInstrumentPanel(this);

@@ -94,7 +94,7 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   group->addLayout(scale);
   group->addLayout(toggles);
 
-  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* top = new QFormLayout;
   top->addRow(QStringLiteral("Наименование:"), nameE);
@@ -103,15 +103,15 @@ TNameEditForm::TNameEditForm(QWidget* parent) : QDialog(parent) {
   layout->addLayout(top);
   layout->addWidget(CheckBox1);
   layout->addWidget(RzGroupBox1);
-  layout->addWidget(Buttons);
+  layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
   connect(SpeedButton2, &QToolButton::toggled, this, [this] { SpeedButton2Click(); });
   connect(SpeedButton3, &QToolButton::toggled, this, [this] { recomputeSmoothing(); });
   connect(ComboBox1, &QComboBox::activated, this, [this](int index) { comboBox1Activated(index); });
-  connect(Buttons, &QDialogButtonBox::accepted, this, &TNameEditForm::accept);
-  connect(Buttons, &QDialogButtonBox::rejected, this, &TNameEditForm::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TNameEditForm::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &TNameEditForm::reject);
 
   resetForAdd();
 }
@@ -130,30 +130,30 @@ void TNameEditForm::resetForAdd() {
 }
 
 void TNameEditForm::fillFrom(const NameEntry& entry) {
-  nameE->setText(QString::fromStdString(entry.Name));
-  CheckBox1->setChecked(entry.NameOnly == 1);
-  MinValE->setText(hundredthsText(entry.Minimum));
-  MaxValE->setText(hundredthsText(entry.Maximum));
-  MySuperEdit4->setText(hundredthsText(entry.Division));
-  EDizmE->setText(QString::fromStdString(entry.Units));
-  ComboBox1->setCurrentIndex(listIndexOfTypeCode(entry.Type));
-  InvBtn->setChecked(entry.Inverted == 1);
-  setSmoothingButtons(entry.Smoothing);
+  nameE->setText(QString::fromStdString(entry.name));
+  CheckBox1->setChecked(entry.nameOnly == 1);
+  MinValE->setText(hundredthsText(entry.minimum));
+  MaxValE->setText(hundredthsText(entry.maximum));
+  MySuperEdit4->setText(hundredthsText(entry.division));
+  EDizmE->setText(QString::fromStdString(entry.units));
+  ComboBox1->setCurrentIndex(listIndexOfTypeCode(entry.type));
+  InvBtn->setChecked(entry.inverted == 1);
+  setSmoothingButtons(entry.smoothing);
   CheckBox1Click();
   nameE->setFocus();
 }
 
 NameEntry TNameEditForm::entry() const {
   NameEntry e;
-  e.Name = nameE->text().toStdString();
-  e.Minimum = hundredthsIn(MinValE);
-  e.Maximum = hundredthsIn(MaxValE);
-  e.Division = hundredthsIn(MySuperEdit4);
-  e.Type = typeCodeOfListIndex(ComboBox1->currentIndex());
-  e.NameOnly = CheckBox1->isChecked() ? 1 : 0;
-  e.Smoothing = uint8_t(smoothing_);
-  e.Inverted = InvBtn->isChecked() ? 1 : 0;
-  e.Units = cutUnits(EDizmE->text().toStdString());
+  e.name = nameE->text().toStdString();
+  e.minimum = hundredthsIn(MinValE);
+  e.maximum = hundredthsIn(MaxValE);
+  e.division = hundredthsIn(MySuperEdit4);
+  e.type = typeCodeOfListIndex(ComboBox1->currentIndex());
+  e.nameOnly = CheckBox1->isChecked() ? 1 : 0;
+  e.smoothing = uint8_t(smoothing_);
+  e.inverted = InvBtn->isChecked() ? 1 : 0;
+  e.units = cutUnits(EDizmE->text().toStdString());
   return e;
 }
 

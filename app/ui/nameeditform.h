@@ -35,7 +35,7 @@ class TNameEditForm : public QDialog {
   QToolButton* InvBtn;
   QToolButton* SpeedButton2;  // smoothing
   QToolButton* SpeedButton3;  // stronger smoothing
-  QDialogButtonBox* Buttons;
+  QDialogButtonBox* buttons;
 
   // The state for a new entry; the type list keeps its last choice.
   void resetForAdd();

@@ -122,7 +122,7 @@ void TNamelistfrom::refill() {
   ListBox1->clear();
   const int lineHeight = ListBox1->fontMetrics().height() + 6;  // a little air between lines
   for (const NameEntry& entry : entries_) {
-    auto* item = new QListWidgetItem(QString::fromStdString(entry.Name), ListBox1);
+    auto* item = new QListWidgetItem(QString::fromStdString(entry.name), ListBox1);
     item->setSizeHint(QSize(0, lineHeight));
   }
   updateCommands();
@@ -138,14 +138,14 @@ void TNamelistfrom::updateCommands() {
 }
 
 QString TNamelistfrom::lineText(const NameEntry& e) const {
-  const QString type = QString::fromUtf8(typeListCaptions()[size_t(listIndexOfTypeCode(e.Type))]);
-  QString text = QStringLiteral("Тип: %1 (код %2)").arg(type).arg(e.Type);
-  if (e.NameOnly == 1) return text + QStringLiteral(". Только наименование.");
+  const QString type = QString::fromUtf8(typeListCaptions()[size_t(listIndexOfTypeCode(e.type))]);
+  QString text = QStringLiteral("Тип: %1 (код %2)").arg(type).arg(e.type);
+  if (e.nameOnly == 1) return text + QStringLiteral(". Только наименование.");
   text += QStringLiteral(". Шкала %1 … %2 %3, цена деления %4")
-              .arg(number(e.Minimum), number(e.Maximum), QString::fromStdString(e.Units), number(e.Division));
-  if (e.Smoothing == 1) text += QStringLiteral(", сглаживание");
-  if (e.Smoothing == 2) text += QStringLiteral(", сильное сглаживание");
-  if (e.Inverted == 1) text += QStringLiteral(", инверсия");
+              .arg(number(e.minimum), number(e.maximum), QString::fromStdString(e.units), number(e.division));
+  if (e.smoothing == 1) text += QStringLiteral(", сглаживание");
+  if (e.smoothing == 2) text += QStringLiteral(", сильное сглаживание");
+  if (e.inverted == 1) text += QStringLiteral(", инверсия");
   return text + ".";
 }
 
@@ -153,7 +153,7 @@ void TNamelistfrom::ACSpeedButton2Click() {
   editor_->resetForAdd();
   if (!runEditor(*editor_)) return;
   const NameEntry entry = editor_->entry();
-  if (entry.Name.empty()) return;
+  if (entry.name.empty()) return;
   entries_.push_back(entry);
   refill();
   selectIndex(int(entries_.size()) - 1);

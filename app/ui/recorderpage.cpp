@@ -485,7 +485,7 @@ void RecorderPage::showChannelMenu(int channelId, const QPoint& globalPosition) 
 
 TVRamka* RecorderPage::Button1Click() {
   auto* frame = new TVRamka(*draw);  // the view owns it
-  frame->Colors = frameColors_;
+  frame->colors = frameColors_;
   frame->Frame.HeaderHeight = frameHeaderHeight_;
   frame->onHeaderMenu = [this](TVRamka& target, const QPoint& globalPosition) {
     menuFrame_ = &target;
@@ -500,7 +500,7 @@ void RecorderPage::setFrameLook(const RamkaColors& colors, int headerHeight) {
   frameHeaderHeight_ = headerHeight;
   for (const auto& object : draw->Overlays.list())
     if (auto* frame = dynamic_cast<TVRamka*>(object.get())) {
-      frame->Colors = colors;
+      frame->colors = colors;
       frame->Frame.HeaderHeight = headerHeight;
     }
   draw->update();

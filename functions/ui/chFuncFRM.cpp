@@ -186,5 +186,5 @@ void TChFuctionForm::myGrid1ChangeCellData() {
   std::string text = myGrid1->Text(1, row).toStdString();
   f->GetParamText(param, text);
   myGrid1->SetText(1, row, QString::fromStdString(text));
-  if (!message.isEmpty() && ShowMessage) ShowMessage(message);
+  if (!message.isEmpty() && showMessage) showMessage(message);
 }

@@ -45,7 +45,7 @@ class TChFuctionForm : public QDockWidget {
   // Its automatic channel height layout.
   std::function<void()> autoSizeChannels;
   // A message for the user (a parameter that is not a number).
-  std::function<void(const QString& text)> ShowMessage;
+  std::function<void(const QString& text)> showMessage;
   // Showing and closing the window.
   std::function<void(QWidget* window, bool shown)> onShownChanged;
 

@@ -5,13 +5,13 @@
 ViewFunctions::ViewFunctions(ToscDrawWindow& v) : ChannelFunctions(v.model), view(v) {
   connect(view.pass);
   Canvas = view.functionCanvas();
-  SetMetermode = [this](bool on) { view.setMetermode(on); };
+  setMetermode = [this](bool on) { view.setMetermode(on); };
   setMetercallback = [this](MeterCallback callback) { view.metercallback = std::move(callback); };
 }
 
 // The view's meter may still hold a function's callback: it goes with them.
 ViewFunctions::~ViewFunctions() {
-  SetMetermode = nullptr;
+  setMetermode = nullptr;
   setMetercallback = nullptr;
   Canvas = nullptr;
 }

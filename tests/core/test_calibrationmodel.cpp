@@ -142,9 +142,9 @@ TEST(CalibrationModel, BuildingFromTheGrid) {
     f.grid().SetText(col, 1, "1,1");  // a comma reads as the decimal separator
     f.grid().SetText(col, 2, "9.8");
   }
-  f.model.Busy = true;
+  f.model.busy = true;
   EXPECT_EQ(f.model.build().kind, CalibrationOutcome::Skipped);
-  f.model.Busy = false;
+  f.model.busy = false;
   EXPECT_EQ(f.model.build().kind, CalibrationOutcome::Built);
   EXPECT_EQ((*f.codes)[0][7][88], codeOfVoltage(0, 1500, 10.0));
   f.grid().SetText(4, 2, "1.1");  // line 4 read the same at both points

@@ -331,7 +331,7 @@ TEST(PulseTrain, LevelButtonPicksTheLevelOnTheMeter) {
   Shown shown({{1, 0, squareWave(4000, 10, 30, kLow, kHigh)}}, 20000, 100);
   auto* duty = static_cast<TChFunctionDUTY*>(shown.apply(3, 1, 0));
   bool meterOn = false;
-  shown.view.functions.SetMetermode = [&](bool on) { meterOn = on; };
+  shown.view.functions.setMetermode = [&](bool on) { meterOn = on; };
   duty->AttachLevelButton(&button);
   ASSERT_TRUE(button.OnClick);
   button.OnClick();
@@ -362,14 +362,14 @@ TEST(Injector, SkipsARingingPulseAndMergesInjectors) {
   shown.view.model.redraw();
   // Pulses at 10 ms (3 ms wide), 13.4 ms (0.4 ms after the first ended:
   // skipped) and 30 ms (2 ms).
-  ASSERT_EQ(f->Pulses.size(), 6u);
+  ASSERT_EQ(f->pulses.size(), 6u);
   // A width holds from the previous pulse's start to its own.
   for (int32_t x = shown.plotLeft(); x < shown.columnOf(1000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 3) << x;
   for (int32_t x = shown.columnOf(1000); x <= shown.columnOf(3000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 2) << x;
 
   f->SetParamText(f->Params()[0].param.get(), "1");
   shown.view.model.redraw();
-  EXPECT_EQ(f->Pulses, (std::vector<int32_t>{1000, 300, 1340, 100, 2500, 400, 3000, 200}));
+  EXPECT_EQ(f->pulses, (std::vector<int32_t>{1000, 300, 1340, 100, 2500, 400, 3000, 200}));
   for (int32_t x = shown.columnOf(1000); x < shown.columnOf(2500); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 4) << x;
   for (int32_t x = shown.columnOf(2500); x <= shown.columnOf(3000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 2) << x;
 }

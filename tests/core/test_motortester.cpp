@@ -500,7 +500,7 @@ struct DisplayModel {
       model.addChannel(id, "c", -150, 150, 3, 1, "");
     }
     state.SyncChannel = n;
-    state.FiringOrder = "1-3-4-2";
+    state.firingOrder = "1-3-4-2";
     model.resetChannels(kMotorDeviceRate);
   }
   void setup() {
@@ -572,7 +572,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
     DisplayModel d;
     d.settings.cylinders = c.cylinders;
     d.settings.raster = c.raster;
-    d.state.FiringOrder = c.order;
+    d.state.firingOrder = c.order;
     d.setup();
     MotorResults results{};
     for (int i = 0; i < c.cylinders; ++i) {

@@ -31,7 +31,7 @@ class TestAnalysisTools : public QObject {
   std::string sensors;
   std::unique_ptr<TForm1> form;
 
-  AnalysisTools& tools() { return *form->Tools; }
+  AnalysisTools& tools() { return *form->analysisTools; }
 
  private slots:
   void initTestCase() {

@@ -139,7 +139,7 @@ class TestCalibration : public QObject {
     TCalibrateForm form(check);
     TempDir dir;
     form.exportFolder = [&dir] { return dir.path().string(); };
-    form.ShowMessage = [this](const QString& text) { messages << text; };
+    form.showMessage = [this](const QString& text) { messages << text; };
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TmyGrid* grid = form.myGrid1;

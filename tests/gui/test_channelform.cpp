@@ -172,18 +172,18 @@ class TestChannelForm : public QObject {
 
   void namesListEntries() {
     NameEntry full;
-    full.Name = "Датчик кислорода";
-    full.Type = 4;
-    full.Units = "мВ";
-    full.Minimum = -10;
-    full.Maximum = 100;
-    full.Inverted = 1;
-    full.Smoothing = 1;
-    full.Division = 25;
+    full.name = "Датчик кислорода";
+    full.type = 4;
+    full.units = "мВ";
+    full.minimum = -10;
+    full.maximum = 100;
+    full.inverted = 1;
+    full.smoothing = 1;
+    full.division = 25;
     NameEntry nameOnly = full;
-    nameOnly.Name = "ДПКВ";
-    nameOnly.Type = 6;
-    nameOnly.NameOnly = 1;
+    nameOnly.name = "ДПКВ";
+    nameOnly.type = 6;
+    nameOnly.nameOnly = 1;
     QList<NameEntry> answers = {nameOnly, full};
     form->showNamesList = [&answers]() -> std::optional<NameEntry> { return answers.takeFirst(); };
 

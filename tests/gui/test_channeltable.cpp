@@ -229,8 +229,8 @@ class TestChannelTable : public QObject {
 
     // The button of the in-place editor, while the user is typing.
     NameEntry chosen;
-    chosen.Name = "Форсунка";
-    chosen.Type = 2;
+    chosen.name = "Форсунка";
+    chosen.type = 2;
     hooks.answer = chosen;
     w.myGrid1->edit(w.myGrid1->model()->index(1, kColName));
     QLineEdit* editor = inPlaceEditor(w.myGrid1);

@@ -136,7 +136,7 @@ class TestDemoTour : public QObject {
   void init() {
     collectMessages(messages);
     form = shownMainWindow(Page::Channels, {1024, 768});
-    form->Demo->TimeScale = kFast;
+    form->Demo->timeScale = kFast;
     QVERIFY(QFileInfo::exists(QString::fromStdString(demoFile("g16a.osd"))));
   }
   void cleanup() {
@@ -254,7 +254,7 @@ class TestDemoTour : public QObject {
   }
 
   void aMissingRecordingEndsTheTour() {
-    form->Demo->DemoFolder = QString::fromStdString(dir.path().string());
+    form->Demo->tourFolder = QString::fromStdString(dir.path().string());
     const ProgramState before = ProgramState::of(*form);
     ModalAnswerer<TDEMOFORM> answerer({[](TDEMOFORM* d) { d->Button1->click(); },
                                        [](TDEMOFORM* d) { d->Button1->click(); },

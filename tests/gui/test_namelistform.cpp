@@ -24,13 +24,13 @@ namespace {
 
 NameEntry entry(const std::string& name, int32_t type) {
   NameEntry e;
-  e.Name = name;
-  e.Type = type;
-  e.NameOnly = 0;
-  e.Units = "В";
-  e.Minimum = -150;
-  e.Maximum = 150;
-  e.Division = 50;
+  e.name = name;
+  e.type = type;
+  e.nameOnly = 0;
+  e.units = "В";
+  e.minimum = -150;
+  e.maximum = 150;
+  e.division = 50;
   return e;
 }
 
@@ -129,7 +129,7 @@ class TestNamelistForm : public QObject {
     writeBytes(dir.file("namelist.dat"), old.bytes);
     TNamelistfrom list(nullptr, nullptr, QString::fromStdString(dir.file("namelist.dat")));
     QCOMPARE(shownNames(list), (std::vector<std::string>{"Зажигание", "sync", "MAP"}));
-    QCOMPARE(list.entries()[1].Type, 7);
+    QCOMPARE(list.entries()[1].type, 7);
     QVERIFY(messages.empty());
   }
 
@@ -180,15 +180,15 @@ class TestNamelistForm : public QObject {
     QCOMPARE(list.ListBox1->count(), 2);
     QCOMPARE(list.selectedIndex(), 1);
     const NameEntry& added = list.entries()[1];
-    QCOMPARE(added.Name, std::string("Датчик"));
-    QCOMPARE(added.Minimum, -150);
-    QCOMPARE(added.Maximum, 150025);
-    QCOMPARE(added.Division, 0);  // unreadable reads as 0
-    QCOMPARE(added.Type, 2);
-    QCOMPARE(int(added.NameOnly), 0);
-    QCOMPARE(int(added.Smoothing), 1);
-    QCOMPARE(int(added.Inverted), 1);
-    QCOMPARE(QString::fromStdString(added.Units).size(), 50);
+    QCOMPARE(added.name, std::string("Датчик"));
+    QCOMPARE(added.minimum, -150);
+    QCOMPARE(added.maximum, 150025);
+    QCOMPARE(added.division, 0);  // unreadable reads as 0
+    QCOMPARE(added.type, 2);
+    QCOMPARE(int(added.nameOnly), 0);
+    QCOMPARE(int(added.smoothing), 1);
+    QCOMPARE(int(added.inverted), 1);
+    QCOMPARE(QString::fromStdString(added.units).size(), 50);
 
     // The type list keeps its last choice; an empty name adds nothing.
     int typeShown = -1;
@@ -204,8 +204,8 @@ class TestNamelistForm : public QObject {
   void editingShowsAndReplacesTheEntry() {
     TempDir dir;
     NameEntry odd = entry("старое", 13);  // a code the type list does not hold
-    odd.Smoothing = 2;
-    odd.NameOnly = 1;
+    odd.smoothing = 2;
+    odd.nameOnly = 1;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), odd}));
     list.selectIndex(1);
     list.runEditor = [](TNameEditForm& e) {
@@ -216,8 +216,8 @@ class TestNamelistForm : public QObject {
     };
     list.ACSpeedButton1->click();
     QCOMPARE(list.ListBox1->count(), 2);
-    QCOMPARE(list.entries()[1].Name, std::string());
-    QCOMPARE(list.entries()[1].Type, 1);
+    QCOMPARE(list.entries()[1].name, std::string());
+    QCOMPARE(list.entries()[1].type, 1);
   }
 
   void absurdNumberKeepsTheEditorOpen() {
@@ -310,7 +310,7 @@ class TestNamelistForm : public QObject {
     QCOMPARE(list.isVisible(), stillOpen);
     auto names = [](const std::vector<NameEntry>& entries) {
       QStringList out;
-      for (const NameEntry& e : entries) out << QString::fromStdString(e.Name);
+      for (const NameEntry& e : entries) out << QString::fromStdString(e.name);
       return out;
     };
     QCOMPARE(names(loadNameListFile(path.toStdString()).entries), inFile);
@@ -328,7 +328,7 @@ class TestNamelistForm : public QObject {
     QVERIFY(installRussianTranslation(*qApp));
     TNameEditForm editor;
     QStringList captions;
-    for (QAbstractButton* button : editor.Buttons->buttons()) captions << button->text().remove('&');
+    for (QAbstractButton* button : editor.buttons->buttons()) captions << button->text().remove('&');
     captions.sort();
     QCOMPARE(captions, (QStringList{"ОК", "Отмена"}));
   }

@@ -428,7 +428,7 @@ class TestOscDraw : public QObject {
     view.readRecording(path, kShowRecording);
     QVERIFY(!view.pass.summarised());
     const QImage walked = view.picture();
-    QTRY_VERIFY(view.model.Summary != nullptr);
+    QTRY_VERIFY(view.model.summary != nullptr);
     QCOMPARE(progress.back(), -1);
     QVERIFY(!view.buildingSummary());
     view.redraw();
@@ -439,7 +439,7 @@ class TestOscDraw : public QObject {
     view.setPosition(54321);
     QVERIFY(view.pass.summarised());
     const QImage summarised = view.picture();
-    view.model.Summary.reset();
+    view.model.summary.reset();
     view.redraw();
     QVERIFY(!view.pass.summarised());
     QVERIFY(view.picture() == summarised);

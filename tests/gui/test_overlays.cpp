@@ -126,7 +126,7 @@ class TestOverlays : public QObject {
     // Frames made later take the same look.
     TVRamka* later = form->Recorder->Button1Click();
     QCOMPARE(later->Frame.HeaderHeight, 30);
-    QCOMPARE(later->Colors.RColor, TColor(0x0000FF));
+    QCOMPARE(later->colors.RColor, TColor(0x0000FF));
   }
 
   void ctrlZoomOpensWindowsOfTheirOwn() {
@@ -154,13 +154,13 @@ class TestOverlays : public QObject {
     QCOMPARE(form->Recorder->zoomHistory.count(), size_t(0));
     for (int i = 0; i < 2; ++i) {
       TZoomForm* w = windows[i];
-      QCOMPARE(w->ChannelId, seen[size_t(i)].channel);
+      QCOMPARE(w->channelId, seen[size_t(i)].channel);
       QCOMPARE(w->RlenBox->text(), QString::number(seen[size_t(i)].rlen));
       QCOMPARE(w->YAxisTic->text(), QString::number(seen[size_t(i)].rlen / 11));
       QCOMPARE(w->draw->position(), seen[size_t(i)].bpos);
       QCOMPARE(w->draw->model.channelCount(), 2);
-      QVERIFY(w->draw->model.isVisible(w->ChannelId));
-      QVERIFY(!w->draw->model.isVisible(3 - w->ChannelId));
+      QVERIFY(w->draw->model.isVisible(w->channelId));
+      QVERIFY(!w->draw->model.isVisible(3 - w->channelId));
       QVERIFY(w->isVisible());
     }
     QCOMPARE(windows[0]->StatusBar1->currentMessage(), QString("катушка"));

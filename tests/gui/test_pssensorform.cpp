@@ -30,7 +30,7 @@ class TestPSSensorForm : public QObject {
     view->picture();
     form = std::make_unique<TPSSensorForm>(view.get());
     messages.clear();
-    form->ShowMessage = [this](const QString& text) { messages << text; };
+    form->showMessage = [this](const QString& text) { messages << text; };
     form->show();
   }
 

@@ -178,7 +178,7 @@ class TestSynchroplayForm : public QObject {
     Tplayspeedform speed;
     int64_t step = 5;
     speed.playbackStep = &step;
-    speed.SamplesPerPixel = [] { return int64_t(40); };
+    speed.samplesPerPixel = [] { return int64_t(40); };
     QCOMPARE(speed.width(), 50);
     QTest::mouseClick(speed.SpeedButton5, Qt::LeftButton);
     QCOMPARE(step, 45);

@@ -67,7 +67,7 @@ class TestUartForm : public QObject {
     view->picture();
     form = std::make_unique<TUARTFOrm>(view.get());
     messages.clear();
-    form->ShowMessage = [this](const QString& text) { messages << text; };
+    form->showMessage = [this](const QString& text) { messages << text; };
     exportPath = QString::fromStdString(dir.file("bytes.txt"));
     form->chooseExportFile = [this] { return exportPath; };
     form->show();

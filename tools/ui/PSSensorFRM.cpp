@@ -57,7 +57,7 @@ void boxedText(QPainter& canvas, int x, int y, const QString& text, const QColor
 TPSSensorForm::TPSSensorForm(ToscDrawWindow* view, QWidget* parent)
     : QDockWidget("Давление в цилиндре", parent), view_(view) {
   setObjectName("PSSensorForm");
-  ShowMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+  showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
   BitBtn1 = button("BitBtn1", "Найти ВМТ", "Найти верхнюю мёртвую точку по датчику давления");
@@ -117,7 +117,7 @@ int32_t TPSSensorForm::endX() const { return markersPresent() ? endMarker->posit
 
 // The view was drawn at the cycle's screen: the marks go to its ends.
 void TPSSensorForm::placeMarks() {
-  if (!PlaceMarks) return;
+  if (!placingMarks) return;
   const PassGeometry& g = view_->pass.geometry();
   startX_ = int32_t(xOfFrame(g, view_->position(), Cycle.cycleStart));
   endX_ = int32_t(xOfFrame(g, view_->position(), Cycle.cycleEnd));
@@ -125,7 +125,7 @@ void TPSSensorForm::placeMarks() {
     startMarker->position = startX_;
     endMarker->position = endX_;
   }
-  PlaceMarks = false;
+  placingMarks = false;
 }
 
 void TPSSensorForm::refresh() {
@@ -212,7 +212,7 @@ uint8_t TPSSensorForm::smallestCodeOnScreen() const {
 
 void TPSSensorForm::nothingFound() {
   view_->model.resumeRedraw();
-  ShowMessage(kNothingFound);
+  showMessage(kNothingFound);
 }
 
 bool TPSSensorForm::findAndShowCycle() {
@@ -226,7 +226,7 @@ bool TPSSensorForm::findAndShowCycle() {
   BitBtn2->setEnabled(true);
   const CycleScreen screen = screenForCycle(Cycle, view_->freq());
   view_->model.resumeRedraw();
-  PlaceMarks = true;
+  placingMarks = true;
   view_->setScreenLengthMS(std::max(1, screen.screenLengthMS));
   view_->setPosition(screen.position);  // a new time base: a full pass
   placeMarks();
@@ -238,12 +238,12 @@ void TPSSensorForm::BitBtn1Click(int tag) {
   OscModel& m = view_->model;
   if (!m.showingFile()) return;
   m.suspendRedraw();
-  PlaceMarks = false;
+  placingMarks = false;
   if (!markersPresent()) createMarkers();
   if (tag == kFindTag || tag == kScreenCycleTag) {
     if (!choosePressureChannel(tag)) {
       m.resumeRedraw();
-      if (tag == kFindTag) ShowMessage(kNoPressureChannel);
+      if (tag == kFindTag) showMessage(kNoPressureChannel);
       return;
     }
   }
@@ -253,7 +253,7 @@ void TPSSensorForm::BitBtn1Click(int tag) {
   }
   if (tag == kScreenCycleTag) {
     Cycle = screenAsCycle(view_->position(), view_->freq(), view_->ScreenLengthMS());
-    PlaceMarks = true;
+    placingMarks = true;
     m.resumeRedraw();
     view_->redraw();
     placeMarks();

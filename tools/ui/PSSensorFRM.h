@@ -40,7 +40,7 @@ class TPSSensorForm : public QDockWidget {
   int pressureChannelId = -1;
   int pressureChannelPosition = -1;
   PressureCycle Cycle;
-  bool PlaceMarks = false;
+  bool placingMarks = false;
   TMarkerAInfo* startMarker = nullptr;  // vertical markers at the cycle's ends
   TMarkerAInfo* endMarker = nullptr;
   TMarkerAInfo* levelMarker = nullptr;  // on the pressure channel: the search level
@@ -59,7 +59,7 @@ class TPSSensorForm : public QDockWidget {
   // and the angle between them, as the overlay writes them.
   std::array<std::string, 3> markerAngleTexts(const StrokeLayout& layout) const;
 
-  std::function<void(const QString& text)> ShowMessage;
+  std::function<void(const QString& text)> showMessage;
   // The view's time per screen and position were changed here.
   std::function<void()> onScreenChanged;
 

@@ -141,7 +141,7 @@ void TSynchroplayform::SpeedButton4Click() {
   if (!SpeedButton4->isChecked()) return stop();
   if (!view_ || !view_->model.showingFile()) return stop();
   ComboBox1->setEnabled(false);
-  Search.FallingCode = SpeedButton3->isChecked();
+  Search.voltageRises = SpeedButton3->isChecked();
   HalfScreen = halfScreenFor(view_->ScreenLengthMS(), view_->freq(), view_->position());
   restartPosition = 0;
   if (!startSearch(uint32_t(view_->position()), view_->filelen(), channelChosen())) return stop();

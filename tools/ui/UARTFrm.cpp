@@ -57,7 +57,7 @@ QRadioButton* radio(const char* name, const char* caption, QWidget* parent) {
 TUARTFOrm::TUARTFOrm(ToscDrawWindow* view, QWidget* parent) : QWidget(parent, Qt::Window), view_(view) {
   setObjectName("UARTFOrm");
   setWindowTitle("Декодер последовательного канала");
-  ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+  showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
   chooseExportFile = [this] {
     return QFileDialog::getSaveFileName(this, "Экспорт байтов", QString(), "Текстовые файлы (*.txt);;Все файлы (*)");
   };
@@ -284,7 +284,7 @@ bool TUARTFOrm::readSettings(UartSettings& settings) {
   settings.bits = BitCntBox->value();
   const std::optional<double> baud = parseNumberText(ComboBox3->currentText().toStdString());
   if (!baud || *baud < 1 || *baud > 1e8 || uartBitSamples(settings.freq, int32_t(std::lround(*baud))) <= 0) {
-    ShowMessage("Некорректно задана скорость");
+    showMessage("Некорректно задана скорость");
     return false;
   }
   settings.baud = int32_t(std::lround(*baud));
@@ -327,7 +327,7 @@ void TUARTFOrm::Button1Click() {
   Button1->setEnabled(true);
   decoding_ = false;
   for (const UartLine& line : lines)
-    if (line.brokenAt) ShowMessage(QString::fromStdString(uartBrokenText(*line.brokenAt, settings.freq)));
+    if (line.brokenAt) showMessage(QString::fromStdString(uartBrokenText(*line.brokenAt, settings.freq)));
 }
 
 void TUARTFOrm::fillGrid() {
@@ -372,16 +372,16 @@ void TUARTFOrm::Button3Click() {
   const QString path = chooseExportFile();
   if (path.isEmpty()) return;
   const std::optional<double> threshold = parseNumberText(Edit1->text().toStdString());
-  if (!threshold) return ShowMessage("Некорректно введено время");
+  if (!threshold) return showMessage("Некорректно введено время");
   const std::optional<double> perLine = parseNumberText(Edit2->text().toStdString());
   if (!perLine || *perLine < 1 || *perLine > 100000 || std::floor(*perLine) != *perLine)
-    return ShowMessage("Некорректно введено кол-во колонок");
+    return showMessage("Некорректно введено кол-во колонок");
   const std::string text = uartExportText(rows_, *threshold, int(*perLine), CheckBox3->isChecked());
   try {
     SafeFileWriter out(path.toStdString());
     out.write(text.data(), text.size());
     out.commit();
   } catch (const RecordingError& e) {
-    ShowMessage(QString::fromStdString(e.what()));
+    showMessage(QString::fromStdString(e.what()));
   }
 }

@@ -68,7 +68,7 @@ class TUARTFOrm : public QWidget {
   const std::vector<UartRow>& rows() const { return rows_; }
 
   // Messages and the export file's name; tests replace them.
-  std::function<void(const QString& text)> ShowMessage;
+  std::function<void(const QString& text)> showMessage;
   std::function<QString()> chooseExportFile;
 
  protected:

@@ -269,7 +269,7 @@ void TCalibrateForm::Timer1Timer() {
     std::array<int, kInputLines> ranges;
     ranges.fill(model_.Range());
     instrument_.setInputRanges(ranges);
-    if (check_.CheckDevice(instrument_, ProcessMessages)) {
+    if (check_.CheckDevice(instrument_, processMessages)) {
       if (const std::optional<LineCodes> codes = readLineCodes(instrument_)) {
         model_.setReading(*codes);
         showReadings();
@@ -323,7 +323,7 @@ void TCalibrateForm::Button1Click() {
   const std::string problem = model_.exportGrids(exportFolder ? exportFolder() : std::string());
   ComboBox1Change();  // the export went through every range
   grid->SetCurrentCell(col, row);
-  if (!problem.empty() && ShowMessage) ShowMessage(q(problem));
+  if (!problem.empty() && showMessage) showMessage(q(problem));
 }
 
 void TCalibrateForm::setReferenceSource(std::function<void(double volts)> apply) {

@@ -8,8 +8,8 @@
 // instrument is connected:
 //
 //   auto* form = new TCalibrateForm(deviceCheck, this);
-//   form->ProcessMessages = [] { QApplication::processEvents(); };
-//   form->ShowMessage = [this](const QString& text) { message(text); };
+//   form->processMessages = [] { QApplication::processEvents(); };
+//   form->showMessage = [this](const QString& text) { message(text); };
 //   form->exec();
 #pragma once
 #include <QDialog>
@@ -61,12 +61,12 @@ class TCalibrateForm : public QDialog {
 
   // --- Hooks ---
   // Lets the window handle its events while the instrument is re-initialised.
-  std::function<void()> ProcessMessages;
+  std::function<void()> processMessages;
   // The folder the exports go to (the main window gives the program's
   // calibration folder).
   std::function<std::string()> exportFolder;
   // A message box (an export that failed); the main window connects it.
-  std::function<void(const QString& text)> ShowMessage;
+  std::function<void(const QString& text)> showMessage;
   // An instrument that can put a voltage on its inputs itself (the
   // simulated one): with simReference ticked, the current row's reference
   // is applied whenever the row changes. None: the box is hidden.

@@ -42,9 +42,9 @@ void Tplayspeedform::press(bool quicker) {
 }
 
 void Tplayspeedform::faster() {
-  if (playbackStep && SamplesPerPixel) *playbackStep = fasterPlaybackStep(*playbackStep, SamplesPerPixel());
+  if (playbackStep && samplesPerPixel) *playbackStep = fasterPlaybackStep(*playbackStep, samplesPerPixel());
 }
 
 void Tplayspeedform::slower() {
-  if (playbackStep && SamplesPerPixel) *playbackStep = slowerPlaybackStep(*playbackStep, SamplesPerPixel());
+  if (playbackStep && samplesPerPixel) *playbackStep = slowerPlaybackStep(*playbackStep, samplesPerPixel());
 }

@@ -21,7 +21,7 @@ class Tplayspeedform : public QWidget {
   // The main window's playback step (frames per tick) and the recorder
   // view's samples per pixel.
   int64_t* playbackStep = nullptr;
-  std::function<int64_t()> SamplesPerPixel;
+  std::function<int64_t()> samplesPerPixel;
 
   void faster();
   void slower();

@@ -183,7 +183,7 @@ TZoomForm* drawzoom(QWidget* owner, const ToscDrawWindow& source, int64_t bpos, 
     step = 1;
     view.readRecording(source.filename(), kShowRecording);
     step = 2;
-    form->ChannelId = channel;
+    form->channelId = channel;
     model.setVisibleIds({channel});
     const int band = std::max(view.height() - kBandMargin, model.minchheight);
     model.setBandHeight(channel, band);

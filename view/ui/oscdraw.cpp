@@ -110,7 +110,7 @@ void ToscDrawWindow::setScreenLengthMS(int32_t milliseconds) {
 int32_t ToscDrawWindow::passRate() {
   if (!model.showingFile() || !layoutOf(model.store.version()).hasRatePrefix) return model.freq();
   const int64_t block = model.store.samplesPerBlock() > 0 ? position_ / model.store.samplesPerBlock() : 0;
-  return block < int64_t(model.BlockRates.size()) ? model.BlockRates[size_t(block)] : model.freq();
+  return block < int64_t(model.blockRates.size()) ? model.blockRates[size_t(block)] : model.freq();
 }
 
 void ToscDrawWindow::updateBeginTime() {
@@ -125,17 +125,17 @@ void ToscDrawWindow::updateBeginTime() {
   // sum of the whole blocks before it at their rates, plus the part of its
   // own block. Rates are read once and kept.
   const int64_t block = spb > 0 ? position_ / spb : 0;
-  while (int64_t(model.BlockRates.size()) <= block) {
-    model.BlockRates.push_back(store.blockRatePrefix(int64_t(model.BlockRates.size())));
-    if (model.BlockRates.size() == 1 && model.BlockRates[0] == 0) model.BlockRates[0] = store.blockRatePrefix(1);
+  while (int64_t(model.blockRates.size()) <= block) {
+    model.blockRates.push_back(store.blockRatePrefix(int64_t(model.blockRates.size())));
+    if (model.blockRates.size() == 1 && model.blockRates[0] == 0) model.blockRates[0] = store.blockRatePrefix(1);
   }
-  if (model.BlockRates.empty() || model.BlockRates[0] <= 0) return;
+  if (model.blockRates.empty() || model.blockRates[0] <= 0) return;
   long double ms = 0;
   for (int64_t b = 0; b < block; ++b) {
-    const int32_t rate = model.BlockRates[size_t(b)] > 0 ? model.BlockRates[size_t(b)] : model.BlockRates[0];
+    const int32_t rate = model.blockRates[size_t(b)] > 0 ? model.blockRates[size_t(b)] : model.blockRates[0];
     ms += (long double)spb * 1000 / rate;
   }
-  const int32_t rate = model.BlockRates[size_t(block)] > 0 ? model.BlockRates[size_t(block)] : model.BlockRates[0];
+  const int32_t rate = model.blockRates[size_t(block)] > 0 ? model.blockRates[size_t(block)] : model.blockRates[0];
   ms += (long double)(position_ % spb) * 1000 / rate;
   beginSeconds_ = ms / 1000;
   BeginTimeMS = int32_t(roundHalfEven(ms));

@@ -14,7 +14,7 @@ TOSCDrawObject::TOSCDrawObject(ToscDrawWindow& view) : View(view) { view.Overlay
 
 void TOSCDrawObject::markDirty() {
   Dirty = 1;
-  View.Overlays.Changed = true;
+  View.Overlays.changed = true;
 }
 
 // --- The view's list ---
@@ -69,9 +69,9 @@ bool OverlayObjects::offerTo(TOSCDrawObject& object, QEvent* event) const {
 // An object that changed is painted anew with the view; the trace image
 // under it was never drawn over.
 void OverlayObjects::refresh() {
-  if (!Changed) return;
+  if (!changed) return;
   view_.update();
-  Changed = false;
+  changed = false;
 }
 
 void OverlayObjects::Draw(QPainter& painter, bool inFront) const {
@@ -200,7 +200,7 @@ bool TVRamka::leftUp(const QMouseEvent&) {
 }
 
 void TVRamka::Draw(QPainter& painter) const {
-  RamkaColors colors = Colors;
-  colors.Background = View.backgroundColor;
-  paintRamkaFigure(painter, ramkaFigureOf(Frame, colors));
+  RamkaColors drawn = colors;
+  drawn.background = View.backgroundColor;
+  paintRamkaFigure(painter, ramkaFigureOf(Frame, drawn));
 }

@@ -76,7 +76,7 @@ class OverlayObjects {
   // Frees an object of the list; the view is painted again.
   void remove(const TOSCDrawObject* object);
   // Set by an object that changed; cleared once the view was told to paint.
-  bool Changed = false;
+  bool changed = false;
 
  private:
   bool offerTo(TOSCDrawObject& object, QEvent* event) const;
@@ -95,9 +95,9 @@ class TVRamka : public TOSCDrawObject {
   explicit TVRamka(ToscDrawWindow& view);
 
   RamkaFrame Frame;  // X, Y, Width, Height, the marks, HeaderHeight, Part, Dragging
-  RamkaColors Colors;  // the settings' colours; the background is the view's
+  RamkaColors colors;  // the settings' colours; the background is the view's
   // Two colours of the frame's own; stored, the settings' colours are drawn.
-  TColor frameColor1 = clWhite, FrameColor2 = clWhite;
+  TColor frameColor1 = clWhite, frameColor2 = clWhite;
 
   // A right press on the header: the frame's menu at a screen point.
   std::function<void(TVRamka& frame, const QPoint& globalPosition)> onHeaderMenu;
