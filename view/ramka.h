@@ -1,7 +1,7 @@
 // The measuring frame without a window: a 720° engine cycle (four strokes
 // of 180°) laid over the recorder's traces. Where it lies, which of its
 // parts is under the pointer, how a drag moves or resizes it, and what its
-// picture is made of. The widget side (view/overlays.h) turns pointer
+// picture is made of. The widget side (view/ui/overlays.h) turns pointer
 // messages into these calls and paints the figure; the tests call them
 // directly.
 //
