@@ -38,7 +38,6 @@ int32_t heightOfCode(const OscModel& model, int position, uint8_t code) {
   return model.BaseY[size_t(position)] - model.channelAt(position)->YLookup[code];
 }
 
-
 void addLevelLine(MotorScene& scene, const OscModel& model, int position, uint8_t code, TColor color, int32_t left) {
   if (position < 0) return;
   const int32_t y = heightOfCode(model, position, code);
@@ -247,7 +246,8 @@ MotorScene buildMotorScene(const OscModel& model, const MotorGeometry& g, const 
     }
   }
   if (state.Running && (state.showLevels || state.NoSync)) {
-    if (state.MtSynxVisible && !raster) addLevelLine(scene, model, model.positionOfId(state.SyncChannel), settings.syncLevel, clAqua, kLevelLineLeft);
+    if (state.MtSynxVisible && !raster)
+      addLevelLine(scene, model, model.positionOfId(state.SyncChannel), settings.syncLevel, clAqua, kLevelLineLeft);
     addLevelLine(scene, model, pickup, settings.breakdownLevel, clRed, kLevelLineLeft);
     addLevelLine(scene, model, pickup, settings.attenuationLevel, clAqua, kLevelLineLeft + 2);
   }

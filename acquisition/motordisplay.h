@@ -48,20 +48,20 @@ MotorTexts makeMotorTexts(const MotorResults& results, int count);
 
 // What the display shows besides the loop's settings.
 struct MotorDisplayState {
-  int LayoutState = 0;          // 1 parade built, 2 raster built; 0 at every start
-  bool MtSynxVisible = true;    // down: the parade shows the sync clamp
-  bool Watch25 = false;         // down: the attenuation level over each burn
-  int SyncChannel = 2;          // id of the sync clamp's channel
-  std::string firingOrder;      // OrderBox's text, e.g. "1-3-4-2"
-  TColor hotSparkColor = clYellow;  // HotSparkColorBtn: the pickup in the parade
-  TColor synhroMTColor = clLime;    // SynhroMTBtn: the sync clamp in the parade
+  int LayoutState = 0;                     // 1 parade built, 2 raster built; 0 at every start
+  bool MtSynxVisible = true;               // down: the parade shows the sync clamp
+  bool Watch25 = false;                    // down: the attenuation level over each burn
+  int SyncChannel = 2;                     // id of the sync clamp's channel
+  std::string firingOrder;                 // OrderBox's text, e.g. "1-3-4-2"
+  TColor hotSparkColor = clYellow;         // HotSparkColorBtn: the pickup in the parade
+  TColor synhroMTColor = clLime;           // SynhroMTBtn: the sync clamp in the parade
   std::vector<MotorChannelSpec> channels;  // pickup(s) first, sync clamp last
   bool Running = false;
-  bool showLevels = false;      // a level bar moved; showmetersTimer clears it
+  bool showLevels = false;  // a level bar moved; showmetersTimer clears it
   bool NoSync = false;
   bool Shape17 = false, Shape18 = false;  // the no-sync indicators (blink)
   bool havePass = false;
-  MotorPass Pass;               // the last pass shown
+  MotorPass Pass;  // the last pass shown
   MotorTexts Texts;
 };
 
@@ -75,9 +75,9 @@ extern const char* const kMotorOpenFailed;
 // What the view must do after SetupMotorDisplay.
 struct MotorViewSetup {
   int32_t screenLengthMs = 0;
-  int32_t ticksTime = 0;     // the time axis' tick interval, 0.1 ms
-  int64_t screenBytes = 0;   // the display record's bytes on the screen
-  bool rebuilt = false;      // the channels were made anew (horizontal grid on)
+  int32_t ticksTime = 0;    // the time axis' tick interval, 0.1 ms
+  int64_t screenBytes = 0;  // the display record's bytes on the screen
+  bool rebuilt = false;     // the channels were made anew (horizontal grid on)
   bool applyLayout = false;
 };
 

@@ -6,9 +6,7 @@ namespace {
 const std::string kEmpty;
 }
 
-GridCells::GridCells(int colCount, int rowCount) : rowCount_(std::max(rowCount, 0)) {
-  setColCount(colCount);
-}
+GridCells::GridCells(int colCount, int rowCount) : rowCount_(std::max(rowCount, 0)) { setColCount(colCount); }
 
 void GridCells::setColCount(int count) {
   count = std::max(count, 0);
@@ -25,9 +23,7 @@ void GridCells::SetRowCount(int count) {
   changed(-1, -1);
 }
 
-bool GridCells::inside(int col, int row) const {
-  return col >= 0 && col < ColCount() && row >= 0 && row < rowCount_;
-}
+bool GridCells::inside(int col, int row) const { return col >= 0 && col < ColCount() && row >= 0 && row < rowCount_; }
 
 void GridCells::changed(int col, int row) const {
   if (OnChange) OnChange(col, row);

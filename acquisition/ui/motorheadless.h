@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/motortester.h"
 #include "acquisition/motordisplay.h"
+#include "acquisition/motortester.h"
 
 class ToscDrawWindow;
 
@@ -23,8 +23,8 @@ struct MotorTestOptions {
   bool disch = false;         // DISCH up: the first position on the second pickup
   bool autoInvert = false;    // AUTOINV
   bool raster = false;
-  int32_t screenMs = 10;      // MTScreenLength
-  int64_t passes = 0;         // 0: the cycles of one run through the recording
+  int32_t screenMs = 10;  // MTScreenLength
+  int64_t passes = 0;     // 0: the cycles of one run through the recording
   int width = 1280, height = 800;
   std::function<void(const std::string& text)> onmessage;  // the source's messages
 };
@@ -39,6 +39,6 @@ int64_t motorSparkFrame(const MotorPass& pass, uint32_t sparkPos);
 // cannot be replayed in this mode (not a recording, no channels, a version-0
 // file, the wrong channel count). onPass sees every pass with the view as it
 // shows it.
-int64_t runMotorTest(const MotorTestOptions& options,
-                     const std::function<void(const MotorPass& pass, ToscDrawWindow& view,
-                                              const MotorDisplayState& state)>& onPass);
+int64_t runMotorTest(
+    const MotorTestOptions& options,
+    const std::function<void(const MotorPass& pass, ToscDrawWindow& view, const MotorDisplayState& state)>& onPass);

@@ -17,26 +17,37 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "acquisition/inputlines.h"
 #include "acquisition/livestart.h"
 #include "acquisition/oscilloscope.h"
-#include "acquisition/inputlines.h"
-#include "common/ui/controls.h"
-#include "common/ui/filedialogs.h"
-#include "common/ui/flowlayout.h"
 #include "acquisition/ui/livereading.h"
 #include "acquisition/ui/motorcharts.h"
 #include "acquisition/ui/motorview.h"
+#include "common/ui/controls.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/flowlayout.h"
+#include "common/ui/qtpaint.h"
 #include "common/ui/userprompt.h"
 #include "recording/formatfloat.h"
 #include "recording/recerror.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
-const char* const kFiringOrders[] = {"1-3-4-2", "1-2-4-3", "1-3-2", "1-2-3", "1-2", "1",
-                                     "1-2-4-5-3", "1-5-3-6-2-4", "1-4-2-5-3-6", "1-2-3-4-5-6",
-                                     "1-4-7-3-6-2-5", "1-5-4-8-6-3-7-2", "1-8-4-3-6-5-7-2", "1-2-7-8-4-5-6-3",
+const char* const kFiringOrders[] = {"1-3-4-2",
+                                     "1-2-4-3",
+                                     "1-3-2",
+                                     "1-2-3",
+                                     "1-2",
+                                     "1",
+                                     "1-2-4-5-3",
+                                     "1-5-3-6-2-4",
+                                     "1-4-2-5-3-6",
+                                     "1-2-3-4-5-6",
+                                     "1-4-7-3-6-2-5",
+                                     "1-5-4-8-6-3-7-2",
+                                     "1-8-4-3-6-5-7-2",
+                                     "1-2-7-8-4-5-6-3",
                                      "1-8-7-2-6-5-4-3-9"};
 const char* const kScreenLengths[] = {"1", "2", "3", "4", "5", "6", "7", "8", "10", "15", "20", "30", "50", "100"};
 // The level lines stay this long after a level bar last moved.
@@ -95,7 +106,6 @@ void setColorButton(QToolButton* button, TColor color) {
   button->setStyleSheet(QString("background-color: %1").arg(toQColor(color).name()));
 }
 
-
 }  // namespace
 
 MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int64_t liveBytes, QWidget* parent)
@@ -111,7 +121,9 @@ MotorTesterPage::MotorTesterPage(ToscDrawWindow* view, uint8_t* liveBuffer, int6
   loop_->onPass = [this](const MotorPass& pass) {
     if (pass.status != MotorPassStatus::SyncMissed) passEnded_ = true;
   };
-  loop_->onReplayPosition = [this](uint32_t frames) { ScrollBar11->setValue(int(std::min<uint32_t>(frames, INT_MAX))); };
+  loop_->onReplayPosition = [this](uint32_t frames) {
+    ScrollBar11->setValue(int(std::min<uint32_t>(frames, INT_MAX)));
+  };
   loop_->onAutoInvert = [this](bool syncDown, uint8_t level) {
     MTinv2->setChecked(syncDown);
     ScrollBar7->setValue(level);
@@ -336,7 +348,8 @@ void MotorTesterPage::connectControls() {
     color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
     setColorButton(button, color);
   };
-  connect(HotSparkColorBtn, &QToolButton::clicked, this, [=, this] { chooseColor(HotSparkColorBtn, state_.hotSparkColor); });
+  connect(HotSparkColorBtn, &QToolButton::clicked, this,
+          [=, this] { chooseColor(HotSparkColorBtn, state_.hotSparkColor); });
   connect(SynhroMTBtn, &QToolButton::clicked, this, [=, this] { chooseColor(SynhroMTBtn, state_.synhroMTColor); });
 }
 

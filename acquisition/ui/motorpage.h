@@ -20,10 +20,10 @@
 #include <optional>
 
 #include "acquisition/livestart.h"
+#include "acquisition/motordisplay.h"
 #include "acquisition/motortester.h"
 #include "acquisition/ui/livepump.h"
 #include "acquisition/ui/livereading.h"
-#include "acquisition/motordisplay.h"
 
 class QCheckBox;
 class QComboBox;
@@ -53,7 +53,7 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   bool* Running = &ownRunning_;
   std::function<void(const QString& text)> setStatusText;  // status bar panel 2
   // (and the settings and voltmeter hooks of LiveSettingsHooks)
-  std::function<void()> selectFullRate;                // the rate selector to item 0
+  std::function<void()> selectFullRate;  // the rate selector to item 0
   // The open dialog of the replay; an empty text is Cancel. Tests answer it.
   std::function<QString()> chooseReplayFile;
   QString ReplayFolder;  // where the replay dialog opens (the main window gives the demonstration folder)
@@ -65,10 +65,10 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   ToscDrawWindow* Draw2;
   QToolButton *MotorTestStart, *MtFromFile, *PauseBtn, *StepBtn, *ParadButton, *RasterButton, *MtSynxVisible,
       *SpeedButton19, *Watch25, *MTinv2, *MTInv, *AUTOINV, *DISCH, *DISAUTO;
-  QComboBox* Igntype;         // item 0 classic, item 1 DIS
-  QSpinBox* MTCount;          // cylinders
-  EntryBox* MTScreenLength;   // ms per cylinder
-  EntryBox* OrderBox;         // firing order
+  QComboBox* Igntype;        // item 0 classic, item 1 DIS
+  QSpinBox* MTCount;         // cylinders
+  EntryBox* MTScreenLength;  // ms per cylinder
+  EntryBox* OrderBox;        // firing order
   QCheckBox *CheckBox4, *CheckBox6;
   QScrollBar *ScrollBar7, *ScrollBar8, *ScrollBar9;  // sync, breakdown, attenuation levels
   QScrollBar* ScrollBar10;                           // replay: wait after a pass, ms
@@ -109,13 +109,13 @@ class MotorTesterPage : public QWidget, public LiveSettingsHooks {
   void IgntypeChange();      // DISClick or ClassicClick
   void DISClick();
   void ClassicClick();
-  void MTCountChange();      // DisFlip, and a firing order that fits
+  void MTCountChange();  // DisFlip, and a firing order that fits
   void DISAUTOClick();
   void CheckBox6Click();
-  void CheckBox3Click();     // MtSynxVisible: the sync channel's band and level
-  void LevelChange();        // ScrollBar7, 8, 9
+  void CheckBox3Click();  // MtSynxVisible: the sync channel's band and level
+  void LevelChange();     // ScrollBar7, 8, 9
   void SpeedButton19Click();
-  void activatePage();       // entering the page
+  void activatePage();  // entering the page
   void leavingPage();
   void restoreSettings(QSettings& settings);
   void storeSettings(QSettings& settings) const;

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "view/ui/oscdraw.h"
 #include "common/ui/qtpaint.h"
+#include "view/ui/oscdraw.h"
 
 DrawWindowMotorDisplay::DrawWindowMotorDisplay(ToscDrawWindow& view, MotorDisplayState& state)
     : view_(view), state_(state) {
@@ -59,8 +59,8 @@ void DrawWindowMotorDisplay::applyLayout() {
 
 const MotorScene& DrawWindowMotorDisplay::scene() const {
   if (!sceneValid_ || sceneWidth_ != view_.width() || sceneHeight_ != view_.height()) {
-    scene_ = buildMotorScene(view_.model, MotorGeometry::of(view_.model, view_.width(), view_.height()), *settings_,
-                             state_);
+    scene_ =
+        buildMotorScene(view_.model, MotorGeometry::of(view_.model, view_.width(), view_.height()), *settings_, state_);
     sceneValid_ = true;
     sceneWidth_ = view_.width();
     sceneHeight_ = view_.height();

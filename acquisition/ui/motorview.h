@@ -6,8 +6,8 @@
 #pragma once
 #include <functional>
 
-#include "acquisition/motortester.h"
 #include "acquisition/motordisplay.h"
+#include "acquisition/motortester.h"
 
 class QPainter;
 class ToscDrawWindow;

@@ -11,7 +11,7 @@
 #include "view/ui/oscdraw.h"
 
 ScopeResult runScope(const ScopeOptions& options,
-                      const std::function<void(const OscScreen&, ToscDrawWindow&)>& onScreen) {
+                     const std::function<void(const OscScreen&, ToscDrawWindow&)>& onScreen) {
   ToscDrawWindow view;
   view.resize(options.width, options.height);
   DrawWindowDisplay display(view);

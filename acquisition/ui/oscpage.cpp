@@ -12,22 +12,23 @@
 #include <cmath>
 
 #include "acquisition/inputlines.h"
-#include "common/ui/filedialogs.h"
-#include "common/ui/flowlayout.h"
-#include "common/numbertext.h"
 #include "acquisition/ui/livereading.h"
 #include "acquisition/ui/oscdisplay.h"
-#include "view/timebasetext.h"
-#include "common/ui/userprompt.h"
+#include "common/numbertext.h"
 #include "common/ui/controls.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/flowlayout.h"
+#include "common/ui/userprompt.h"
 #include "recording/formatfloat.h"
+#include "view/timebasetext.h"
 #include "view/ui/oscdraw.h"
 
 namespace {
 
-const char* const kScreenLengths[] = {"1 ms",   "2 ms",   "5 ms",   "10 ms", "20 ms", "50 ms", "100 ms",
-                                      "200 ms", "500 ms", "1 sec",  "2 sec", "5 sec", "10 sec"};
-const char* const kGridIntervals[] = {"0.2", "0.4", "1", "2", "4", "10", "20", "40", "100", "200", "400", "1000", "2000"};
+const char* const kScreenLengths[] = {"1 ms",   "2 ms",   "5 ms",  "10 ms", "20 ms", "50 ms", "100 ms",
+                                      "200 ms", "500 ms", "1 sec", "2 sec", "5 sec", "10 sec"};
+const char* const kGridIntervals[] = {"0.2", "0.4", "1",   "2",   "4",    "10",  "20",
+                                      "40",  "100", "200", "400", "1000", "2000"};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -551,7 +552,9 @@ void OscilloscopePage::leavingPage() {
   OscInitBtn->setEnabled(OscChannles->count() > 0 && !(Capturing && Capturing()));
 }
 
-void OscilloscopePage::ShowReplayPosition(uint32_t frames) { ScrollBar13->setValue(int(std::min<uint32_t>(frames, INT_MAX))); }
+void OscilloscopePage::ShowReplayPosition(uint32_t frames) {
+  ScrollBar13->setValue(int(std::min<uint32_t>(frames, INT_MAX)));
+}
 
 QString OscilloscopePage::TriggerLevelText() const { return UPEdit->text(); }
 

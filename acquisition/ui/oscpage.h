@@ -47,11 +47,11 @@ class OscilloscopePage : public QWidget, public LiveSettingsHooks {
   ~OscilloscopePage() override;
 
   // --- What the main window connects ---
-  const InputLines* channelTable = nullptr;  // the instrument's channels
-  bool* Running = &ownRunning_;           // the live modes' shared flag
+  const InputLines* channelTable = nullptr;                // the instrument's channels
+  bool* Running = &ownRunning_;                            // the live modes' shared flag
   std::function<void(const QString& text)> setStatusText;  // status bar panel 2
   // (and the settings and voltmeter hooks of LiveSettingsHooks)
-  std::function<int()> rateIndex;                      // ComboBox1's item index
+  std::function<int()> rateIndex;  // ComboBox1's item index
   std::function<bool()> Capturing;
   // The calculator reads this page's readouts: stopping resets and hides it.
   std::function<void()> resetCalculator;
@@ -67,12 +67,12 @@ class OscilloscopePage : public QWidget, public LiveSettingsHooks {
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw1;
-  QToolButton *OscInitBtn, *OSCFromFile, *SynxBtn, *UPRise, *DownRise, *CentreSinx, *drCenter, *allcenter,
-      *OSCSYNCHbtn, *OSCMeter, *KillBtn, *AutoSizeBtn2, *OSCTrack, *SpeedButton11, *OSCPlus, *OSCMinus;
-  QComboBox* OscChannles;  // the sync channel's number
-  QLineEdit* UPEdit;       // the trigger level in volts
-  EntryBox* ComboBox5;     // time per screen
-  EntryBox* ComboBox2;     // grid interval, ms
+  QToolButton *OscInitBtn, *OSCFromFile, *SynxBtn, *UPRise, *DownRise, *CentreSinx, *drCenter, *allcenter, *OSCSYNCHbtn,
+      *OSCMeter, *KillBtn, *AutoSizeBtn2, *OSCTrack, *SpeedButton11, *OSCPlus, *OSCMinus;
+  QComboBox* OscChannles;   // the sync channel's number
+  QLineEdit* UPEdit;        // the trigger level in volts
+  EntryBox* ComboBox5;      // time per screen
+  EntryBox* ComboBox2;      // grid interval, ms
   QScrollBar* ScrollBar13;  // replay position
   QLabel* Label46;          // no trigger
 

@@ -1,7 +1,5 @@
 #include "acquisition/ui/siminstrumentpanel.h"
 
-#include <map>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -10,6 +8,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "sim/scenarios.h"
 

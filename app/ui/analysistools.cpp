@@ -6,10 +6,10 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "common/ui/filedialogs.h"
-#include "app/ui/mainUnit.h"
 #include "acquisition/ui/oscpage.h"
+#include "app/ui/mainUnit.h"
 #include "app/ui/recorderpage.h"
+#include "common/ui/filedialogs.h"
 #include "common/ui/userprompt.h"
 #include "tools/ui/PSSensorFRM.h"
 #include "tools/ui/STATFRM.h"

@@ -30,9 +30,9 @@ class TCFGForm : public QDialog {
   QListWidget *FolderList, *ItemsList;
   QTabWidget* pageControl;
   QWidget *TabSheet1, *TabSheet2;
-  QLineEdit *Edit1, *Edit3;          // folder name, description
-  QLineEdit *Edit2, *Edit4, *Edit5;  // entry name, description, file
-  QToolButton* Edit5Button;          // chooses Edit5's file
+  QLineEdit *Edit1, *Edit3;                            // folder name, description
+  QLineEdit *Edit2, *Edit4, *Edit5;                    // entry name, description, file
+  QToolButton* Edit5Button;                            // chooses Edit5's file
   QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4;  // folder: add, delete, up, down
   QPushButton *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8;  // entry: add, delete, up, down
   QPushButton* closeButton;

@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 #include "common/ui/controls.h"
+#include "common/ui/qtpaint.h"
 #include "recording/formatfloat.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -188,8 +188,10 @@ void TChannelForm::connectControls() {
   connect(RzPageControl1, &QTabBar::currentChanged, this, &TChannelForm::RzPageControl1Change);
   connect(Edit2, &QLineEdit::textEdited, this, &TChannelForm::Edit2Change);
   connect(Edit2Button, &QToolButton::clicked, this, &TChannelForm::Edit2ButtonClick);
-  for (QLineEdit* e : {EDizmE, MinValE, MaxValE, MySuperEdit4}) connect(e, &QLineEdit::textEdited, this, &TChannelForm::Apply);
-  for (QToolButton* b : {SPUPBtn, SPDOWNBTN, SPUPDOWNBTN, SPDOWNUPBtn}) connect(b, &QToolButton::clicked, this, &TChannelForm::Apply);
+  for (QLineEdit* e : {EDizmE, MinValE, MaxValE, MySuperEdit4})
+    connect(e, &QLineEdit::textEdited, this, &TChannelForm::Apply);
+  for (QToolButton* b : {SPUPBtn, SPDOWNBTN, SPUPDOWNBTN, SPDOWNUPBtn})
+    connect(b, &QToolButton::clicked, this, &TChannelForm::Apply);
   for (QCheckBox* b : {DurationBox, DutyBox, FreqBox, rpm}) connect(b, &QCheckBox::clicked, this, &TChannelForm::Apply);
   connect(TrackBar1, &QSlider::valueChanged, this, &TChannelForm::Apply);
   connect(Watch25, &QToolButton::clicked, this, &TChannelForm::Watch25Click);
@@ -384,9 +386,7 @@ void TChannelForm::Edit2ButtonClick() {
   SpeedButton12Click();
 }
 
-void TChannelForm::selectionChanged() {
-  view_->onsetselected();
-}
+void TChannelForm::selectionChanged() { view_->onsetselected(); }
 
 void TChannelForm::Watch25Click() {
   if (current_ < 0 || !view_) return;

@@ -39,11 +39,11 @@ class TChannelForm : public QDialog {
   explicit TChannelForm(QWidget* parent = nullptr);
 
   // --- Controls (object names are these names) ---
-  QTabBar* RzPageControl1;  // one tab per input line; tab data = its tag
-  QLineEdit* Edit2;         // name
-  QToolButton* Edit2Button; // the names list
-  QLineEdit *EDizmE, *MinValE, *MaxValE, *MySuperEdit4;  // units, limits, division
-  QScrollBar* ScrollBar1;   // trace height, pixels
+  QTabBar* RzPageControl1;                                             // one tab per input line; tab data = its tag
+  QLineEdit* Edit2;                                                    // name
+  QToolButton* Edit2Button;                                            // the names list
+  QLineEdit *EDizmE, *MinValE, *MaxValE, *MySuperEdit4;                // units, limits, division
+  QScrollBar* ScrollBar1;                                              // trace height, pixels
   QToolButton *Watch25, *SpeedButton12, *SpeedButton2, *SpeedButton3;  // visible, inverted, smoothing
   QToolButton* Filter1Btn;
   QScrollBar *ScrollBar3, *ScrollBar6;  // filter threshold and width

@@ -1,5 +1,4 @@
 #include "app/ui/channeltablewidget.h"
-#include "common/ui/qtpaint.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
+#include "common/ui/qtpaint.h"
 #include "view/oscmodel.h"
 
 namespace {
@@ -18,7 +18,6 @@ constexpr int kRowHeight = 24;
 // Owner-drawn texts are centred on the row like the texts the grid draws
 // itself, so that a row reads as one line; their left edges are fixed.
 constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-
 
 TColor defaultLineColor(int line) { return kDefaultPalette[size_t(std::clamp(line, 1, kInputLines))]; }
 
@@ -144,7 +143,7 @@ void ChannelTableWidget::updateRangeCaptions() {
 }
 
 void ChannelTableWidget::myGrid1DrawCell(QPainter& canvas, int col, int row, const QRect& rect,
-                                          const QStyleOptionViewItem& option, bool& defaultDrawing) {
+                                         const QStyleOptionViewItem& option, bool& defaultDrawing) {
   if (row < 1) return;
   if (col == kColEnable) {
     drawEnableCell(canvas, row, rect, option);
@@ -156,15 +155,15 @@ void ChannelTableWidget::myGrid1DrawCell(QPainter& canvas, int col, int row, con
 }
 
 void ChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& rect,
-                                         const QStyleOptionViewItem& option) {
+                                        const QStyleOptionViewItem& option) {
   drawCellBackground(canvas, option);
   QFont font = option.font;
   font.setBold(true);
   font.setPointSize(10);
   canvas.setFont(font);
   canvas.setPen(textColor(option));
-  canvas.drawText(QRect(rect.left() + 50, rect.top(), std::max(rect.width() - 50, 0), rect.height()),
-                  kTextAlignment, QString::number(row));
+  canvas.drawText(QRect(rect.left() + 50, rect.top(), std::max(rect.width() - 50, 0), rect.height()), kTextAlignment,
+                  QString::number(row));
   if (table_.enabled(row)) canvas.drawPixmap(rect.left() + 32, rect.top() + 2, checkImage_);
   // The swatch spans x = left .. left + 24 and the whole height: with a
   // one-pixel pen drawRect covers width + 1 and height + 1 pixels.
@@ -174,12 +173,12 @@ void ChannelTableWidget::drawEnableCell(QPainter& canvas, int row, const QRect& 
 }
 
 void ChannelTableWidget::drawRangeCell(QPainter& canvas, int row, const QRect& rect,
-                                        const QStyleOptionViewItem& option) {
+                                       const QStyleOptionViewItem& option) {
   drawCellBackground(canvas, option);
   canvas.setFont(option.font);
   canvas.setPen(textColor(option));
-  canvas.drawText(QRect(rect.left() + 5, rect.top(), std::max(rect.width() - 5, 0), rect.height()),
-                  kTextAlignment, QString::fromStdString(table_.rangeCaptionOf(row)));
+  canvas.drawText(QRect(rect.left() + 5, rect.top(), std::max(rect.width() - 5, 0), rect.height()), kTextAlignment,
+                  QString::fromStdString(table_.rangeCaptionOf(row)));
 }
 
 void ChannelTableWidget::myGrid1DblClick() { table_.dblClick(myGrid1->Col(), myGrid1->Row()); }

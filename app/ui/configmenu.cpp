@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "acquisition/ui/oscpage.h"
 #include "app/appfiles.h"
 #include "app/ui/cfgform.h"
+#include "app/ui/savecfgform.h"
 #include "common/ui/controls.h"
 #include "common/ui/icons.h"
-#include "acquisition/ui/oscpage.h"
-#include "app/ui/savecfgform.h"
 #include "common/ui/userprompt.h"
 #include "view/ui/oscdraw.h"
 

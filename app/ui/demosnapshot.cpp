@@ -8,16 +8,16 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "view/ui/MarkerFrm.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
 #include "app/ui/channelform.h"
 #include "app/ui/channeltablewidget.h"
-#include "common/ui/controls.h"
 #include "app/ui/mainUnit.h"
-#include "acquisition/ui/motorpage.h"
 #include "app/ui/namelistform.h"
-#include "acquisition/ui/oscpage.h"
-#include "functions/ui/chFuncFRM.h"
+#include "common/ui/controls.h"
 #include "functions/functionlist.h"
+#include "functions/ui/chFuncFRM.h"
+#include "view/ui/MarkerFrm.h"
 #include "view/ui/oscdraw.h"
 
 namespace {
@@ -107,8 +107,8 @@ void TourSnapshot::takeRecorder(TForm1& form) {
   for (size_t i = 0; i < model.Channels.size(); ++i) {
     const TChannelRecord& ch = *model.Channels[i].rec;
     if (!ch.isStored()) continue;
-    recorder_.layout.push_back({ch.Id, ch.BandHeight, ch.TraceHeight, model.OffsetA[i], model.OffsetB[i],
-                                model.isVisible(ch.Id)});
+    recorder_.layout.push_back(
+        {ch.Id, ch.BandHeight, ch.TraceHeight, model.OffsetA[i], model.OffsetB[i], model.isVisible(ch.Id)});
   }
   for (const auto& function : form.Recorder->functions.list()) {
     Function f;

@@ -1,7 +1,6 @@
 #include "app/ui/demotour.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,28 +9,29 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
 
 #include "acquisition/ranges.h"
-#include "view/ui/ZoomFrm.h"
-#include "app/ui/analysistools.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
 #include "app/appfiles.h"
+#include "app/ui/analysistools.h"
 #include "app/ui/channelform.h"
 #include "app/ui/channeltablewidget.h"
 #include "app/ui/demoform.h"
 #include "app/ui/demosnapshot.h"
 #include "app/ui/demothreads.h"
 #include "app/ui/mainUnit.h"
-#include "acquisition/ui/motorpage.h"
-#include "common/ui/mygrid.h"
 #include "app/ui/namelistform.h"
-#include "acquisition/ui/oscpage.h"
+#include "common/ui/mygrid.h"
 #include "common/ui/userprompt.h"
 #include "functions/ui/chFuncFRM.h"
 #include "tools/ui/SinchroplayFRM.h"
+#include "view/ui/ZoomFrm.h"
 #include "view/ui/oscdraw.h"
 
 namespace {
@@ -42,12 +42,12 @@ const char* const kEngineFile = "SUZUKI_ESCUDO_96_H25A.osd";
 const char* const kCapacitiveFile = "Capa_ok.osd";
 const char* const kMotorFile = "g16a.osd";
 
-constexpr int kStepPauseMs = 100;     // after each step dialog
+constexpr int kStepPauseMs = 100;  // after each step dialog
 constexpr int kWindowWidth = 800, kWindowHeight = 600;
-constexpr int kMotorScreenItem = 10;  // MTScreenLength's item at the start and in the raster
-constexpr int kSyncLevel = 253;       // ScrollBar7 for the demonstration recording
-constexpr int kBreakdownLevel = 140;  // ScrollBar8
-constexpr int kFirstPictureMs = 5000;  // real time a live page may take to show something
+constexpr int kMotorScreenItem = 10;        // MTScreenLength's item at the start and in the raster
+constexpr int kSyncLevel = 253;             // ScrollBar7 for the demonstration recording
+constexpr int kBreakdownLevel = 140;        // ScrollBar8
+constexpr int kFirstPictureMs = 5000;       // real time a live page may take to show something
 constexpr int kFirstOscilloscopeSteps = 2;  // the start and one read
 
 const QString kButtonsText =
@@ -195,8 +195,8 @@ bool DemoTour::eventFilter(QObject* watched, QEvent* event) {
 bool DemoTour::useDemoFile(const QString& name) {
   const QString path = QDir(tourFolder).filePath(name);
   if (!QFileInfo::exists(path)) {
-    userprompt::message(&form_, "Не найден файл с данными " + QDir::toNativeSeparators(path) + "\n\r" +
-                                    "Демонстрация прервана.");
+    userprompt::message(
+        &form_, "Не найден файл с данными " + QDir::toNativeSeparators(path) + "\n\r" + "Демонстрация прервана.");
     Pointer.stop();
     return false;
   }
@@ -490,8 +490,9 @@ bool DemoTour::functionsSection() {
   if (!step("Обратите внимание на провал на 7 канале. Эта запись сделана с частотой 20 кГц на канал, и на "
             "быстрых фронтах датчика её не хватает."))
     return false;
-  return step("Нынешний прибор оцифровывает 400 кГц на все каналы: при 7 каналах это около 57 кГц на канал, и "
-              "такого провала не будет.");
+  return step(
+      "Нынешний прибор оцифровывает 400 кГц на все каналы: при 7 каналах это около 57 кГц на канал, и "
+      "такого провала не будет.");
 }
 
 // Opens the function window for the selected channel, picks the function

@@ -6,8 +6,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "app/ui/aboutbox.h"
 #include "app/appfiles.h"
+#include "app/ui/aboutbox.h"
 #include "app/ui/mainUnit.h"
 #include "app/ui/startup.h"
 

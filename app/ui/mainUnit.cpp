@@ -7,9 +7,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QGroupBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,8 +17,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -27,39 +27,39 @@
 
 #include "acquisition/device.h"
 #include "acquisition/oscilloscope.h"
-#include "view/ui/MarkerFrm.h"
-#include "app/ui/analysistools.h"
-#include "view/ui/MarkerOpFrm.h"
-#include "view/ui/ZoomFrm.h"
-#include "app/ui/aboutbox.h"
-#include "app/appfiles.h"
-#include "app/ui/cfgform.h"
-#include "app/ui/demotour.h"
-#include "app/ui/demothreads.h"
-#include "app/ui/channelform.h"
-#include "app/ui/channeltablewidget.h"
-#include "common/ui/colorbutton.h"
-#include "app/ui/configmenu.h"
-#include "common/filebytes.h"
-#include "common/ui/filedialogs.h"
-#include "app/ui/nameeditform.h"
-#include "app/ui/namelistform.h"
-#include "common/numbertext.h"
 #include "acquisition/ui/motorpage.h"
 #include "acquisition/ui/oscpage.h"
+#include "app/appfiles.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/analysistools.h"
+#include "app/ui/cfgform.h"
+#include "app/ui/channelform.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/configmenu.h"
+#include "app/ui/demothreads.h"
+#include "app/ui/demotour.h"
+#include "app/ui/nameeditform.h"
+#include "app/ui/namelistform.h"
 #include "app/ui/pictureexport.h"
 #include "app/ui/savecfgform.h"
 #include "app/ui/saveoptionsform.h"
 #include "app/ui/settingspages.h"
 #include "app/ui/statuspanel.h"
+#include "common/filebytes.h"
+#include "common/numbertext.h"
+#include "common/ui/colorbutton.h"
 #include "common/ui/controls.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/qtpaint.h"
 #include "common/ui/userprompt.h"
 #include "functions/ui/chFuncFRM.h"
 #include "recording/cp1251.h"
 #include "recording/recerror.h"
 #include "recording/recwriter.h"
+#include "view/ui/MarkerFrm.h"
+#include "view/ui/MarkerOpFrm.h"
+#include "view/ui/ZoomFrm.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ void TForm1::buildMenus() {
   N25 = tools->addAction("Анализ давления в цилиндре...");
   UART1 = tools->addAction("Декодер последовательной линии...");
   N6 = tools->addAction("Калибровка...");
-  const std::pair<QAction*, const char*> toolNames[] = {{N13, "N13"}, {N18, "N18"}, {N20, "N20"}, {N23, "N23"},
+  const std::pair<QAction*, const char*> toolNames[] = {{N13, "N13"}, {N18, "N18"},     {N20, "N20"}, {N23, "N23"},
                                                         {N25, "N25"}, {UART1, "UART1"}, {N6, "N6"}};
   for (auto [action, name] : toolNames) {
     action->setObjectName(name);
@@ -546,7 +546,9 @@ void TForm1::readChannelSet(const QString& path) {
   std::vector<ChannelSetLine> lines;
   OscModel scratch;
   scratch.onreadfile = [&lines](uint8_t line, const std::string& name, uint8_t range, const std::string& comment,
-                                int32_t type) { lines.push_back({line, name, range, comment, type}); };
+                                int32_t type) {
+    lines.push_back({line, name, range, comment, type});
+  };
   try {
     scratch.readRecording(path.toStdString(), kHeaderOnly);
   } catch (const std::exception& e) {
@@ -596,9 +598,7 @@ void TForm1::SaveImageActionExecute() {
   if (!failure.isEmpty()) message(path + ":\n" + failure);
 }
 
-void TForm1::message(const QString& text) {
-  userprompt::message(this, text);
-}
+void TForm1::message(const QString& text) { userprompt::message(this, text); }
 
 // --- Opening ---
 
@@ -701,8 +701,8 @@ void TForm1::saveRecordingCommand() {
 
 // The motor tester's results as text, under the chosen name with ".txt".
 void TForm1::saveMotorTesterText() {
-  const QString chosen = chooseFileToSave(this, "Сохранить результаты мотортестера", saveDialogStart(),
-                                          FileFilter::Text, "txt");
+  const QString chosen =
+      chooseFileToSave(this, "Сохранить результаты мотортестера", saveDialogStart(), FileFilter::Text, "txt");
   if (chosen.isEmpty()) return;
   SaveDialog1FileName = chosen;
   const std::string path = withExtension(chosen.toStdString(), ".txt");
@@ -730,7 +730,7 @@ void TForm1::setPage(Page page) { PageControl1->setCurrentIndex(int(page)); }
 Page TForm1::currentPage() const { return Page(PageControl1->currentIndex()); }
 
 void TForm1::pageChanging(Page leaving) {
-  if (leaving == Page::MotorTester) motorPage->leavingPage();  // stops a running tester
+  if (leaving == Page::MotorTester) motorPage->leavingPage();                // stops a running tester
   if (leaving != Page::Oscilloscope && Running) oscPage->OscInitBtnClick();  // its start handler stops what runs
   if (leaving == Page::Oscilloscope) oscPage->leavingPage();
   if (leaving == Page::Recorder) Recorder->stopPlayback();
@@ -799,7 +799,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   const bool keypad = key->modifiers() & Qt::KeypadModifier;
-  if ((draw->hasFocus() || draw1->hasFocus()) && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+  if ((draw->hasFocus() || draw1->hasFocus()) && keypad &&
+      (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
     const int direction = key->key() == Qt::Key_Plus ? 1 : -1;
     if (currentPage() == Page::Recorder) Recorder->stepScreenLength(direction);
     if (currentPage() == Page::Oscilloscope) oscPage->stepScreenLength(direction);

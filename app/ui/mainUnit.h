@@ -14,8 +14,8 @@
 
 #include "acquisition/samplesource.h"
 #include "app/filecommands.h"
-#include "app/ui/recorderpage.h"
 #include "app/recorderrules.h"
+#include "app/ui/recorderpage.h"
 #include "functions/functionlist.h"
 #include "recording/channels.h"
 #include "view/oscmodel.h"
@@ -81,7 +81,7 @@ class TForm1 : public QMainWindow {
   TSaveOptionsForm* saveOptionsForm = nullptr;
   TSaveSFGForm* saveSFGForm = nullptr;
   TCFGForm* cfgForm = nullptr;
-  ConfigMenu* configs = nullptr;  // AdvPopupMenu1, RzToolButton1, N27, N28, N30
+  ConfigMenu* configs = nullptr;            // AdvPopupMenu1, RzToolButton1, N27, N28, N30
   TChFuctionForm* chFuctionForm = nullptr;  // the channel function window
   DemoTour* Demo = nullptr;                 // the guided demonstration (N12)
   QTabWidget* PageControl1 = nullptr;
@@ -95,8 +95,8 @@ class TForm1 : public QMainWindow {
   QToolButton *BitBtn1 = nullptr, *SpeedButton20 = nullptr, *SpeedButton21 = nullptr;  // record commands
 
   // --- Menus and commands ---
-  QAction *N2 = nullptr, *N16 = nullptr, *N5 = nullptr, *N4 = nullptr, *N6 = nullptr, *N13 = nullptr,
-          *N18 = nullptr, *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr;
+  QAction *N2 = nullptr, *N16 = nullptr, *N5 = nullptr, *N4 = nullptr, *N6 = nullptr, *N13 = nullptr, *N18 = nullptr,
+          *N20 = nullptr, *N23 = nullptr, *N25 = nullptr, *UART1 = nullptr, *N12 = nullptr;
   QAction *SaveAction = nullptr, *SaveChCfgAction = nullptr, *OpenChCfgAction = nullptr, *SaveImageAction = nullptr;
   // The file name SaveDialog1 offers; the settings can ask for none.
   QString SaveDialog1FileName;
@@ -120,10 +120,10 @@ class TForm1 : public QMainWindow {
 
   // --- Commands ---
   void OpenRecording(const QString& path, bool inMemory);
-  void N2Click();                  // the open command with its dialog
+  void N2Click();                             // the open command with its dialog
   void openFromCommand(const QString& path);  // the open command after the dialog
-  void N16Click();                 // save: the motor tester's results on its page, else the recording
-  void saveRecordingCommand();     // the recording through the options window
+  void N16Click();                            // save: the motor tester's results on its page, else the recording
+  void saveRecordingCommand();                // the recording through the options window
   void setPage(Page page);
   Page currentPage() const;
   void registerRecorderToolWindow(QWidget* window);
@@ -163,7 +163,7 @@ class TForm1 : public QMainWindow {
   MotorTesterPage* motorPage = nullptr;
   std::vector<uint8_t> LiveBuffer;  // kLiveBufferBytes: the live modes' samples
   SettingsPages* Settings = nullptr;
-  QComboBox* ComboBox1 = nullptr;   // the instrument's sampling rate (on the settings pages)
+  QComboBox* ComboBox1 = nullptr;  // the instrument's sampling rate (on the settings pages)
   QLineEdit *USBBufferSize = nullptr, *USBDelayEdit = nullptr, *OfstEdit = nullptr;
   QCheckBox* ChOffset = nullptr;
   DeviceHealthCheck deviceCheck;  // the calibration window's health check of the instrument
@@ -171,8 +171,8 @@ class TForm1 : public QMainWindow {
   // --- The instrument side (maininstrument.cpp) ---
   TCalibrateForm* calibrateForm = nullptr;
   SimInstrumentPanel* simPanel = nullptr;
-  QAction* simInstrumentAction = nullptr;  // shows simPanel
-  QWidget* voltmeterStrip = nullptr;       // the live voltmeter on the channels page
+  QAction* simInstrumentAction = nullptr;              // shows simPanel
+  QWidget* voltmeterStrip = nullptr;                   // the live voltmeter on the channels page
   std::array<QLabel*, kInputLines> voltmeterLabels{};  // Label11..Label18
   // Connects the simulated instrument, its inputs on `scenario` ("" the
   // calibrator); releases it. Live modes that run are stopped first.

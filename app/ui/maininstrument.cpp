@@ -13,16 +13,16 @@
 #include <QToolButton>
 
 #include "acquisition/siminstrument.h"
-#include "app/appfiles.h"
-#include "acquisition/voltmeter.h"
-#include "tools/ui/calfrm.h"
-#include "app/ui/channeltablewidget.h"
-#include "app/ui/mainUnit.h"
 #include "acquisition/ui/motorpage.h"
 #include "acquisition/ui/oscpage.h"
 #include "acquisition/ui/siminstrumentpanel.h"
+#include "acquisition/voltmeter.h"
+#include "app/appfiles.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
 #include "app/ui/statuspanel.h"
 #include "recording/formatfloat.h"
+#include "tools/ui/calfrm.h"
 
 namespace {
 
@@ -173,11 +173,14 @@ void TForm1::instrumentChanged() {
   if (currentPage() == Page::MotorTester) motorPage->activatePage();
   // The settings page says whether an instrument is there.
   if (auto* label = findChild<QLabel*>("DeviceStateLabel"))
-    label->setText(present ? "Прибор подключен." : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
-  const QString info = QString("Версия %1, %2 диапазона. Входы с небольшой погрешностью усиления, смещения и "
-                               "нелинейности: её исправляет калибровка (меню «Инструменты»).")
-                           .arg(QString::fromStdString(StatusGlyphPanel::versionText(RangeTable.version, RangeTable.build)))
-                           .arg(RangeTable.count);
+    label->setText(present ? "Прибор подключен."
+                           : "Прибор не подключен: осциллограф и мотортестер работают от записей.");
+  const QString info =
+      QString(
+          "Версия %1, %2 диапазона. Входы с небольшой погрешностью усиления, смещения и "
+          "нелинейности: её исправляет калибровка (меню «Инструменты»).")
+          .arg(QString::fromStdString(StatusGlyphPanel::versionText(RangeTable.version, RangeTable.build)))
+          .arg(RangeTable.count);
   simPanel->showConnected(present && simInstrument_, info);
 }
 
@@ -209,7 +212,8 @@ void TForm1::Timer1Timer() { StatusPanel[0]->setText(QString("%1 Гц ").arg(ins
 std::array<int, kInputLines> TForm1::voltmeterRanges() const {
   std::array<int, kInputLines> ranges{};
   for (int n = 1; n <= kInputLines; ++n)
-    ranges[size_t(n - 1)] = calibrateForm->isVisible() ? calibrateForm->model().Range() : channelTable->table().range(n);
+    ranges[size_t(n - 1)] =
+        calibrateForm->isVisible() ? calibrateForm->model().Range() : channelTable->table().range(n);
   return ranges;
 }
 
@@ -232,7 +236,8 @@ void TForm1::VoltMetrTimerUSBTimer() {
     const int range = ranges[size_t(i)];
     const uint8_t code = convertCode(range, i, codes->code[size_t(i)]);
     const double volts = voltageOfCode(RangeTable.Bottom(range), RangeTable.Top(range), code);
-    voltmeterLabels[size_t(i)]->setText(QString("%1: %2 В").arg(i + 1).arg(QString::fromStdString(formatFloat("0.00", volts))));
+    voltmeterLabels[size_t(i)]->setText(
+        QString("%1: %2 В").arg(i + 1).arg(QString::fromStdString(formatFloat("0.00", volts))));
   }
 }
 

@@ -111,10 +111,11 @@ void TNamelistfrom::load() {
   if (keepDamagedFile_) {
     const QString backup = nativePath(QString::fromStdString(damagedCopyPath(path_.toStdString())));
     // At start-up the window is not shown yet; the box then stands alone.
-    userprompt::message(isVisible() ? this : nullptr, QStringLiteral("Файл списка наименований «%1» повреждён: %2.\n\n"
-                                             "Список открыт пустым, файл оставлен как есть. "
-                                             "При сохранении списка он будет сохранён под именем «%3».")
-                                  .arg(nativePath(path_), QString::fromStdString(load.message), backup));
+    userprompt::message(isVisible() ? this : nullptr,
+                        QStringLiteral("Файл списка наименований «%1» повреждён: %2.\n\n"
+                                       "Список открыт пустым, файл оставлен как есть. "
+                                       "При сохранении списка он будет сохранён под именем «%3».")
+                            .arg(nativePath(path_), QString::fromStdString(load.message), backup));
   }
 }
 
@@ -189,10 +190,10 @@ bool TNamelistfrom::save() {
     const std::string backup = damagedCopyPath(path);
     std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, error);
     if (error && std::filesystem::exists(path)) {
-      userprompt::message(this, QStringLiteral("Не удалось сохранить копию повреждённого файла «%1»: %2.\n"
-                                               "Список не сохранён.")
-                                    .arg(nativePath(QString::fromStdString(backup)),
-                                         QString::fromStdString(error.message())));
+      userprompt::message(
+          this, QStringLiteral("Не удалось сохранить копию повреждённого файла «%1»: %2.\n"
+                               "Список не сохранён.")
+                    .arg(nativePath(QString::fromStdString(backup)), QString::fromStdString(error.message())));
       return false;
     }
     keepDamagedFile_ = false;

@@ -29,8 +29,7 @@ class TNamelistfrom : public QDialog {
  public:
   // `editor` is the program's TNameEditForm; without one the list makes its
   // own. `path` is the catalogue file, by default beside the executable.
-  explicit TNamelistfrom(TNameEditForm* editor = nullptr, QWidget* parent = nullptr,
-                         const QString& path = QString());
+  explicit TNamelistfrom(TNameEditForm* editor = nullptr, QWidget* parent = nullptr, const QString& path = QString());
 
   QListWidget* ListBox1;
   QPushButton* ACSpeedButton2;  // add

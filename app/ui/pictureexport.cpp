@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QWidget>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "common/filebytes.h"
 #include "app/filecommands.h"
+#include "common/filebytes.h"
 #include "common/ui/qtpaint.h"
 
 namespace {
@@ -93,6 +93,5 @@ QString savePicture(const QImage& picture, const QString& path) {
     bytes = encodeJpeg(picture, 100, &error);
     if (bytes.isEmpty()) return "не удалось записать JPEG: " + error;
   }
-  return QString::fromStdString(writeFileSafely(path.toStdString(),
-                                                std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  return QString::fromStdString(writeFileSafely(path.toStdString(), std::vector<uint8_t>(bytes.begin(), bytes.end())));
 }

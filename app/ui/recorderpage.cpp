@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/numbertext.h"
 #include "common/ui/controls.h"
 #include "common/ui/flowlayout.h"
-#include "common/numbertext.h"
 #include "common/ui/userprompt.h"
 #include "functions/ui/chFuncFRM.h"
 #include "functions/ui/toolbuttonlevel.h"
@@ -24,8 +24,8 @@
 namespace {
 
 // The time-per-screen choices of the recorder, shortest first.
-const char* const kScreenLengths[] = {"1 ms",  "2 ms",  "5 ms",   "10 ms",  "20 ms",  "50 ms",
-                                      "100 ms", "200 ms", "500 ms", "1 sec",  "2 sec",  "5 sec",
+const char* const kScreenLengths[] = {"1 ms",   "2 ms",   "5 ms",   "10 ms",   "20 ms",  "50 ms",
+                                      "100 ms", "200 ms", "500 ms", "1 sec",   "2 sec",  "5 sec",
                                       "10 sec", "20 sec", "50 sec", "100 sec", "200 sec"};
 const char* const kTicks[] = {"0.1", "0.2", "0.5", "1", "2", "5", "10", "20", "50", "100", "200", "500", "1000"};
 constexpr int kPlaybackIntervalMs = 40;
@@ -101,7 +101,6 @@ void RecorderPage::leaveZoomAndMeter() {
 }
 
 void RecorderPage::addButtons(FlowLayout& bar) {
-
   HandMove = makeToolButton("HandMove", "hand", "Перемещение записи мышью", true);
   SpeedButton1 = makeToolButton("SpeedButton1", "amplitude", "Слежение за амплитудой (A)", true);
   SpeedButton3 = makeToolButton("SpeedButton3", "zoom", "Увеличение выделенного участка (Z)", true);
@@ -124,10 +123,10 @@ void RecorderPage::addButtons(FlowLayout& bar) {
   SpeedButton18 = makeToolButton("SpeedButton18", "calculator", "Калькулятор", false);
   SpeedButton10 = makeToolButton("SpeedButton10", "help", "Справка", false);
   Button1 = makeToolButton("Button1", "measure-frame", "Измерительная рамка", false);
-  for (QToolButton* b : {HandMove, SpeedButton1, SpeedButton3, SpeedButton6, SpeedButton17, SCMarkerBtn, SpeedButton2,
-                         SpeedButton4, SpeedButton9, SpeedButton12, SpeedButton2022, AutoSizeBtn, SpeedButton5,
-                         SpeedButton7, AddFuncBtn, KillFunctionButton, SpeedButton8, FilterOptButton, SpeedButton18,
-                         SpeedButton10, Button1})
+  for (QToolButton* b :
+       {HandMove,     SpeedButton1,       SpeedButton3,  SpeedButton6,    SpeedButton17, SCMarkerBtn,   SpeedButton2,
+        SpeedButton4, SpeedButton9,       SpeedButton12, SpeedButton2022, AutoSizeBtn,   SpeedButton5,  SpeedButton7,
+        AddFuncBtn,   KillFunctionButton, SpeedButton8,  FilterOptButton, SpeedButton18, SpeedButton10, Button1})
     bar.addWidget(b);
   // Features that arrive with their own windows stay disabled until then;
   // the channel function buttons and synchronised playback until a

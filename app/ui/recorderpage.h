@@ -47,22 +47,22 @@ class RecorderPage : public QWidget {
 
   // --- Controls (object names are these names) ---
   ToscDrawWindow* draw;
-  ViewFunctions functions;  // the channel functions attached to draw
-  QScrollBar* ScrollBar1 = nullptr;   // position in the recording
-  QScrollBar* ScrollBar2 = nullptr;   // vertical offset of the channel bands
+  ViewFunctions functions;           // the channel functions attached to draw
+  QScrollBar* ScrollBar1 = nullptr;  // position in the recording
+  QScrollBar* ScrollBar2 = nullptr;  // vertical offset of the channel bands
   EntryBox* MySuperEdit1 = nullptr;  // time per screen
   EntryBox* YAxisTic = nullptr;      // grid tick, ms
   QToolButton *HandMove = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
               *SpeedButton4 = nullptr, *SpeedButton5 = nullptr, *SpeedButton6 = nullptr, *SpeedButton7 = nullptr,
               *SpeedButton8 = nullptr, *SpeedButton9 = nullptr, *SpeedButton10 = nullptr, *SpeedButton12 = nullptr,
               *SpeedButton17 = nullptr, *SpeedButton18 = nullptr, *SpeedButton2022 = nullptr, *SCMarkerBtn = nullptr,
-              *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr,
-              *KillFunctionButton = nullptr, *Button1 = nullptr;
+              *AutoSizeBtn = nullptr, *FilterOptButton = nullptr, *AddFuncBtn = nullptr, *KillFunctionButton = nullptr,
+              *Button1 = nullptr;
   QWidget* statPanel = nullptr;  // the statistics table's place, under the scroll bar
-  QMenu* PopupMenu1 = nullptr;  // the channel menu of the info panel
-  QMenu* N9 = nullptr;          // its filter levels
-  QMenu* RamkaMenu = nullptr;   // a measuring frame's menu (a right click on its header)
-  QTimer Timer5;                // playback
+  QMenu* PopupMenu1 = nullptr;   // the channel menu of the info panel
+  QMenu* N9 = nullptr;           // its filter levels
+  QMenu* RamkaMenu = nullptr;    // a measuring frame's menu (a right click on its header)
+  QTimer Timer5;                 // playback
 
   // --- State ---
   ZoomHistory zoomHistory;

@@ -17,9 +17,9 @@
 
 #include "acquisition/device.h"
 #include "common/ui/colorbutton.h"
+#include "common/ui/qtpaint.h"
 #include "view/markers.h"
 #include "view/oscmodel.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -184,9 +184,9 @@ QWidget* SettingsPages::buildInstrument() {
   auto* grid = new QGridLayout(reading);
   ComboBox1 = new QComboBox;
   ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->addItems({"400000 в секунду", "200000 в секунду", "100000 в секунду", "50000 в секунду",
-                       "25000 в секунду", "12500 в секунду", "6250 в секунду", "1 в секунду", "1 в 10 секунд",
-                       "1 в 30 секунд", "1 в 60 секунд"});
+  ComboBox1->addItems({"400000 в секунду", "200000 в секунду", "100000 в секунду", "50000 в секунду", "25000 в секунду",
+                       "12500 в секунду", "6250 в секунду", "1 в секунду", "1 в 10 секунд", "1 в 30 секунд",
+                       "1 в 60 секунд"});
   USBBufferSize = new QLineEdit("32768");
   USBBufferSize->setObjectName("USBBufferSize");
   USBDelayEdit = new QLineEdit("10");
@@ -232,7 +232,8 @@ bool SettingsPages::offerPreviousFileName() const { return RadioGroup1->checkedI
 void SettingsPages::restore(QSettings& settings) {
   settings.beginGroup(kGroup);
   for (ColorButton* b : findChildren<ColorButton*>())
-    if (ownControl(b) && settings.contains(b->objectName())) b->setColor(settings.value(b->objectName()).toUInt() & 0xFFFFFF);
+    if (ownControl(b) && settings.contains(b->objectName()))
+      b->setColor(settings.value(b->objectName()).toUInt() & 0xFFFFFF);
   for (QComboBox* box : findChildren<QComboBox*>())
     if (ownControl(box) && settings.contains(box->objectName()))
       box->setCurrentIndex(std::clamp(settings.value(box->objectName()).toInt(), 0, box->count() - 1));
@@ -240,7 +241,8 @@ void SettingsPages::restore(QSettings& settings) {
     if (ownControl(edit) && settings.contains(edit->objectName()))
       edit->setText(settings.value(edit->objectName()).toString());
   for (QCheckBox* box : findChildren<QCheckBox*>())
-    if (ownControl(box) && settings.contains(box->objectName())) box->setChecked(settings.value(box->objectName()).toBool());
+    if (ownControl(box) && settings.contains(box->objectName()))
+      box->setChecked(settings.value(box->objectName()).toBool());
   if (settings.contains(RzSpinEdit1->objectName()))
     RzSpinEdit1->setValue(settings.value(RzSpinEdit1->objectName()).toInt());
   if (QAbstractButton* b = RadioGroup1->button(settings.value(RadioGroup1->objectName(), 0).toInt()))

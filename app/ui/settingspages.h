@@ -34,12 +34,12 @@ class SettingsPages : public QWidget {
   QWidget *TabSheet6, *TabSheet7, *TabSheet8, *TabSheet9, *TabSheet10;
 
   // --- Colours ---
-  std::array<ColorButton*, 8> CB{};  // CB1..CB8, the colours of input lines 1..8; tag = index
+  std::array<ColorButton*, 8> CB{};                          // CB1..CB8, the colours of input lines 1..8; tag = index
   ColorButton *BackColor, *ColorButton971, *ColorButton972;  // recorder and motor tester views
   ColorButton *M1ColorButton, *M2ColorButton;                // the measuring markers
   ColorButton *PanelColorButton, *PanelTextColorButton;      // toolbar panels
   ColorButton *RColor, *RFColor, *RTextColor, *RTickColor, *EXColor, *InputColor, *RamkiColor;  // measuring frame
-  QSpinBox* RzSpinEdit1;                                     // the measuring frame's header height
+  QSpinBox* RzSpinEdit1;           // the measuring frame's header height
   ColorButton* ColdSparkColorBtn;  // motor tester display (its other colours are the motor tester page's)
 
   // --- Operating values ---
@@ -47,7 +47,7 @@ class SettingsPages : public QWidget {
   QLineEdit *USBBufferSize, *USBDelayEdit;
   QCheckBox* ChOffset;
   QLineEdit* OfstEdit;
-  QButtonGroup* RadioGroup1;              // 0: offer the last file name, 1: do not
+  QButtonGroup* RadioGroup1;  // 0: offer the last file name, 1: do not
   QCheckBox* UseSystemCache;
   // A zoom rectangle opens a zoom window even without Ctrl.
   QCheckBox* zoomWindowBox;

@@ -1,16 +1,15 @@
 #include "common/ui/controls.h"
 
-#include "common/ui/icons.h"
-
-#include <algorithm>
-
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
+
+#include "common/ui/icons.h"
 
 QToolButton* makeToolButton(const char* objectName, const char* iconName, const QString& hint, bool checkable) {
   auto* button = new QToolButton;
@@ -96,8 +95,7 @@ void EntryBox::focusInEvent(QFocusEvent* event) {
 void EntryBox::focusOutEvent(QFocusEvent* event) {
   // A message box or the list's own pop-up taking the focus is no entry.
   const Qt::FocusReason reason = event->reason();
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && currentText() != lastEntered_)
-    enter();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && currentText() != lastEntered_) enter();
   QComboBox::focusOutEvent(event);
 }
 

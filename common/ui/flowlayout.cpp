@@ -11,7 +11,9 @@ FlowLayout::~FlowLayout() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addSpacing(int pixels) { addItem(new QSpacerItem(pixels, 0, QSizePolicy::Fixed, QSizePolicy::Minimum)); }
+void FlowLayout::addSpacing(int pixels) {
+  addItem(new QSpacerItem(pixels, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+}
 
 void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
 

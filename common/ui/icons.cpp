@@ -59,7 +59,6 @@ QIcon toolIcon(const QString& name, const QPalette& palette) {
 QStringList toolIconNames() {
   loadIconResources();
   QStringList names;
-  for (const QString& file : QDir(":/icons").entryList({"*.svg"}, QDir::Files, QDir::Name))
-    names << file.chopped(4);
+  for (const QString& file : QDir(":/icons").entryList({"*.svg"}, QDir::Files, QDir::Name)) names << file.chopped(4);
   return names;
 }

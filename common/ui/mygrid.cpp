@@ -1,7 +1,6 @@
 #include "common/ui/mygrid.h"
 
 #include <QAbstractTableModel>
-#include <algorithm>
 #include <QAction>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -16,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTimeEdit>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -135,7 +135,8 @@ class GridDelegate : public QStyledItemDelegate {
     if (column.DataKind == dkfloat)
       edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[-+0-9 .,eE]*"), edit));
     if (column.HaveButton) {
-      QAction* button = edit->addAction(ellipsisIcon(edit->palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
+      QAction* button =
+          edit->addAction(ellipsisIcon(edit->palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
       button->setToolTip(QStringLiteral("Выбрать из списка"));
       QObject::connect(button, &QAction::triggered, &grid_, [this, edit] { grid_.editButtonPressed(edit); });
     }
@@ -167,7 +168,8 @@ class GridDelegate : public QStyledItemDelegate {
 
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
-    if (showsButton(index) && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
+    if (showsButton(index) &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
         if (event->type() == QEvent::MouseButtonRelease) grid_.editButtonPressed(nullptr);

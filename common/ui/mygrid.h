@@ -69,7 +69,7 @@ class TmyGrid : public QTableView {
   std::function<void()> OnDblClick;         // on a cell, after it became current
   // True when the key was used; otherwise the grid handles it (editing, moving).
   std::function<bool(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
-  std::function<void()> OnClick;  // the current cell changed
+  std::function<void()> OnClick;                           // the current cell changed
   std::function<void(int col, int row)> OnChangeCellData;  // the user edited a cell
 
  protected:

@@ -15,4 +15,6 @@ inline QFont arialFont(int points) {
   return font;
 }
 
-inline TColor fromQColor(const QColor& c) { return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16); }
+inline TColor fromQColor(const QColor& c) {
+  return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}

@@ -21,8 +21,7 @@ bool yesNo(QWidget* parent, const QString& question);
 Answer yesNoCancel(QWidget* parent, const QString& question);
 
 // Replaces the boxes (tests); empty functions bring the boxes back.
-void setHandlers(std::function<void(const QString& text)> message,
-                 std::function<bool(const QString& question)> yesNo,
+void setHandlers(std::function<void(const QString& text)> message, std::function<bool(const QString& question)> yesNo,
                  std::function<Answer(const QString& question)> yesNoCancel = nullptr);
 
 }  // namespace userprompt

@@ -75,9 +75,7 @@ const TChFunctionData* TChFuctionForm::entryAt(int item) const {
   return item >= 0 && item < int(offered_.size()) ? offered_[size_t(item)] : nullptr;
 }
 
-TChFunction* TChFuctionForm::selectedFunction() const {
-  return functions_->findFunction(view_->model.SelectedId);
-}
+TChFunction* TChFuctionForm::selectedFunction() const { return functions_->findFunction(view_->model.SelectedId); }
 
 TChFuncParam* TChFuctionForm::paramAt(int row) const {
   return row >= 1 && row <= int(rows_.size()) ? rows_[size_t(row - 1)] : nullptr;

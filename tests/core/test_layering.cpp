@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kRooms = {"recording", "common", "sim",   "view",
+const std::vector<std::string> kRooms = {"recording", "common",      "sim",   "view",
                                          "functions", "acquisition", "tools", "app"};
 
 int rankOf(const std::string& room) {
@@ -31,8 +31,8 @@ int rankOf(const std::string& room) {
 // Every header of Qt's picture and widget modules, by its name as included.
 std::set<std::string> windowHeaders(const fs::path& qtHeaders) {
   std::set<std::string> names;
-  for (const char* module : {"QtWidgets", "QtGui", "QtSvg", "QtSvgWidgets", "QtCharts", "QtPrintSupport",
-                             "QtOpenGL", "QtOpenGLWidgets"}) {
+  for (const char* module :
+       {"QtWidgets", "QtGui", "QtSvg", "QtSvgWidgets", "QtCharts", "QtPrintSupport", "QtOpenGL", "QtOpenGLWidgets"}) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(qtHeaders / module, error)) {
       names.insert(entry.path().filename().string());
@@ -82,8 +82,10 @@ Scan checkLayers(const fs::path& root, const std::set<std::string>& windowHeader
         }
         const int rank = rankOf(top);
         if (rank < 0) continue;
-        if (rank > rankOf(room)) fault("includes a higher room");
-        else if (!windows && header.compare(top.size(), 4, "/ui/") == 0) fault("a core includes windows");
+        if (rank > rankOf(room))
+          fault("includes a higher room");
+        else if (!windows && header.compare(top.size(), 4, "/ui/") == 0)
+          fault("a core includes windows");
       }
     }
   }
@@ -97,7 +99,8 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 TEST(Layering, EveryRoomIncludesOnlyWhatItsLayerMay) {
   const std::set<std::string> headers = windowHeaders(KORVID_QT_HEADERS);
-  ASSERT_TRUE(headers.count("QWidget") && headers.count("QPainter")) << "Qt's headers not found in " << KORVID_QT_HEADERS;
+  ASSERT_TRUE(headers.count("QWidget") && headers.count("QPainter"))
+      << "Qt's headers not found in " << KORVID_QT_HEADERS;
   const Scan scan = checkLayers(KORVID_SOURCE_DIR, headers);
   EXPECT_GT(scan.files, 200);
   EXPECT_GT(scan.includes, 1000);
@@ -115,14 +118,14 @@ TEST(Layering, TheCheckFindsEachKindOfFault) {
   };
   const Case cases[] = {
       {"view/a.cpp", "\"recording/lh5.h\"", false},
-      {"view/a.cpp", "\"functions/chfunction.h\"", true},    // a higher room
-      {"view/ui/a.cpp", "\"functions/ui/x.h\"", true},       // a higher room's windows
-      {"view/ui/a.cpp", "\"common/ui/mygrid.h\"", false},    // a lower room's windows
-      {"tools/a.cpp", "\"view/ui/oscdraw.h\"", true},        // a core includes windows
-      {"tools/a.cpp", "\"tools/ui/calfrm.h\"", true},        // even its own
+      {"view/a.cpp", "\"functions/chfunction.h\"", true},  // a higher room
+      {"view/ui/a.cpp", "\"functions/ui/x.h\"", true},     // a higher room's windows
+      {"view/ui/a.cpp", "\"common/ui/mygrid.h\"", false},  // a lower room's windows
+      {"tools/a.cpp", "\"view/ui/oscdraw.h\"", true},      // a core includes windows
+      {"tools/a.cpp", "\"tools/ui/calfrm.h\"", true},      // even its own
       {"app/a.h", "<QWidget>", true},
       {"app/a.h", "<QtGui/QImage>", true},
-      {"app/a.h", "<QString>", false},                       // Qt Core is allowed
+      {"app/a.h", "<QString>", false},  // Qt Core is allowed
       {"app/ui/a.h", "<QWidget>", false},
       {"common/a.h", "\"tests/support/tempdir.h\"", true},
       {"sim/a.h", "\"sim/random.h\"", false},

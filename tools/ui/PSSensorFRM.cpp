@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "common/numbertext.h"
+#include "common/ui/qtpaint.h"
 #include "tools/viewmarkers.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ constexpr int kInitialLevel = 150;
 constexpr TColor kLevelMarkerColor = clYellow;
 constexpr double kAutoScale = 0.8;
 const char* const kNothingFound = "Ничего не найдено, возмоно неверно задан уровень синхронизации";
-const char* const kNoPressureChannel =
-    "Необходимо чтобы один из каналов имел тип \"Датчик давления в цилиндре\"";
+const char* const kNoPressureChannel = "Необходимо чтобы один из каналов имел тип \"Датчик давления в цилиндре\"";
 constexpr int kHeaderTop = 4, kHeaderBottom = 19;
 
 QPushButton* button(const char* name, const char* caption, const char* tip) {

@@ -30,10 +30,10 @@ class TPSSensorForm : public QDockWidget {
   explicit TPSSensorForm(ToscDrawWindow* view, QWidget* parent = nullptr);
   ~TPSSensorForm() override;
 
-  QPushButton* BitBtn1;  // find automatically (tag 2)
-  QPushButton* BitBtn2;  // next cycle
-  QPushButton* BitBtn3;  // the visible screen as one cycle (tag 11)
-  QPushButton* BitBtn4;  // create the level marker
+  QPushButton* BitBtn1;     // find automatically (tag 2)
+  QPushButton* BitBtn2;     // next cycle
+  QPushButton* BitBtn3;     // the visible screen as one cycle (tag 11)
+  QPushButton* BitBtn4;     // create the level marker
   QLineEdit* MySuperEdit1;  // delay, ms
   QLabel* Label1;
 

@@ -1,16 +1,15 @@
 #include "tools/ui/STATFRM.h"
 
-#include <algorithm>
-
 #include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolTip>
+#include <algorithm>
 
+#include "common/ui/qtpaint.h"
 #include "tools/statistics.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -80,9 +79,9 @@ void TForm3::update() {
   if (!ready || !view_) return;
   const OscModel& m = view_->model;
   const bool markers = view_->BaseMarkersVisible() && m.baseMarkers.size() >= 2;
-  const auto [fromX, toX] = statisticsStretch(markers, markers ? m.baseMarkers[0]->position : 0,
-                                              markers ? m.baseMarkers[1]->position : 0, m.xofs, m.InfoPanelWidth,
-                                              view_->width());
+  const auto [fromX, toX] =
+      statisticsStretch(markers, markers ? m.baseMarkers[0]->position : 0, markers ? m.baseMarkers[1]->position : 0,
+                        m.xofs, m.InfoPanelWidth, view_->width());
   const std::vector<ChannelExtremes> table = channelStatistics(m, view_->pass, fromX, toX);
   const int selected = m.positionOfId(m.SelectedId);
   const QColor info = QToolTip::palette().color(QPalette::ToolTipBase);

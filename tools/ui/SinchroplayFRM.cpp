@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kInitialStepMs = 100;   // a multiple of the speed step
-constexpr int kSpeedRepeatMs = 100;   // while a speed button is held
+constexpr int kInitialStepMs = 100;  // a multiple of the speed step
+constexpr int kSpeedRepeatMs = 100;  // while a speed button is held
 constexpr uint8_t kInitialLevel = 40;
 
 QToolButton* toolButton(const char* name, const char* text, const char* tip, bool checkable) {

@@ -25,8 +25,8 @@ class TSynchroplayform : public QFrame {
  public:
   explicit TSynchroplayform(QWidget* parent = nullptr);
 
-  QComboBox* ComboBox1;     // the channel: the recording's ids
-  QLineEdit* LowEdit;       // the level in volts; its tag (property) the raw level
+  QComboBox* ComboBox1;       // the channel: the recording's ids
+  QLineEdit* LowEdit;         // the level in volts; its tag (property) the raw level
   QToolButton* SpeedButton3;  // down: crossings where the code falls (the voltage rises)
   QToolButton* SpeedButton4;  // play
   QToolButton* StepButton;    // one screen per start

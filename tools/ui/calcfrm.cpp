@@ -110,9 +110,14 @@ void Tcalcform::Timer1Timer() {
 void Tcalcform::MathParser1GetVar(const std::string& name, TokenKind& kind, long double& value, bool& found) {
   kind = tkValue;
   switch (liveVariable(scope_->model, name, value)) {
-    case LiveVariableAnswer::Found: found = true; break;
-    case LiveVariableAnswer::ChannelMissing: Label3->setText("Ошибка!"); break;
-    case LiveVariableAnswer::NotAVariable: break;
+    case LiveVariableAnswer::Found:
+      found = true;
+      break;
+    case LiveVariableAnswer::ChannelMissing:
+      Label3->setText("Ошибка!");
+      break;
+    case LiveVariableAnswer::NotAVariable:
+      break;
   }
 }
 

@@ -12,8 +12,8 @@
 #include <exception>
 
 #include "acquisition/voltmeter.h"
-#include "common/ui/mygrid.h"
 #include "common/numbertext.h"
+#include "common/ui/mygrid.h"
 #include "common/ui/qtpaint.h"
 
 namespace {
@@ -197,8 +197,7 @@ void TCalibrateForm::buildControls() {
   gridColumn->addLayout(top);
   for (TmyGrid* grid : grids_) gridColumn->addWidget(grid, 1);
   auto* commands = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{AddLine, Button2, Button3, AllEqual})
-    commands->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{AddLine, Button2, Button3, AllEqual}) commands->addWidget(w);
   commands->addStretch(1);
   gridColumn->addLayout(commands);
   auto* build = new QHBoxLayout;
@@ -343,8 +342,8 @@ void TCalibrateForm::gridClick() {
 
 void TCalibrateForm::updateCurve() {
   TmyGrid* grid = currentGrid();
-  PaintBox1->setCurve(model_.curveFor(grid->Col(), grid->Row(), AllEqual->isChecked(), PaintBox1->width(),
-                                      PaintBox1->height()));
+  PaintBox1->setCurve(
+      model_.curveFor(grid->Col(), grid->Row(), AllEqual->isChecked(), PaintBox1->width(), PaintBox1->height()));
 }
 
 // --- The grids' contents persist with the window ---
@@ -370,8 +369,7 @@ void TCalibrateForm::storeGrids() const {
     QStringList rows;
     for (int row = 1; row < cells.RowCount(); ++row) {
       QStringList texts;
-      for (int col = 0; col < kCalibrationCols; ++col)
-        texts << q(cells.Text(col, row)).replace('\t', ' ');
+      for (int col = 0; col < kCalibrationCols; ++col) texts << q(cells.Text(col, row)).replace('\t', ' ');
       rows << texts.join('\t');
     }
     settings.setValue(QString("calibration/grid%1").arg(entry), rows);

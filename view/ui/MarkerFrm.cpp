@@ -1,5 +1,4 @@
 #include "view/ui/MarkerFrm.h"
-#include "common/ui/qtpaint.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -8,9 +7,10 @@
 #include <algorithm>
 #include <set>
 
-#include "view/ui/MarkerOpFrm.h"
 #include "common/ui/mygrid.h"
+#include "common/ui/qtpaint.h"
 #include "view/markers.h"
+#include "view/ui/MarkerOpFrm.h"
 #include "view/ui/oscdraw.h"
 
 TMarkerForm::TMarkerForm(ToscDrawWindow* view, TMarkerOptionForm* options, QWidget* parent)

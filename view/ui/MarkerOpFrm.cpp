@@ -1,5 +1,4 @@
 #include "view/ui/MarkerOpFrm.h"
-#include "common/ui/qtpaint.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "common/commatext.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -19,13 +19,12 @@ struct NamedColor {
 };
 // The colour box's list: the sixteen standard colours, then the extra ones.
 const NamedColor kColors[] = {
-    {0x000000, "Черный"},     {0x000080, "Бордовый"},  {0x008000, "Зеленый"},   {0x008080, "Оливковый"},
+    {0x000000, "Черный"},      {0x000080, "Бордовый"},  {0x008000, "Зеленый"},      {0x008080, "Оливковый"},
     {0x800000, "Темно-синий"}, {0x800080, "Пурпурный"}, {0x808000, "Сине-зеленый"}, {0x808080, "Серый"},
-    {0xC0C0C0, "Серебристый"}, {0x0000FF, "Красный"},   {0x00FF00, "Лайм"},      {0x00FFFF, "Желтый"},
-    {0xFF0000, "Синий"},      {0xFF00FF, "Фуксия"},    {0xFFFF00, "Голубой"},   {0xFFFFFF, "Белый"},
-    {0xC0DCC0, "Мятный"},     {0xF0CAA6, "Небесный"},  {0xF0FBFF, "Кремовый"},  {0xA4A0A0, "Средне-серый"},
+    {0xC0C0C0, "Серебристый"}, {0x0000FF, "Красный"},   {0x00FF00, "Лайм"},         {0x00FFFF, "Желтый"},
+    {0xFF0000, "Синий"},       {0xFF00FF, "Фуксия"},    {0xFFFF00, "Голубой"},      {0xFFFFFF, "Белый"},
+    {0xC0DCC0, "Мятный"},      {0xF0CAA6, "Небесный"},  {0xF0FBFF, "Кремовый"},     {0xA4A0A0, "Средне-серый"},
 };
-
 
 QIcon swatch(TColor color) {
   QPixmap pixmap(16, 12);

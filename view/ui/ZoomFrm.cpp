@@ -16,10 +16,10 @@
 #include <exception>
 
 #include "common/ui/controls.h"
-#include "view/timebasetext.h"
 #include "common/ui/userprompt.h"
-#include "view/zoomrules.h"
+#include "view/timebasetext.h"
 #include "view/ui/oscdraw.h"
+#include "view/zoomrules.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ TZoomForm::TZoomForm(QWidget* owner) : QWidget(owner, Qt::Window) {
   BitBtn1 = new QPushButton("Сигнал");
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setToolTip("Звуковой сигнал");
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{HandMove, SpeedButton6, Label3, RlenBox, Label7, YAxisTic, BitBtn1})
+  for (QWidget* w : std::initializer_list<QWidget*>{HandMove, SpeedButton6, Label3, RlenBox, Label7, YAxisTic, BitBtn1})
     bar->addWidget(w);
   bar->addStretch(1);
   layout->addWidget(Panel2);
@@ -219,7 +218,8 @@ TZoomForm* drawzoom(QWidget* owner, const ToscDrawWindow& source, int64_t bpos, 
                          QFileInfo(QString::fromStdString(source.filename())).fileName() + "]");
     step = 7;
   } catch (const std::exception& e) {
-    userprompt::message(owner, QString("Error in procedure TForm1.drawzoom %1\n%2").arg(step).arg(QString::fromUtf8(e.what())));
+    userprompt::message(
+        owner, QString("Error in procedure TForm1.drawzoom %1\n%2").arg(step).arg(QString::fromUtf8(e.what())));
     form->deleteLater();
     return nullptr;
   }

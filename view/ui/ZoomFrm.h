@@ -38,7 +38,7 @@ class TZoomForm : public QWidget {
   QStatusBar* StatusBar1;
   QToolButton *SpeedButton6, *HandMove;
   QPushButton* BitBtn1;  // beeps
-  int channelId = -1;  // the channel shown
+  int channelId = -1;    // the channel shown
 
   // The boxes' handlers: each runs once per entry (Return, or leaving the
   // box with a changed text).

@@ -7,9 +7,9 @@
 #include <climits>
 #include <cmath>
 
+#include "common/ui/qtpaint.h"
 #include "recording/formatfloat.h"
 #include "view/pulsereadout.h"
-#include "common/ui/qtpaint.h"
 #include "view/timeaxis.h"
 #include "view/ui/tracepainter.h"
 
@@ -71,8 +71,7 @@ ToscDrawWindow::ToscDrawWindow(QWidget* parent) : QWidget(parent) {
     (void)position;
     // A live screen may begin with a frame left of the plot and end with one
     // right of it, so that its line reaches both edges; it stops at them.
-    drawTracePolyline(traceImage_, QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()), points, count,
-                      color);
+    drawTracePolyline(traceImage_, QRect(plotLeft(), 0, plotWidth() + 1, traceImage_.height()), points, count, color);
   };
 }
 
@@ -323,7 +322,8 @@ bool ToscDrawWindow::expectedSlow(const PassGeometry& geometry) {
 bool ToscDrawWindow::startPassJob(const PassGeometry& geometry) {
   if (model.rebuildChannel != -1 || !expectedSlow(geometry)) return false;
   passJob_.start(model, geometry, position_, [this] {
-    QMetaObject::invokeMethod(this, [this] { adoptPassJob(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { adoptPassJob(); }, Qt::QueuedConnection);
   });
   return true;
 }
@@ -352,8 +352,8 @@ void ToscDrawWindow::afterPass() {
 // Scrolling by less than a screen, either way, keeps the columns whose
 // frames stay the same and walks only the others.
 bool ToscDrawWindow::scrollPass() {
-  if (!model.showingFile() || model.redrawSuspended() || spanChanged_ || model.rebuildChannel != -1 ||
-      !haveImages_ || imageSize_ != size())
+  if (!model.showingFile() || model.redrawSuspended() || spanChanged_ || model.rebuildChannel != -1 || !haveImages_ ||
+      imageSize_ != size())
     return false;
   PassGeometry g = currentGeometry();
   g.rate = passRate();
@@ -440,8 +440,8 @@ void ToscDrawWindow::fitChannel(int id, double factor) {
   if (ch->RawAtMaxY == ch->RawAtMinY)
     model.setTraceHeight(id, int(std::nearbyint(0.8 * ch->TraceHeight)));
   else
-    model.setTraceHeight(id, int(std::nearbyint(factor * ch->BandHeight * 255 /
-                                                std::abs(int(ch->RawAtMaxY) - int(ch->RawAtMinY)))));
+    model.setTraceHeight(
+        id, int(std::nearbyint(factor * ch->BandHeight * 255 / std::abs(int(ch->RawAtMaxY) - int(ch->RawAtMinY)))));
   const int32_t d = ch->BandBottom - ch->BandTop;
   model.OffsetB[size_t(position)] = int32_t(std::nearbyint(ch->BandBottom + ch->YLookup[ch->RawAtMaxY] -
                                                            model.BaseY[size_t(position)] - (d - factor * d) / 2));
@@ -684,12 +684,12 @@ void ToscDrawWindow::drawChannelBand(QPainter& painter, int position, int32_t ba
   }
   const TUnitsRecord* units = ch.UnitsRec;
   painter.setPen(toQColor(ch.Color));
-  const QString caption = formatScale(ch.Scale) + " " +
-                          (units ? QString::fromStdString(units->Units) : QStringLiteral("В")) + "/дел.";
+  const QString caption =
+      formatScale(ch.Scale) + " " + (units ? QString::fromStdString(units->Units) : QStringLiteral("В")) + "/дел.";
   painter.drawText(QPoint(left + 10, bandTop + 5 + painter.fontMetrics().ascent()), caption);
   if (ch.MinValue < 0 && ch.MaxValue != ch.MinValue) {
-    const int32_t zeroY = model.BaseY[size_t(position)] -
-                          int32_t(int64_t(ch.TraceHeight) * (0 - int64_t(ch.MinValue)) / (int64_t(ch.MaxValue) - ch.MinValue));
+    const int32_t zeroY = model.BaseY[size_t(position)] - int32_t(int64_t(ch.TraceHeight) * (0 - int64_t(ch.MinValue)) /
+                                                                  (int64_t(ch.MaxValue) - ch.MinValue));
     painter.setPen(toQColor(secondTextColor));
     painter.drawLine(left, zeroY, right, zeroY);
     painter.drawText(QPoint(left - 10, zeroY + painter.fontMetrics().ascent() / 2), "0");

@@ -16,11 +16,11 @@
 #include "view/meter.h"
 #include "view/multicast.h"
 #include "view/oscmodel.h"
-#include "view/ui/overlays.h"
 #include "view/passjob.h"
 #include "view/pulsereadout.h"
 #include "view/summarytask.h"
 #include "view/timeaxis.h"
+#include "view/ui/overlays.h"
 
 class QPainter;
 
@@ -77,7 +77,7 @@ class ToscDrawWindow : public QWidget {
   void setM1color(TColor color);
   void setM2color(TColor color);
   TColor backgroundColor = clBlack;
-  TColor axisLabelColor = clGray;  // first text colour: the time labels, the band ends' values
+  TColor axisLabelColor = clGray;    // first text colour: the time labels, the band ends' values
   TColor secondTextColor = clWhite;  // the time axis and the zero lines with their label
 
   // --- Published events ---
@@ -89,7 +89,7 @@ class ToscDrawWindow : public QWidget {
   // mille of it done; -1 once it is done (or given up).
   Multicast<int> onSummaryProgress;
   std::function<void()> onnchheight;
-  std::function<void(int64_t frames)> onMoveDXCapture;  // frames moved by the last drag step
+  std::function<void(int64_t frames)> onMoveDXCapture;             // frames moved by the last drag step
   std::function<void(const TMarkerInfo* marker)> onmouseonmarker;  // nullptr: none under the pointer
   std::function<void(int delta)> onWMWeel;
   std::function<void(QPainter& canvas)> ondrawaxis;
@@ -280,8 +280,8 @@ class ToscDrawWindow : public QWidget {
   bool baseMarkersVisible_ = false;
   int referenceHeight_ = -1;
   bool rollDrawn_ = false;
-  int64_t rollLastEnd_ = 0;     // ring byte position drawn last
-  int64_t rollFramesEnd_ = 0;   // frames that have arrived in all, up to the last drawing
+  int64_t rollLastEnd_ = 0;    // ring byte position drawn last
+  int64_t rollFramesEnd_ = 0;  // frames that have arrived in all, up to the last drawing
   QSize imageSize_;
   QImage traceImage_;
   std::unique_ptr<FunctionCanvas> functionCanvas_;
@@ -297,9 +297,9 @@ class ToscDrawWindow : public QWidget {
   bool handMoving_ = false;
   QPoint pressPoint_;
   QPoint lastPoint_;
-  int edgeDrag_ = -1;   // list position of the channel whose bottom edge is dragged
-  int axisDrag_ = -1;   // list position of the channel whose axis line is dragged
-  int zoomState_ = 0;   // 0 none, 1 started, 2 dragged
+  int edgeDrag_ = -1;  // list position of the channel whose bottom edge is dragged
+  int axisDrag_ = -1;  // list position of the channel whose axis line is dragged
+  int zoomState_ = 0;  // 0 none, 1 started, 2 dragged
   QPoint zoomFirst_, zoomSecond_;
   QPoint meterStart_, meterPoint_;
   MeterReading meterReading_;

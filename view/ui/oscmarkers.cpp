@@ -3,10 +3,9 @@
 #include <QPainter>
 #include <cmath>
 
+#include "common/ui/qtpaint.h"
 #include "view/markers.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
-
 
 // Each marker's x and on-screen flag were set when the screen moved
 // (OscModel::PlaceTimeMarkers).
@@ -32,8 +31,8 @@ void ToscDrawWindow::drawTimeMarkers(QPainter& painter) {
 // Vertical markers stand at a pixel x over the area top..bottom; markers on a
 // channel at a raw level are horizontal lines with their triangle at the
 // plot's left edge. The first two of a list carry the letters A and B.
-void ToscDrawWindow::drawAmpMarkers(QPainter& painter, const std::vector<TMarkerAInfo*>& markers, int position,
-                                    int top, int bottom) {
+void ToscDrawWindow::drawAmpMarkers(QPainter& painter, const std::vector<TMarkerAInfo*>& markers, int position, int top,
+                                    int bottom) {
   painter.save();
   painter.setFont(arialFont(7));
   for (size_t i = 0; i < markers.size(); ++i) {

@@ -9,10 +9,10 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "common/ui/qtpaint.h"
 #include "view/markers.h"
 #include "view/meter.h"
 #include "view/ui/oscdraw.h"
-#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -383,11 +383,16 @@ void ToscDrawWindow::drawMeter(QPainter& painter) {
   if (lines.empty()) return;
   auto colorOf = [](MeterLine::Kind kind) -> QColor {
     switch (kind) {
-      case MeterLine::Time: return Qt::yellow;
-      case MeterLine::Count: return QColor(0, 255, 255);
-      case MeterLine::Frequency: return QColor(166, 202, 240);
-      case MeterLine::NoFrequency: return Qt::red;
-      default: return Qt::white;
+      case MeterLine::Time:
+        return Qt::yellow;
+      case MeterLine::Count:
+        return QColor(0, 255, 255);
+      case MeterLine::Frequency:
+        return QColor(166, 202, 240);
+      case MeterLine::NoFrequency:
+        return Qt::red;
+      default:
+        return Qt::white;
     }
   };
   const size_t fixedLines = 4;  // time, count, level, frequency

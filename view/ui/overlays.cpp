@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "view/ui/oscdraw.h"
 #include "common/ui/qtpaint.h"
+#include "view/ui/oscdraw.h"
 
 // --- TOSCDrawObject ---
 
@@ -141,12 +141,19 @@ void TVRamka::hitTest(const QPoint& point) { Frame.Part = ramkaHitTest(Frame, po
 
 void TVRamka::showCursor() const {
   switch (Frame.Part) {
-    case RamkaPart::None: break;  // the view's own cursor
-    case RamkaPart::Header: View.setCursor(Qt::PointingHandCursor); break;
+    case RamkaPart::None:
+      break;  // the view's own cursor
+    case RamkaPart::Header:
+      View.setCursor(Qt::PointingHandCursor);
+      break;
     case RamkaPart::Top:
-    case RamkaPart::Bottom: View.setCursor(Qt::SplitVCursor); break;
+    case RamkaPart::Bottom:
+      View.setCursor(Qt::SplitVCursor);
+      break;
     case RamkaPart::Left:
-    case RamkaPart::Right: View.setCursor(Qt::SplitHCursor); break;
+    case RamkaPart::Right:
+      View.setCursor(Qt::SplitHCursor);
+      break;
   }
 }
 

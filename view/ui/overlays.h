@@ -38,7 +38,7 @@ class TOSCDrawObject {
   uint8_t InFront = 1;  // 1: over everything; 0: with the decorations of the traces
   TRect DirtyRect{};    // what the object covered before its last change
   ToscDrawWindow& View;
-  uint8_t Dirty = 0;    // moved since it was created
+  uint8_t Dirty = 0;  // moved since it was created
 
   // The messages, each true when the object took it. The base takes none.
   virtual bool DblClick(const QMouseEvent&) { return false; }
@@ -94,7 +94,7 @@ class TVRamka : public TOSCDrawObject {
  public:
   explicit TVRamka(ToscDrawWindow& view);
 
-  RamkaFrame Frame;  // X, Y, Width, Height, the marks, HeaderHeight, Part, Dragging
+  RamkaFrame Frame;    // X, Y, Width, Height, the marks, HeaderHeight, Part, Dragging
   RamkaColors colors;  // the settings' colours; the background is the view's
   // Two colours of the frame's own; stored, the settings' colours are drawn.
   TColor frameColor1 = clWhite, frameColor2 = clWhite;
