@@ -88,9 +88,8 @@ std::vector<MotorBar> MotorCharts::bars(MotorChart chart) const {
   std::vector<MotorBar> bars;
   const QList<QBarSet*> sets = charts_[size_t(chart)].series->barSets();
   for (int i = 0; i < sets.size(); ++i) {
-    const QColor c = sets[i]->color();
-    const TColor color = TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-    bars.push_back({sets[i]->label().remove(QChar(0x200B)).toStdString(), sets[i]->at(i), color});
+    bars.push_back(
+        {sets[i]->label().remove(QChar(0x200B)).toStdString(), sets[i]->at(i), fromQColor(sets[i]->color())});
   }
   return bars;
 }

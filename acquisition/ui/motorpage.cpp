@@ -345,7 +345,7 @@ void MotorTesterPage::connectControls() {
   auto chooseColor = [this](QToolButton* button, TColor& color) {
     const QColor chosen = QColorDialog::getColor(toQColor(color), this);
     if (!chosen.isValid()) return;
-    color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
+    color = fromQColor(chosen);
     setColorButton(button, color);
   };
   connect(HotSparkColorBtn, &QToolButton::clicked, this,
