@@ -58,8 +58,8 @@ std::string loadReplayChannels(OscDisplay& display, const std::string& path) {
   }
   OscModel& model = display.Model();
   if (model.store.version() < kFirstReplayableVersion) return kOnlyKorvidRecordings;
-  if (model.channelCount() == 0 || model.freq <= 0) return "В записи нет каналов";
-  model.resetChannels(model.freq * model.channelCount());
+  if (model.channelCount() == 0 || model.freq() <= 0) return "В записи нет каналов";
+  model.resetChannels(model.freq() * model.channelCount());
   return "";
 }
 

@@ -109,7 +109,7 @@ void findSparks(const uint8_t* data, int64_t bytes, uint32_t period, const Motor
 void measureBurnEnd(const uint8_t* data, int64_t bytes, const MotorSettings& settings, int32_t totalRate,
                     CylinderResult& r) {
   const int n = settings.channels();
-  const uint8_t edges = settings.MTInv ? kCodeFalls : kCodeRises;
+  const uint8_t edges = settings.MTInv ? kEdgeVoltageRises : kEdgeVoltageFalls;
   const int64_t from = int64_t(r.SparkPos) + kBurnSearchFrom, to = int64_t(r.SparkPos) + kBurnSearchTo;
   auto milliseconds = [&](uint32_t hit) { return (double(hit) - r.SparkPos) * 1000 * n / totalRate; };
   uint32_t hit = 0;
@@ -172,6 +172,53 @@ void measureSpark(const uint8_t* data, int64_t bytes, const MotorSettings& setti
 }  // namespace
 
 double kilovoltsOfCode(int code) { return (255 - code) * 30.0 / 255 - 15; }
+
+namespace {
+
+std::vector<std::string> utf8Characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0xF0)
+      length = 4;
+    else if (c >= 0xE0)
+      length = 3;
+    else if (c >= 0xC0)
+      length = 2;
+    out.push_back(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> firingOrderLabels(const std::string& order, int count) {
+  const std::vector<std::string> characters = utf8Characters(order);
+  std::vector<std::string> labels;
+  for (int i = 0; i < count; ++i) {
+    const size_t at = size_t(2 * i);
+    labels.push_back(at < characters.size() ? characters[at] : "Х");
+  }
+  return labels;
+}
+
+MotorBars motorBars(const MotorResults& results, int count, const std::string& firingOrder,
+                    const std::vector<TColor>& traceColors) {
+  constexpr TColor kChartColors[3] = {clRed, 0x008000, clBlue};
+  const std::vector<std::string> labels = firingOrderLabels(firingOrder, count);
+  MotorBars bars;
+  for (int i = 0; i < count && i < kMotorPositions; ++i) {
+    const CylinderResult& r = results[size_t(i)];
+    const double values[3] = {r.BurnTimeMs, kilovoltsOfCode(r.BurnCode), kilovoltsOfCode(r.PeakCode)};
+    for (int chart = 0; chart < 3; ++chart) {
+      const TColor color = size_t(i) < traceColors.size() ? traceColors[size_t(i)] : kChartColors[chart];
+      bars[size_t(chart)].push_back({labels[size_t(i)], values[chart], color});
+    }
+  }
+  return bars;
+}
 
 std::array<uint8_t, kMotorPositions> makeDisFlip(int cylinders, bool dischDown) {
   const uint8_t v = dischDown ? 0 : 1;

@@ -32,7 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/oscilloscope.h"
 #include "acquisition/samplesource.h"
+#include "recording/channels.h"
 
 // The per-cylinder tables hold this many positions.
 constexpr int kMotorPositions = 10;
@@ -46,10 +48,6 @@ constexpr int32_t kMotorDeviceRate = 400000;
 // cylinders of three channels at the full rate.
 constexpr int32_t kMaxMotorScreenMs = 1000;
 
-// Edge flags of the searches (bit 2: a code falling through the level, that
-// is a voltage rising through it; bit 3: a code rising through it).
-constexpr uint8_t kCodeFalls = 5;
-constexpr uint8_t kCodeRises = 9;
 
 // Kilovolts of a pickup code: code 255 is -15 kV, code 0 is +15 kV (the
 // +-1.5 V input with a 1:10,000 capacitive pickup). One code is 30/255 kV.
@@ -95,8 +93,8 @@ struct MotorSettings {
   int channels() const { return motorChannels(dis); }
   int count() const { return std::clamp(cylinders, 1, kMotorPositions); }
   int32_t screenMs() const { return std::clamp<int32_t>(screenLengthMs, 1, kMaxMotorScreenMs); }
-  uint8_t syncEdges() const { return MTinv2 ? kCodeRises : kCodeFalls; }
-  uint8_t sparkEdges() const { return MTInv ? kCodeRises : kCodeFalls; }
+  uint8_t syncEdges() const { return MTinv2 ? kEdgeVoltageFalls : kEdgeVoltageRises; }
+  uint8_t sparkEdges() const { return MTInv ? kEdgeVoltageFalls : kEdgeVoltageRises; }
 };
 
 // One position in firing order (1 is the cylinder of the sync clamp).
@@ -114,6 +112,25 @@ struct CylinderResult {
 };
 
 using MotorResults = std::array<CylinderResult, kMotorPositions>;
+
+// The firing-order character of each of `count` cylinders: the text's
+// characters at 1, 3, 5, ... ("1-3-4-2"); "Х" where the text is too short.
+std::vector<std::string> firingOrderLabels(const std::string& order, int count);
+
+// The three charts of a pass: burn time (ms), burn voltage and breakdown
+// (kV) of each cylinder in firing order, labelled with its firing-order
+// character. Each chart has its own colour; in the raster every cylinder's
+// bars take its trace's colour (`traceColors` by cylinder; empty in the
+// parade).
+enum MotorChart { kBurnTimeChart = 0, kBurnVoltageChart = 1, kBreakdownChart = 2 };
+struct MotorBar {
+  std::string label;
+  double value = 0;
+  TColor color = clWhite;
+};
+using MotorBars = std::array<std::vector<MotorBar>, 3>;
+MotorBars motorBars(const MotorResults& results, int count, const std::string& firingOrder,
+                    const std::vector<TColor>& traceColors);
 
 // The measurements of one cycle whose sync edges are at search scans
 // cycleStart and cycleEnd of `data` (dataBytes of interleaved scans of the

@@ -164,7 +164,7 @@ void Oscilloscope::SizeScreen() {
   const int n = channels();
   int32_t ms = model.ScreenLengthMS;
   auto bytesFor = [&](int32_t length) {
-    return replay_ ? screenBytesReplay(n, length, model.freq) : screenBytesDevice(n, length, rateDivisor_);
+    return replay_ ? screenBytesReplay(n, length, model.freq()) : screenBytesDevice(n, length, rateDivisor_);
   };
   int64_t s = bytesFor(ms);
   if (s > screenCapacity(ms >= 1000)) {
@@ -236,7 +236,7 @@ void Oscilloscope::emitScreen(int64_t triggerScan, int64_t screenStart, bool rol
 
 PassGeometry Oscilloscope::screenGeometry() const {
   const OscModel& model = display_.Model();
-  return PassGeometry{0, display_.plotWidth(), model.ScreenLengthMS, model.freq, 0};
+  return PassGeometry{0, display_.plotWidth(), model.ScreenLengthMS, model.freq(), 0};
 }
 
 long double Oscilloscope::edgeTarget(bool centred) const {

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "acquisition/samplesource.h"
+#include "view/crossing.h"
 #include "view/drawpass.h"
 
 class OscModel;
@@ -48,10 +49,11 @@ constexpr int64_t kOscBufferBytes = 4100000;
 // first whole scan).
 constexpr int kMaxChannelOffset = 64;
 
-// Edge flags: bit 2 asks for a code falling through the level (a voltage
-// rising through it, UPRise), bit 3 for a code rising through it (DownRise).
-constexpr uint8_t kEdgeRising = 5;
-constexpr uint8_t kEdgeFalling = 9;
+// The edge flags of the trigger and the motor tester's searches: a voltage
+// rising through the level (UPRise) or falling through it (DownRise). Bit 0
+// is always set and changes nothing.
+constexpr uint8_t kEdgeVoltageRises = kCrossRecordFrame | kCrossVoltageRises;  // 5
+constexpr uint8_t kEdgeVoltageFalls = kCrossRecordFrame | kCrossVoltageFalls;  // 9
 
 // The first scan s in start+1..end (swapped when start > end; scans counted
 // from 1) whose sample crosses level: it differs from the previous one and
@@ -127,7 +129,7 @@ struct OscSettings {
   bool centre = false;     // CentreSinx
   bool align = false;      // drCenter
   bool overlay = false;    // allcenter
-  uint8_t edges = kEdgeRising;
+  uint8_t edges = kEdgeVoltageRises;
   int syncIndex = 0;       // k: position of the sync channel in the view
   uint8_t level = 128;     // L, a sample code
   int extraDelay = 0;      // ms, replay pacing (OSCPlus / OSCMinus)
@@ -175,7 +177,7 @@ class Oscilloscope {
   int64_t ScreenSamples() const { return screen_; }
   // Bytes of history kept before a trigger: half a screen when centring.
   int64_t CentreOffset() const { return centre_; }
-  bool RollMode() const { return roll_; }
+  bool rollMode() const { return roll_; }
   int64_t RedrawStep() const { return redrawStep_; }
   int BlockBytes() const { return block_; }
   int channelOffsetBytes() const { return offset_; }

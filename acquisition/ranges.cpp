@@ -1,6 +1,7 @@
 #include "acquisition/ranges.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -65,4 +66,27 @@ void clearRangeTables() {
   RangeTable = RangeDescriptors{};
   CodeTable = CodeTableArray{};
   VoltageTable = VoltageTableArray{};
+}
+
+namespace {
+
+std::string twoDecimals(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+std::string rangeCaption(int32_t bottom, int32_t top) {
+  if (bottom % 100 == 0 && top % 100 == 0)
+    return std::to_string(bottom / 100) + ".." + std::to_string(top / 100);
+  return twoDecimals(bottom / 100.0) + ".." + twoDecimals(top / 100.0);
+}
+
+std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& table) {
+  std::array<std::string, kMaxRanges> captions;
+  const int count = std::min<int>(table.count, kMaxRanges);
+  for (int i = 0; i < count; ++i) captions[size_t(i)] = rangeCaption(table.Bottom(i), table.Top(i));
+  return captions;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr int kMaxRanges = 11;
 constexpr int kInputLines = 8;
@@ -68,3 +69,9 @@ uint8_t convertCode(int range, int lineIndex, uint8_t raw, const CodeTableArray&
 // Empties the range table and both conversion tables (instrument released,
 // demonstration over).
 void clearRangeTables();
+
+// Caption of a range from its bounds in hundredths: "0..15" for whole volts,
+// "-1.50..1.50" otherwise (always a full stop, whatever the locale).
+std::string rangeCaption(int32_t bottom, int32_t top);
+// Captions of the filled ranges; the rest stay empty.
+std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& table);

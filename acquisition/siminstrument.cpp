@@ -120,9 +120,9 @@ std::vector<ScenarioLine> scenarioLines(const std::string& scenario, const Range
 // The voltages at the inputs, scan by scan, on the worker thread: the
 // calibrator's, or a scenario synthesised at the instrument's scan rate
 // (run after run, each with new numbers).
-class SimulatedInstrument::InputFeed {
+class SimulatedInstrument::inputFeed {
  public:
-  InputFeed(std::string scenario, uint64_t seed, double scanRate,
+  inputFeed(std::string scenario, uint64_t seed, double scanRate,
             const std::array<std::atomic<double>, kInputLines>& calibrator)
       : scenario_(std::move(scenario)), seed_(seed), scanRate_(std::max(scanRate, 1.0)), calibrator_(calibrator) {}
 
@@ -327,7 +327,7 @@ void SimulatedInstrument::produce(const StreamSetup& setup) {
   const int n = int(setup.lines.size());
   const double scanRate = 400000.0 / setup.divisor / n;
   const int64_t capacity = std::max<int64_t>(kLeastQueueBytes, totalRate(setup.divisor));
-  InputFeed feed(setup.scenario, setup.seed, scanRate, calibratorVolts_);
+  inputFeed feed(setup.scenario, setup.seed, scanRate, calibratorVolts_);
   std::array<double, kInputLines> volts{};
   auto scanInto = [&](uint8_t* out) {
     feed.next(volts);

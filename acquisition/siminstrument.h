@@ -138,7 +138,7 @@ class SimulatedInstrument final : public InstrumentDevice {
     std::string scenario;
     uint64_t seed = 1;
   };
-  class InputFeed;
+  class inputFeed;
 
   void startStreaming(uint8_t mask);
   void stopStreaming();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 
 PulseEncoding encodeEdgeButtons(const EdgeButtons& buttons, int32_t levelMode) {
   PulseEncoding e;

@@ -2,36 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "view/oscmodel.h"
 
 namespace {
-
-std::string twoDecimals(double value) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  return ec == std::errc() ? std::string(buffer, end) : std::string();
-}
 
 bool isBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
 }  // namespace
-
-std::string rangeCaption(int32_t bottom, int32_t top) {
-  if (bottom % 100 == 0 && top % 100 == 0)
-    return std::to_string(bottom / 100) + ".." + std::to_string(top / 100);
-  return twoDecimals(bottom / 100.0) + ".." + twoDecimals(top / 100.0);
-}
-
-std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& table) {
-  std::array<std::string, kMaxRanges> captions;
-  const int count = std::min<int>(table.count, kMaxRanges);
-  for (int i = 0; i < count; ++i) captions[size_t(i)] = rangeCaption(table.Bottom(i), table.Top(i));
-  return captions;
-}
 
 ChannelTableModel::ChannelTableModel(GridCells& cells, const RangeDescriptors& ranges) : cells_(cells), ranges_(ranges) {
   if (cells_.ColCount() < kChannelTableCols) cells_.setColCount(kChannelTableCols);
@@ -77,7 +57,7 @@ void ChannelTableModel::toggleLine(int row) {
 
 void ChannelTableModel::updateSaveChCfg() const {
   // A channel set without channels cannot be saved.
-  if (SetSaveChCfgEnabled) SetSaveChCfgEnabled(anyEnabled());
+  if (setSaveChCfgEnabled) setSaveChCfgEnabled(anyEnabled());
 }
 
 bool ChannelTableModel::stepRange(int row) {
@@ -98,7 +78,7 @@ bool ChannelTableModel::stepRange(int row) {
 }
 
 void ChannelTableModel::updateRecordCommands() {
-  if (SetRecordCommandsEnabled) SetRecordCommandsEnabled(anyEnabled());
+  if (setRecordCommandsEnabled) setRecordCommandsEnabled(anyEnabled());
   updateAllOnOffTag();
 }
 
@@ -106,7 +86,7 @@ void ChannelTableModel::updateAllOnOffTag() {
   bool allOn = true;
   for (int n = 1; n <= kInputLines; ++n) allOn = allOn && enabled(n);
   Tag = allOn ? 0 : 1;
-  if (ShowAllOnOffTag) ShowAllOnOffTag(Tag);
+  if (showAllOnOffTag) showAllOnOffTag(Tag);
 }
 
 void ChannelTableModel::setLine(int n, bool enabled, const std::string& name, int32_t type, int range,
@@ -144,15 +124,15 @@ void ChannelTableModel::click(int row) {
   std::array<TColor, kInputLines> colors;
   colors.fill(clLime);
   if (isLine(row)) colors[size_t(row - 1)] = clFuchsia;
-  if (SetChannelLabelColors) SetChannelLabelColors(colors);
+  if (setChannelLabelColors) setChannelLabelColors(colors);
 }
 
 void ChannelTableModel::editButtonClick(int row) {
-  if (!ShowNamesList || !isLine(row)) return;
-  const std::optional<NameEntry> chosen = ShowNamesList();
+  if (!showNamesList || !isLine(row)) return;
+  const std::optional<NameEntry> chosen = showNamesList();
   if (!chosen) return;
-  cells_.SetText(kColName, row, chosen->Name);
-  cells_.SetValue(kColName, row, chosen->Type);
+  cells_.SetText(kColName, row, chosen->name);
+  cells_.SetValue(kColName, row, chosen->type);
 }
 
 void ChannelTableModel::allOnOff() {

@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/inputlines.h"
 #include "acquisition/ranges.h"
-#include "app/gridcells.h"
+#include "common/gridcells.h"
 #include "app/namelist.h"
 #include "recording/channels.h"
 
@@ -44,13 +45,7 @@ constexpr int kColComment = 4;
 constexpr int kChannelTableCols = 5;
 constexpr int kChannelTableRows = 1 + kInputLines;
 
-// Caption of a range from its bounds in hundredths: "0..15" for whole volts,
-// "-1.50..1.50" otherwise (always a full stop, whatever the locale).
-std::string rangeCaption(int32_t bottom, int32_t top);
-// Captions of the filled ranges; the rest stay empty.
-std::array<std::string, kMaxRanges> buildRangeCaptions(const RangeDescriptors& table);
-
-class ChannelTableModel {
+class ChannelTableModel : public InputLines {
  public:
   explicit ChannelTableModel(GridCells& cells, const RangeDescriptors& ranges = RangeTable);
 
@@ -59,16 +54,12 @@ class ChannelTableModel {
   void init();
 
   // --- What other parts read, for input line n = 1..8 ---
-  bool enabled(int n) const { return cells_.Value(kColEnable, n) == 1; }
-  const std::string& name(int n) const { return cells_.Text(kColName, n); }
-  int32_t type(int n) const { return cells_.Value(kColName, n); }
-  int range(int n) const { return cells_.Value(kColRange, n); }
-  const std::string& comment(int n) const { return cells_.Text(kColComment, n); }
+  bool enabled(int n) const override { return cells_.Value(kColEnable, n) == 1; }
+  const std::string& name(int n) const override { return cells_.Text(kColName, n); }
+  int32_t type(int n) const override { return cells_.Value(kColName, n); }
+  int range(int n) const override { return cells_.Value(kColRange, n); }
+  const std::string& comment(int n) const override { return cells_.Text(kColComment, n); }
   bool anyEnabled() const;
-  // range(n) as the level conversion by line asks for it.
-  RangeOfLine rangeSource() const {
-    return [this](int line) { return range(line); };
-  }
   // "" for a range value beyond the filled captions.
   std::string rangeCaptionOf(int n) const;
 
@@ -114,15 +105,15 @@ class ChannelTableModel {
 
   // --- Hooks to the main window ---
   // SaveChCfgAction: enabled while any line is enabled.
-  std::function<void(bool enabled)> SetSaveChCfgEnabled;
+  std::function<void(bool enabled)> setSaveChCfgEnabled;
   // BitBtn1 and SpeedButton20: enabled while any line is enabled.
-  std::function<void(bool enabled)> SetRecordCommandsEnabled;
+  std::function<void(bool enabled)> setRecordCommandsEnabled;
   // Label11..Label18: the colour of each, index 0 = Label11.
-  std::function<void(const std::array<TColor, kInputLines>& colors)> SetChannelLabelColors;
+  std::function<void(const std::array<TColor, kInputLines>& colors)> setChannelLabelColors;
   // Shows the names list modally; the chosen entry, or nothing on Cancel.
-  std::function<std::optional<NameEntry>()> ShowNamesList;
+  std::function<std::optional<NameEntry>()> showNamesList;
   // BitBtn3's caption follows Tag: what the next press does.
-  std::function<void(int tag)> ShowAllOnOffTag;
+  std::function<void(int tag)> showAllOnOffTag;
 
  private:
   static bool isLine(int row) { return row >= 1 && row <= kInputLines; }

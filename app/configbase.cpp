@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "app/appfiles.h"
-#include "app/bytecursor.h"
-#include "app/filebytes.h"
+#include "common/bytecursor.h"
+#include "common/filebytes.h"
 #include "app/namelist.h"
 #include "recording/lebytes.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/appfiles.h"
-#include "app/bytecursor.h"
-#include "app/filebytes.h"
+#include "common/bytecursor.h"
+#include "common/filebytes.h"
 #include "app/namelist.h"
 #include "recording/lebytes.h"
 #include "recording/recformat.h"

@@ -22,12 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/scopepagefields.h"
+
 class OscModel;
 
 constexpr char kConfigFileMagic[] = "KORVIDCFGFILE";
 constexpr size_t kConfigMagicBytes = 13;
 constexpr uint8_t kConfigFileVersion = 1;
-constexpr uint8_t kNoTriggerChannel = 0xFF;
 
 // One channel of the view as the file keeps it. Texts are UTF-8 here.
 struct ConfigChannel {
@@ -55,22 +56,6 @@ struct ConfigChannel {
   uint8_t showFreq = 0;
 
   bool operator==(const ConfigChannel&) const = default;
-};
-
-// The oscilloscope page's trigger and time base.
-struct ConfigPage {
-  bool triggerOn = false;                    // SynxBtn
-  uint8_t triggerChannel = kNoTriggerChannel;  // item of OscChannles
-  bool rising = true;                        // UPRise
-  bool falling = false;                      // DownRise
-  bool centre = false;                       // drCenter
-  uint16_t triggerLevel = 128;               // TriggerLevel, a sample code
-  std::string triggerLevelText = "0.00";     // volts
-  bool overlay = false;                      // allcenter
-  std::string screenText;                    // ComboBox5
-  std::string gridText;                      // ComboBox2
-
-  bool operator==(const ConfigPage&) const = default;
 };
 
 struct ConfigFile {

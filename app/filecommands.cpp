@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/channeltable.h"
-#include "app/filebytes.h"
+#include "common/filebytes.h"
 
 SaveOptionsEnabled saveOptionsEnabled(const SaveOptions& options, bool twoMarkersSelected) {
   SaveOptionsEnabled enabled;
@@ -19,7 +19,7 @@ SaveOptionsEnabled saveOptionsEnabled(const SaveOptions& options, bool twoMarker
 SaveDialogChoice saveDialogChoiceOf(const SaveOptions& options) {
   SaveDialogChoice choice;
   if (options.ConfigOnly) choice = {2, "osc"};
-  if (options.AsTextFileEnabled && options.AsTextFile) choice = {4, "txt"};
+  if (options.asTextFileEnabled && options.AsTextFile) choice = {4, "txt"};
   return choice;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/ranges.h"
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 #include "recording/recformat.h"
 
 class ChannelTableModel;
@@ -20,7 +20,7 @@ struct SaveOptions {
   bool Marker = false;      // only the stretch between the selected markers
   bool Compress = false;    // handed to the writer, which writes uncompressed files
   bool AsTextFile = false;
-  bool AsTextFileEnabled = true;
+  bool asTextFileEnabled = true;
 };
 
 // Which controls of the options window may be used: Marker and Filter only

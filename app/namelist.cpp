@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "app/bytecursor.h"
-#include "app/filebytes.h"
+#include "common/bytecursor.h"
+#include "common/filebytes.h"
 #include "recording/cp1251.h"
 #include "recording/lebytes.h"
 #include "recording/recerror.h"
@@ -27,15 +27,15 @@ void checkCount(int32_t count, size_t remaining, size_t minEntry) {
 
 NameEntry readCurrentEntry(ByteCursor& in) {
   NameEntry e;
-  e.Name = in.shortText("наименование");
-  e.NameOnly = in.u8("только наименование");
-  e.Units = in.shortText("единицы");
-  e.Minimum = in.i32("минимум");
-  e.Maximum = in.i32("максимум");
-  e.Division = in.i32("цена деления");
-  e.Smoothing = in.u8("сглаживание");
-  e.Inverted = in.u8("инверсия");
-  e.Type = in.i32("тип");
+  e.name = in.shortText("наименование");
+  e.nameOnly = in.u8("только наименование");
+  e.units = in.shortText("единицы");
+  e.minimum = in.i32("минимум");
+  e.maximum = in.i32("максимум");
+  e.division = in.i32("цена деления");
+  e.smoothing = in.u8("сглаживание");
+  e.inverted = in.u8("инверсия");
+  e.type = in.i32("тип");
   return e;
 }
 
@@ -43,10 +43,10 @@ NameEntry readCurrentEntry(ByteCursor& in) {
 // their scale would be 0..0, which must not be applied to a channel.
 NameEntry readOlderEntry(ByteCursor& in) {
   NameEntry e;
-  e.Name = in.shortText("наименование");
-  e.Type = in.i32("тип");
-  e.Units = "В";
-  e.NameOnly = 1;
+  e.name = in.shortText("наименование");
+  e.type = in.i32("тип");
+  e.units = "В";
+  e.nameOnly = 1;
   return e;
 }
 
@@ -91,15 +91,15 @@ std::vector<uint8_t> serializeNameList(const std::vector<NameEntry>& entries) {
   out.i32(kNameListVersion);
   out.i32(int32_t(entries.size()));
   for (const NameEntry& e : entries) {
-    out.shortText(cp1251Cut(e.Name, kMaxShortText));
-    out.u8(e.NameOnly);
-    out.shortText(cp1251Cut(e.Units, kMaxUnitsChars));
-    out.i32(e.Minimum);
-    out.i32(e.Maximum);
-    out.i32(e.Division);
-    out.u8(e.Smoothing);
-    out.u8(e.Inverted);
-    out.i32(e.Type);
+    out.shortText(cp1251Cut(e.name, kMaxShortText));
+    out.u8(e.nameOnly);
+    out.shortText(cp1251Cut(e.units, kMaxUnitsChars));
+    out.i32(e.minimum);
+    out.i32(e.maximum);
+    out.i32(e.division);
+    out.u8(e.smoothing);
+    out.u8(e.inverted);
+    out.i32(e.type);
   }
   return std::move(out.bytes());
 }
@@ -187,13 +187,13 @@ std::vector<NameEntry> starterNameList() {
   std::vector<NameEntry> entries;
   for (const Row& r : rows) {
     NameEntry e;
-    e.Name = r.name;
-    e.Units = r.units;
-    e.Minimum = r.min;
-    e.Maximum = r.max;
-    e.Division = r.division;
-    e.Smoothing = r.smoothing;
-    e.Type = r.type;
+    e.name = r.name;
+    e.units = r.units;
+    e.minimum = r.min;
+    e.maximum = r.max;
+    e.division = r.division;
+    e.smoothing = r.smoothing;
+    e.type = r.type;
     entries.push_back(e);
   }
   return entries;

@@ -19,15 +19,15 @@
 #include <vector>
 
 struct NameEntry {
-  std::string Name;           // UTF-8
-  int32_t Minimum = 0;        // lower scale value x 100
-  int32_t Maximum = 0;        // upper scale value x 100
-  uint8_t Inverted = 0;       // 1 = channel drawn inverted
-  uint8_t NameOnly = 0;       // 1 = choosing the entry sets only name and type
-  int32_t Type = 9;           // channel type code
-  int32_t Division = 0;       // division value x 100
-  uint8_t Smoothing = 0;      // 0 off, 1 on, 2 stronger
-  std::string Units = "В";    // UTF-8, at most kMaxUnitsChars characters
+  std::string name;           // UTF-8
+  int32_t minimum = 0;        // lower scale value x 100
+  int32_t maximum = 0;        // upper scale value x 100
+  uint8_t inverted = 0;       // 1 = channel drawn inverted
+  uint8_t nameOnly = 0;       // 1 = choosing the entry sets only name and type
+  int32_t type = 9;           // channel type code
+  int32_t division = 0;       // division value x 100
+  uint8_t smoothing = 0;      // 0 off, 1 on, 2 stronger
+  std::string units = "В";    // UTF-8, at most kMaxUnitsChars characters
 
   bool operator==(const NameEntry&) const = default;
 };

@@ -203,9 +203,9 @@ void BM_HandStep(benchmark::State& state) {
   prepareSummarised(model, benchRecording(state.range(0) != 0));
   const int64_t frames = model.filelen;
   const int32_t screenMs = state.range(1) >= 1000 ? int32_t(state.range(1))
-                                                  : int32_t(frames * 1000 / model.freq / state.range(1));
-  const PassGeometry g{60, kPlotWidth, screenMs, model.freq, 0};
-  const int64_t screen = int64_t(screenMs) * model.freq / 1000;
+                                                  : int32_t(frames * 1000 / model.freq() / state.range(1));
+  const PassGeometry g{60, kPlotWidth, screenMs, model.freq(), 0};
+  const int64_t screen = int64_t(screenMs) * model.freq() / 1000;
   const int64_t from = std::clamp<int64_t>(frames / 2 - screen / 2, 0, std::max<int64_t>(0, frames - screen));
   const RecordingAccess rec = recordingAccess(model);
   DrawPass pass;
@@ -236,8 +236,8 @@ BENCHMARK(BM_HandStep)
 void BM_WholeRecordingSummarised(benchmark::State& state) {
   OscModel model;
   prepareSummarised(model, benchRecording(state.range(0) != 0));
-  const int32_t screenMs = int32_t(int64_t(model.filelen) * 1000 / model.freq);
-  const PassGeometry g{60, kPlotWidth, screenMs, model.freq, 0};
+  const int32_t screenMs = int32_t(int64_t(model.filelen) * 1000 / model.freq());
+  const PassGeometry g{60, kPlotWidth, screenMs, model.freq(), 0};
   DrawPass pass;
   for (auto _ : state) {
     if (state.range(1)) {

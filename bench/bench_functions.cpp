@@ -18,7 +18,8 @@
 #include "sim/scenarios.h"
 #include "tests/support/headlessview.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "functions/ui/viewfunctions.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -77,14 +78,15 @@ void BM_HandMoveView(benchmark::State& state) {
     static QApplication app(argc, argv);
   }
   ToscDrawWindow view;
+  ViewFunctions functions{view};
   view.resize(1280, 800);
   view.setScreenLengthMS(kScreenMs);
   view.readRecording(suzukiPath(), kShowRecording, 0);
-  view.AutoSizeChannels();
+  view.autoSizeChannels();
   const TFunctionList list = makeFunctionList();
   if (state.range(0)) {
-    attachThree(view.functions, list);
-    view.AutoSizeChannels();
+    attachThree(functions, list);
+    view.autoSizeChannels();
   }
   const int64_t screen = view.samplesPerScreen();
   view.setPosition(screen);

@@ -55,10 +55,10 @@ int runCalc(const std::vector<std::string>& args) {
     std::printf("error %s\n", parser.ErrorText.c_str());
     return 1;
   }
-  if (parser.ResultIsString)
-    std::printf("string %s\n", parser.ParseText.c_str());
+  if (parser.resultIsString)
+    std::printf("string %s\n", parser.parseText.c_str());
   else
-    std::printf("value %.17Lg\n", parser.ParseValue);
+    std::printf("value %.17Lg\n", parser.parseValue);
   return 0;
 }
 

@@ -8,8 +8,9 @@
 #include "cli/offscreen.h"
 #include "cli/recordingcmds.h"
 #include "functions/functionlist.h"
+#include "functions/ui/viewfunctions.h"
 #include "recording/formatfloat.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int runFunction(const std::vector<std::string>& args) {
   ensureOffscreenApplication();
   ToolLevelButton button;  // outlives the view and its functions
   ToscDrawWindow view;
+  ViewFunctions functions{view};  // goes before the view
   view.resize(width, height);
   view.model.onmessage = [path](const std::string& text) { cliNote(path, text); };
   view.model.suspendRedraw();
@@ -108,7 +110,7 @@ int runFunction(const std::vector<std::string>& args) {
   view.TicksTime = ticksTimeOnOpening(int32_t(screenMs));
   reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, 0); });
   view.model.resumeRedraw();
-  view.AutoSizeChannels();
+  view.autoSizeChannels();
   reportingErrorsOf(path, [&] { view.setPosition(position); });
 
   const TChannelRecord* source = view.model.channelById(int(channel));
@@ -119,9 +121,9 @@ int runFunction(const std::vector<std::string>& args) {
     throw CliError(path, "entry " + std::to_string(number) + " (" + entry.Name + ") is not offered for channel " +
                              std::to_string(channel) + " of type " + std::to_string(source->TypeCode));
   TChFunction* f = nullptr;
-  reportingErrorsOf(path, [&] { f = applyFunction(view.functions, &entry, item); });
+  reportingErrorsOf(path, [&] { f = applyFunction(functions, &entry, item); });
   if (!f || !f->OutChannel) throw CliError(path, "the function could not be attached");
-  if (f->Placement() == kOnNewChannel) view.AutoSizeChannels();
+  if (f->Placement() == kOnNewChannel) view.autoSizeChannels();
   view.model.SelectedId = f->OutChannel->Id;
   reportingErrorsOf(path, [&] {
     setParameters(parsed, *f, path);

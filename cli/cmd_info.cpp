@@ -45,7 +45,7 @@ int runInfo(const std::vector<std::string>& args) {
     json.endObject();
   }
   json.endArray();
-  json.key("freq").value(model.freq);
+  json.key("freq").value(model.freq());
   json.key("freq_div").value(model.freqDiv);
   json.key("filelen").value(model.filelen);
   json.key("samples_per_block").value(store.samplesPerBlock());

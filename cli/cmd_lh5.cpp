@@ -49,7 +49,7 @@ int runLh5(const std::vector<std::string>& args) {
     if (direction == "compress") {
       if (Compress(source, dest) < 0) throw CliError(in, "cannot read the whole input");
     } else {
-      decompress(source, dest);
+      Decompress(source, dest);
     }
     writer.commit();
   } catch (const ECorruptFile& e) {

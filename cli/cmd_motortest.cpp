@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/motorheadless.h"
+#include "acquisition/ui/motorheadless.h"
 #include "cli/commands.h"
 #include "cli/json.h"
 #include "cli/offscreen.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/recorderrules.h"
 #include "cli/offscreen.h"
 #include "cli/recordingcmds.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int runRender(const std::vector<std::string>& args) {
   // The tool waits for its picture: every screen is read here, however
   // long (the program reads a long one on another thread and shows it when
   // done, which would leave this picture empty).
-  view.SlowPassBytes = std::numeric_limits<int64_t>::max();
+  view.slowPassBytes = std::numeric_limits<int64_t>::max();
   view.resize(width, height);
   view.model.onmessage = [path](const std::string& text) {
     std::fprintf(stderr, "korvid-cli: %s: %s\n", path.c_str(), text.c_str());
@@ -51,7 +51,7 @@ int runRender(const std::vector<std::string>& args) {
   reportingErrorsOf(path, [&] { view.readRecording(path, kShowRecording, position); });
   if (setTraceMode)
     for (auto& line : view.model.Channels) line.rec->TraceMode = uint8_t(traceMode);
-  view.AutoSizeChannels();
+  view.autoSizeChannels();
   double summaryMs = 0;
   if (parsed.has("--summary")) {
     // What the program builds after opening, here before the picture.

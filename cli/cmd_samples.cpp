@@ -21,7 +21,7 @@ int runSamples(const std::vector<std::string>& args) {
   for (long long frame = from; frame < end; ++frame) {
     line = std::to_string(frame) + ": ";
     try {
-      for (int k = 0; k < model.StoredChannelCount; ++k) {
+      for (int k = 0; k < model.storedChannelCount; ++k) {
         line += std::to_string(model.rawSample(uint64_t(frame), k));
         line += ' ';
       }

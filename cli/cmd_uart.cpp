@@ -32,7 +32,7 @@ int runUart(const std::vector<std::string>& args) {
     throw CliError(path, "--from and --to must give frames 0.." + std::to_string(model.filelen - 1) + ", F <= T");
 
   UartSettings settings;
-  settings.freq = model.freq;
+  settings.freq = model.freq();
   settings.bits = int(bits);
   reportingErrorsOf(path, [&] {
     if (parsed.has("--baud")) {
@@ -56,7 +56,7 @@ int runUart(const std::vector<std::string>& args) {
         std::printf("F %s %s %u %u\n", row.frame.bits.c_str(), uartHexText(row.frame.value).c_str(),
                     row.frame.start, row.frame.end);
     }
-    if (line.brokenAt) std::printf("%s\n", uartBrokenText(*line.brokenAt, model.freq).c_str());
+    if (line.brokenAt) std::printf("%s\n", uartBrokenText(*line.brokenAt, model.freq()).c_str());
   });
   return 0;
 }

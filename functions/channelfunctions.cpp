@@ -10,9 +10,11 @@ ChannelFunctions::ChannelFunctions(OscModel& m) : model(m) {
   dropConnection_ = model.onDropChannels.connect([this] { dropAll(); });
 }
 
+// The pass outlives its functions: its hooks must not call them any more.
 ChannelFunctions::~ChannelFunctions() {
   model.onDropChannels.disconnect(dropConnection_);
   dropAll();
+  if (pass_) pass_->hooks = DrawPassHooks{};
 }
 
 // The channels are going: their functions go with them, without touching
@@ -21,7 +23,7 @@ void ChannelFunctions::dropAll() {
   for (auto& line : model.Channels) {
     line.rec->Func = nullptr;
     line.rec->FuncState = 0;
-    line.rec->UnitsRec = line.rec->OwnUnits.get();
+    line.rec->UnitsRec = line.rec->ownUnits.get();
   }
   functions_.clear();
   if (pass_) pass_->forget();
@@ -39,7 +41,7 @@ void ChannelFunctions::connect(DrawPass& pass) {
   pass.hooks.beginDraw = [this](int position, const TRect& band, int64_t screenStart, bool restart) {
     TChFunction* f = functionAt(position);
     if (!f) return;
-    const int64_t screen = std::llround((long double)model.ScreenLengthMS / 1000 * model.freq);
+    const int64_t screen = std::llround((long double)model.ScreenLengthMS / 1000 * model.freq());
     f->BeginDraw(band, uint32_t(screenStart), Canvas, uint32_t(screenStart + screen));
     // A per-sample function writes the columns up to its last point; the
     // rest of a new pass must not show an older one's.
@@ -60,6 +62,14 @@ void ChannelFunctions::connect(DrawPass& pass) {
     if (!f) return;
     if (!f->readsDrawnColumns() && f->OutChannel) clearColumns(*f->OutChannel, f->DrawRect.Bottom);
     f->DrawScreen();
+  };
+  pass.hooks.valueOfColumn = [this](int position, int32_t stored) {
+    const TChFunction* f = functionAt(position);
+    return f ? f->valueOfColumn(stored) : double(stored);
+  };
+  pass.hooks.scaleBottom = [this](int position) {
+    const TChFunction* f = functionAt(position);
+    return f ? f->scaleBottom() : 0.0;
   };
 }
 
@@ -89,7 +99,7 @@ void ChannelFunctions::setFunctionOnChannel(int id, TChFunction* function) {
     ch->FuncState = function->Info.Kind == kPerSample ? 1 : 2;
   } else {
     // The channel shows its own units again.
-    if (ch->Func && ch->UnitsRec == &ch->Func->OutUnits) ch->UnitsRec = ch->OwnUnits.get();
+    if (ch->Func && ch->UnitsRec == &ch->Func->OutUnits) ch->UnitsRec = ch->ownUnits.get();
     ch->FuncState = 0;
   }
   ch->Func = function;
@@ -144,13 +154,13 @@ void ChannelFunctions::detach(TChFunction* function) {
 }
 
 void ChannelFunctions::redrawSelectedChannel() {
-  model.RebuildChannel = model.SelectedId;
+  model.rebuildChannel = model.SelectedId;
   model.redraw();
 }
 
 void ChannelFunctions::handLevelButton(LevelButton& button, int id) {
   button.OnClick = nullptr;
-  button.Owner = nullptr;
+  button.owner = nullptr;
   if (TChFunction* f = findFunction(id)) f->AttachLevelButton(&button);
 }
 
@@ -162,19 +172,19 @@ void ChannelFunctions::forgetLevelButton(const LevelButton* button) {
 
 void ChannelFunctions::startMeter(const TChFunction* owner, MeterCallback callback) {
   meterOwner_ = owner;
-  if (SetMetercallback)
-    SetMetercallback(std::move(callback));
+  if (setMetercallback)
+    setMetercallback(std::move(callback));
   else
-    HeadlessMetercallback = std::move(callback);
-  if (SetMetermode) SetMetermode(true);
+    headlessMetercallback = std::move(callback);
+  if (setMetermode) setMetermode(true);
 }
 
 void ChannelFunctions::stopMeter(const TChFunction* owner) {
   if (!owner || owner != meterOwner_) return;
   meterOwner_ = nullptr;
-  if (SetMetercallback) SetMetercallback(nullptr);
+  if (setMetercallback) setMetercallback(nullptr);
   // The callback may be the one running now: it is let go of later.
-  retiredCallback_ = std::move(HeadlessMetercallback);
-  HeadlessMetercallback = nullptr;
-  if (SetMetermode) SetMetermode(false);
+  retiredCallback_ = std::move(headlessMetercallback);
+  headlessMetercallback = nullptr;
+  if (setMetermode) setMetermode(false);
 }

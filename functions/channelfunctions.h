@@ -33,9 +33,9 @@ class ChannelFunctions {
   FunctionCanvas* Canvas = nullptr;
   // Meter mode and its callback (the level button uses them). Headless
   // views keep the callback here, where a test or the tool can call it.
-  std::function<void(bool on)> SetMetermode;
-  std::function<void(MeterCallback callback)> SetMetercallback;
-  MeterCallback HeadlessMetercallback;
+  std::function<void(bool on)> setMetermode;
+  std::function<void(MeterCallback callback)> setMetercallback;
+  MeterCallback headlessMetercallback;
 
   // Installs the pass's hooks that call the functions.
   void connect(DrawPass& pass);

@@ -12,8 +12,8 @@ ChannelMathFunction::ChannelMathFunction(ChannelFunctions& view) : TChFunction(v
   OutUnits.Factor = 1;
   const OscModel& model = Model();
   if (model.channelCount() == 2) {
-    ChannelA = model.Channels[0].rec->Id;
-    ChannelB = model.Channels[1].rec->Id;
+    channelA = model.Channels[0].rec->Id;
+    channelB = model.Channels[1].rec->Id;
   }
   addParam("Канал А");
   addParam("Канал В");
@@ -22,8 +22,8 @@ ChannelMathFunction::ChannelMathFunction(ChannelFunctions& view) : TChFunction(v
 void ChannelMathFunction::SetParamText(TChFuncParam* param, const std::string& text) {
   const int32_t n = paramInteger(text);
   if (n > 0) {
-    if (paramIndex(param) == 0) ChannelA = n;
-    if (paramIndex(param) == 1) ChannelB = n;
+    if (paramIndex(param) == 0) channelA = n;
+    if (paramIndex(param) == 1) channelB = n;
   }
   setUpScale();
   View->redrawSelectedChannel();
@@ -32,14 +32,14 @@ void ChannelMathFunction::SetParamText(TChFuncParam* param, const std::string& t
 void ChannelMathFunction::GetParamText(TChFuncParam* param, std::string& text) {
   const int index = paramIndex(param);
   if (index < 0) return;
-  const int32_t id = index == 0 ? ChannelA : ChannelB;
+  const int32_t id = index == 0 ? channelA : channelB;
   text = id >= 1 ? std::to_string(id) : std::string();
 }
 
 bool ChannelMathFunction::setUpScale() {
   const OscModel& model = Model();
-  const TChannelRecord* a = ChannelA > 0 ? model.channelById(ChannelA) : nullptr;
-  const TChannelRecord* b = ChannelB > 0 ? model.channelById(ChannelB) : nullptr;
+  const TChannelRecord* a = channelA > 0 ? model.channelById(channelA) : nullptr;
+  const TChannelRecord* b = channelB > 0 ? model.channelById(channelB) : nullptr;
   if (!a || !b) return false;
   if (a->UnitsRec) OutUnits.Units = a->UnitsRec->Units.substr(0, 50);
   long double low = 0, high = 0;
@@ -62,7 +62,7 @@ double ChannelMathFunction::valueOfColumn(int32_t stored) const {
 void ChannelMathFunction::DrawScreen() {
   if (!OutChannel || !setUpScale()) return;
   OscModel& model = Model();
-  const int positionA = model.positionOfId(ChannelA), positionB = model.positionOfId(ChannelB);
+  const int positionA = model.positionOfId(channelA), positionB = model.positionOfId(channelB);
   const TChannelRecord* a = model.channelAt(positionA);
   const TChannelRecord* b = model.channelAt(positionB);
   if (!a || !b) return;

@@ -14,8 +14,8 @@
 class ChannelMathFunction : public TChFunction {
  public:
   explicit ChannelMathFunction(ChannelFunctions& view);
-  int32_t ChannelA = 0;  // ids; 0 = not chosen
-  int32_t ChannelB = 0;
+  int32_t channelA = 0;  // ids; 0 = not chosen
+  int32_t channelB = 0;
 
   void SetParamText(TChFuncParam* param, const std::string& text) override;
   void GetParamText(TChFuncParam* param, std::string& text) override;

@@ -28,9 +28,9 @@ int32_t paramInteger(const std::string& text) {
 TChFunction::TChFunction(ChannelFunctions& view) : View(&view) {}
 
 TChFunction::~TChFunction() {
-  if (levelButton_ && levelButton_->Owner == this) {
+  if (levelButton_ && levelButton_->owner == this) {
     levelButton_->OnClick = nullptr;
-    levelButton_->Owner = nullptr;
+    levelButton_->owner = nullptr;
   }
   View->stopMeter(this);
 }
@@ -106,7 +106,7 @@ void TChFunction::useLevelButton(LevelButton* button, uint8_t* level) {
   level_ = level;
   if (!button) return;
   button->OnClick = [this] { levelButtonClick(); };
-  button->Owner = this;
+  button->owner = this;
 }
 
 void TChFunction::levelButtonClick() {

@@ -17,22 +17,11 @@
 #include <vector>
 
 #include "recording/channels.h"
+#include "view/functioncanvas.h"
 
 class ChannelFunctions;
 class OscModel;
 class TChFunction;
-
-// Where a function draws during a pass: the view's off-screen picture. A
-// headless pass has none, and functions then only fill the value tables.
-class FunctionCanvas {
- public:
-  virtual ~FunctionCanvas() = default;
-  // Solid pen, copy mode.
-  virtual void Polyline(const PolylinePoint* points, int count, TColor color) = 0;
-  virtual void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) = 0;
-  // y is the text's base line.
-  virtual void Text(int32_t x, int32_t y, const std::string& text, TColor color) = 0;
-};
 
 // The main window's level button as a function sees it: a button with a
 // down state whose click handler a function with a threshold takes over.
@@ -41,7 +30,7 @@ class LevelButton {
   virtual ~LevelButton() = default;
   virtual void SetDown(bool down) = 0;
   std::function<void()> OnClick;
-  const void* Owner = nullptr;  // the function whose handler OnClick is
+  const void* owner = nullptr;  // the function whose handler OnClick is
 };
 
 // Meter mode's readings (mode, channel position, raw level, its value).
@@ -101,7 +90,7 @@ class TChFunction {
   TChFunctionData Info;
   TUnitsRecord OutUnits;
   int32_t OutValue = 0;          // last output of a per-sample function
-  long double Working = 0;       // a per-sample function's running value
+  long double working = 0;       // a per-sample function's running value
   TChannelRecord* OutChannel = nullptr;
   TRect DrawRect;                // the output's band in the current pass
   FunctionCanvas* Canvas = nullptr;

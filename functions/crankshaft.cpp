@@ -24,7 +24,7 @@ bool TChFunctionRPMCrankShaft::StepSample(uint8_t phase, int32_t& height, uint8_
                                           long double t) {
   const int n = crossingsPerReading(Model().ScreenLengthMS);
   if (phase == 0) {
-    Working = 0;
+    working = 0;
     OutValue = 0;
     counter_ = 0;
     height = 0;
@@ -43,11 +43,11 @@ bool TChFunctionRPMCrankShaft::StepSample(uint8_t phase, int32_t& height, uint8_
     // n crossings, one crank degree each, in t - start microseconds:
     // 0.00036 / n x (t - start) is the time of one turn in minutes / 60.
     const long double g = 0.00036L / n * (t - startTime_);
-    Working = (g == 0 || g >= 1) ? 0 : 60 / g;
+    working = (g == 0 || g >= 1) ? 0 : 60 / g;
     startTime_ = t;
-    OutValue = roundEven(Working);
+    OutValue = roundEven(working);
     height = OutUnits.HighValue != 0
-                 ? roundEven(double(DrawRect.Bottom - DrawRect.Top) / OutUnits.HighValue * double(Working))
+                 ? roundEven(double(DrawRect.Bottom - DrawRect.Top) / OutUnits.HighValue * double(working))
                  : 0;
     counter_ = 0;
     previous_ = s;
@@ -55,7 +55,7 @@ bool TChFunctionRPMCrankShaft::StepSample(uint8_t phase, int32_t& height, uint8_
   }
   previous_ = s;
   if (t - startTime_ > kPauseMicroseconds) {
-    Working = 0;
+    working = 0;
     OutValue = 0;
     counter_ = 0;
     height = 0;

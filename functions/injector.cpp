@@ -13,7 +13,7 @@
 namespace {
 
 // Whole pulses (start, width) through the spike filter.
-constexpr uint8_t kPulseFlags = kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising |
+constexpr uint8_t kPulseFlags = kCrossRecordFrame | kCrossRecordInterval | kCrossVoltageRises | kCrossVoltageFalls |
                                 kCrossFiltered | kCrossPulse;  // 63
 constexpr uint32_t kPulseSearchLimit = 10000;
 
@@ -47,18 +47,18 @@ void TChFunctionInjector::AttachLevelButton(LevelButton* button) { useLevelButto
 void TChFunctionInjector::BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas,
                                     uint32_t further) {
   TChFunction::BeginDraw(rect, firstSample, canvas, further);
-  Pulses.clear();
+  pulses.clear();
   const OscModel& model = Model();
   const uint32_t end =
-      lastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq)));
+      lastDataFrame(model, uint32_t(FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq())));
   if (end <= FirstSample) return;
   try {
     findPulses(end);
-    SearchFailed = false;
+    searchFailed = false;
   } catch (const std::exception&) {
     // A recording that cannot be read here shows "Error" on the trace.
-    Pulses.clear();
-    SearchFailed = true;
+    pulses.clear();
+    searchFailed = true;
   }
 }
 
@@ -68,7 +68,7 @@ void TChFunctionInjector::findPulses(uint32_t end) {
     const int position = sourcePosition();
     if (position < 0 || position > 255) return;
     uint32_t count = kPulseSearchLimit;
-    crossingSearch(model, FirstSample, end, kPulseFlags, count, &Pulses, uint8_t(position), Level);
+    crossingSearch(model, FirstSample, end, kPulseFlags, count, &pulses, uint8_t(position), Level);
     return;
   }
   std::vector<int32_t> found;
@@ -87,8 +87,8 @@ void TChFunctionInjector::findPulses(uint32_t end) {
     return uint32_t(a.first) < uint32_t(b.first);
   });
   for (const auto& [start, width] : pairs) {
-    Pulses.push_back(start);
-    Pulses.push_back(width);
+    pulses.push_back(start);
+    pulses.push_back(width);
   }
 }
 
@@ -96,14 +96,14 @@ void TChFunctionInjector::DrawScreen() {
   const ScanGeometry g = makeScanGeometry(*this);
   if (!OutChannel || g.freq <= 0) return;
   const int32_t samplesPerMs = g.freq / 1000;
-  if (SearchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
+  if (searchFailed && Canvas) Canvas->Text(g.left + 4, g.bottom, "Error", clRed);
   points_.begin(Canvas, sourceColor());
   HeldSteps steps;
   int64_t previousStart = 0;
   int32_t previousWidth = 0;
-  for (size_t j = 0; j + 1 < Pulses.size(); j += 2) {
-    const int64_t start = uint32_t(Pulses[j]);
-    const int32_t width = Pulses[j + 1];
+  for (size_t j = 0; j + 1 < pulses.size(); j += 2) {
+    const int64_t start = uint32_t(pulses[j]);
+    const int32_t width = pulses[j + 1];
     const double value = width / 100000.0 * 1000;  // ms
     if (j > 0) {
       const double gap = double(start - previousStart) - double(previousWidth) * g.freq / 100000;

@@ -15,9 +15,9 @@ class TChFunctionInjector : public TChFunction {
   explicit TChFunctionInjector(ChannelFunctions& view);
   uint8_t Level = 243;
   uint8_t AllChannels = 0;
-  bool SearchFailed = false;
+  bool searchFailed = false;
   // (start frame, width in 10 us) per pulse, rebuilt by every BeginDraw.
-  std::vector<int32_t> Pulses;
+  std::vector<int32_t> pulses;
 
   void SetParamText(TChFuncParam* param, const std::string& text) override;
   void GetParamText(TChFuncParam* param, std::string& text) override;

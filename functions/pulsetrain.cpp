@@ -71,16 +71,16 @@ std::string scaleTextOf(const std::string& text) {
 void PulseTrainFunction::AttachLevelButton(LevelButton* button) { useLevelButton(button, &Level); }
 
 void PulseTrainFunction::setMinFrequency(int32_t hertz) {
-  MaxInterval = std::max<int32_t>(1, int32_t(int64_t(Model().freq) * 10 / hertz));
+  MaxInterval = std::max<int32_t>(1, int32_t(int64_t(Model().freq()) * 10 / hertz));
 }
 
 int32_t PulseTrainFunction::minFrequency() const {
-  return MaxInterval > 0 ? int32_t(int64_t(Model().freq) * 10 / MaxInterval) : 0;
+  return MaxInterval > 0 ? int32_t(int64_t(Model().freq()) * 10 / MaxInterval) : 0;
 }
 
 // The running state of the plotting in one pass: values in one column are
 // averaged into the next point.
-struct PulseTrainFunction::PlotState {
+struct PulseTrainFunction::plotState {
   bool first = true;
   int64_t sum = 0;
   int64_t count = 0;
@@ -111,7 +111,7 @@ void PulseTrainFunction::DrawScreen() {
   int32_t interval = 0;
   if (!scan.Next(end, interval)) return;
 
-  PlotState state;
+  plotState state;
   bool extended = false, lastOne = false;
   bool pending = false, pendingLow = false;
   int32_t pendingX = 0;           // where the pending half period began
@@ -151,7 +151,7 @@ void PulseTrainFunction::DrawScreen() {
   points_.Draw();
 }
 
-void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, PlotState& state) {
+void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, plotState& state) {
   int32_t y = 0;
   if (!yOf(value, g, y)) return;
   const bool havePrevious = !points_.Empty();
@@ -177,7 +177,7 @@ void PulseTrainFunction::plot(double value, int32_t x, const ScanGeometry& g, Pl
 
 TChFunctionFreq::TChFunctionFreq(ChannelFunctions& view) : PulseTrainFunction(view) {
   Level = 200;
-  MaxInterval = Model().freq * 10;
+  MaxInterval = Model().freq() * 10;
   setOutUnits("Гц", "5000", "0.00", 1, 0, 5000);
   addParam("Мин Частота ГЦ");
   addParam("Шкала ГЦ");

@@ -43,8 +43,8 @@ class PulseTrainFunction : public TChFunction {
   int32_t minFrequency() const;
 
  private:
-  struct PlotState;
-  void plot(double value, int32_t x, const ScanGeometry& g, PlotState& state);
+  struct plotState;
+  void plot(double value, int32_t x, const ScanGeometry& g, plotState& state);
   FunctionPoints points_;
 };
 

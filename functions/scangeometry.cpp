@@ -15,7 +15,7 @@ int32_t roundEven(double v) {
 uint32_t lastDataFrame(const OscModel& model, uint32_t end) {
   int64_t last = -1;
   if (model.showingLive())
-    last = model.LiveFirst + model.LiveCount - 1;
+    last = model.liveFirst + model.liveCount - 1;
   else if (model.showingFile())
     last = int64_t(model.filelen) - 1;
   return last < 0 ? end : uint32_t(std::min<int64_t>(end, last));
@@ -24,16 +24,16 @@ uint32_t lastDataFrame(const OscModel& model, uint32_t end) {
 ScanGeometry makeScanGeometry(TChFunction& f) {
   const OscModel& model = f.View->model;
   ScanGeometry g;
-  g.freq = model.freq;
+  g.freq = model.freq();
   g.firstSample = f.FirstSample;
-  g.lastSample = uint32_t(f.FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq));
+  g.lastSample = uint32_t(f.FirstSample + std::llround((long double)model.ScreenLengthMS / 1000 * model.freq()));
   f.LastSample = g.lastSample;
   g.left = f.DrawRect.Left;
   g.right = f.DrawRect.Right;
   g.bottom = f.DrawRect.Bottom;
   const double bandWidth = g.right - g.left;
-  if (model.freq > 0 && model.ScreenLengthMS > 0) {
-    g.pixelsPerSample = (1000000.0 / model.freq) * (bandWidth / (model.ScreenLengthMS * 1000.0));
+  if (model.freq() > 0 && model.ScreenLengthMS > 0) {
+    g.pixelsPerSample = (1000000.0 / model.freq()) * (bandWidth / (model.ScreenLengthMS * 1000.0));
     g.pixelsPerTens = bandWidth / (model.ScreenLengthMS * 100.0);
   }
   g.H = f.OutChannel ? f.OutChannel->TraceHeight : 0;

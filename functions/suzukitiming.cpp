@@ -18,9 +18,9 @@ constexpr size_t kMaxIgnitionChannels = 16;
 
 // The reference's voltage rises (its code falls); the ignition's code rises
 // at the spark; the crank counts both ways.
-constexpr uint8_t kReferenceFlags = kCrossFiltered | kCrossFalling | kCrossRecordFrame;  // 21
-constexpr uint8_t kIgnitionFlags = kCrossFiltered | kCrossRising | kCrossRecordFrame;    // 25
-constexpr uint8_t kCrankFlags = kCrossFiltered | kCrossRising | kCrossFalling;           // 28
+constexpr uint8_t kReferenceFlags = kCrossFiltered | kCrossVoltageRises | kCrossRecordFrame;  // 21
+constexpr uint8_t kIgnitionFlags = kCrossFiltered | kCrossVoltageFalls | kCrossRecordFrame;    // 25
+constexpr uint8_t kCrankFlags = kCrossFiltered | kCrossVoltageFalls | kCrossVoltageRises;           // 28
 
 }  // namespace
 
@@ -42,8 +42,8 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
   OscModel& model = Model();
   ignition_.clear();
   reference_ = crankshaft_ = -1;
-  ReferenceEvents.clear();
-  IgnitionEvents.clear();
+  referenceEvents.clear();
+  ignitionEvents.clear();
   for (int id = 1; id <= model.channelCount(); ++id) {
     const TChannelRecord* ch = model.channelById(id);
     const int position = model.positionOfId(id);
@@ -57,18 +57,18 @@ void TChFunctionSUZUKITiming::BeginDraw(const TRect& rect, uint32_t firstSample,
   // Nothing to measure without all three.
   if (ignition_.empty() || reference_ < 0 || crankshaft_ < 0) return;
   const uint32_t end =
-      lastDataFrame(model, uint32_t(std::llround((long double)model.ScreenLengthMS / 1000 * model.freq) + FirstSample));
+      lastDataFrame(model, uint32_t(std::llround((long double)model.ScreenLengthMS / 1000 * model.freq()) + FirstSample));
   if (end <= FirstSample) return;
   uint32_t count = kEventLimit;
-  crossingSearch(model, FirstSample, end, kReferenceFlags, count, &ReferenceEvents, uint8_t(reference_),
-                 ReferenceLevel);
+  crossingSearch(model, FirstSample, end, kReferenceFlags, count, &referenceEvents, uint8_t(reference_),
+                 referenceLevel);
   for (int position : ignition_) {
     count = kEventLimit;
-    crossingSearch(model, FirstSample, end, kIgnitionFlags, count, &IgnitionEvents, uint8_t(position),
-                   IgnitionLevel);
+    crossingSearch(model, FirstSample, end, kIgnitionFlags, count, &ignitionEvents, uint8_t(position),
+                   ignitionLevel);
   }
   if (ignition_.size() > 1)
-    std::sort(IgnitionEvents.begin(), IgnitionEvents.end(),
+    std::sort(ignitionEvents.begin(), ignitionEvents.end(),
               [](int32_t a, int32_t b) { return uint32_t(a) < uint32_t(b); });
 }
 
@@ -80,15 +80,15 @@ void TChFunctionSUZUKITiming::DrawScreen() {
   points_.begin(Canvas, sourceColor());
   HeldSteps steps;
   size_t from = 0;  // where the walk over the reference events resumes
-  for (int32_t fire : IgnitionEvents) {
+  for (int32_t fire : ignitionEvents) {
     const uint32_t spark = uint32_t(fire);
     size_t r = from;
-    for (; r < ReferenceEvents.size(); ++r) {
-      const uint32_t reference = uint32_t(ReferenceEvents[r]);
+    for (; r < referenceEvents.size(); ++r) {
+      const uint32_t reference = uint32_t(referenceEvents[r]);
       if (reference > spark) break;
       uint32_t m = kCrankCountLimit;
       double advance = 0;
-      if (!crossingSearch(model, reference, spark, kCrankFlags, m, nullptr, uint8_t(crankshaft_), ReferenceLevel) ||
+      if (!crossingSearch(model, reference, spark, kCrankFlags, m, nullptr, uint8_t(crankshaft_), referenceLevel) ||
           !advanceOf(m, OutUnits.HighValue, advance))
         continue;
       holdStep(points_, steps, *OutChannel, g, g.xOf(spark),

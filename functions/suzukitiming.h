@@ -18,8 +18,8 @@
 class TChFunctionSUZUKITiming : public TChFunction {
  public:
   explicit TChFunctionSUZUKITiming(ChannelFunctions& view);
-  uint8_t ReferenceLevel = 200;  // also the crankshaft's level
-  uint8_t IgnitionLevel = 230;
+  uint8_t referenceLevel = 200;  // also the crankshaft's level
+  uint8_t ignitionLevel = 230;
 
   void BeginDraw(const TRect& rect, uint32_t firstSample, FunctionCanvas* canvas, uint32_t further) override;
   void DrawScreen() override;
@@ -30,8 +30,8 @@ class TChFunctionSUZUKITiming : public TChFunction {
   // when the count says nothing (0, or 110 and more).
   static bool advanceOf(uint32_t crossings, double highValue, double& advance);
 
-  std::vector<int32_t> ReferenceEvents;  // frames, rebuilt by every BeginDraw
-  std::vector<int32_t> IgnitionEvents;
+  std::vector<int32_t> referenceEvents;  // frames, rebuilt by every BeginDraw
+  std::vector<int32_t> ignitionEvents;
 
  private:
   std::vector<int> ignition_;  // list positions, at most 16

@@ -39,7 +39,7 @@ bool ExpandAsStream(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
   TMyMemoryStream dest(out.data(), int32_t(out.size()));
   dest.SetSize(0);
   try {
-    const int32_t n = decompress(source, dest);
+    const int32_t n = Decompress(source, dest);
     out.resize(size_t(n));
     return true;
   } catch (const ECorruptFile&) {

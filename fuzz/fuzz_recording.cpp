@@ -38,7 +38,7 @@ void walk(OscModel& model) {
   const uint64_t step = model.filelen / 7 + 1;
   for (uint64_t frame = 0; frame < model.filelen; frame += step) {
     try {
-      for (int k = 0; k < model.StoredChannelCount; ++k) model.rawSample(frame, k, frame & 1);
+      for (int k = 0; k < model.storedChannelCount; ++k) model.rawSample(frame, k, frame & 1);
     } catch (const ECorruptFile&) {
     }
   }
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model.writeRecording("/dev/shm/korvid-fuzz-out.osd", false, model.filelen / 3, model.filelen / 2, true);
         // Whole copies only of short recordings: the index of a tiny file can
         // describe millions of frames, all pointing at one unit.
-        if (uint64_t(model.filelen) * uint64_t(model.StoredChannelCount) <= kWholeCopyBytes) {
+        if (uint64_t(model.filelen) * uint64_t(model.storedChannelCount) <= kWholeCopyBytes) {
           model.writeRecording("/dev/shm/korvid-fuzz-out.txt", true, 0, 0);
           model.writeCompressedRecording("/dev/shm/korvid-fuzz-out.osd");
           summarise(path, model.filelen);

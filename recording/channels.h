@@ -89,7 +89,7 @@ struct TChannelRecord {
   uint8_t FuncState = 0;  // 0 none, 1 per-sample, 2 whole-screen
   // Owned units, or a function's output units while one is attached.
   TUnitsRecord* UnitsRec = nullptr;
-  std::unique_ptr<TUnitsRecord> OwnUnits;
+  std::unique_ptr<TUnitsRecord> ownUnits;
   int32_t Divisions = 5;
   double Scale = 0;  // units per horizontal grid step; 0 = no grid
   int32_t PointCount = 0;
@@ -125,10 +125,10 @@ struct TChannelRecord {
   long double DurationD = 0;
   long double Frequency = 0;
 
-  TChannelRecord() : OwnUnits(std::make_unique<TUnitsRecord>()) { UnitsRec = OwnUnits.get(); }
+  TChannelRecord() : ownUnits(std::make_unique<TUnitsRecord>()) { UnitsRec = ownUnits.get(); }
   // The channel's own units, also while UnitsRec shows a function's output:
   // what a recording written from the view stores.
-  const TUnitsRecord* storedUnits() const { return OwnUnits ? OwnUnits.get() : UnitsRec; }
+  const TUnitsRecord* storedUnits() const { return ownUnits ? ownUnits.get() : UnitsRec; }
 
   // True for a channel with a byte in every frame: every channel of a
   // recording and every input line of a live set-up, whatever its id. Only

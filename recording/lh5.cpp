@@ -1006,7 +1006,7 @@ int32_t decompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, siz
   return length;
 }
 
-int32_t decompress(ByteStream& source, ByteStream& dest)
+int32_t Decompress(ByteStream& source, ByteStream& dest)
 {
   uint8_t header[kHeaderBytes];
   if (source.Read(header, kHeaderBytes) != kHeaderBytes) Corrupt();

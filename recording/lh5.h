@@ -18,7 +18,7 @@ class ByteStream;
 
 // The only error the codec reports: the unit cannot be what an encoder wrote.
 class ECorruptFile : public std::runtime_error {
-public:
+ public:
   ECorruptFile() : std::runtime_error("Compressed file is corrupt") {}
 };
 
@@ -34,7 +34,7 @@ int32_t Compress(ByteStream& source, ByteStream& dest);
 // length. Returns less than that only when dest stops accepting bytes.
 // Throws ECorruptFile on a damaged stream, a negative length or one larger
 // than dest can take (then before writing anything).
-int32_t decompress(ByteStream& source, ByteStream& dest);
+int32_t Decompress(ByteStream& source, ByteStream& dest);
 
 // The display path: expands one whole unit (unitSize bytes, length included)
 // into dest, which has room for destCapacity bytes. Returns the expanded
@@ -45,5 +45,5 @@ int32_t decompressBlock(const uint8_t* unit, size_t unitSize, uint8_t* dest, siz
 // is above 2^31-1 (a unit cannot describe it).
 std::vector<uint8_t> compressBlock(const uint8_t* data, size_t size);
 
-// The largest unit CompressBlock can return for n bytes.
+// The largest unit compressBlock can return for n bytes.
 size_t compressBound(size_t n);

@@ -18,16 +18,16 @@ int64_t ByteStream::Size()
 
 void TCustomMyMemoryStream::SetPointer(void* p, int32_t size)
 {
-  Buffer = static_cast<uint8_t*>(p);
-  StreamSize = p ? std::max<int32_t>(size, 0) : 0;
+  buffer_ = static_cast<uint8_t*>(p);
+  streamSize = p ? std::max<int32_t>(size, 0) : 0;
 }
 
 int32_t TCustomMyMemoryStream::Read(void* dest, int32_t count)
 {
-  if (Pos < 0 || count < 0 || Pos >= StreamSize) return 0;
-  const int32_t n = std::min(count, StreamSize - Pos);
-  std::memcpy(dest, Buffer + Pos, size_t(n));
-  Pos += n;
+  if (pos_ < 0 || count < 0 || pos_ >= streamSize) return 0;
+  const int32_t n = std::min(count, streamSize - pos_);
+  std::memcpy(dest, buffer_ + pos_, size_t(n));
+  pos_ += n;
   return n;
 }
 
@@ -36,14 +36,14 @@ int64_t TCustomMyMemoryStream::Seek(int64_t offset, int origin)
   int64_t from;
   switch (origin) {
   case soFromBeginning: from = 0; break;
-  case soFromCurrent: from = Pos; break;
-  case soFromEnd: from = StreamSize; break;
-  default: return Pos;
+  case soFromCurrent: from = pos_; break;
+  case soFromEnd: from = streamSize; break;
+  default: return pos_;
   }
   // Positions are 32-bit; an offset that would wrap them stops at the limit.
   const int64_t wanted = std::clamp<int64_t>(offset, INT32_MIN - from, INT32_MAX - from) + from;
-  Pos = int32_t(wanted);
-  return Pos;
+  pos_ = int32_t(wanted);
+  return pos_;
 }
 
 // ---------------------------------------------------------------------------
@@ -57,35 +57,35 @@ TMyMemoryStream::~TMyMemoryStream()
 void TMyMemoryStream::SetBuffer(void* p, int32_t size)
 {
   SetPointer(p, size);
-  AttachedSize = StreamSize;
-  RecordedCapacity = StreamSize;
-  Pos = 0;
+  attachedSize = streamSize;
+  recordedCapacity = streamSize;
+  pos_ = 0;
 }
 
 int32_t TMyMemoryStream::Write(const void* src, int32_t count)
 {
-  if (Pos < 0 || count < 0) return 0;
-  const int64_t newPos = int64_t(Pos) + count;
+  if (pos_ < 0 || count < 0) return 0;
+  const int64_t newPos = int64_t(pos_) + count;
   if (newPos <= 0) return 0;
-  if (newPos > AttachedSize) return 0; // past the caller's buffer: refuse whole
-  std::memcpy(Buffer + Pos, src, size_t(count));
-  StreamSize = std::max(StreamSize, int32_t(newPos));
-  RecordedCapacity = std::max(RecordedCapacity, StreamSize);
-  Pos = int32_t(newPos);
+  if (newPos > attachedSize) return 0; // past the caller's buffer: refuse whole
+  std::memcpy(buffer_ + pos_, src, size_t(count));
+  streamSize = std::max(streamSize, int32_t(newPos));
+  recordedCapacity = std::max(recordedCapacity, streamSize);
+  pos_ = int32_t(newPos);
   return count;
 }
 
 void TMyMemoryStream::SetSize(int32_t newSize)
 {
-  newSize = std::clamp(newSize, 0, AttachedSize);
-  RecordedCapacity = newSize;
-  StreamSize = newSize;
-  if (Pos > newSize) Pos = newSize;
+  newSize = std::clamp(newSize, 0, attachedSize);
+  recordedCapacity = newSize;
+  streamSize = newSize;
+  if (pos_ > newSize) pos_ = newSize;
 }
 
 int64_t TMyMemoryStream::writableRoom() const
 {
-  return Pos < 0 ? 0 : std::max<int64_t>(int64_t(AttachedSize) - Pos, 0);
+  return pos_ < 0 ? 0 : std::max<int64_t>(int64_t(attachedSize) - pos_, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,21 +94,21 @@ FileStream::FileStream(const std::string& path, OpenMode mode)
 {
   const char* how = mode == fmOpenRead ? "rb" : mode == fmCreate ? "w+b" : "r+b";
   File = std::fopen(path.c_str(), how);
-  OwnsFile = true;
+  ownsFile = true;
 }
 
-FileStream::FileStream(FILE* file) : File(file), OwnsFile(false) {}
+FileStream::FileStream(FILE* file) : File(file), ownsFile(false) {}
 
 FileStream::~FileStream()
 {
-  if (File && OwnsFile) std::fclose(File);
+  if (File && ownsFile) std::fclose(File);
   else if (File) std::fflush(File);
 }
 
 void FileStream::switchTo(LastAccessKind access)
 {
-  if (LastAccess != LastAccessKind::None && LastAccess != access) fseeko(File, 0, SEEK_CUR);
-  LastAccess = access;
+  if (lastAccess != LastAccessKind::None && lastAccess != access) fseeko(File, 0, SEEK_CUR);
+  lastAccess = access;
 }
 
 int32_t FileStream::Read(void* dest, int32_t count)
@@ -137,6 +137,6 @@ int64_t FileStream::Seek(int64_t offset, int origin)
   }
   if (origin == soFromCurrent && offset == 0) return ftello(File);
   if (fseeko(File, off_t(offset), whence) != 0) return -1;
-  LastAccess = LastAccessKind::None;
+  lastAccess = LastAccessKind::None;
   return ftello(File);
 }

@@ -35,18 +35,18 @@ class TCustomMyMemoryStream : public ByteStream {
 public:
   int32_t Read(void* dest, int32_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
-  int64_t Position() override { return Pos; }
-  int64_t Size() override { return StreamSize; }
+  int64_t Position() override { return pos_; }
+  int64_t Size() override { return streamSize; }
 
-  void* Memory() const { return Buffer; }
+  void* Memory() const { return buffer_; }
 
 protected:
   TCustomMyMemoryStream() = default;
   void SetPointer(void* p, int32_t size);
 
-  uint8_t* Buffer = nullptr;
-  int32_t StreamSize = 0;
-  int32_t Pos = 0;
+  uint8_t* buffer_ = nullptr;
+  int32_t streamSize = 0;
+  int32_t pos_ = 0;
 };
 
 // A writable stream over the caller's buffer. It never allocates, grows or
@@ -70,14 +70,14 @@ public:
   int64_t writableRoom() const override;
 
   // Recorded as the stream was sized and written; it never allocates.
-  int32_t Capacity() const { return RecordedCapacity; }
+  int32_t Capacity() const { return recordedCapacity; }
 
 private:
   // The historical design trusted callers to attach a buffer large enough for
   // every write. We keep the attached buffer's real size and refuse any write
   // that would pass it, so a wrong length in a file can never overrun memory.
-  int32_t AttachedSize = 0;
-  int32_t RecordedCapacity = 0;
+  int32_t attachedSize = 0;
+  int32_t recordedCapacity = 0;
 };
 
 // A stream over a file, for streaming large recordings through the codec.
@@ -104,6 +104,6 @@ private:
   void switchTo(LastAccessKind access);
 
   FILE* File = nullptr;
-  bool OwnsFile = false;
-  LastAccessKind LastAccess = LastAccessKind::None;
+  bool ownsFile = false;
+  LastAccessKind lastAccess = LastAccessKind::None;
 };

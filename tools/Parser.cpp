@@ -390,11 +390,11 @@ void TMathParser::addFunction(const std::string& name, FunctionHandler handler) 
 void TMathParser::fail(ParseErrorCode code, int position, const std::string& why) {
   if (ParseError) return;  // the first fault is the one reported
   ParseError = true;
-  ErrorCode = code;
-  ErrorPosition = position;
+  errorCode = code;
+  errorPosition = position;
   ErrorText = why;
-  if (code == kTypeError) TypeError = true;
-  if (code == kStackOverflow) StackOverflow = true;
+  if (code == kTypeError) typeError = true;
+  if (code == kStackOverflow) stackOverflow = true;
 }
 
 bool TMathParser::push(const StackEntry& entry) {
@@ -597,12 +597,12 @@ bool TMathParser::parse() {
   pos_ = 0;
   top_ = -1;
   strings_.clear();
-  ParseValue = 0;
-  ParseText.clear();
-  ResultIsString = false;
-  ParseError = TypeError = StackOverflow = false;
-  ErrorCode = kParseOk;
-  ErrorPosition = 0;
+  parseValue = 0;
+  parseText.clear();
+  resultIsString = false;
+  ParseError = typeError = stackOverflow = false;
+  errorCode = kParseOk;
+  errorPosition = 0;
   ErrorText.clear();
 
   push(StackEntry{});
@@ -612,9 +612,9 @@ bool TMathParser::parse() {
     const int action = column < 0 ? 0 : kAction[stack_[size_t(top_)].state][column];
     if (action == kAccept) {
       const ParserValue v = valueOf(stack_[size_t(top_)]);
-      ResultIsString = v.isString;
-      ParseText = v.text;
-      ParseValue = v.isString ? 0 : v.number;
+      resultIsString = v.isString;
+      parseText = v.text;
+      parseValue = v.isString ? 0 : v.number;
       break;
     }
     if (action > 0) {
@@ -635,7 +635,7 @@ bool TMathParser::parse() {
       fail(kSyntaxError, token.start, why);
     }
   }
-  if (ParseError && OnParseError) OnParseError(this, ErrorCode);
+  if (ParseError && OnParseError) OnParseError(this, errorCode);
   return !ParseError;
 }
 

@@ -67,14 +67,14 @@ class TMathParser {
   bool parse();
 
   // --- Results of the last Parse ---
-  long double ParseValue = 0;   // the number (0 for a text result)
-  std::string ParseText;        // the text when ResultIsString
-  bool ResultIsString = false;
+  long double parseValue = 0;   // the number (0 for a text result)
+  std::string parseText;        // the text when resultIsString
+  bool resultIsString = false;
   bool ParseError = false;      // any error below
-  bool TypeError = false;
-  bool StackOverflow = false;
-  ParseErrorCode ErrorCode = kParseOk;
-  int ErrorPosition = 0;        // 1-based position of the token at fault
+  bool typeError = false;
+  bool stackOverflow = false;
+  ParseErrorCode errorCode = kParseOk;
+  int errorPosition = 0;        // 1-based position of the token at fault
   std::string ErrorText;        // why, in a few English words (for the command line)
 
   // Known identifiers used as functions (case-insensitive).

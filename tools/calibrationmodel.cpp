@@ -5,8 +5,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/channeltable.h"
-#include "app/numbertext.h"
+#include "acquisition/ranges.h"
+#include "common/numbertext.h"
 #include "view/oscmodel.h"
 #include "recording/formatfloat.h"
 
@@ -86,7 +86,7 @@ void CalibrationModel::selectRange(int entry) {
   codesPerVolt_ = span != 0 ? 255.0 / span : 0;
   calibratable_ = calibratableLines(table_, range_);
   GridCells& grid = currentGrid();
-  if (!Busy && gridIsEmpty(grid) && range_ < entryCount()) suggestReferences(grid, range_);
+  if (!busy && gridIsEmpty(grid) && range_ < entryCount()) suggestReferences(grid, range_);
   for (int line = 0; line < kInputLines; ++line) {
     if (calibratable_[size_t(line)]) continue;
     for (int row = 1; row < grid.RowCount(); ++row) grid.SetText(line + 1, row, "");
@@ -181,7 +181,7 @@ std::vector<CalibrationPoint> CalibrationModel::Points() const {
 }
 
 CalibrationOutcome CalibrationModel::build() {
-  if (Busy) return {};
+  if (busy) return {};
   return buildCalibrationTables(Points(), range_, calibratable_, table_, codes_, volts_);
 }
 
@@ -229,8 +229,8 @@ std::optional<std::string> CalibrationModel::exportText(int entry) const {
 
 std::string CalibrationModel::exportGrids(const std::string& folder) {
   const int selected = range_;
-  const bool wasBusy = Busy;
-  Busy = true;
+  const bool wasBusy = busy;
+  busy = true;
   std::string problem;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -242,6 +242,6 @@ std::string CalibrationModel::exportGrids(const std::string& folder) {
       problem = writeWhole(std::filesystem::path(folder) / *name, *text);
   }
   selectRange(selected);
-  Busy = wasBusy;
+  busy = wasBusy;
   return problem;
 }

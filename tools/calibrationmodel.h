@@ -17,7 +17,7 @@
 
 #include "tools/calibration.h"
 #include "acquisition/voltmeter.h"
-#include "app/gridcells.h"
+#include "common/gridcells.h"
 #include "recording/channels.h"
 
 constexpr int kCalibrationCols = 1 + kInputLines;
@@ -68,7 +68,7 @@ class CalibrationModel {
   // Nothing while Busy.
   CalibrationOutcome build();
   std::vector<CalibrationPoint> Points() const;
-  bool Busy = false;
+  bool busy = false;
 
   // --- The curve (PaintBox1) ---
   struct Curve {

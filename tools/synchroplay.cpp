@@ -6,7 +6,7 @@
 #include "view/crossing.h"
 
 bool SynchroSearch::start(uint32_t a, uint32_t b, int channel, uint8_t level, const SampleReader& sample) {
-  SearchChannel = channel;
+  searchChannel = channel;
   PlayLevel = level;
   const uint32_t from = std::min(a, b);
   PlayPos = from + 1;
@@ -25,7 +25,7 @@ bool SynchroSearch::findNext(const SampleReader& sample) {
     PlayPos = uint32_t(f);
     Interval = crossingInterval(f - uint32_t(LastCrossing), freq);
     LastCrossing = int32_t(f);
-    const bool wanted = FallingCode ? s < PrevSample : s > PrevSample;
+    const bool wanted = voltageRises ? s < PrevSample : s > PrevSample;
     PrevSample = s;
     if (wanted) return true;
   }

@@ -19,8 +19,8 @@ class SynchroSearch {
   uint8_t PrevSample = 0;     // the sample at the last crossing: the side of the level the line is on
   int32_t LastCrossing = 0;   // frame of the previous crossing, of either direction
   int32_t Interval = 0;       // 10 us between the last two crossings
-  int SearchChannel = 0;      // list position of the channel searched
-  bool FallingCode = false;   // wanted: crossings where the code falls (the voltage rises)
+  int searchChannel = 0;      // list position of the channel searched
+  bool voltageRises = false;   // wanted: crossings where the code falls (the voltage rises)
   int32_t freq = 0;
 
   // Starts a search over a..b (either order) and finds its first crossing.

@@ -143,7 +143,7 @@ std::optional<int32_t> measureBaud(OscModel& view, int channel, uint8_t level, u
   std::vector<int32_t> crossings;
   searchCrossings(view, channel, level, from, to, count, crossings);
   if (count == 0) return std::nullopt;
-  return baudOfShortestRun(crossings, view.freq);
+  return baudOfShortestRun(crossings, view.freq());
 }
 
 std::vector<UartRow> uartRows(const UartLine& txd, const UartLine& rxd, const UartSettings& settings, bool pauses) {

@@ -26,8 +26,8 @@ class Search {
          bool floatIntervals)
       : flags_(flags),
         level_(level),
-        wantFalling_((flags & kCrossFalling) != 0),
-        wantRising_((flags & kCrossRising) != 0),
+        wantVoltageRise_((flags & kCrossVoltageRises) != 0),
+        wantVoltageFall_((flags & kCrossVoltageFalls) != 0),
         pulse_((flags & kCrossPulseMode) == kCrossPulseMode),
         recording_(limit != 0 && list != nullptr),
         limit_(limit),
@@ -62,8 +62,8 @@ class Search {
   uint32_t result() const { return count_ > 0 ? count_ - 1 : 0; }
 
  private:
-  bool falling(unsigned g, unsigned h) const { return wantFalling_ & (g >= level_) & (h < level_); }
-  bool rising(unsigned g, unsigned h) const { return wantRising_ & (g <= level_) & (h > level_); }
+  bool voltageRises(unsigned g, unsigned h) const { return wantVoltageRise_ & (g >= level_) & (h < level_); }
+  bool voltageFalls(unsigned g, unsigned h) const { return wantVoltageFall_ & (g <= level_) & (h > level_); }
 
   // A crossing needs samples on both sides of the level (or on it and on one
   // side), counting the sample before the chunk. Most chunks of a screen lie
@@ -75,19 +75,19 @@ class Search {
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
-    return (wantFalling_ && hi >= level_ && lo < level_) || (wantRising_ && lo <= level_ && hi > level_);
+    return (wantVoltageRise_ && hi >= level_ && lo < level_) || (wantVoltageFall_ && lo <= level_ && hi > level_);
   }
 
   void step(uint8_t h, uint64_t i) {
-    if (falling(g_, h))
+    if (voltageRises(g_, h))
       crossing(i, false);
-    else if (rising(g_, h))
+    else if (voltageFalls(g_, h))
       crossing(i, true);
     g_ = h;
   }
 
-  void crossing(uint64_t i, bool isRising) {
-    const uint8_t skipBit = isRising ? kCrossSkipFirstRising : kCrossSkipFirstFalling;
+  void crossing(uint64_t i, bool voltageFell) {
+    const uint8_t skipBit = voltageFell ? kCrossSkipFirstVoltageFall : kCrossSkipFirstVoltageRise;
     // A skipped first edge still starts the timing of the next one.
     if (count_ == 0 && (flags_ & skipBit)) {
       j_ = i;
@@ -95,7 +95,7 @@ class Search {
     }
     ++count_;
     if (recording_ && count_ < limit_) {
-      if (pulse_ && isRising) {
+      if (pulse_ && voltageFell) {
         s_ = i;
         j_ = i;
         return;
@@ -112,7 +112,7 @@ class Search {
 
   const uint8_t flags_;
   const unsigned level_;
-  const bool wantFalling_, wantRising_, pulse_, recording_;
+  const bool wantVoltageRise_, wantVoltageFall_, pulse_, recording_;
   const uint32_t limit_;
   std::vector<int32_t>* const list_;
   const int32_t freq_;
@@ -151,7 +151,7 @@ bool runSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32
                std::vector<int32_t>* list, uint8_t channel, uint8_t level, bool floatIntervals) {
   if (to < from) std::swap(from, to);
   const bool filtered = (flags & kCrossFiltered) != 0;
-  Search search(flags, searchLevel(view, channel, level), count, list, view.freq, floatIntervals);
+  Search search(flags, searchLevel(view, channel, level), count, list, view.freq(), floatIntervals);
   search.start(view.rawSample(from, channel, filtered), from);
   walkFrames(view, search, uint64_t(from) + 1, to, channel, filtered);
   count = search.result();

@@ -9,18 +9,19 @@
 
 class OscModel;
 
-// Flag bits. "Falling" and "rising" are about raw codes: raw 0 is the top of
-// the input range, so a falling raw code is a rising voltage.
-constexpr uint8_t kCrossRecordFrame = 0x01;       // list the frame (pulse mode: the pulse start)
-constexpr uint8_t kCrossRecordInterval = 0x02;    // list the interval since the previous crossing
-constexpr uint8_t kCrossFalling = 0x04;           // previous >= level, current < level
-constexpr uint8_t kCrossRising = 0x08;            // previous <= level, current > level
-constexpr uint8_t kCrossFiltered = 0x10;          // read through the spike filter
-constexpr uint8_t kCrossPulse = 0x20;             // whole pulses; needs both edges as well
-constexpr uint8_t kCrossSkipFirstRising = 0x40;   // the first rising crossing only starts the timing
-constexpr uint8_t kCrossSkipFirstFalling = 0x80;  // likewise for falling
+// Flag bits. Edges are named by the voltage, as the user sees them: raw 0 is
+// the top of the input range, so a voltage rising through a level is a raw
+// code falling through it.
+constexpr uint8_t kCrossRecordFrame = 0x01;           // list the frame (pulse mode: the pulse start)
+constexpr uint8_t kCrossRecordInterval = 0x02;        // list the interval since the previous crossing
+constexpr uint8_t kCrossVoltageRises = 0x04;          // raw: previous >= level, current < level
+constexpr uint8_t kCrossVoltageFalls = 0x08;          // raw: previous <= level, current > level
+constexpr uint8_t kCrossFiltered = 0x10;              // read through the spike filter
+constexpr uint8_t kCrossPulse = 0x20;                 // whole pulses; needs both edges as well
+constexpr uint8_t kCrossSkipFirstVoltageFall = 0x40;  // the first fall only starts the timing
+constexpr uint8_t kCrossSkipFirstVoltageRise = 0x80;  // likewise for the first rise
 // Pulse mode is on only when all three of these bits are set.
-constexpr uint8_t kCrossPulseMode = kCrossFalling | kCrossRising | kCrossPulse;
+constexpr uint8_t kCrossPulseMode = kCrossVoltageRises | kCrossVoltageFalls | kCrossPulse;
 
 // Searches frames from..to (swapped when to < from) of the channel at list
 // position `channel` (also its byte index in a frame) for crossings of raw
@@ -47,9 +48,8 @@ uint8_t levelForCode(const OscModel& view, uint8_t channel, uint8_t code);
 // The same search, with each interval listed as the bit pattern of a
 // single-precision float, not rounded: the serial decoder needs the
 // fractions of a bit time. Frames and pulse starts stay integers.
-bool crossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags,
-                         uint32_t& count, std::vector<int32_t>* list, uint8_t channel,
-                         uint8_t level);
+bool crossingSearchFloat(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint32_t& count,
+                         std::vector<int32_t>* list, uint8_t channel, uint8_t level);
 
 // An interval of `frames` frames at `freq` frames per second, in 10 us:
 // rounded half to even as the integer search stores it, and as the float

@@ -15,7 +15,7 @@
 FrameChunkSource recordingFramesFrom(OscModel& model, int64_t frame) {
   SampleStore& store = model.store;
   const int64_t offset = model.seekToFrame(uint64_t(frame));
-  const int n = std::max(1, model.StoredChannelCount);
+  const int n = std::max(1, model.storedChannelCount);
   bool first = true;
   return [&store, offset, n, first](const uint8_t*& frames, int64_t& count) mutable {
     const int64_t bytes = store.readNextDisplayBlock();
@@ -35,9 +35,9 @@ RecordingAccess recordingAccess(OscModel& model) {
   rec.readFrames = [&model](int64_t first, int64_t count, uint8_t* dest) {
     return model.store.copyFrames(uint64_t(first), count, dest);
   };
-  const MinMaxSummary* summary = model.Summary.get();
+  const MinMaxSummary* summary = model.summary.get();
   if (summary && summary->complete() && summary->frames() == int64_t(model.filelen) &&
-      summary->channels() == model.StoredChannelCount)
+      summary->channels() == model.storedChannelCount)
     rec.summary = summary;
   return rec;
 }
@@ -115,7 +115,7 @@ void DrawPass::run(OscModel& model, const PassGeometry& geometry, int64_t startF
   columnOffset_ = 0;
   lastK_ = -1;
   endK_ = geometry.lastFrame();
-  frameBytes_ = model.StoredChannelCount;
+  frameBytes_ = model.storedChannelCount;
   allChannels_ = rebuildId == -1;
   layouts_.clear();
   for (size_t i = 0; i < model.Channels.size(); ++i) layouts_.push_back(layoutOf(model, i));
@@ -546,7 +546,7 @@ DrawPass::ChannelLayout DrawPass::layoutOf(const OscModel& model, size_t positio
 
 bool DrawPass::canScroll(const OscModel& model, const PassGeometry& geometry, int64_t newStartFrame) const {
   if (!hasPass_ || !allChannels_ || anyFlush_ || columnOffset_ != 0 || !(geometry == geometry_) ||
-      model.Channels.size() != layouts_.size() || model.StoredChannelCount != frameBytes_)
+      model.Channels.size() != layouts_.size() || model.storedChannelCount != frameBytes_)
     return false;
   for (size_t i = 0; i < layouts_.size(); ++i)
     if (!(layoutOf(model, i) == layouts_[i]) || layouts_[i].funcState == 1) return false;
@@ -612,7 +612,7 @@ bool DrawPass::computeColumns(OscModel& model, const PassGeometry& geometry, int
   geometry_ = geometry;
   anyFlush_ = false;
   useSummary_ = canSummarise(model, geometry, rec);
-  frameBytes_ = model.StoredChannelCount;
+  frameBytes_ = model.storedChannelCount;
   allChannels_ = true;
   layouts_.clear();
   for (size_t i = 0; i < model.Channels.size(); ++i) layouts_.push_back(layoutOf(model, i));

@@ -113,6 +113,11 @@ struct DrawPassHooks {
   // A whole-screen function (FuncState 2) computes and draws itself once
   // the frames are walked; the channel's own samples only fill its tables.
   std::function<void(int position)> wholeScreen;
+  // What a function channel's columns stand for, for the labels and the
+  // pointer readout: the value of a stored value column in the output's
+  // units, and the value at the bottom of its band.
+  std::function<double(int position, int32_t stored)> valueOfColumn;
+  std::function<double(int position)> scaleBottom;
 };
 
 class DrawPass {

@@ -19,7 +19,7 @@ MeterReading readMeter(OscModel& model, const DrawPass& pass, int startX, int x,
   }
   r.level = uint8_t(model.rawLevelAt(r.channel, y));
   r.value = double(model.valueAt(r.channel, r.level));
-  if (!ch->isStored() || model.freq <= 0 || r.channel > 255) return r;
+  if (!ch->isStored() || model.freq() <= 0 || r.channel > 255) return r;
 
   // The frames between the two columns, as far as the pass drew frames:
   // a column past the end of a short recording means its last frame.
@@ -28,17 +28,17 @@ MeterReading readMeter(OscModel& model, const DrawPass& pass, int startX, int x,
   const int64_t toFrame = pass.lastFrameAtColumn(right);
   if (fromFrame < 0 || toFrame < 0) return r;
   r.searched = true;
-  r.seconds = double(pass.frameAtColumn(right) - fromFrame) / model.freq;
+  r.seconds = double(pass.frameAtColumn(right) - fromFrame) / model.freq();
   uint32_t count = kMeterCrossings;
   std::vector<int32_t> found;
   crossingSearch(model, uint32_t(fromFrame), uint32_t(toFrame),
-                 kCrossRecordFrame | kCrossRecordInterval | kCrossFalling | kCrossRising, count, &found,
+                 kCrossRecordFrame | kCrossRecordInterval | kCrossVoltageRises | kCrossVoltageFalls, count, &found,
                  uint8_t(r.channel), levelForCode(model, uint8_t(r.channel), r.level));
   for (size_t i = 0; i + 1 < found.size(); i += 2) r.crossingFrames.push_back(found[i]);
   // Two crossings make a period: a frequency needs three.
   const size_t n = r.crossingFrames.size();
   if (n >= 3) {
-    const double span = double(r.crossingFrames.back() - r.crossingFrames.front()) / model.freq;
+    const double span = double(r.crossingFrames.back() - r.crossingFrames.front()) / model.freq();
     if (span > 0) r.hertz = double(n - 1) / 2.0 / span;
   }
   return r;

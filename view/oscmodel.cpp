@@ -294,7 +294,7 @@ TColor OscModel::positionColor(int position) const { return Palette[size_t(std::
 
 // Function channels take no byte in a frame; only the others are stored.
 void OscModel::countStoredChannels() {
-  StoredChannelCount = int(std::count_if(Channels.begin(), Channels.end(),
+  storedChannelCount = int(std::count_if(Channels.begin(), Channels.end(),
                                          [](const ChannelLine& line) { return line.rec->isStored(); }));
 }
 
@@ -324,8 +324,8 @@ int32_t OscModel::resetChannels(int32_t totalRate) {
   }
   if (onResizeBitmaps) onResizeBitmaps();
   countStoredChannels();
-  freq = totalRate / std::max(1, StoredChannelCount);
-  return freq;
+  freq_ = totalRate / std::max(1, storedChannelCount);
+  return freq_;
 }
 
 // --- Values ---
@@ -346,7 +346,7 @@ std::string OscModel::valueTextOf(int position, uint8_t raw) const {
 }
 
 long double OscModel::recordingDuration() const {
-  return freq > 0 ? (long double)filelen / freq : 0;
+  return freq_ > 0 ? (long double)filelen / freq_ : 0;
 }
 
 void OscModel::redraw() {
@@ -371,7 +371,7 @@ TMarkerInfo& OscModel::addTimeMarker(uint32_t frame, TColor color) {
   auto marker = std::make_unique<TMarkerInfo>();
   marker->number = number + 1;
   marker->position = frame;
-  marker->time = freq > 0 ? double(frame) / freq : 0;
+  marker->time = freq_ > 0 ? double(frame) / freq_ : 0;
   marker->color = color;
   Markers.push_back(std::move(marker));
   TMarkerInfo& added = *Markers.back();
@@ -443,37 +443,37 @@ TMarkerAInfo* OscModel::addBaseMarker(bool hidden, int32_t value, const TRect& h
   marker->color = color;
   marker->name = name;
   marker->orientation = 1;
-  BaseMarkers.push_back(marker.get());
+  baseMarkers.push_back(marker.get());
   baseMarkerStore_.push_back(std::move(marker));
-  return BaseMarkers.back();
+  return baseMarkers.back();
 }
 
 void OscModel::removeBaseMarker(TMarkerAInfo* marker) {
-  BaseMarkers.erase(std::remove(BaseMarkers.begin(), BaseMarkers.end(), marker), BaseMarkers.end());
+  baseMarkers.erase(std::remove(baseMarkers.begin(), baseMarkers.end(), marker), baseMarkers.end());
 }
 
 bool OscModel::hasBaseMarker(const TMarkerAInfo* marker) const {
-  return std::find(BaseMarkers.begin(), BaseMarkers.end(), marker) != BaseMarkers.end();
+  return std::find(baseMarkers.begin(), baseMarkers.end(), marker) != baseMarkers.end();
 }
 
 void OscModel::createBaseMarkers() {
   baseMarkerStore_.clear();
-  BaseMarkers.clear();
+  baseMarkers.clear();
   addBaseMarker(false, InfoPanelWidth + xofs + 20, m1color, "A");
   addBaseMarker(false, Width - xofs - 20, m2color, "B");
 }
 
 // --- Loading ---
 
-void OscModel::takeSummary(std::shared_ptr<const MinMaxSummary> summary) {
-  if (!summary) return;
-  Summary = std::move(summary);
-  for (int64_t block : Summary->badBlocks) store.noteBadBlock(block);
+void OscModel::takeSummary(std::shared_ptr<const MinMaxSummary> built) {
+  if (!built) return;
+  summary = std::move(built);
+  for (int64_t block : summary->badBlocks) store.noteBadBlock(block);
 }
 
 void OscModel::Close() {
   store.close();
-  Summary.reset();
+  summary.reset();
   if (onResizeBitmaps && !Channels.empty()) onResizeBitmaps();
   filename_.clear();
   showingFile_ = false;
@@ -482,9 +482,9 @@ void OscModel::Close() {
   setLiveFrames(nullptr, 0, 0);
   onDropChannels();
   Channels.clear();
-  StoredChannelCount = 0;
+  storedChannelCount = 0;
   filelen = 0;
-  freq = 0;
+  freq_ = 0;
   freqDiv = 0;
   redraw();
 }
@@ -494,14 +494,14 @@ void OscModel::resetForLoad(int mode) {
   showingLive_ = mode != kShowRecording;
   shown_ = {};
   setLiveFrames(nullptr, 0, 0);
-  PaintingOn = true;
-  TimeAxisOn = true;
+  paintingOn = true;
+  timeAxisOn = true;
   SelectedId = -1;
-  RebuildChannel = -1;
-  ReadoutColumn = -1;
+  rebuildChannel = -1;
+  readoutColumn = -1;
   VisibleIds.fill(1);
   LayoutTop = 0;
-  BlockRates.clear();
+  blockRates.clear();
   onDropChannels();
   Channels.clear();
   while (!Markers.empty()) deleteTimeMarker(Markers.front().get());
@@ -573,9 +573,9 @@ void OscModel::readRecording(const std::string& path, int mode, int64_t startPos
       if (onaddmarker) onaddmarker(*Markers.back());
     }
 
-    StoredChannelCount = store.channelCount();
+    storedChannelCount = store.channelCount();
     filelen = store.filelen();
-    freq = store.freq();
+    freq_ = store.freq();
     freqDiv = store.freqDiv();
     updateSpikeFilter();
   } catch (...) {
@@ -599,12 +599,12 @@ int64_t OscModel::seekToFrame(uint64_t frame) {
   const int32_t framesPerBlock = store.samplesPerBlock();
   if (framesPerBlock <= 0) return 0;
   store.seekToBlock(int64_t(frame / uint64_t(framesPerBlock)));
-  return int64_t(frame % uint64_t(framesPerBlock)) * StoredChannelCount;
+  return int64_t(frame % uint64_t(framesPerBlock)) * storedChannelCount;
 }
 
 uint8_t OscModel::rawSample(uint64_t frame, int channel, bool filtered) {
   if (showingLive_ && LiveBuffer) {
-    if (channel < 0 || channel >= StoredChannelCount || frame > uint64_t(INT64_MAX)) return 0;
+    if (channel < 0 || channel >= storedChannelCount || frame > uint64_t(INT64_MAX)) return 0;
     int64_t run = 0;
     const uint8_t* bytes = liveRun(int64_t(frame), run);
     return bytes ? bytes[channel] : 0;
@@ -614,24 +614,24 @@ uint8_t OscModel::rawSample(uint64_t frame, int channel, bool filtered) {
 
 void OscModel::setLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames) {
   LiveBuffer = buffer;
-  LiveFirst = first;
-  LiveCount = buffer ? std::max<int64_t>(count, 0) : 0;
-  LiveRingFrames = std::max<int64_t>(ringFrames, 0);
+  liveFirst = first;
+  liveCount = buffer ? std::max<int64_t>(count, 0) : 0;
+  liveRingFrames = std::max<int64_t>(ringFrames, 0);
   // A ring holds at most itself.
-  if (LiveRingFrames > 0) LiveCount = std::min(LiveCount, LiveRingFrames);
+  if (liveRingFrames > 0) liveCount = std::min(liveCount, liveRingFrames);
 }
 
 const uint8_t* OscModel::liveRun(int64_t frame, int64_t& run) const {
   run = 0;
-  if (!LiveBuffer || frame < 0 || frame < LiveFirst || frame - LiveFirst >= LiveCount) return nullptr;
-  const int64_t n = std::max(1, StoredChannelCount);
-  const int64_t held = LiveFirst + LiveCount - frame;  // frames from this one to the newest
-  if (LiveRingFrames <= 0) {
+  if (!LiveBuffer || frame < 0 || frame < liveFirst || frame - liveFirst >= liveCount) return nullptr;
+  const int64_t n = std::max(1, storedChannelCount);
+  const int64_t held = liveFirst + liveCount - frame;  // frames from this one to the newest
+  if (liveRingFrames <= 0) {
     run = held;
-    return LiveBuffer + (frame - LiveFirst) * n;
+    return LiveBuffer + (frame - liveFirst) * n;
   }
-  const int64_t at = frame % LiveRingFrames;
-  run = std::min(held, LiveRingFrames - at);
+  const int64_t at = frame % liveRingFrames;
+  run = std::min(held, liveRingFrames - at);
   return LiveBuffer + at * n;
 }
 
@@ -669,7 +669,7 @@ std::vector<StoredMarker> OscModel::storedMarkers() const {
 
 RecordingSource OscModel::sourceForWriting() {
   if (!showingFile_ || !store.fileKeptOpen()) throw RecordingError("нет открытой записи");
-  RecordingSource source{store, storedDescriptors(), storedMarkers(), freq, filelen};
+  RecordingSource source{store, storedDescriptors(), storedMarkers(), freq_, filelen};
   for (const auto& line : Channels)
     if (line.rec->isStored())
       source.valueFormats.push_back(line.rec->storedUnits() ? line.rec->storedUnits()->ValueFormat : "0.00");

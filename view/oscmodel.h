@@ -68,11 +68,11 @@ class OscModel {
   int32_t LayoutTop = 0;
 
   // --- View state reset on every load ---
-  bool PaintingOn = true;
-  bool TimeAxisOn = true;
-  int32_t RebuildChannel = -1;  // id of the only channel rebuilt, -1 = all
-  int32_t ReadoutColumn = -1;
-  std::vector<int32_t> BlockRates;  // per-block rates of versions 0 and 100
+  bool paintingOn = true;
+  bool timeAxisOn = true;
+  int32_t rebuildChannel = -1;  // id of the only channel rebuilt, -1 = all
+  int32_t readoutColumn = -1;
+  std::vector<int32_t> blockRates;  // per-block rates of versions 0 and 100
 
   // --- Channels (operations by id act on the first match for reads, every match for writes) ---
   std::vector<ChannelLine> Channels;
@@ -139,7 +139,7 @@ class OscModel {
 
   // --- Markers ---
   std::vector<std::unique_ptr<TMarkerInfo>> Markers;
-  std::vector<TMarkerAInfo*> BaseMarkers;
+  std::vector<TMarkerAInfo*> baseMarkers;
   void deleteTimeMarker(TMarkerInfo* marker);
   // A time marker at a frame: number 1 for the first, else the largest + 1.
   TMarkerInfo& addTimeMarker(uint32_t frame, TColor color = clSkyBlue);
@@ -172,26 +172,31 @@ class OscModel {
   bool showingLive() const { return showingLive_; }
   const std::string& filename() const { return filename_; }
   uint32_t filelen = 0;
-  int32_t freq = 0;
+  // Frames per second: the recording's rate, set when it is read. The live
+  // modes set their own: resetChannels the oscilloscope's scan rate,
+  // setLiveRate the motor tester's display, whose every frame is one scan
+  // of the cycle.
+  int32_t freq() const { return freq_; }
+  void setLiveRate(int32_t framesPerSecond) { freq_ = framesPerSecond; }
   int32_t freqDiv = 0;
-  int StoredChannelCount = 0;           // N, bytes per frame
+  int storedChannelCount = 0;           // N, bytes per frame
   // The extremes of the shown recording per run of frames, once built (the
   // widget builds it off the GUI thread after opening); passes over long
   // spans read it instead of every frame. Dropped with the recording.
-  std::shared_ptr<const MinMaxSummary> Summary;
+  std::shared_ptr<const MinMaxSummary> summary;
   // Takes a summary built of the shown recording; the damaged blocks it came
   // across are reported as the display reports one (once each).
   void takeSummary(std::shared_ptr<const MinMaxSummary> summary);
 
   // --- Live data: the frames a live view may draw and measure ---
   // Frames are numbered as the pass numbers them. In order, frame f lies at
-  // LiveBuffer + (f - LiveFirst) x N; in a ring of LiveRingFrames frames
-  // (the rolling strip) at ring frame f mod LiveRingFrames. Only the
-  // LiveCount frames from LiveFirst are held; nothing outside is read.
+  // LiveBuffer + (f - liveFirst) x N; in a ring of liveRingFrames frames
+  // (the rolling strip) at ring frame f mod liveRingFrames. Only the
+  // liveCount frames from liveFirst are held; nothing outside is read.
   const uint8_t* LiveBuffer = nullptr;
-  int64_t LiveFirst = 0;
-  int64_t LiveCount = 0;
-  int64_t LiveRingFrames = 0;
+  int64_t liveFirst = 0;
+  int64_t liveCount = 0;
+  int64_t liveRingFrames = 0;
   void setLiveFrames(const uint8_t* buffer, int64_t first, int64_t count, int64_t ringFrames = 0);
   // The bytes of live frame f and how many frames follow it in memory
   // (run >= 1), or nullptr when the frame is not held.
@@ -242,6 +247,7 @@ class OscModel {
   Multicast<> onDropChannels;
 
  private:
+  int32_t freq_ = 0;
   void ensureLayoutTables();
   void countStoredChannels();
   void updateSpikeFilter();

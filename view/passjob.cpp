@@ -1,7 +1,7 @@
 #include "view/passjob.h"
 
 bool PassJob::serves(const OscModel& model) {
-  if (!model.showingFile() || model.StoredChannelCount != model.channelCount()) return false;
+  if (!model.showingFile() || model.storedChannelCount != model.channelCount()) return false;
   for (const ChannelLine& line : model.Channels)
     if (line.rec->Func) return false;
   return true;
@@ -29,7 +29,7 @@ static std::unique_ptr<OscModel> readingCopy(const OscModel& shown) {
     copy->setFilter(to.Id, from.FilterThreshold);
   }
   copy->BaseY = shown.BaseY;
-  copy->Summary = shown.Summary;
+  copy->summary = shown.summary;
   return copy;
 }
 

@@ -34,7 +34,7 @@ void measure(const TChannelRecord& ch, const Pairs& pairs, PulseReadout& r) {
   r.hasDurations = true;
   // Skipping the first rising raw edge makes interval 2 the span below the
   // level in raw codes, which is the span above it in volts.
-  const bool secondIsUpper = (ch.PulseEdges & kCrossSkipFirstRising) != 0;
+  const bool secondIsUpper = (ch.PulseEdges & kCrossSkipFirstVoltageFall) != 0;
   r.DurationU = secondIsUpper ? pairs.interval(2) : pairs.interval(3);
   r.DurationD = secondIsUpper ? pairs.interval(3) : pairs.interval(2);
   r.Period = r.DurationU + r.DurationD;
@@ -58,7 +58,7 @@ std::vector<std::string> readoutLines(const TChannelRecord& ch, const Pairs& pai
   if (ch.ShowDuty) {
     // Duty is the share of the upper half in volts; timing on falling edges
     // asks for the share of the lower half.
-    const long double duty = (ch.PulseEdges & kCrossSkipFirstFalling) ? 100 - r.Duty : r.Duty;
+    const long double duty = (ch.PulseEdges & kCrossSkipFirstVoltageRise) ? 100 - r.Duty : r.Duty;
     lines.push_back(r.valid ? formatFloat("0.00 %", double(duty)) : kInvalid);
   }
   if (ch.ShowRpm)

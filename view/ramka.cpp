@@ -31,14 +31,14 @@ TRect ramkaDirtyRect(const RamkaFrame& f) {
 }
 
 bool ramkaBeginDrag(RamkaFrame& f, int32_t x, int32_t y) {
-  f.LastX = x;
-  f.LastY = y;
+  f.lastX = x;
+  f.lastY = y;
   f.Dragging = f.Part != RamkaPart::None;
   return f.Dragging;
 }
 
 void ramkaDragTo(RamkaFrame& f, int32_t x, int32_t y) {
-  const int32_t dx = x - f.LastX, dy = y - f.LastY;
+  const int32_t dx = x - f.lastX, dy = y - f.lastY;
   switch (f.Part) {
     case RamkaPart::Header:
       f.X += dx;
@@ -61,8 +61,8 @@ void ramkaDragTo(RamkaFrame& f, int32_t x, int32_t y) {
     case RamkaPart::None:
       break;
   }
-  f.LastX = x;
-  f.LastY = y;
+  f.lastX = x;
+  f.lastY = y;
 }
 
 void ramkaCentreOn(RamkaFrame& f, int32_t baseY) { f.Y = baseY - f.Height / 2; }
@@ -74,7 +74,7 @@ std::vector<int32_t> ramkaBoundaries(const RamkaFrame& f) {
 
 RamkaFigure ramkaFigureOf(const RamkaFrame& f, const RamkaColors& c) {
   RamkaFigure fig;
-  fig.background = c.Background;
+  fig.background = c.background;
   fig.fontSize = f.FontSize;
   const int32_t w4 = f.Width / 4, h2 = f.Height / 2;
   const int32_t right = f.X + f.Width, bottom = f.Y + f.Height;

@@ -1,7 +1,7 @@
 // The measuring frame without a window: a 720° engine cycle (four strokes
 // of 180°) laid over the recorder's traces. Where it lies, which of its
 // parts is under the pointer, how a drag moves or resizes it, and what its
-// picture is made of. The widget side (view/overlays.h) turns pointer
+// picture is made of. The widget side (view/ui/overlays.h) turns pointer
 // messages into these calls and paints the figure; the tests call them
 // directly.
 //
@@ -35,7 +35,7 @@ struct RamkaColors {
   TColor RTextColor = clWhite;  // the angle labels
   TColor EXColor = clRed;       // marks after a boundary, the header ticks
   TColor InputColor = clLime;   // marks before a boundary
-  TColor Background = clBlack;
+  TColor background = clBlack;
 };
 
 struct RamkaFrame {
@@ -48,7 +48,7 @@ struct RamkaFrame {
   // Pointer state.
   RamkaPart Part = RamkaPart::None;  // under the pointer at the last test
   bool Dragging = false;
-  int32_t LastX = 0, LastY = 0;  // pointer at the last drag step
+  int32_t lastX = 0, lastY = 0;  // pointer at the last drag step
 };
 
 // The part under (x, y): the header band, then the ±2-pixel bands of the

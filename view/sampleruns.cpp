@@ -41,10 +41,10 @@ SampleRun SampleRunReader::fromStore(uint64_t frame) {
 // The frames a live view holds, in order or around the rolling strip's
 // ring; before the first held frame and after the last they read 0.
 SampleRun SampleRunReader::fromLive(uint64_t frame) const {
-  if (channel_ >= model_.StoredChannelCount) return {nullptr, 1, kEndless, 0};
+  if (channel_ >= model_.storedChannelCount) return {nullptr, 1, kEndless, 0};
   int64_t run = 0;
   const uint8_t* bytes = frame <= uint64_t(INT64_MAX) ? model_.liveRun(int64_t(frame), run) : nullptr;
-  if (bytes) return {bytes + channel_, size_t(model_.StoredChannelCount), uint64_t(run), 0};
-  const uint64_t heldFrom = model_.LiveCount > 0 ? uint64_t(std::max<int64_t>(model_.LiveFirst, 0)) : kEndless;
+  if (bytes) return {bytes + channel_, size_t(model_.storedChannelCount), uint64_t(run), 0};
+  const uint64_t heldFrom = model_.liveCount > 0 ? uint64_t(std::max<int64_t>(model_.liveFirst, 0)) : kEndless;
   return {nullptr, 1, frame < heldFrom ? heldFrom - frame : kEndless, 0};
 }

@@ -28,7 +28,7 @@ std::vector<TimeAxisTick> timeAxisTicks(const TimeAxisInput& axis) {
   std::vector<TimeAxisTick> ticks;
   if (timeAxisTickSpacing(axis) < kSmallestTickSpacing) return ticks;
   const long double step = axis.TicksTime;
-  const long double startTenths = std::max(0.0L, axis.BeginSeconds) * kTenthsPerSecond;
+  const long double startTenths = std::max(0.0L, axis.beginSeconds) * kTenthsPerSecond;
   const long double endTenths = startTenths + (long double)axis.ScreenLengthMS * kTenthsPerMs;
   const long double pixelsPerTenth = (long double)axis.W / ((long double)axis.ScreenLengthMS * kTenthsPerMs);
   // The first multiple after the start: a tick on the start would lie on the

@@ -19,7 +19,7 @@ struct TimeAxisInput {
   int32_t W = 0;                  // plot width, pixels
   int32_t ScreenLengthMS = 1000;
   int32_t TicksTime = 1000;       // tick step, tenths of a millisecond
-  long double BeginSeconds = 0;   // exact time of the first frame shown
+  long double beginSeconds = 0;   // exact time of the first frame shown
 };
 
 struct TimeAxisTick {

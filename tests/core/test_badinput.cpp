@@ -286,7 +286,7 @@ TEST(BadInput, FuzzerFindingsStayFixed) {
       while (model.store.readNextDisplayBlock() > 0) {
       }
       for (uint64_t f = 0; f < model.filelen; f += 997)
-        for (int k = 0; k < model.StoredChannelCount; ++k) model.rawSample(f, k, true);
+        for (int k = 0; k < model.storedChannelCount; ++k) model.rawSample(f, k, true);
     } catch (const RecordingError&) {
     } catch (const ECorruptFile&) {
     }

@@ -70,7 +70,7 @@ TEST(CalibrationModel, ChoosingARange) {
   EXPECT_FALSE(f.model.calibratable(2));
 }
 
-TEST(CalibrationModel, ReadingLabels) {
+TEST(CalibrationModel, readingLabels) {
   Fixture f;
   for (auto& line : (*f.volts)[0]) line[17] = 14.0f;
   (*f.codes)[0][0][17] = 16;
@@ -142,9 +142,9 @@ TEST(CalibrationModel, BuildingFromTheGrid) {
     f.grid().SetText(col, 1, "1,1");  // a comma reads as the decimal separator
     f.grid().SetText(col, 2, "9.8");
   }
-  f.model.Busy = true;
+  f.model.busy = true;
   EXPECT_EQ(f.model.build().kind, CalibrationOutcome::Skipped);
-  f.model.Busy = false;
+  f.model.busy = false;
   EXPECT_EQ(f.model.build().kind, CalibrationOutcome::Built);
   EXPECT_EQ((*f.codes)[0][7][88], codeOfVoltage(0, 1500, 10.0));
   f.grid().SetText(4, 2, "1.1");  // line 4 read the same at both points

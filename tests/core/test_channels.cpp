@@ -69,7 +69,7 @@ TEST(ChannelList, LookupsByIdAndPosition) {
   EXPECT_EQ(model.filterOf(2), 20);
   model.deleteChannel(3);
   EXPECT_EQ(model.idList(), "1,2,3");
-  EXPECT_EQ(model.StoredChannelCount, 3);
+  EXPECT_EQ(model.storedChannelCount, 3);
 }
 
 TEST(ChannelList, AddChannelDefaultsAndColours) {
@@ -88,7 +88,7 @@ TEST(ChannelList, AddChannelDefaultsAndColours) {
   // Function channels take the palette entry of their position.
   EXPECT_EQ(model.channelAt(1)->Color, model.Palette[2]);
   EXPECT_EQ(model.channelAt(2)->Color, model.Palette[3]);
-  EXPECT_EQ(model.StoredChannelCount, 3);
+  EXPECT_EQ(model.storedChannelCount, 3);
 
   OscModel pickup;
   pickup.addChannel(4, "pickup", -150, 150, 2, 9, "");
@@ -101,7 +101,7 @@ TEST(ChannelList, ResetChannelsGivesRateAndUniformHeights) {
   addChannels(model, {5, 2});
   model.OffsetA[0] = 7;
   EXPECT_EQ(model.resetChannels(400000), 200000);
-  EXPECT_EQ(model.freq, 200000);
+  EXPECT_EQ(model.freq(), 200000);
   EXPECT_EQ(model.OffsetA[0], 0);
   EXPECT_EQ(model.channelAt(0)->Color, clLime);  // by position, not id
   EXPECT_EQ(model.channelAt(1)->Color, clYellow);
@@ -195,8 +195,8 @@ TEST(SpikeFilter, WorksPerChannelInInterleavedFrames) {
 TEST(ChannelList, RecordingDuration) {
   OscModel model;
   model.filelen = 25000;
-  model.freq = 10000;
+  model.setLiveRate(10000);
   EXPECT_DOUBLE_EQ(double(model.recordingDuration()), 2.5);
-  model.freq = 0;
+  model.setLiveRate(0);
   EXPECT_EQ(double(model.recordingDuration()), 0);
 }

@@ -51,7 +51,7 @@ bool plainSearch(OscModel& view, uint32_t from, uint32_t to, uint8_t flags, uint
   const bool pulse = (flags & 44) == 44;
   const bool filtered = (flags & 16) != 0;
   auto interval = [&](uint64_t frames) {
-    const long double tens = static_cast<long double>(frames * 100000) / view.freq;
+    const long double tens = static_cast<long double>(frames * 100000) / view.freq();
     if (floatIntervals) return std::bit_cast<int32_t>(float(tens));
     return int32_t(std::nearbyintl(tens));  // the default rounding mode: ties to even
   };
@@ -230,7 +230,7 @@ TEST(CrossingSearch, InversionIsLookedUpThroughTheId) {
   view.channelAt(1)->Inverted = 1;
   const std::vector<uint8_t> live = {50, 50, 50, 50, 60, 60};
   view.setLiveFrames(live.data(), 0, 3);
-  view.freq = 10000;
+  view.setLiveRate(10000);
   // Live frame 2 is the third frame held, as the pass numbers it.
   EXPECT_EQ(search(crossingSearch, view, 0, 2, 8 | 1, 99, 0, 200).list, (std::vector<int32_t>{2}));
 }
@@ -283,7 +283,7 @@ TEST(CrossingSearch, BlockWalkMatchesTheReferenceOnLiveData) {
   view.addChannel(1, "a", 0, 1500, 1, 9, "");
   view.addChannel(2, "b", 0, 1500, 1, 9, "");
   view.setInverted(2, true);
-  view.freq = 25000;
+  view.setLiveRate(25000);
   const uint32_t frames = 1200;
   const std::vector<uint8_t> a = variedSignal(frames, 4), b = variedSignal(frames, 5);
   std::vector<uint8_t> live;

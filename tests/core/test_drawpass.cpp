@@ -33,7 +33,7 @@ struct ReferenceChannel {
 // The pass as written, one frame at a time.
 std::vector<ReferenceChannel> referencePass(OscModel& model, const PassGeometry& g, const std::vector<uint8_t>& data,
                                             std::vector<int64_t>& first, std::vector<int64_t>& last) {
-  const int n = model.StoredChannelCount;
+  const int n = model.storedChannelCount;
   const int64_t frames = int64_t(data.size()) / n;
   std::vector<ReferenceChannel> out(model.Channels.size());
   struct Open {

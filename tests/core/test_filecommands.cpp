@@ -50,7 +50,7 @@ TEST(SaveOptions, DialogFilterAndExtension) {
     SaveOptions options;
     options.ConfigOnly = c.configOnly;
     options.AsTextFile = c.asText;
-    options.AsTextFileEnabled = c.asTextEnabled;
+    options.asTextFileEnabled = c.asTextEnabled;
     EXPECT_EQ(saveDialogChoiceOf(options), c.expected) << c.configOnly << c.asText << c.asTextEnabled;
   }
 }

@@ -156,7 +156,7 @@ TEST(FunctionChannels, NewChannelIdsAndRemoval) {
     EXPECT_EQ(out.UnitsRec, &f->OutUnits);
     EXPECT_EQ(out.FuncState, 2);
     EXPECT_FALSE(out.isStored());
-    EXPECT_EQ(shown.view.model.StoredChannelCount, int(c.ids.size()));
+    EXPECT_EQ(shown.view.model.storedChannelCount, int(c.ids.size()));
     // A second new channel goes one above.
     TChFunction* g = shown.apply(4, c.ids[0], 1);
     EXPECT_EQ(g->OutChannel->Id, c.expected + 1);
@@ -331,20 +331,20 @@ TEST(PulseTrain, LevelButtonPicksTheLevelOnTheMeter) {
   Shown shown({{1, 0, squareWave(4000, 10, 30, kLow, kHigh)}}, 20000, 100);
   auto* duty = static_cast<TChFunctionDUTY*>(shown.apply(3, 1, 0));
   bool meterOn = false;
-  shown.view.functions.SetMetermode = [&](bool on) { meterOn = on; };
+  shown.view.functions.setMetermode = [&](bool on) { meterOn = on; };
   duty->AttachLevelButton(&button);
   ASSERT_TRUE(button.OnClick);
   button.OnClick();
   EXPECT_TRUE(meterOn);
-  ASSERT_TRUE(shown.view.functions.HeadlessMetercallback);
+  ASSERT_TRUE(shown.view.functions.headlessMetercallback);
   const int passes = shown.view.passes;
-  shown.view.functions.HeadlessMetercallback(1, 0, 90, 0);
+  shown.view.functions.headlessMetercallback(1, 0, 90, 0);
   EXPECT_EQ(duty->Level, 90);
   EXPECT_GT(shown.view.passes, passes);  // the trace follows the level at once
-  shown.view.functions.HeadlessMetercallback(0, 0, 90, 0);
+  shown.view.functions.headlessMetercallback(0, 0, 90, 0);
   EXPECT_FALSE(button.down);
   EXPECT_FALSE(meterOn);
-  EXPECT_FALSE(shown.view.functions.HeadlessMetercallback);
+  EXPECT_FALSE(shown.view.functions.headlessMetercallback);
   // A function that goes lets go of the button.
   applyFunction(shown.view.functions, nullptr, 0);
   EXPECT_FALSE(button.OnClick);
@@ -362,14 +362,14 @@ TEST(Injector, SkipsARingingPulseAndMergesInjectors) {
   shown.view.model.redraw();
   // Pulses at 10 ms (3 ms wide), 13.4 ms (0.4 ms after the first ended:
   // skipped) and 30 ms (2 ms).
-  ASSERT_EQ(f->Pulses.size(), 6u);
+  ASSERT_EQ(f->pulses.size(), 6u);
   // A width holds from the previous pulse's start to its own.
   for (int32_t x = shown.plotLeft(); x < shown.columnOf(1000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 3) << x;
   for (int32_t x = shown.columnOf(1000); x <= shown.columnOf(3000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 2) << x;
 
   f->SetParamText(f->Params()[0].param.get(), "1");
   shown.view.model.redraw();
-  EXPECT_EQ(f->Pulses, (std::vector<int32_t>{1000, 300, 1340, 100, 2500, 400, 3000, 200}));
+  EXPECT_EQ(f->pulses, (std::vector<int32_t>{1000, 300, 1340, 100, 2500, 400, 3000, 200}));
   for (int32_t x = shown.columnOf(1000); x < shown.columnOf(2500); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 4) << x;
   for (int32_t x = shown.columnOf(2500); x <= shown.columnOf(3000); ++x) EXPECT_DOUBLE_EQ(shown.valueAt(*f, x), 2) << x;
 }
@@ -448,8 +448,8 @@ TEST(SuzukiTiming, ThroughThePass) {
   ASSERT_TRUE(f);
   shown.view.model.redraw();
   auto* timing = static_cast<TChFunctionSUZUKITiming*>(f);
-  EXPECT_EQ(timing->ReferenceEvents, std::vector<int32_t>{1000});
-  EXPECT_EQ(timing->IgnitionEvents, std::vector<int32_t>{1505});
+  EXPECT_EQ(timing->referenceEvents, std::vector<int32_t>{1000});
+  EXPECT_EQ(timing->ignitionEvents, std::vector<int32_t>{1505});
   const int32_t spark = shown.columnOf(1505);
   EXPECT_EQ(f->OutChannel->ColMax[size_t(spark - shown.plotLeft())], -1000);
   EXPECT_EQ(shown.valueAt(*f, spark), -10);

@@ -56,7 +56,7 @@ Bytes ExpandStream(Bytes unit, size_t capacity)
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), int32_t(out.size()));
   dest.SetSize(0);
-  const int32_t n = decompress(source, dest);
+  const int32_t n = Decompress(source, dest);
   EXPECT_EQ(dest.Size(), n);
   out.resize(size_t(n));
   return out;
@@ -268,7 +268,7 @@ TEST(Lh5Compress, StreamsFromFileToFileAndBack)
   {
     FileStream packed((dir / "packed").string(), FileStream::fmOpenRead);
     FileStream expanded((dir / "expanded").string(), FileStream::fmCreate);
-    EXPECT_EQ(decompress(packed, expanded), int32_t(data.size()));
+    EXPECT_EQ(Decompress(packed, expanded), int32_t(data.size()));
   }
   EXPECT_EQ(ReadFile(dir / "expanded"), data);
   fs::remove_all(dir);
@@ -305,7 +305,7 @@ TEST(Lh5Expand, ZeroLengthReadsNoCodeStream)
   EXPECT_EQ(decompressBlock(unit.data(), unit.size(), out.data(), 0), 0);
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), 1);
-  EXPECT_EQ(decompress(source, dest), 0);
+  EXPECT_EQ(Decompress(source, dest), 0);
   EXPECT_EQ(source.Position(), 4);
 }
 
@@ -397,7 +397,7 @@ TEST(Lh5Expand, RejectsALengthTheDestinationCannotTakeBeforeWriting)
   Bytes out(99, '-');
   TMyMemoryStream source(unit.data(), int32_t(unit.size()));
   TMyMemoryStream dest(out.data(), int32_t(out.size()));
-  ExpectCorrupt([&] { decompress(source, dest); });
+  ExpectCorrupt([&] { Decompress(source, dest); });
   EXPECT_EQ(out, Bytes(99, '-'));
   EXPECT_EQ(dest.Position(), 0);
 }

@@ -11,7 +11,7 @@
 
 #include "acquisition/motortester.h"
 #include "acquisition/oscilloscope.h"
-#include "app/motordisplay.h"
+#include "acquisition/motordisplay.h"
 #include "tests/support/tempdir.h"
 #include "view/drawpass.h"
 #include "view/oscmodel.h"
@@ -500,7 +500,7 @@ struct DisplayModel {
       model.addChannel(id, "c", -150, 150, 3, 1, "");
     }
     state.SyncChannel = n;
-    state.FiringOrder = "1-3-4-2";
+    state.firingOrder = "1-3-4-2";
     model.resetChannels(kMotorDeviceRate);
   }
   void setup() {
@@ -572,7 +572,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
     DisplayModel d;
     d.settings.cylinders = c.cylinders;
     d.settings.raster = c.raster;
-    d.state.FiringOrder = c.order;
+    d.state.firingOrder = c.order;
     d.setup();
     MotorResults results{};
     for (int i = 0; i < c.cylinders; ++i) {
@@ -581,7 +581,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
       results[size_t(i)].CylinderFound = i != 1;
       results[size_t(i)].CylinderMissing = i == 1;
     }
-    d.state.HavePass = true;
+    d.state.havePass = true;
     d.state.Pass.results = results;
     d.state.Texts = makeMotorTexts(results, c.cylinders);
     const MotorScene scene = d.scene();
@@ -617,15 +617,16 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
       EXPECT_EQ(breakdown->text, d.state.Texts.cylinder[size_t(i - 1)][2]);
       EXPECT_EQ(breakdown->color, i == 2 ? clRed : clAqua) << i;
     }
-    ASSERT_EQ(scene.bars[kBreakdownChart].size(), size_t(c.cylinders));
+    const MotorBars bars = motorBarsOf(d.model, d.settings, d.state);
+    ASSERT_EQ(bars[kBreakdownChart].size(), size_t(c.cylinders));
     for (int i = 0; i < c.cylinders; ++i) {
-      const SceneBar& bar = scene.bars[kBreakdownChart][size_t(i)];
+      const MotorBar& bar = bars[kBreakdownChart][size_t(i)];
       EXPECT_EQ(bar.label, labels[size_t(i)]);
       EXPECT_DOUBLE_EQ(bar.value, kilovoltsOfCode(40 + i));
-      EXPECT_DOUBLE_EQ(scene.bars[kBurnTimeChart][size_t(i)].value, 1 + i / 10.0);
+      EXPECT_DOUBLE_EQ(bars[kBurnTimeChart][size_t(i)].value, 1 + i / 10.0);
       // Parade bars in their chart's colour; raster bars in their trace's.
       EXPECT_EQ(bar.color, c.raster ? d.at(i).Color : clBlue);
-      EXPECT_EQ(scene.bars[kBurnTimeChart][size_t(i)].color, c.raster ? d.at(i).Color : clRed);
+      EXPECT_EQ(bars[kBurnTimeChart][size_t(i)].color, c.raster ? d.at(i).Color : clRed);
     }
   }
 }
@@ -633,7 +634,7 @@ TEST(MotorTesterLayout, ColumnsTextsAndBars) {
 TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
   DisplayModel d;
   d.setup();
-  d.state.HavePass = true;
+  d.state.havePass = true;
   d.state.Running = true;
   auto dotted = [](const MotorScene& scene) {
     std::vector<SceneLine> lines;
@@ -642,7 +643,7 @@ TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
     return lines;
   };
   EXPECT_TRUE(dotted(d.scene()).empty());  // no level moved, sync found
-  d.state.ShowLevels = true;
+  d.state.showLevels = true;
   std::vector<SceneLine> lines = dotted(d.scene());
   ASSERT_EQ(lines.size(), 3u);
   // The sync level on the clamp's scale, breakdown and attenuation on the
@@ -654,7 +655,7 @@ TEST(MotorTesterLayout, LevelLinesAndTheNoSyncTexts) {
   d.state.MtSynxVisible = false;
   EXPECT_EQ(dotted(d.scene()).size(), 2u);  // no clamp shown: no sync level
 
-  d.state.ShowLevels = false;
+  d.state.showLevels = false;
   d.state.NoSync = true;
   const MotorScene scene = d.scene();
   EXPECT_EQ(dotted(scene).size(), 2u);

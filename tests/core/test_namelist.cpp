@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/namelist.h"
-#include "app/numbertext.h"
+#include "common/numbertext.h"
 #include "recording/cp1251.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
@@ -26,15 +26,15 @@ TEST(NameList, TypeListMapsBothWays) {
 
 TEST(NameList, WritesTheCurrentLayout) {
   NameEntry e;
-  e.Name = "Форсунка";
-  e.NameOnly = 0;
-  e.Units = "мс";
-  e.Minimum = -150;
-  e.Maximum = 8000;
-  e.Division = 1000;
-  e.Smoothing = 2;
-  e.Inverted = 1;
-  e.Type = 2;
+  e.name = "Форсунка";
+  e.nameOnly = 0;
+  e.units = "мс";
+  e.minimum = -150;
+  e.maximum = 8000;
+  e.division = 1000;
+  e.smoothing = 2;
+  e.inverted = 1;
+  e.type = 2;
   RecBytes expected;
   expected.i32(0).i32(1).i32(1);
   expected.text(cp("Форсунка")).u8(0).text(cp("мс")).i32(-150).i32(8000).i32(1000).u8(2).u8(1).i32(2);
@@ -47,16 +47,16 @@ TEST(NameList, ReadsTheOlderLayoutAsNameAndTypeOnly) {
   old.i32(3).text(cp("Зажигание")).i32(1).text("sync").i32(7).text("").i32(13);
   const std::vector<NameEntry> entries = parseNameList(old.bytes);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].Name, "Зажигание");
-  EXPECT_EQ(entries[0].Type, 1);
-  EXPECT_EQ(entries[1].Name, "sync");
-  EXPECT_EQ(entries[1].Type, 7);
-  EXPECT_EQ(entries[2].Type, 13);
+  EXPECT_EQ(entries[0].name, "Зажигание");
+  EXPECT_EQ(entries[0].type, 1);
+  EXPECT_EQ(entries[1].name, "sync");
+  EXPECT_EQ(entries[1].type, 7);
+  EXPECT_EQ(entries[2].type, 13);
   for (const NameEntry& e : entries) {
-    EXPECT_EQ(e.Units, "В");
-    EXPECT_EQ(e.Minimum, 0);
-    EXPECT_EQ(e.Maximum, 0);
-    EXPECT_EQ(e.NameOnly, 1);  // a 0..0 scale must never reach a channel
+    EXPECT_EQ(e.units, "В");
+    EXPECT_EQ(e.minimum, 0);
+    EXPECT_EQ(e.maximum, 0);
+    EXPECT_EQ(e.nameOnly, 1);  // a 0..0 scale must never reach a channel
   }
 }
 
@@ -65,14 +65,14 @@ TEST(NameList, UnitsKeepTheirFirstFiftyCharacters) {
   NameEntry e;
   std::string units;
   for (int i = 0; i < 60; ++i) units += i < 50 ? "к" : "x";
-  e.Units = units;
+  e.units = units;
   ASSERT_EQ(saveNameListFile(dir.file("namelist.dat"), {e}), "");
   NameListLoad load = loadNameListFile(dir.file("namelist.dat"));
   ASSERT_EQ(load.state, NameListLoad::Loaded);
   ASSERT_EQ(load.entries.size(), 1u);
   std::string fifty;
   for (int i = 0; i < 50; ++i) fifty += "к";
-  EXPECT_EQ(load.entries[0].Units, fifty);
+  EXPECT_EQ(load.entries[0].units, fifty);
   EXPECT_EQ(cutUnits(units), fifty);
 }
 
@@ -131,13 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NameList, DeletingSelectsTheLineBefore) {
   std::vector<NameEntry> entries(3);
-  entries[0].Name = "a";
-  entries[1].Name = "b";
-  entries[2].Name = "c";
+  entries[0].name = "a";
+  entries[1].name = "b";
+  entries[2].name = "c";
   EXPECT_EQ(deleteNameEntry(entries, 2), 1);
   EXPECT_EQ(deleteNameEntry(entries, 0), -1);  // the first went: nothing selected
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].Name, "b");
+  EXPECT_EQ(entries[0].name, "b");
   EXPECT_EQ(deleteNameEntry(entries, 5), -1);
   EXPECT_EQ(entries.size(), 1u);
 }
@@ -145,7 +145,7 @@ TEST(NameList, DeletingSelectsTheLineBefore) {
 TEST(NameList, StarterCatalogueCoversTheCommonSensorsAndRoundTrips) {
   const std::vector<NameEntry> starter = starterNameList();
   std::set<int32_t> types;
-  for (const NameEntry& e : starter) types.insert(e.Type);
+  for (const NameEntry& e : starter) types.insert(e.type);
   for (int32_t wanted : {1, 8, 7, 2, 6, 3, 4, 5, 12, 10, 14}) EXPECT_TRUE(types.count(wanted)) << wanted;
   EXPECT_EQ(parseNameList(serializeNameList(starter)), starter);
 }

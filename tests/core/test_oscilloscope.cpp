@@ -69,7 +69,7 @@ class RecordingDisplay final : public OscDisplay {
   // the last screen is drawn.
   double columnOf(double frames) const {
     const Screen& s = screens.back();
-    return (frames + s.shift) * 1000 * plotWidthPx / (double(model.freq) * model.ScreenLengthMS);
+    return (frames + s.shift) * 1000 * plotWidthPx / (double(model.freq()) * model.ScreenLengthMS);
   }
 };
 
@@ -99,7 +99,7 @@ struct Loop {
     for (int i = 0; i < maxSteps && drawn.size() < screens && scope.step() >= 0; ++i) {
     }
   }
-  void trigger(uint8_t level, uint8_t edges = kEdgeRising, bool centre = false) {
+  void trigger(uint8_t level, uint8_t edges = kEdgeVoltageRises, bool centre = false) {
     scope.settings.triggered = true;
     scope.settings.level = level;
     scope.settings.edges = edges;
@@ -120,17 +120,17 @@ TEST(FindTrigger, EdgesAndLevels) {
     uint32_t start, end;
     int found;  // scan, 0 = none
   } cases[] = {
-      {{150, 150, 90, 90}, kEdgeRising, 1, 4, 3},    // code falls through 100: voltage rises
-      {{150, 150, 90, 90}, kEdgeFalling, 1, 4, 0},
-      {{50, 100, 101}, kEdgeFalling, 1, 3, 3},       // code rises through 100
-      {{100, 100, 100, 100}, kEdgeRising, 1, 4, 0},  // equal to both neighbours: never
-      {{100, 100, 100, 100}, kEdgeFalling, 1, 4, 0},
-      {{120, 100, 100, 99}, kEdgeRising, 1, 4, 4},   // a flat run at the level, then the step
-      {{80, 100, 100, 101}, kEdgeFalling, 1, 4, 4},
-      {{150, 150, 90, 90}, kEdgeRising, 4, 1, 3},    // start > end: swapped
-      {{150, 90}, kEdgeRising, 2, 2, 0},             // end = start: nothing to compare
-      {{150, 150, 90}, kEdgeRising, 3, 9, 0},        // past the buffer: not read
-      {{150, 150, 150, 90}, kEdgeRising, 1, 9, 4},
+      {{150, 150, 90, 90}, kEdgeVoltageRises, 1, 4, 3},    // code falls through 100: voltage rises
+      {{150, 150, 90, 90}, kEdgeVoltageFalls, 1, 4, 0},
+      {{50, 100, 101}, kEdgeVoltageFalls, 1, 3, 3},       // code rises through 100
+      {{100, 100, 100, 100}, kEdgeVoltageRises, 1, 4, 0},  // equal to both neighbours: never
+      {{100, 100, 100, 100}, kEdgeVoltageFalls, 1, 4, 0},
+      {{120, 100, 100, 99}, kEdgeVoltageRises, 1, 4, 4},   // a flat run at the level, then the step
+      {{80, 100, 100, 101}, kEdgeVoltageFalls, 1, 4, 4},
+      {{150, 150, 90, 90}, kEdgeVoltageRises, 4, 1, 3},    // start > end: swapped
+      {{150, 90}, kEdgeVoltageRises, 2, 2, 0},             // end = start: nothing to compare
+      {{150, 150, 90}, kEdgeVoltageRises, 3, 9, 0},        // past the buffer: not read
+      {{150, 150, 150, 90}, kEdgeVoltageRises, 1, 9, 4},
   };
   for (const Case& c : cases) {
     uint32_t result = 0;
@@ -144,18 +144,18 @@ TEST(FindTrigger, ChannelInsideTheScanAndAnOffset) {
   // One leading byte, then scans of (a, b, c); channel b crosses at scan 3.
   const std::vector<uint8_t> block = {7, 0, 200, 0, 0, 200, 0, 0, 50, 0, 0, 50, 0};
   uint32_t result = 0;
-  ASSERT_TRUE(FindTrigger(block.data(), int64_t(block.size()), 1, 4, 100, 1 + 1, kEdgeRising, 3, result));
+  ASSERT_TRUE(FindTrigger(block.data(), int64_t(block.size()), 1, 4, 100, 1 + 1, kEdgeVoltageRises, 3, result));
   EXPECT_EQ(result, 3u);
-  EXPECT_FALSE(FindTrigger(block.data(), int64_t(block.size()), 1, 4, 100, 1 + 0, kEdgeRising, 3, result));
+  EXPECT_FALSE(FindTrigger(block.data(), int64_t(block.size()), 1, 4, 100, 1 + 0, kEdgeVoltageRises, 3, result));
 }
 
 TEST(FindTrigger, WithStrideStopsOneScanEarlier) {
   const std::vector<uint8_t> samples = {150, 150, 90, 90};
   uint32_t result = 0;
-  EXPECT_FALSE(FindTriggerWithStride(samples.data(), 4, 1, 3, 100, 0, kEdgeRising, 1, result));
-  EXPECT_TRUE(FindTriggerWithStride(samples.data(), 4, 1, 4, 100, 0, kEdgeRising, 1, result));
+  EXPECT_FALSE(FindTriggerWithStride(samples.data(), 4, 1, 3, 100, 0, kEdgeVoltageRises, 1, result));
+  EXPECT_TRUE(FindTriggerWithStride(samples.data(), 4, 1, 4, 100, 0, kEdgeVoltageRises, 1, result));
   EXPECT_EQ(result, 3u);
-  EXPECT_TRUE(FindTriggerWithStride(samples.data(), 4, 4, 1, 100, 0, kEdgeRising, 1, result));
+  EXPECT_TRUE(FindTriggerWithStride(samples.data(), 4, 4, 1, 100, 0, kEdgeVoltageRises, 1, result));
 }
 
 // --- Screen size ---
@@ -179,7 +179,7 @@ TEST(ScreenSize, RollsFromOneSecond) {
     Replay replay(constant(100, 0));
     loop.startReplay(replay.source);
     loop.scope.SizeScreen();
-    EXPECT_EQ(loop.scope.RollMode(), roll) << ms;
+    EXPECT_EQ(loop.scope.rollMode(), roll) << ms;
     EXPECT_EQ(loop.scope.ScreenSamples(), int64_t(3) * ms * 100);
   }
 }
@@ -255,7 +255,7 @@ TEST(ReplayStart, OnlyRecordingsOfThisProgramWithChannels) {
   EXPECT_EQ(loadReplayChannels(display, dir.file("missing.osd")), kOnlyKorvidRecordings);
   EXPECT_EQ(loadReplayChannels(display, dir.file("good.osd")), "");
   EXPECT_EQ(display.model.idList(), "3,5");
-  EXPECT_EQ(display.model.freq, 10000);  // the recording's rate per channel
+  EXPECT_EQ(display.model.freq(), 10000);  // the recording's rate per channel
 }
 
 TEST(ReplayStart, ALiveModeFreesOnlyTheSourceItMade) {
@@ -303,7 +303,7 @@ TEST(TriggeredScreen, CentringTakesOnlyAnEdgeWithAFullHistory) {
   std::vector<uint8_t> samples = edgeAt(10);
   std::fill(samples.begin() + 1499, samples.begin() + 1999, 200);  // up again, and down at scan 2000
   Replay replay(samples);
-  loop.trigger(100, kEdgeRising, true);
+  loop.trigger(100, kEdgeVoltageRises, true);
   loop.startReplay(replay.source);
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
@@ -325,7 +325,7 @@ TEST(TriggeredScreen, CentringTakesOnlyAnEdgeWithAFullHistory) {
 TEST(TriggeredScreen, CentredEdgeWithHistory) {
   Loop loop(1, 100000, 10);
   Replay replay(edgeAt(2000));
-  loop.trigger(100, kEdgeRising, true);
+  loop.trigger(100, kEdgeVoltageRises, true);
   loop.startReplay(replay.source);
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);
@@ -366,7 +366,7 @@ TEST(TriggeredScreen, TheEdgeKeepsItsColumnWhateverItsSamples) {
         std::vector<uint8_t> samples(40000, before);
         std::fill(samples.begin() + 299, samples.end(), after);
         Replay replay(samples);
-        loop.trigger(100, kEdgeRising, centre);
+        loop.trigger(100, kEdgeVoltageRises, centre);
         loop.startReplay(replay.source);
         loop.runTo(1);
         ASSERT_EQ(loop.drawn.size(), 1u);
@@ -426,7 +426,7 @@ TEST(TriggeredScreen, ManyMissesShowTheIndicatorUntilAHit) {
     std::vector<uint8_t> samples(30 * 32768, 200);
     std::fill(samples.begin() + 25 * 32768 + 100, samples.end(), 50);
     Replay replay(samples);
-    loop.trigger(100, kEdgeRising, centre);
+    loop.trigger(100, kEdgeVoltageRises, centre);
     loop.startReplay(replay.source);
     EXPECT_EQ(loop.indicator, (std::vector<bool>{false})) << centre;  // the start clears it
     for (int i = 0; i < 20; ++i) loop.scope.step();
@@ -443,7 +443,7 @@ TEST(TriggeredScreen, ManyMissesShowTheIndicatorUntilAHit) {
 TEST(TriggeredScreen, TheIndicatorDoesNotOutliveItsRun) {
   Loop loop(1, 100000, 10);
   Replay replay(constant(4 * 32768, 200));
-  loop.trigger(20, kEdgeRising, true);
+  loop.trigger(20, kEdgeVoltageRises, true);
   loop.startReplay(replay.source);
   for (int i = 0; i < 25; ++i) loop.scope.step();
   EXPECT_EQ(loop.indicator.back(), true);
@@ -622,7 +622,7 @@ TEST(DevicePath, BlocksWithALeadingSampleKeepTheScanGrid) {
 
   Loop loop(2, 200000, 100);  // 400,000 samples a second: S = 40,000 bytes, more than a block
   TAT89DriverLoader source;
-  loop.trigger(255 - 100, kEdgeFalling);  // the input's code rises through the converted level
+  loop.trigger(255 - 100, kEdgeVoltageFalls);  // the input's code rises through the converted level
   loop.scope.start(OscStart{&source, false, 1, 1, &table});
   loop.runTo(1);
   ASSERT_EQ(loop.drawn.size(), 1u);

@@ -33,7 +33,7 @@ Outcome parse(const std::string& formula, const std::map<std::string, ParserValu
     }
   };
   const bool ok = parser.parse();
-  return {ok, parser.ParseValue, parser.ParseText, parser.ResultIsString, parser.ErrorCode};
+  return {ok, parser.parseValue, parser.parseText, parser.resultIsString, parser.errorCode};
 }
 
 }  // namespace
@@ -157,8 +157,8 @@ TEST(MathParser, AnyTextGivesAValueOrAnErrorFlag) {
     bool ok = false;
     ASSERT_NO_THROW(ok = parser.parse()) << formula;
     EXPECT_EQ(ok, !parser.ParseError) << formula;
-    if (ok && !parser.ResultIsString) {
-      EXPECT_TRUE(std::isfinite(parser.ParseValue)) << formula;
+    if (ok && !parser.resultIsString) {
+      EXPECT_TRUE(std::isfinite(parser.parseValue)) << formula;
     }
     ok ? ++valid : ++invalid;
   }
@@ -173,18 +173,18 @@ TEST(MathParser, FlagsAndEventsReportTheFault) {
   parser.ParseString = "SQRT('x')";
   EXPECT_FALSE(parser.parse());
   EXPECT_TRUE(parser.ParseError);
-  EXPECT_TRUE(parser.TypeError);
+  EXPECT_TRUE(parser.typeError);
   EXPECT_EQ(reported, kTypeError);
   parser.ParseString = "((((((((((((((((1))))))))))))))))";
   EXPECT_FALSE(parser.parse());
-  EXPECT_TRUE(parser.StackOverflow);
-  EXPECT_FALSE(parser.TypeError);  // every parse starts clean
+  EXPECT_TRUE(parser.stackOverflow);
+  EXPECT_FALSE(parser.typeError);  // every parse starts clean
   parser.ParseString = "1+1";
   reported = -1;
   EXPECT_TRUE(parser.parse());
   EXPECT_FALSE(parser.ParseError);
   EXPECT_EQ(reported, -1);
-  EXPECT_EQ(double(parser.ParseValue), 2);
+  EXPECT_EQ(double(parser.parseValue), 2);
 }
 
 TEST(MathParser, TextsVariablesAndTextFunctions) {
@@ -236,7 +236,7 @@ TEST(MathParser, VariablesAreAskedOnceEachInOrder) {
   };
   parser.ParseString = "a+b*a";
   ASSERT_TRUE(parser.parse());
-  EXPECT_EQ(double(parser.ParseValue), 12);
+  EXPECT_EQ(double(parser.parseValue), 12);
   EXPECT_EQ(asked, (std::vector<std::string>{"a", "b", "a"}));
   // Function names are whole words, case-insensitive; a longer word is a
   // variable.
@@ -255,7 +255,7 @@ TEST(MathParser, KnownIdentifiersCallTheirHandlers) {
   });
   parser.ParseString = "TWICE(4)+1";
   ASSERT_TRUE(parser.parse());
-  EXPECT_EQ(double(parser.ParseValue), 9);
+  EXPECT_EQ(double(parser.parseValue), 9);
   parser.ParseString = "twice('a')";
   EXPECT_FALSE(parser.parse());
 }

@@ -136,7 +136,7 @@ TEST(PressureTdc, SynthesisedPressureGivesTheTruthsTdcAndSpeed) {
   // The level as the automatic search sets it: ten codes below the highest
   // pressure of the first screen (one second).
   uint8_t smallest = 255;
-  for (uint32_t f = 0; f < uint32_t(view.freq); ++f) smallest = std::min(smallest, view.rawSample(f, channel));
+  for (uint32_t f = 0; f < uint32_t(view.freq()); ++f) smallest = std::min(smallest, view.rawSample(f, channel));
   const uint8_t level = syncLevelFor(smallest, 150);
   PressureCycle cycle;
   cycle.searchStart = kTdcSearchOffset;
@@ -146,10 +146,10 @@ TEST(PressureTdc, SynthesisedPressureGivesTheTruthsTdcAndSpeed) {
     auto nearest = std::min_element(truth.cycles.begin(), truth.cycles.end(), [&](const auto& a, const auto& b) {
       return std::llabs(a.frame - int64_t(cycle.cycleEnd)) < std::llabs(b.frame - int64_t(cycle.cycleEnd));
     });
-    const double degPerFrame = nearest->rpm * 6 / view.freq;
+    const double degPerFrame = nearest->rpm * 6 / view.freq();
     EXPECT_NEAR((double(cycle.cycleEnd) - double(nearest->frame)) * degPerFrame, 0, 3) << "TDC " << found;
     if (found < 2 || nearest == truth.cycles.begin()) continue;
-    const double rpm = *cycleRpm(int64_t(cycle.cycleEnd) - cycle.cycleStart, view.freq);
+    const double rpm = *cycleRpm(int64_t(cycle.cycleEnd) - cycle.cycleStart, view.freq());
     EXPECT_NEAR(rpm, (nearest - 1)->rpm, 0.02 * (nearest - 1)->rpm) << "cycle ending at " << cycle.cycleEnd;
   }
   EXPECT_GE(found, int(truth.cycles.size()) - 2);

@@ -124,9 +124,9 @@ TEST_P(RecordingVersions, HeaderBecomesChannelsAndMarkers) {
     EXPECT_EQ(model.Markers[0]->text, "one");
     EXPECT_EQ(model.Markers[1]->number, 2);
   }
-  EXPECT_EQ(model.freq, 10000);
+  EXPECT_EQ(model.freq(), 10000);
   EXPECT_EQ(model.filelen, 2500u);
-  EXPECT_EQ(model.BaseMarkers.size(), 2u);
+  EXPECT_EQ(model.baseMarkers.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVersion, RecordingVersions,
@@ -189,7 +189,7 @@ TEST(OldVersions, BlocksCarryTheirOwnRates) {
     writeBytes(path, twoChannelFile(version, 25, 10, {1000, 2000, 3000}).bytes);
     OscModel model;
     model.readRecording(path, kShowRecording);
-    EXPECT_EQ(model.freq, 2000) << "the second block's rate";
+    EXPECT_EQ(model.freq(), 2000) << "the second block's rate";
     EXPECT_EQ(model.filelen, 25u);
     EXPECT_EQ(model.store.samplesPerBlock(), 10);  // not replaced: no total rate
     for (uint64_t f : {0u, 9u, 10u, 19u, 24u})
@@ -249,7 +249,7 @@ TEST(CompressedRecording, RoundTripThroughTheWriter) {
   EXPECT_EQ(store.version(), 251);
   EXPECT_EQ(store.blockCount(), 3);
   EXPECT_EQ(model.filelen, frameCount);
-  EXPECT_EQ(model.freq, 10000);
+  EXPECT_EQ(model.freq(), 10000);
   ASSERT_EQ(model.Markers.size(), 1u);
 
   // Walking frame by frame decodes every block once.
@@ -509,7 +509,7 @@ TEST(ChannelIds, AnyIdOpensAndIsKept) {
     OscModel model;
     model.readRecording(dir.file("r.osd"), kShowRecording);
     ASSERT_EQ(model.idList(), ids);
-    EXPECT_EQ(model.StoredChannelCount, int(c.ids.size())) << ids;
+    EXPECT_EQ(model.storedChannelCount, int(c.ids.size())) << ids;
     for (size_t k = 0; k < c.ids.size(); ++k) {
       const TChannelRecord& ch = *model.channelAt(int(k));
       EXPECT_EQ(ch.Color, c.colors[k]) << ids << " channel " << k;

@@ -91,7 +91,7 @@ TEST(SaveRecording, HeadFormFollowsTheChannelCount) {
     OscModel back;
     back.readRecording(saved, kShowRecording);
     EXPECT_EQ(back.store.version(), c.savedVersion) << what;
-    EXPECT_EQ(back.StoredChannelCount, c.channels) << what;
+    EXPECT_EQ(back.storedChannelCount, c.channels) << what;
     EXPECT_EQ(back.filelen, 30u) << what;
     EXPECT_EQ(back.Markers.size(), c.markers ? 2u : 0u) << what;
     EXPECT_EQ(back.rawSample(29, c.channels - 1), specByte(29, c.channels - 1)) << what;
@@ -174,7 +174,7 @@ TEST(SaveRecording, CompressedSourceSavesUncompressed) {
   saved.readRecording(dir.file("u.osd"), kShowRecording);
   EXPECT_FALSE(saved.store.compressed());
   EXPECT_EQ(saved.filelen, 100020u);
-  EXPECT_EQ(saved.freq, 50000);
+  EXPECT_EQ(saved.freq(), 50000);
   for (uint64_t f : {0u, 9u, 10u, 100019u}) EXPECT_EQ(saved.rawSample(f, 0), sampleAt(f + 99990, 0)) << f;
 }
 

@@ -24,7 +24,7 @@ TEST(SynchroSearch, EverySecondCrossingOfASquareWave) {
   for (const bool fallingCode : {false, true}) {
     SynchroSearch search;
     search.freq = 10000;
-    search.FallingCode = fallingCode;
+    search.voltageRises = fallingCode;
     std::vector<uint32_t> shown;
     bool found = search.start(0, 1999, 0, 120, readerOf(wave));
     while (found) {
@@ -60,7 +60,7 @@ TEST(SynchroSearch, ASampleOnTheLevelIsNoCrossing) {
   search.freq = 10000;
   ASSERT_TRUE(search.start(0, 8, 0, 120, readerOf(line)));
   EXPECT_EQ(search.PlayPos, 5u);
-  search.FallingCode = true;
+  search.voltageRises = true;
   ASSERT_TRUE(search.findNext(readerOf(line)));
   EXPECT_EQ(search.PlayPos, 8u);
 }

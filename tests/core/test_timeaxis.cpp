@@ -23,7 +23,7 @@ std::vector<std::string> labels(const std::vector<TimeAxisTick>& ticks) {
 TEST(TimeAxis, OneSecondInTenthSteps) {
   // A 500-pixel plot from x = 60.
   const auto ticks =
-      timeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 1000, .BeginSeconds = 0});
+      timeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 1000, .beginSeconds = 0});
   EXPECT_EQ(xs(ticks), (std::vector<int32_t>{110, 160, 210, 260, 310, 360, 410, 460, 510, 560}));
   EXPECT_EQ(labels(ticks), (std::vector<std::string>{"100 ms", "200 ms", "300 ms", "400 ms", "500 ms", "600 ms",
                                                      "700 ms", "800 ms", "900 ms", "1.0 s"}));
@@ -33,23 +33,23 @@ TEST(TimeAxis, OneSecondInTenthSteps) {
 // time of the screen's first frame.
 TEST(TimeAxis, TicksAreTheTimesUnderThem) {
   // A 1 ms screen that starts at 0.7 ms: ticks on the whole 0.2 ms.
-  auto ticks = timeAxisTicks({.plotLeft = 60, .W = 1000, .ScreenLengthMS = 1, .TicksTime = 2, .BeginSeconds = 0.0007L});
+  auto ticks = timeAxisTicks({.plotLeft = 60, .W = 1000, .ScreenLengthMS = 1, .TicksTime = 2, .beginSeconds = 0.0007L});
   EXPECT_EQ(labels(ticks), (std::vector<std::string>{"0.8 ms", "1.0 ms", "1.2 ms", "1.4 ms", "1.6 ms"}));
   EXPECT_EQ(xs(ticks), (std::vector<int32_t>{160, 360, 560, 760, 960}));
 
   // A step with a fraction keeps it.
-  ticks = timeAxisTicks({.plotLeft = 60, .W = 1000, .ScreenLengthMS = 10, .TicksTime = 15, .BeginSeconds = 0});
+  ticks = timeAxisTicks({.plotLeft = 60, .W = 1000, .ScreenLengthMS = 10, .TicksTime = 15, .beginSeconds = 0});
   EXPECT_EQ(labels(ticks),
             (std::vector<std::string>{"1.5 ms", "3.0 ms", "4.5 ms", "6.0 ms", "7.5 ms", "9.0 ms"}));
 
   // 60.5 pixels a tick: the twentieth lies on the right edge, not 10 px short.
-  ticks = timeAxisTicks({.plotLeft = 60, .W = 1210, .ScreenLengthMS = 1000, .TicksTime = 500, .BeginSeconds = 0});
+  ticks = timeAxisTicks({.plotLeft = 60, .W = 1210, .ScreenLengthMS = 1000, .TicksTime = 500, .beginSeconds = 0});
   ASSERT_EQ(ticks.size(), 20u);
   EXPECT_EQ(ticks[9].x, 60 + 605);
   EXPECT_EQ(ticks.back().x, 60 + 1210);
 
   // A start on a whole multiple puts no tick on the axis line.
-  ticks = timeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 2500, .BeginSeconds = 0.75L});
+  ticks = timeAxisTicks({.plotLeft = 60, .W = 500, .ScreenLengthMS = 1000, .TicksTime = 2500, .beginSeconds = 0.75L});
   EXPECT_EQ(labels(ticks), (std::vector<std::string>{"1.00 s", "1.25 s", "1.50 s", "1.75 s"}));
   EXPECT_EQ(ticks.front().tenthsMs, 10000);
   EXPECT_EQ(ticks.front().x, 60 + 125);
@@ -57,7 +57,7 @@ TEST(TimeAxis, TicksAreTheTimesUnderThem) {
 
   // A start between multiples, as position / freq gives it.
   ticks = timeAxisTicks(
-      {.plotLeft = 0, .W = 1000, .ScreenLengthMS = 100, .TicksTime = 100, .BeginSeconds = 12345.0L / 10000});
+      {.plotLeft = 0, .W = 1000, .ScreenLengthMS = 100, .TicksTime = 100, .beginSeconds = 12345.0L / 10000});
   EXPECT_EQ(ticks.front().label, "1.24 s");
   EXPECT_EQ(ticks.front().x, 55);  // 5.5 ms after the start
 }
@@ -76,7 +76,7 @@ TEST(TimeAxis, NoTickPastThePlotAndNoneTooClose) {
   };
   for (const auto& c : cases) {
     const auto ticks = timeAxisTicks(
-        {.plotLeft = 60, .W = c.W, .ScreenLengthMS = 1000, .TicksTime = c.TicksTime, .BeginSeconds = 0});
+        {.plotLeft = 60, .W = c.W, .ScreenLengthMS = 1000, .TicksTime = c.TicksTime, .beginSeconds = 0});
     ASSERT_EQ(ticks.size(), c.count) << c.TicksTime;
     if (c.count > 0) {
       EXPECT_EQ(ticks.back().x, c.lastX) << c.TicksTime;

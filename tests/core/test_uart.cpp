@@ -40,7 +40,7 @@ std::vector<uint8_t> serialLine(size_t frames, const std::vector<Sent>& sent, do
 
 UartLine decode(OscModel& view, int channel, uint32_t from, uint32_t to, int32_t baud, int bits = 8) {
   UartSettings settings;
-  settings.freq = view.freq;
+  settings.freq = view.freq();
   settings.baud = baud;
   settings.bits = bits;
   return decodeLine(view, channel, kLevel, from, to, settings);
@@ -202,7 +202,7 @@ TEST(UartDecode, SynthesisedKLineBytesDecodeBack) {
   ASSERT_GT(expected.size(), 50u);
   // The line sits between 0 V and the battery: level mid-way.
   const UartLine line = decodeLine(view, channel, 128, from, view.filelen - 1,
-                                   UartSettings{view.freq, int32_t(sim::kKLineBaud), 8});
+                                   UartSettings{view.freq(), int32_t(sim::kKLineBaud), 8});
   EXPECT_FALSE(line.brokenAt);
   EXPECT_EQ(values(line), expected);
   size_t k = 0;

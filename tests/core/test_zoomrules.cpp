@@ -2,7 +2,7 @@
 // a new span asks for.
 #include <gtest/gtest.h>
 
-#include "app/zoomrules.h"
+#include "view/zoomrules.h"
 
 TEST(ZoomRules, A110PixelRectangleOnAOneSecondScreenOpens100msWithA9msStep) {
   // 110 of 1100 plot pixels of a 1000 ms screen.

@@ -10,19 +10,19 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/analysistools.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
+#include "app/ui/analysistools.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/gui/windowdriving.h"
 #include "tests/support/synthrecording.h"
-#include "tools/PSSensorFRM.h"
-#include "tools/STATFRM.h"
-#include "tools/SinchroplayFRM.h"
-#include "tools/UARTFrm.h"
-#include "tools/calcfrm.h"
-#include "tools/playspeedfrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/PSSensorFRM.h"
+#include "tools/ui/STATFRM.h"
+#include "tools/ui/SinchroplayFRM.h"
+#include "tools/ui/UARTFrm.h"
+#include "tools/ui/calcfrm.h"
+#include "tools/ui/playspeedfrm.h"
+#include "view/ui/oscdraw.h"
 
 class TestAnalysisTools : public QObject {
   Q_OBJECT
@@ -31,7 +31,7 @@ class TestAnalysisTools : public QObject {
   std::string sensors;
   std::unique_ptr<TForm1> form;
 
-  AnalysisTools& tools() { return *form->Tools; }
+  AnalysisTools& tools() { return *form->analysisTools; }
 
  private slots:
   void initTestCase() {
@@ -47,14 +47,14 @@ class TestAnalysisTools : public QObject {
 
   void openingBringsEveryWindowToTheRecording() {
     MessageBoxAnswerer boxes;
-    QVERIFY(!tools().Form3->Ready);
+    QVERIFY(!tools().Form3->ready);
     form->openFromCommand(QString::fromStdString(sensors));
     // The statistics table on its panel, a column per channel.
-    QVERIFY(tools().Form3->Ready);
+    QVERIFY(tools().Form3->ready);
     QTableWidget* grid = tools().Form3->rzStringGrid1;
-    QCOMPARE(grid->parentWidget(), form->Recorder->StatPanel);
+    QCOMPARE(grid->parentWidget(), form->Recorder->statPanel);
     QCOMPARE(grid->columnCount(), 5);
-    QVERIFY(form->Recorder->StatPanel->height() > grid->height());
+    QVERIFY(form->Recorder->statPanel->height() > grid->height());
     QVERIFY(!grid->item(1, 3)->text().isEmpty());
     // Moving the view updates it.
     const QString before = grid->item(2, 3)->text();
@@ -63,14 +63,14 @@ class TestAnalysisTools : public QObject {
     QVERIFY(grid->item(2, 3)->text() != before);
 
     chooseFromMenuBar(*form, form->UART1);
-    QTRY_VERIFY(tools().UARTFOrm->isVisible());
-    QCOMPARE(tools().UARTFOrm->ComboBox1->count(), 5);  // "нет" and four channels
+    QTRY_VERIFY(tools().uartForm->isVisible());
+    QCOMPARE(tools().uartForm->ComboBox1->count(), 5);  // "нет" and four channels
     form->Recorder->applyScreenText("1 sec");  // a screen with compression peaks on it
     chooseFromMenuBar(*form, form->N25);
-    QTRY_VERIFY(tools().PSSensorForm->isVisible());
-    QVERIFY(!tools().PSSensorForm->isFloating());  // docked
-    QTest::mouseClick(tools().PSSensorForm->BitBtn1, Qt::LeftButton);
-    QVERIFY(tools().PSSensorForm->BitBtn2->isEnabled());
+    QTRY_VERIFY(tools().psSensorForm->isVisible());
+    QVERIFY(!tools().psSensorForm->isFloating());  // docked
+    QTest::mouseClick(tools().psSensorForm->BitBtn1, Qt::LeftButton);
+    QVERIFY(tools().psSensorForm->BitBtn2->isEnabled());
     // The main window's time base follows the cycle the window chose.
     QCOMPARE(form->Recorder->MySuperEdit1->currentText(), QString("%1 ms").arg(form->draw->ScreenLengthMS()));
     QVERIFY(form->draw->ScreenLengthMS() > 100);  // 1.4 cycles at idle
@@ -79,9 +79,9 @@ class TestAnalysisTools : public QObject {
     QCOMPARE(boxes.texts, QStringList());
     // Another recording: the windows forget the old one's markers.
     form->openFromCommand(QString::fromStdString(sensors));
-    QVERIFY(!tools().UARTFOrm->TxDMarker);
-    QVERIFY(!tools().PSSensorForm->LevelMarker);
-    QCOMPARE(tools().UARTFOrm->ComboBox1->currentIndex(), 0);
+    QVERIFY(!tools().uartForm->txdMarker);
+    QVERIFY(!tools().psSensorForm->levelMarker);
+    QCOMPARE(tools().uartForm->ComboBox1->currentIndex(), 0);
   }
 
   void calculatorIsResetByThePagesAndTheOscilloscope() {
@@ -104,7 +104,7 @@ class TestAnalysisTools : public QObject {
     form->setPage(Page::Oscilloscope);
     QVERIFY(tools().calcform->isVisible());
     QVERIFY(tools().calcform->Timer1.isActive());
-    form->OscPage->StopOscilloscope();
+    form->oscPage->StopOscilloscope();
     QVERIFY(!tools().calcform->isVisible());
     QVERIFY(!tools().calcform->Timer1.isActive());
   }
@@ -115,7 +115,7 @@ class TestAnalysisTools : public QObject {
     form->openFromCommand(QString::fromStdString(sensors));
     QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
-    TSynchroplayform* panel = tools().Synchroplayform;
+    TSynchroplayform* panel = tools().synchroplayform;
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->x(), button->mapTo(form.get(), QPoint(0, 0)).x() + 48);
     QCOMPARE(panel->ComboBox1->count(), 4);
@@ -162,9 +162,9 @@ class TestAnalysisTools : public QObject {
     QVERIFY(tools().playspeedform->isVisible());
     const QPoint at = play->mapToGlobal(QPoint(0, 0));
     QCOMPARE(tools().playspeedform->pos(), QPoint(at.x() - 1, at.y() - 25));
-    const int64_t step = form->Recorder->PlaybackStep;
+    const int64_t step = form->Recorder->playbackStep;
     QTest::mouseClick(tools().playspeedform->SpeedButton5, Qt::LeftButton);
-    QCOMPARE(form->Recorder->PlaybackStep, step + form->draw->samplesPerPixel());
+    QCOMPARE(form->Recorder->playbackStep, step + form->draw->samplesPerPixel());
     QTest::mouseClick(play, Qt::LeftButton);
     QVERIFY(!tools().playspeedform->isVisible());
     QTest::mouseClick(play, Qt::LeftButton);

@@ -9,9 +9,9 @@
 #include <QtTest>
 
 #include "tests/support/shownrecording.h"
-#include "tools/STATFRM.h"
-#include "tools/calcfrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/STATFRM.h"
+#include "tools/ui/calcfrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class TestAnalysisWindows : public QObject {
     QWidget panel;
     TForm3 form;
     form.update();  // nothing before the set-up
-    QVERIFY(!form.Ready);
+    QVERIFY(!form.ready);
     form.setUp(&view, &panel);
     QTableWidget* grid = form.rzStringGrid1;
     QCOMPARE(grid->parentWidget(), &panel);
@@ -83,8 +83,8 @@ class TestAnalysisWindows : public QObject {
 
     // Between the base markers, once they are shown: columns 100..200 hold
     // frames 995..2004 (the nearest column), codes 59..70.
-    view.model.BaseMarkers[0]->position = view.plotLeft() + 200;
-    view.model.BaseMarkers[1]->position = view.plotLeft() + 100;
+    view.model.baseMarkers[0]->position = view.plotLeft() + 200;
+    view.model.baseMarkers[1]->position = view.plotLeft() + 100;
     form.update();
     QCOMPARE(grid->item(2, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 50)));
     view.setBaseMarkersVisible(true);
@@ -93,14 +93,14 @@ class TestAnalysisWindows : public QObject {
     QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(view.model.valueTextOf(0, 70)));
 
     // The selected channel's column stands out.
-    form.PanelColor = QColor(Qt::lightGray);
+    form.panelColor = QColor(Qt::lightGray);
     view.selectChannel(2);
     form.update();
     QCOMPARE(grid->item(1, 1)->background().color(), QColor(Qt::lightGray));
     QCOMPARE(grid->item(1, 2)->background().color(), QToolTip::palette().color(QPalette::ToolTipBase));
 
     form.clear();
-    QVERIFY(!form.Ready);
+    QVERIFY(!form.ready);
     QVERIFY(grid->isHidden());
   }
 

@@ -16,16 +16,16 @@
 #include <filesystem>
 
 #include "acquisition/siminstrument.h"
-#include "tools/calfrm.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/mygrid.h"
-#include "app/oscpage.h"
-#include "app/siminstrumentpanel.h"
+#include "tools/ui/calfrm.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/mygrid.h"
+#include "acquisition/ui/oscpage.h"
+#include "acquisition/ui/siminstrumentpanel.h"
 #include "tests/support/mainform.h"
 #include "tests/support/tempdir.h"
 #include "recording/formatfloat.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::vector<int> screenCodes(ToscDrawWindow& view) {
   const OscModel& model = view.model;
   const int n = model.channelCount();
   std::vector<int> codes(size_t(n), -2);
-  for (int64_t f = model.LiveFirst; f < model.LiveFirst + model.LiveCount; ++f) {
+  for (int64_t f = model.liveFirst; f < model.liveFirst + model.liveCount; ++f) {
     int64_t run = 0;
     const uint8_t* frame = model.liveRun(f, run);
     if (!frame) continue;
@@ -84,7 +84,7 @@ class TestCalibration : public QObject {
     QCOMPARE(form.ComboBox1->count(), 4);
     QCOMPARE(form.ComboBox1->itemText(2), QString("-1.50..1.50 В"));
     QVERIFY(form.myGrid1->isVisible());
-    QVERIFY(!form.SimReference->isVisible());  // nothing that could apply a reference
+    QVERIFY(!form.simReference->isVisible());  // nothing that could apply a reference
     form.myGrid0->Cells().SetText(0, 1, "-1");
     form.myGrid0->Cells().SetText(6, 1, "-0.9");
     form.ComboBox1->setCurrentIndex(2);  // -1.5..1.5 V: lines 1 to 4
@@ -96,15 +96,15 @@ class TestCalibration : public QObject {
     QCOMPARE(form.myGrid0->Text(6, 1), QString());
     QCOMPARE(form.myGrid0->Text(0, 1), QString("-1"));  // a grid with points keeps them
     QCOMPARE(form.myGrid3->Text(0, 1), QString());      // a fresh grid gets references once chosen
-    QTRY_COMPARE(form.ReadingLabels[0]->text(),
+    QTRY_COMPARE(form.readingLabels[0]->text(),
                  QString::fromStdString(formatFloat("0.0000", voltageOfCode(-150, 150, frontEndCode(-150, 150,
                                                                              sim.instrument->error(2, 1), 1.0)))));
-    QCOMPARE(form.ReadingLabels[5]->text(), QString(".."));
-    QCOMPARE(form.TableLabels[5]->text(), QString(".."));
+    QCOMPARE(form.readingLabels[5]->text(), QString(".."));
+    QCOMPARE(form.tableLabels[5]->text(), QString(".."));
     form.CheckBox1->setChecked(true);
-    QCOMPARE(form.ReadingLabels[0]->text(),
+    QCOMPARE(form.readingLabels[0]->text(),
              QString::number(frontEndCode(-150, 150, sim.instrument->error(2, 1), 1.0)));
-    QCOMPARE(form.TableLabels[0]->text(), form.ReadingLabels[0]->text());  // uncalibrated: the code itself
+    QCOMPARE(form.tableLabels[0]->text(), form.readingLabels[0]->text());  // uncalibrated: the code itself
     form.ComboBox1->setCurrentIndex(3);
     QCOMPARE(form.myGrid3->Text(0, 1), QString("-13"));
     QCOMPARE(form.myGrid3->Text(0, 4), QString("13"));
@@ -123,10 +123,10 @@ class TestCalibration : public QObject {
     sim.instrument->missAnswers(3);
     form.Timer1Timer();
     form.Timer1Timer();
-    QCOMPARE(form.ReadingLabels[0]->text(), QString(".."));
+    QCOMPARE(form.readingLabels[0]->text(), QString(".."));
     QCOMPARE(check.emptyAnswers(), 2);
     form.Timer1Timer();
-    QVERIFY(form.ReadingLabels[0]->text() != "..");
+    QVERIFY(form.readingLabels[0]->text() != "..");
     QCOMPARE(form.Timer1.interval(), 100);
   }
 
@@ -138,13 +138,13 @@ class TestCalibration : public QObject {
     DeviceHealthCheck check;
     TCalibrateForm form(check);
     TempDir dir;
-    form.ExportFolder = [&dir] { return dir.path().string(); };
-    form.ShowMessage = [this](const QString& text) { messages << text; };
+    form.exportFolder = [&dir] { return dir.path().string(); };
+    form.showMessage = [this](const QString& text) { messages << text; };
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TmyGrid* grid = form.myGrid1;
     form.Timer1Timer();
-    const QString line3 = form.ReadingLabels[2]->text();
+    const QString line3 = form.readingLabels[2]->text();
     grid->SetCurrentCell(3, 2);
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QCOMPARE(grid->Text(3, 2), line3);
@@ -208,7 +208,7 @@ class TestCalibration : public QObject {
     QCOMPARE(form.ComboBox1->currentIndex(), 0);
     QCOMPARE(grid->Col(), 3);
     QCOMPARE(grid->Row(), 2);
-    form.ExportFolder = [] { return std::string("/proc/no-such-folder"); };
+    form.exportFolder = [] { return std::string("/proc/no-such-folder"); };
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(messages.size(), 1);  // the reason, in a message box
   }
@@ -246,7 +246,7 @@ class TestCalibration : public QObject {
     QTimer::singleShot(0, form.get(), [&] {
       countWhileOpen = form->voltmeter.count();
       timerWhileOpen = form->VoltMetrTimerUSB.isActive();
-      form->CalibrateForm->accept();
+      form->calibrateForm->accept();
     });
     form->N6->trigger();
     QCOMPARE(countWhileOpen, suspended - 1);
@@ -262,21 +262,21 @@ class TestCalibration : public QObject {
   // the same voltages read within one code of the truth.
   void calibrationCorrectsTheOscilloscope() {
     auto form = shownMainWindow(Page::Channels, QSize(1200, 800));
-    form->SimPanel->ConnectBox->click();
+    form->simPanel->connectBox->click();
     QVERIFY(DevicePresent);
     SimulatedInstrument& sim = *form->simulatedInstrument();
     const FrontEndError error{1.03, 0.01, 0.003};
     for (int line = 1; line <= kInputLines; ++line) {
       sim.setFrontEndError(0, line, error);
-      form->ChannelTable->table().dblClick(0, line);  // on, range 0: 0..15 V
-      QCOMPARE(form->ChannelTable->table().range(line), 0);
+      form->channelTable->table().dblClick(0, line);  // on, range 0: 0..15 V
+      QCOMPARE(form->channelTable->table().range(line), 0);
     }
 
     const double truths[] = {2.2, 3.3, 7.2, 12.0, 13.1};
     auto measure = [&](double volts) {
-      form->SimPanel->VoltsBox->setValue(volts);
+      form->simPanel->voltsBox->setValue(volts);
       form->setPage(Page::Oscilloscope);
-      OscilloscopePage& page = *form->OscPage;
+      OscilloscopePage& page = *form->oscPage;
       if (!page.OscInitBtn->isEnabled()) return std::vector<int>{};
       page.OscInitBtnClick();
       const bool drawn = QTest::qWaitFor([&] { return page.Loop().screensDrawn() >= 1; }, 5000);
@@ -298,12 +298,12 @@ class TestCalibration : public QObject {
     // Calibration through the window: the simulator applies each row's
     // reference, the row takes every line's reading, then the tables.
     form->setPage(Page::Channels);
-    TCalibrateForm& cal = *form->CalibrateForm;
+    TCalibrateForm& cal = *form->calibrateForm;
     cal.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cal));
     cal.ComboBox1->setCurrentIndex(0);
-    QVERIFY(cal.SimReference->isVisible());
-    cal.SimReference->setChecked(true);
+    QVERIFY(cal.simReference->isVisible());
+    cal.simReference->setChecked(true);
     TmyGrid* grid = cal.myGrid1;
     QCOMPARE(grid->RowCount(), 5);  // references 1, 5, 10 and 14 V
     for (int row = 1; row < grid->RowCount(); ++row) {

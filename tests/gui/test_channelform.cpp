@@ -10,14 +10,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/channelform.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/userprompt.h"
+#include "app/ui/channelform.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/userprompt.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -172,20 +172,20 @@ class TestChannelForm : public QObject {
 
   void namesListEntries() {
     NameEntry full;
-    full.Name = "Датчик кислорода";
-    full.Type = 4;
-    full.Units = "мВ";
-    full.Minimum = -10;
-    full.Maximum = 100;
-    full.Inverted = 1;
-    full.Smoothing = 1;
-    full.Division = 25;
+    full.name = "Датчик кислорода";
+    full.type = 4;
+    full.units = "мВ";
+    full.minimum = -10;
+    full.maximum = 100;
+    full.inverted = 1;
+    full.smoothing = 1;
+    full.division = 25;
     NameEntry nameOnly = full;
-    nameOnly.Name = "ДПКВ";
-    nameOnly.Type = 6;
-    nameOnly.NameOnly = 1;
+    nameOnly.name = "ДПКВ";
+    nameOnly.type = 6;
+    nameOnly.nameOnly = 1;
     QList<NameEntry> answers = {nameOnly, full};
-    form->ShowNamesList = [&answers]() -> std::optional<NameEntry> { return answers.takeFirst(); };
+    form->showNamesList = [&answers]() -> std::optional<NameEntry> { return answers.takeFirst(); };
 
     form->Edit2Button->click();
     std::string name;
@@ -212,7 +212,7 @@ class TestChannelForm : public QObject {
   // the oscilloscope's channels are its own.
   void namesGoToTheTableOnlyFromTheRecorder() {
     QList<std::pair<int, std::string>> table;
-    form->SetTableName = [&table](int line, const std::string& name) { table.append({line, name}); };
+    form->setTableName = [&table](int line, const std::string& name) { table.append({line, name}); };
     retype(form->Edit2, "ЭБУ");
     std::string name;
     view->model.nameOfId(3, name);
@@ -256,19 +256,19 @@ class TestChannelForm : public QObject {
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.openFromCommand(QString::fromStdString(dir.file("rec.osd")));
-    QVERIFY(!main.ChannelForm->isVisible());
+    QVERIFY(!main.channelForm->isVisible());
     const int y = main.draw->model.channelAt(1)->BandTop + 10;
     QTest::mouseDClick(main.draw, Qt::LeftButton, Qt::NoModifier, QPoint(main.draw->width() / 2, y));
-    QVERIFY(main.ChannelForm->isVisible());
-    QCOMPARE(main.ChannelForm->view(), main.draw);
-    QCOMPARE(main.ChannelForm->currentChannel(), main.draw->model.SelectedId);
-    const int line = main.ChannelForm->currentChannel();
-    retype(main.ChannelForm->Edit2, "Лямбда");
-    QCOMPARE(main.ChannelTable->table().name(line), std::string("Лямбда"));
+    QVERIFY(main.channelForm->isVisible());
+    QCOMPARE(main.channelForm->view(), main.draw);
+    QCOMPARE(main.channelForm->currentChannel(), main.draw->model.SelectedId);
+    const int line = main.channelForm->currentChannel();
+    retype(main.channelForm->Edit2, "Лямбда");
+    QCOMPARE(main.channelTable->table().name(line), std::string("Лямбда"));
     main.setPage(Page::Channels);
-    QVERIFY(!main.ChannelForm->isVisible());
+    QVERIFY(!main.channelForm->isVisible());
     main.N13->trigger();
-    QVERIFY(main.ChannelForm->isVisible());
+    QVERIFY(main.channelForm->isVisible());
     userprompt::setHandlers(nullptr, nullptr);
   }
 

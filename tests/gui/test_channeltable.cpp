@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "acquisition/ranges.h"
-#include "app/channeltablewidget.h"
+#include "app/ui/channeltablewidget.h"
 #include "view/oscmodel.h"
 
 namespace {
@@ -20,10 +20,10 @@ struct Hooks {
   std::optional<NameEntry> answer;
 
   void attach(ChannelTableModel& table) {
-    table.SetSaveChCfgEnabled = [this](bool on) { saveChCfg.push_back(on); };
-    table.SetRecordCommandsEnabled = [this](bool on) { record.push_back(on); };
-    table.SetChannelLabelColors = [this](const auto& colors) { labels = colors; };
-    table.ShowNamesList = [this] {
+    table.setSaveChCfgEnabled = [this](bool on) { saveChCfg.push_back(on); };
+    table.setRecordCommandsEnabled = [this](bool on) { record.push_back(on); };
+    table.setChannelLabelColors = [this](const auto& colors) { labels = colors; };
+    table.showNamesList = [this] {
       ++namesListShown;
       return answer;
     };
@@ -229,8 +229,8 @@ class TestChannelTable : public QObject {
 
     // The button of the in-place editor, while the user is typing.
     NameEntry chosen;
-    chosen.Name = "Форсунка";
-    chosen.Type = 2;
+    chosen.name = "Форсунка";
+    chosen.type = 2;
     hooks.answer = chosen;
     w.myGrid1->edit(w.myGrid1->model()->index(1, kColName));
     QLineEdit* editor = inPlaceEditor(w.myGrid1);

@@ -9,14 +9,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/mainUnit.h"
-#include "app/mygrid.h"
-#include "app/userprompt.h"
-#include "functions/chFuncFRM.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/mygrid.h"
+#include "common/ui/userprompt.h"
+#include "functions/ui/chFuncFRM.h"
 #include "functions/pulsetrain.h"
 #include "tests/support/typedrecording.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct Window {
   TempDir dir;
   TForm1 form;
   ToscDrawWindow& view() { return *form.draw; }
-  TChFuctionForm& functions() { return *form.ChFuctionForm; }
+  TChFuctionForm& functions() { return *form.chFuctionForm; }
 
   // Selects a channel and opens the function window with AddFuncBtn.
   void openFor(int id) {
@@ -140,7 +140,7 @@ class TestChFuncForm : public QObject {
       QCOMPARE(ch.ColMax[size_t(x - left)], 25);
       QCOMPARE(ch.ColY[size_t(x - left)], base - int(std::nearbyint(ch.TraceHeight * 0.25)));
       QCOMPARE(picture.pixelColor(x, ch.ColY[size_t(x - left)]), toQColor(w.view().model.positionColor(0)));
-      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), toQColor(w.view().BackgroundColor));
+      QCOMPARE(picture.pixelColor(x, base - ch.YLookup[100]), toQColor(w.view().backgroundColor));
     }
 
     // The level button, then a drag on the channel's band: the level
@@ -206,14 +206,14 @@ class TestChFuncForm : public QObject {
     const int before = base - out.ColY[400];
     QVERIFY(before > 10);
     w.typeParameter(2, "10000");
-    QCOMPARE(w.view().functions.findFunction(9)->OutUnits.HighValue, 10000.0);
+    QCOMPARE(w.form.Recorder->functions.findFunction(9)->OutUnits.HighValue, 10000.0);
     QVERIFY(std::abs((base - out.ColY[400]) - before / 2.0) <= 1);
     QVERIFY(shown.isEmpty());
 
     // The integer editor takes digits only; a scale of 0 is ignored and
     // the cell shows the scale in force again.
     w.typeParameter(2, "0x");
-    QCOMPARE(w.view().functions.findFunction(9)->OutUnits.HighValue, 10000.0);
+    QCOMPARE(w.form.Recorder->functions.findFunction(9)->OutUnits.HighValue, 10000.0);
     QCOMPARE(w.functions().myGrid1->Text(1, 2), QString("10000"));
     QVERIFY(shown.isEmpty());
 

@@ -13,16 +13,16 @@
 #include <QtTest>
 
 #include "app/appfiles.h"
-#include "app/cfgform.h"
-#include "app/configmenu.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
-#include "app/savecfgform.h"
-#include "app/userprompt.h"
+#include "app/ui/cfgform.h"
+#include "app/ui/configmenu.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/savecfgform.h"
+#include "common/ui/userprompt.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ class TestConfigurations : public QObject {
   // and written again byte for byte the same.
   void aConfigurationComesBackAsItWasSaved() {
     auto form = oscilloscopeForm();
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     twoChannels(*form->draw1);
     page.ComboBox5->setCurrentText("5 ms");
     page.SetOSCScreenLength();
@@ -119,7 +119,7 @@ class TestConfigurations : public QObject {
     page.TriggerLevel = 77;
     page.SynxBtn->setChecked(true);
     ModalAnswerer<TSaveSFGForm> prompt({typeName("Форсунки ")});
-    form->Configs->N28->trigger();
+    form->configs->N28->trigger();
     const std::string path = configFolder() + "/Форсунки .cfg";
     const std::vector<uint8_t> saved = readBytes(path);
     QVERIFY(!saved.empty());
@@ -130,7 +130,7 @@ class TestConfigurations : public QObject {
     page.ComboBox5->setCurrentText("1 sec");
     page.UPRise->setChecked(true);
     page.SynxBtn->setChecked(false);
-    QVERIFY(form->Configs->loadConfiguration(q(path)));
+    QVERIFY(form->configs->loadConfiguration(q(path)));
     OscModel& view = form->draw1->model;
     QCOMPARE(QString::fromStdString(view.idList()), QString("3,1"));
     QCOMPARE(view.channelById(3)->Color, form->Palette[1]);  // colours by place
@@ -151,20 +151,20 @@ class TestConfigurations : public QObject {
     QVERIFY(messages.isEmpty());
 
     ModalAnswerer<TSaveSFGForm> again({typeName("again")});
-    form->Configs->N28->trigger();
+    form->configs->N28->trigger();
     QCOMPARE(readBytes(configFolder() + "/again.cfg"), saved);
   }
 
   void aTimeBaseTheListLacksSelectsNothing() {
     auto form = oscilloscopeForm();
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     twoChannels(*form->draw1);
     page.ComboBox5->setCurrentText("5 ms");
     ModalAnswerer<TSaveSFGForm> prompt({typeName("five")});
-    form->Configs->N28->trigger();
+    form->configs->N28->trigger();
     page.ComboBox5->removeItem(page.ComboBox5->findText("5 ms"));
     page.ComboBox5->setCurrentText("20 ms");
-    QVERIFY(form->Configs->loadConfiguration(q(configFolder() + "/five.cfg")));
+    QVERIFY(form->configs->loadConfiguration(q(configFolder() + "/five.cfg")));
     QCOMPARE(page.ComboBox5->currentIndex(), -1);
     QCOMPARE(page.ComboBox5->currentText(), QString());
   }
@@ -173,7 +173,7 @@ class TestConfigurations : public QObject {
     auto form = oscilloscopeForm();
     twoChannels(*form->draw1);
     ModalAnswerer<TSaveSFGForm> prompt({typeName("good")});
-    form->Configs->N28->trigger();
+    form->configs->N28->trigger();
     std::vector<uint8_t> bytes = readBytes(configFolder() + "/good.cfg");
     struct Case {
       const char* name;
@@ -189,16 +189,16 @@ class TestConfigurations : public QObject {
                           {"cut", cut, "Ошибка чтения файла конфигурации!\nФайл обрывается на канале 2"}};
     form->draw1->model.resetForLoad(kStreamRecording);
     form->draw1->model.addChannel(7, "seven", 0, 100, 0, 9, "");
-    form->OscPage->ComboBox5->setCurrentText("2 sec");
+    form->oscPage->ComboBox5->setCurrentText("2 sec");
     for (const Case& c : cases) {
       messages.clear();
       const std::string path = configFolder() + "/" + c.name + ".cfg";
       writeBytes(path, c.bytes);
-      QVERIFY(!form->Configs->loadConfiguration(q(path)));
+      QVERIFY(!form->configs->loadConfiguration(q(path)));
       QCOMPARE(messages.size(), 1);
       QVERIFY2(messages[0].startsWith(c.message), qPrintable(messages[0]));
       QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("7"));
-      QCOMPARE(form->OscPage->ComboBox5->currentText(), QString("2 sec"));
+      QCOMPARE(form->oscPage->ComboBox5->currentText(), QString("2 sec"));
       QCOMPARE(readBytes(path), c.bytes);
     }
   }
@@ -209,9 +209,9 @@ class TestConfigurations : public QObject {
     auto form = oscilloscopeForm();
     twoChannels(*form->draw1);
     ModalAnswerer<TSaveSFGForm> prompt({typeName("inj")});
-    form->Configs->N28->trigger();
-    TCFGForm& base = *form->CFGForm;
-    base.ChooseFile = [](const QString& folder, const QString&) { return folder + "/inj.cfg"; };
+    form->configs->N28->trigger();
+    TCFGForm& base = *form->cfgForm;
+    base.chooseFile = [](const QString& folder, const QString&) { return folder + "/inj.cfg"; };
     ModalAnswerer<TCFGForm> edit({[](TCFGForm* w) {
       w->BitBtn1->click();
       typeText(w->Edit1, "Пустая");
@@ -220,15 +220,15 @@ class TestConfigurations : public QObject {
       typeText(w->Edit3, "впрыск");
       for (const char* name : {"Форсунки", "Зажигание", "Распредвал"}) {
         w->BitBtn5->click();
-        QCOMPARE(w->PageControl->currentWidget(), w->TabSheet2);
+        QCOMPARE(w->pageControl->currentWidget(), w->TabSheet2);
         typeText(w->Edit2, name);
       }
       w->ItemsList->setCurrentRow(0);
       w->Edit5Button->click();
       QCOMPARE(w->Edit5->text(), QString("inj.cfg"));
-      w->CloseButton->click();
+      w->closeButton->click();
     }});
-    form->Configs->N27->trigger();
+    form->configs->N27->trigger();
     QCOMPARE(edit.answered, 1);
     const ConfigBase expected = {
         TCFGDataItem{"", "Пустая", {}},
@@ -250,7 +250,7 @@ class TestConfigurations : public QObject {
 
     // The menu: two folders before the fixed items, only the second with
     // entries and tag 1.
-    const QList<QAction*> items = form->Configs->AdvPopupMenu1->actions();
+    const QList<QAction*> items = form->configs->AdvPopupMenu1->actions();
     QCOMPARE(items[0]->text(), QString("Пустая"));
     QCOMPARE(items[0]->data().toInt(), 0);
     QVERIFY(!items[0]->menu());
@@ -259,15 +259,15 @@ class TestConfigurations : public QObject {
     QVERIFY(items[1]->menu());
     QCOMPARE(items[1]->menu()->actions().size(), 3);
     QVERIFY(items[2]->isSeparator());
-    QCOMPARE(items.mid(3), (QList<QAction*>{form->Configs->N30, form->Configs->N28, form->Configs->N27}));
+    QCOMPARE(items.mid(3), (QList<QAction*>{form->configs->N30, form->configs->N28, form->configs->N27}));
 
     form->draw1->model.resetForLoad(kStreamRecording);
     items[1]->menu()->actions()[0]->trigger();  // Форсунки: inj.cfg
     QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("3,1"));
-    QCOMPARE(form->Configs->choiceTag(), 1);
-    QCOMPARE(form->Configs->RzToolButton1->text(), QString("Форсунки"));
+    QCOMPARE(form->configs->choiceTag(), 1);
+    QCOMPARE(form->configs->RzToolButton1->text(), QString("Форсунки"));
     form->draw1->model.resetForLoad(kStreamRecording);
-    form->Configs->RzToolButton1->click();
+    form->configs->RzToolButton1->click();
     QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("3,1"));
 
     // An entry without a file loads the file named after it: none here.
@@ -275,9 +275,9 @@ class TestConfigurations : public QObject {
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages[0].contains("Зажигание.cfg"));
 
-    form->Configs->N30->trigger();
-    QCOMPARE(form->Configs->choiceTag(), 2);
-    QCOMPARE(form->Configs->RzToolButton1->text(), form->Configs->N30->text());
+    form->configs->N30->trigger();
+    QCOMPARE(form->configs->choiceTag(), 2);
+    QCOMPARE(form->configs->RzToolButton1->text(), form->configs->N30->text());
   }
 
   void aDamagedBaseIsEmptyAndKeptAside() {
@@ -299,29 +299,29 @@ class TestConfigurations : public QObject {
   void theStartRepeatsTheLastChoice() {
     TempDir dir;
     auto form = oscilloscopeForm();
-    OscilloscopePage& page = *form->OscPage;
-    page.ChooseReplayFile = [file = replayRecording(dir)] { return file; };
+    OscilloscopePage& page = *form->oscPage;
+    page.chooseReplayFile = [file = replayRecording(dir)] { return file; };
     page.OscInitBtnClick();
     QVERIFY(form->Running);
     QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("1,2"));
     form->draw1->model.channelById(2)->Scale = 7.5;
     ModalAnswerer<TSaveSFGForm> prompt({typeName("replay"), typeName("other")});
-    form->Configs->N28->trigger();
+    form->configs->N28->trigger();
     // While it runs, a configuration of other channels is refused.
     twoChannels(*form->draw1);
-    form->Configs->N28->trigger();
+    form->configs->N28->trigger();
     page.OscInitBtnClick();
     QVERIFY(!form->Running);
 
-    form->Configs->chooseEntry({"replay.cfg", "", "replay"});
+    form->configs->chooseEntry({"replay.cfg", "", "replay"});
     page.OscInitBtnClick();
     QVERIFY(form->Running);
     QCOMPARE(form->draw1->model.channelById(2)->Scale, 7.5);
-    QVERIFY(!form->Configs->loadConfiguration(q(configFolder() + "/other.cfg")));
+    QVERIFY(!form->configs->loadConfiguration(q(configFolder() + "/other.cfg")));
     QCOMPARE(QString::fromStdString(form->draw1->model.idList()), QString("1,2"));
     page.OscInitBtnClick();
 
-    form->Configs->chooseEntry({"other.cfg", "", "other"});
+    form->configs->chooseEntry({"other.cfg", "", "other"});
     messages.clear();
     page.OscInitBtnClick();
     QVERIFY(form->Running);

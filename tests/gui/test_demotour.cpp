@@ -11,22 +11,22 @@
 #include <QtTest>
 
 #include "acquisition/ranges.h"
-#include "app/ZoomFrm.h"
+#include "view/ui/ZoomFrm.h"
 #include "app/appfiles.h"
-#include "app/demoform.h"
-#include "app/demothreads.h"
-#include "app/demotour.h"
-#include "app/channelform.h"
-#include "app/motorpage.h"
-#include "app/namelistform.h"
-#include "app/mygrid.h"
-#include "app/oscpage.h"
+#include "app/ui/demoform.h"
+#include "app/ui/demothreads.h"
+#include "app/ui/demotour.h"
+#include "app/ui/channelform.h"
+#include "acquisition/ui/motorpage.h"
+#include "app/ui/namelistform.h"
+#include "common/ui/mygrid.h"
+#include "acquisition/ui/oscpage.h"
 #include "functions/channelfunctions.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -66,12 +66,12 @@ struct ProgramState {
     s.currentCell = {form.myGrid1->Col(), form.myGrid1->Row()};
     s.ranges = RangeTable.count;
     s.running = form.Running;
-    s.oscFromFile = form.OscPage->OSCFromFile->isChecked();
-    s.motorFromFile = form.MotorPage->MtFromFile->isChecked();
-    s.mtInv = form.MotorPage->MTInv->isChecked();
-    s.mtInv2 = form.MotorPage->MTinv2->isChecked();
-    s.scrollBar7 = form.MotorPage->ScrollBar7->value();
-    s.functions = form.draw->functions.list().size();
+    s.oscFromFile = form.oscPage->OSCFromFile->isChecked();
+    s.motorFromFile = form.motorPage->MtFromFile->isChecked();
+    s.mtInv = form.motorPage->MTInv->isChecked();
+    s.mtInv2 = form.motorPage->MTinv2->isChecked();
+    s.scrollBar7 = form.motorPage->ScrollBar7->value();
+    s.functions = form.Recorder->functions.list().size();
     return s;
   }
   // The names of the fields that differ, for the failure message.
@@ -136,7 +136,7 @@ class TestDemoTour : public QObject {
   void init() {
     collectMessages(messages);
     form = shownMainWindow(Page::Channels, {1024, 768});
-    form->Demo->TimeScale = kFast;
+    form->Demo->timeScale = kFast;
     QVERIFY(QFileInfo::exists(QString::fromStdString(demoFile("g16a.osd"))));
   }
   void cleanup() {
@@ -160,7 +160,7 @@ class TestDemoTour : public QObject {
         const QString text = dialog->Label1->text();
         texts << text;
         // What the previous step's actions left on the screen.
-        if (text.startsWith("Выбираем подходящее")) check(f.Namelistfrom->isVisible(), "names list shown");
+        if (text.startsWith("Выбираем подходящее")) check(f.namelistfrom->isVisible(), "names list shown");
         if (text.startsWith("   Выбор диапазона")) check(f.myGrid1->Text(1, 2) != "", "a name in line 2");
         if (text.startsWith("Выровняем")) {
           check(f.draw->filename().ends_with("primary ign MMC Chellendger 6G72.osd"), "ignition file open");
@@ -180,22 +180,22 @@ class TestDemoTour : public QObject {
         }
         if (text.startsWith("Откроем другой файл и применим")) check(f.draw->ScreenLengthMS() == 5, "5 ms screen");
         if (text.startsWith("Канал 3 превратился"))
-          check(f.draw->functions.findFunction(3) != nullptr, "a function on channel 3");
+          check(f.Recorder->functions.findFunction(3) != nullptr, "a function on channel 3");
         if (text.startsWith("Канал 7 превратился"))
-          check(f.draw->functions.findFunction(7) != nullptr, "a function on channel 7");
+          check(f.Recorder->functions.findFunction(7) != nullptr, "a function on channel 7");
         if (text.startsWith("Включим синхронизацию по спаду")) {
           check(tour.oscilloscopeWorker() && tour.oscilloscopeWorker()->Steps() > 0, "oscilloscope worker ran");
           check(f.draw1->model.showingLive(), "oscilloscope shows the replay");
         }
-        if (text.startsWith("Сейчас синхронизация активна")) check(f.OscPage->SynxBtn->isChecked(), "trigger on");
+        if (text.startsWith("Сейчас синхронизация активна")) check(f.oscPage->SynxBtn->isChecked(), "trigger on");
         if (text.startsWith("Включим Синхронизацию по второму"))
           check(tour.currentFile().endsWith("Capa_ok.osd") && f.Running, "second replay running");
-        if (text.startsWith("Так можно делать")) check(f.ChannelForm->isVisible(), "channel options shown");
+        if (text.startsWith("Так можно делать")) check(f.channelForm->isVisible(), "channel options shown");
         if (text.startsWith("Для работы в режиме мотортестрера")) {
           check(tour.motorWorker() && tour.motorWorker()->Steps() > 0, "motor tester worker ran");
-          check(f.MotorPage->texts().count > 0, "motor tester measured");
+          check(f.motorPage->texts().count > 0, "motor tester measured");
         }
-        if (text.startsWith("Демонстрация окончена")) check(f.MotorPage->ParadButton->isChecked(), "parade again");
+        if (text.startsWith("Демонстрация окончена")) check(f.motorPage->ParadButton->isChecked(), "parade again");
         dialog->Button1->click();
       };
     ModalAnswerer<TDEMOFORM> answerer(answers);
@@ -254,7 +254,7 @@ class TestDemoTour : public QObject {
   }
 
   void aMissingRecordingEndsTheTour() {
-    form->Demo->DemoFolder = QString::fromStdString(dir.path().string());
+    form->Demo->tourFolder = QString::fromStdString(dir.path().string());
     const ProgramState before = ProgramState::of(*form);
     ModalAnswerer<TDEMOFORM> answerer({[](TDEMOFORM* d) { d->Button1->click(); },
                                        [](TDEMOFORM* d) { d->Button1->click(); },

@@ -11,11 +11,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/apptheme.h"
-#include "app/icons.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
-#include "app/recorderpage.h"
+#include "app/ui/apptheme.h"
+#include "common/ui/icons.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
+#include "app/ui/recorderpage.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class TestIcons : public QObject {
 
   void everyToolbarCommandHasAnIconAndATooltip() {
     TForm1 form;
-    const QList<QToolButton*> recorder = commandButtons(form.Recorder), oscilloscope = commandButtons(form.OscPage);
+    const QList<QToolButton*> recorder = commandButtons(form.Recorder), oscilloscope = commandButtons(form.oscPage);
     QCOMPARE(recorder.size(), 21);
     QCOMPARE(oscilloscope.size(), 17);
     for (QToolButton* b : recorder + oscilloscope) {

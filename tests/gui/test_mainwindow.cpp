@@ -14,22 +14,22 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/aboutbox.h"
-#include "app/channeltablewidget.h"
-#include "app/controls.h"
-#include "app/mainUnit.h"
-#include "app/namelistform.h"
-#include "app/nameeditform.h"
-#include "app/startup.h"
-#include "app/statuspanel.h"
-#include "app/userprompt.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/controls.h"
+#include "app/ui/mainUnit.h"
+#include "app/ui/namelistform.h"
+#include "app/ui/nameeditform.h"
+#include "app/ui/startup.h"
+#include "app/ui/statuspanel.h"
+#include "common/ui/userprompt.h"
 #include "acquisition/ranges.h"
 #include "recording/cp1251.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/gui/windowdriving.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ class TestMainWindow : public QObject {
     QVERIFY(form.Recorder->Timer5.isActive());
     const int before = form.Recorder->ScrollBar1->value();
     form.Recorder->Timer5Timer();
-    QCOMPARE(int64_t(form.Recorder->ScrollBar1->value()), before + form.Recorder->PlaybackStep);
+    QCOMPARE(int64_t(form.Recorder->ScrollBar1->value()), before + form.Recorder->playbackStep);
     QCOMPARE(form.draw->position(), int64_t(form.Recorder->ScrollBar1->value()));
   }
 
@@ -229,9 +229,9 @@ class TestMainWindow : public QObject {
   void closingWithUnsavedNamesAsksFirst() {
     TForm1 form;
     activate(form);
-    TNamelistfrom& names = *form.Namelistfrom;
-    names.RunEditor = [](TNameEditForm& editor) {
-      editor.NameE->setText("новое");
+    TNamelistfrom& names = *form.namelistfrom;
+    names.runEditor = [](TNameEditForm& editor) {
+      editor.nameE->setText("новое");
       editor.accept();
       return true;
     };
@@ -255,11 +255,11 @@ class TestMainWindow : public QObject {
     TForm1 form;
     activate(form);
     QVERIFY(!form.BitBtn1->isEnabled());
-    QTest::mouseClick(form.ChannelTable->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(form.channelTable->BitBtn3, Qt::LeftButton);
     QVERIFY(form.BitBtn1->isEnabled());
     QVERIFY(form.SpeedButton20->isEnabled());
     QVERIFY(form.SaveChCfgAction->isEnabled());
-    QTest::mouseClick(form.ChannelTable->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(form.channelTable->BitBtn3, Qt::LeftButton);
     QVERIFY(!form.BitBtn1->isEnabled());
     QVERIFY(!form.SpeedButton20->isEnabled());
     QVERIFY(!form.SaveChCfgAction->isEnabled());

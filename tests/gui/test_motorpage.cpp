@@ -18,18 +18,18 @@
 
 #include "acquisition/device.h"
 #include "app/appfiles.h"
-#include "app/controls.h"
-#include "app/mainUnit.h"
-#include "app/motorcharts.h"
-#include "app/motorheadless.h"
-#include "app/motorpage.h"
-#include "app/userprompt.h"
+#include "common/ui/controls.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorcharts.h"
+#include "acquisition/ui/motorheadless.h"
+#include "acquisition/ui/motorpage.h"
+#include "common/ui/userprompt.h"
 #include "sim/recordingout.h"
 #include "sim/scenarios.h"
 #include "tests/support/failinginstrument.h"
 #include "tests/support/mainform.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ void compareSpark(const Synthesised& s, const MotorPass& pass, int position, int
 std::vector<int> paradePeaks(ToscDrawWindow& view, const MotorDisplayState& state, int cylinders) {
   const QImage picture = view.picture();
   const TChannelRecord& pickup = *view.model.channelAt(0);
-  const QColor color(int(state.HotSparkColor & 0xFF), int((state.HotSparkColor >> 8) & 0xFF),
-                     int((state.HotSparkColor >> 16) & 0xFF));
+  const QColor color(int(state.hotSparkColor & 0xFF), int((state.hotSparkColor >> 8) & 0xFF),
+                     int((state.hotSparkColor >> 16) & 0xFF));
   const int column = view.plotWidth() / cylinders;
   std::vector<int> peaks;
   for (int c = 0; c < cylinders; ++c) {
@@ -136,7 +136,7 @@ class TestMotorPage : public QObject {
 
   std::unique_ptr<TForm1> motorForm(const QString& file) {
     auto form = shownMainWindow(Page::MotorTester, QSize(1280, 800));
-    form->MotorPage->ChooseReplayFile = [file] { return file; };
+    form->motorPage->chooseReplayFile = [file] { return file; };
     return form;
   }
 
@@ -160,9 +160,7 @@ class TestMotorPage : public QObject {
         if (!pass.measured) return;
         MotorSettings settings;
         settings.raster = raster;
-        const MotorScene scene = buildMotorScene(view.model, MotorGeometry::of(view.model, view.width(), view.height()),
-                                                 settings, state);
-        const auto& bars = scene.bars[kBreakdownChart];
+        const auto bars = motorBarsOf(view.model, settings, state)[kBreakdownChart];
         QCOMPARE(bars.size(), size_t(4));
         for (int i : {0, 1, 3}) QVERIFY(bars[2].value < bars[size_t(i)].value);
         if (raster) {
@@ -270,7 +268,7 @@ class TestMotorPage : public QObject {
                                                settings, state);
       QVERIFY(std::any_of(scene.texts.begin(), scene.texts.end(),
                           [](const SceneText& t) { return t.text == "НЕТ СИНХРОНИЗАЦИИ!" && t.points == 24; }));
-      QVERIFY(view.model.LiveCount > 0);  // the block just read
+      QVERIFY(view.model.liveCount > 0);  // the block just read
     });
     QCOMPARE(run.passes.size(), size_t(22));
     QVERIFY(run.measured().empty());
@@ -291,7 +289,7 @@ class TestMotorPage : public QObject {
 
   void replayRunsUntilTheButtonStopsIt() {
     auto form = motorForm(demo("g16a.osd"));
-    MotorTesterPage& page = *form->MotorPage;
+    MotorTesterPage& page = *form->motorPage;
     QVERIFY(page.MtFromFile->isChecked());  // no instrument on this platform
     QVERIFY(page.MotorTestStart->isEnabled());
     const QPoint fileButton = page.MtFromFile->pos();
@@ -306,7 +304,7 @@ class TestMotorPage : public QObject {
     const int rpm = page.RPMLabel->text().toInt();
     QVERIFY2(rpm > 750 && rpm < 850, qPrintable(page.RPMLabel->text()));
     QVERIFY(page.ScrollBar11->value() > 0);
-    const std::vector<SceneBar> bars = page.charts().bars(kBreakdownChart);
+    const std::vector<MotorBar> bars = page.charts().bars(kBreakdownChart);
     QCOMPARE(bars.size(), size_t(4));
     QCOMPARE(bars[2].label, std::string("4"));
     QVERIFY(bars[2].value < bars[0].value);
@@ -326,7 +324,7 @@ class TestMotorPage : public QObject {
 
   void stepPausesAfterEveryCycle() {
     auto form = motorForm(demo("g16a.osd"));
-    MotorTesterPage& page = *form->MotorPage;
+    MotorTesterPage& page = *form->motorPage;
     page.ScrollBar10->setValue(0);
     page.MotorTestStartClick();
     QVERIFY(page.StepBtn->isEnabled());
@@ -361,7 +359,7 @@ class TestMotorPage : public QObject {
     for (const Case& c : cases) {
       messages.clear();
       auto form = motorForm(c.file);
-      MotorTesterPage& page = *form->MotorPage;
+      MotorTesterPage& page = *form->motorPage;
       page.Igntype->setCurrentIndex(c.ignition);
       page.MotorTestStartClick();
       QCOMPARE(messages, QStringList{c.message});
@@ -379,7 +377,7 @@ class TestMotorPage : public QObject {
       connectFailingInstrument(throws);
       QVERIFY(DevicePresent);
       auto form = shownMainWindow(Page::MotorTester, QSize(1280, 800));
-      MotorTesterPage& page = *form->MotorPage;
+      MotorTesterPage& page = *form->motorPage;
       page.MtFromFile->setChecked(false);
       page.OSCFromFileClick2();
       QVERIFY(page.MotorTestStart->isEnabled());
@@ -397,13 +395,13 @@ class TestMotorPage : public QObject {
 
   void controls() {
     auto form = motorForm(demo("g16a.osd"));
-    MotorTesterPage& page = *form->MotorPage;
+    MotorTesterPage& page = *form->motorPage;
     // A level bar shows its code and the level lines for a while.
     page.ScrollBar8->setValue(150);
     QCOMPARE(page.BREAKDOWN_VALE->text(), QString("150"));
     QCOMPARE(page.PROB->text(), QString("150"));
-    QVERIFY(page.displayState().ShowLevels);
-    QTRY_VERIFY_WITH_TIMEOUT(!page.displayState().ShowLevels, 5000);
+    QVERIFY(page.displayState().showLevels);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.displayState().showLevels, 5000);
     // The ignition type sets its sync level; six cylinders choose an order
     // that has six.
     page.Igntype->setCurrentIndex(1);

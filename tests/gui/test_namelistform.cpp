@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/nameeditform.h"
-#include "app/namelistform.h"
-#include "app/startup.h"
-#include "app/userprompt.h"
+#include "app/ui/nameeditform.h"
+#include "app/ui/namelistform.h"
+#include "app/ui/startup.h"
+#include "common/ui/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/support/recbytes.h"
@@ -24,13 +24,13 @@ namespace {
 
 NameEntry entry(const std::string& name, int32_t type) {
   NameEntry e;
-  e.Name = name;
-  e.Type = type;
-  e.NameOnly = 0;
-  e.Units = "В";
-  e.Minimum = -150;
-  e.Maximum = 150;
-  e.Division = 50;
+  e.name = name;
+  e.type = type;
+  e.nameOnly = 0;
+  e.units = "В";
+  e.minimum = -150;
+  e.maximum = 150;
+  e.division = 50;
   return e;
 }
 
@@ -69,7 +69,7 @@ QString writeCatalogue(const TempDir& dir, const std::vector<NameEntry>& entries
 
 // The editor as adding leaves it.
 void checkResetForAdd(TNameEditForm& e) {
-  QVERIFY(e.NameE->text().isEmpty());
+  QVERIFY(e.nameE->text().isEmpty());
   QVERIFY(e.CheckBox1->isChecked());
   QVERIFY(!e.RzGroupBox1->isEnabled());
   QCOMPARE(e.MinValE->text(), QString("0.00"));
@@ -84,7 +84,7 @@ void checkResetForAdd(TNameEditForm& e) {
 
 // The editor filled from the odd entry of editingShowsAndReplacesTheEntry.
 void checkFilledFromOddEntry(TNameEditForm& e) {
-  QCOMPARE(e.NameE->text(), QString("старое"));
+  QCOMPARE(e.nameE->text(), QString("старое"));
   QCOMPARE(e.MinValE->text(), QString("-1.50"));
   QCOMPARE(e.MaxValE->text(), QString("1.50"));
   QCOMPARE(e.MySuperEdit4->text(), QString("0.50"));
@@ -129,7 +129,7 @@ class TestNamelistForm : public QObject {
     writeBytes(dir.file("namelist.dat"), old.bytes);
     TNamelistfrom list(nullptr, nullptr, QString::fromStdString(dir.file("namelist.dat")));
     QCOMPARE(shownNames(list), (std::vector<std::string>{"Зажигание", "sync", "MAP"}));
-    QCOMPARE(list.entries()[1].Type, 7);
+    QCOMPARE(list.entries()[1].type, 7);
     QVERIFY(messages.empty());
   }
 
@@ -144,8 +144,8 @@ class TestNamelistForm : public QObject {
     QCOMPARE(list.ListBox1->count(), 0);
     QCOMPARE(readBytes(path), damaged);
 
-    list.RunEditor = [](TNameEditForm& editor) {
-      editor.NameE->setText("новое");
+    list.runEditor = [](TNameEditForm& editor) {
+      editor.nameE->setText("новое");
       return finishWithOk(editor);
     };
     list.ACSpeedButton2->click();
@@ -157,15 +157,15 @@ class TestNamelistForm : public QObject {
   void addingStartsFromTheResetEditor() {
     TempDir dir;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1)}));
-    list.RunEditor = [](TNameEditForm& e) {
+    list.runEditor = [](TNameEditForm& e) {
       checkResetForAdd(e);
       return false;  // Cancel
     };
     list.ACSpeedButton2->click();
     QCOMPARE(list.ListBox1->count(), 1);  // Cancel adds nothing
 
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("Датчик");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("Датчик");
       e.CheckBox1->setChecked(false);
       e.MinValE->setText("-1,5");
       e.MaxValE->setText("1 500.25");
@@ -180,19 +180,19 @@ class TestNamelistForm : public QObject {
     QCOMPARE(list.ListBox1->count(), 2);
     QCOMPARE(list.selectedIndex(), 1);
     const NameEntry& added = list.entries()[1];
-    QCOMPARE(added.Name, std::string("Датчик"));
-    QCOMPARE(added.Minimum, -150);
-    QCOMPARE(added.Maximum, 150025);
-    QCOMPARE(added.Division, 0);  // unreadable reads as 0
-    QCOMPARE(added.Type, 2);
-    QCOMPARE(int(added.NameOnly), 0);
-    QCOMPARE(int(added.Smoothing), 1);
-    QCOMPARE(int(added.Inverted), 1);
-    QCOMPARE(QString::fromStdString(added.Units).size(), 50);
+    QCOMPARE(added.name, std::string("Датчик"));
+    QCOMPARE(added.minimum, -150);
+    QCOMPARE(added.maximum, 150025);
+    QCOMPARE(added.division, 0);  // unreadable reads as 0
+    QCOMPARE(added.type, 2);
+    QCOMPARE(int(added.nameOnly), 0);
+    QCOMPARE(int(added.smoothing), 1);
+    QCOMPARE(int(added.inverted), 1);
+    QCOMPARE(QString::fromStdString(added.units).size(), 50);
 
     // The type list keeps its last choice; an empty name adds nothing.
     int typeShown = -1;
-    list.RunEditor = [&typeShown](TNameEditForm& e) {
+    list.runEditor = [&typeShown](TNameEditForm& e) {
       typeShown = e.ComboBox1->currentIndex();
       return finishWithOk(e);
     };
@@ -204,27 +204,27 @@ class TestNamelistForm : public QObject {
   void editingShowsAndReplacesTheEntry() {
     TempDir dir;
     NameEntry odd = entry("старое", 13);  // a code the type list does not hold
-    odd.Smoothing = 2;
-    odd.NameOnly = 1;
+    odd.smoothing = 2;
+    odd.nameOnly = 1;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {entry("a", 1), odd}));
     list.selectIndex(1);
-    list.RunEditor = [](TNameEditForm& e) {
+    list.runEditor = [](TNameEditForm& e) {
       checkFilledFromOddEntry(e);
-      e.NameE->clear();  // accepted when editing
+      e.nameE->clear();  // accepted when editing
       e.ComboBox1->setCurrentIndex(0);
       return finishWithOk(e);
     };
     list.ACSpeedButton1->click();
     QCOMPARE(list.ListBox1->count(), 2);
-    QCOMPARE(list.entries()[1].Name, std::string());
-    QCOMPARE(list.entries()[1].Type, 1);
+    QCOMPARE(list.entries()[1].name, std::string());
+    QCOMPARE(list.entries()[1].type, 1);
   }
 
   void absurdNumberKeepsTheEditorOpen() {
     TempDir dir;
     TNamelistfrom list(nullptr, nullptr, writeCatalogue(dir, {}));
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("x");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("x");
       e.MaxValE->setText("1e30");
       return finishWithOk(e);
     };
@@ -258,8 +258,8 @@ class TestNamelistForm : public QObject {
     TempDir dir;
     const QString path = writeCatalogue(dir, {});
     TNamelistfrom list(nullptr, nullptr, path);
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("Форсунка");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("Форсунка");
       e.CheckBox1->setChecked(false);
       return finishWithOk(e);
     };
@@ -293,15 +293,15 @@ class TestNamelistForm : public QObject {
     TempDir dir;
     const QString path = writeCatalogue(dir, {entry("a", 1)});
     TNamelistfrom list(nullptr, nullptr, path);
-    list.RunEditor = [](TNameEditForm& e) {
-      e.NameE->setText("новое");
+    list.runEditor = [](TNameEditForm& e) {
+      e.nameE->setText("новое");
       return finishWithOk(e);
     };
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QTest::mouseClick(list.ACSpeedButton2, Qt::LeftButton);
     MessageBoxAnswerer boxes({answer});
-    if (how == 0) QTest::mouseClick(list.CancelButton, Qt::LeftButton);
+    if (how == 0) QTest::mouseClick(list.cancelButton, Qt::LeftButton);
     if (how == 1) QTest::keyClick(list.ListBox1, Qt::Key_Escape);
     if (how == 2) list.close();
     QCOMPARE(boxes.texts, QStringList{"Список наименований каналов изменён. Сохранить изменения?"});
@@ -310,7 +310,7 @@ class TestNamelistForm : public QObject {
     QCOMPARE(list.isVisible(), stillOpen);
     auto names = [](const std::vector<NameEntry>& entries) {
       QStringList out;
-      for (const NameEntry& e : entries) out << QString::fromStdString(e.Name);
+      for (const NameEntry& e : entries) out << QString::fromStdString(e.name);
       return out;
     };
     QCOMPARE(names(loadNameListFile(path.toStdString()).entries), inFile);
@@ -328,7 +328,7 @@ class TestNamelistForm : public QObject {
     QVERIFY(installRussianTranslation(*qApp));
     TNameEditForm editor;
     QStringList captions;
-    for (QAbstractButton* button : editor.Buttons->buttons()) captions << button->text().remove('&');
+    for (QAbstractButton* button : editor.buttons->buttons()) captions << button->text().remove('&');
     captions.sort();
     QCOMPARE(captions, (QStringList{"ОК", "Отмена"}));
   }
@@ -403,11 +403,11 @@ class TestNamelistForm : public QObject {
 
   void editorTypeChoiceNamesTheEntry() {
     TNameEditForm editor;
-    editor.NameE->setText("своё");
+    editor.nameE->setText("своё");
     emit editor.ComboBox1->activated(kTypeListCount - 1);
-    QCOMPARE(editor.NameE->text(), QString("своё"));
+    QCOMPARE(editor.nameE->text(), QString("своё"));
     emit editor.ComboBox1->activated(2);
-    QCOMPARE(editor.NameE->text(), editor.ComboBox1->itemText(2));
+    QCOMPARE(editor.nameE->text(), editor.ComboBox1->itemText(2));
   }
 };
 

@@ -8,7 +8,7 @@
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/meter.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ class TestOscDraw : public QObject {
     view.resize(800, 500);
     view.readRecording(recording(dir, "eight.osd", 8, 1000, 3000, [](int32_t f, int k) { return uint8_t(f + k); }),
                        kShowRecording);
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
     for (const auto& line : view.model.Channels) {
       QCOMPARE(line.rec->BandHeight, 56);
       QCOMPARE(line.rec->TraceHeight, 56);
@@ -120,7 +120,7 @@ class TestOscDraw : public QObject {
     view.readRecording(recording(dir, "p.osd", 3, 10000, 20000,
                                  [](int32_t f, int k) { return uint8_t(f % (100 + 10 * k) < 40 ? 20 : 230); }),
                        kShowRecording);
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
     view.model.addTimeMarker(500);
     TChannelRecord& ch = *view.model.channelAt(1);
     ch.PulseMeasure = 1;
@@ -138,7 +138,7 @@ class TestOscDraw : public QObject {
                      .arg(double(c.Period)).arg(double(c.Frequency));
       }
       for (const auto& m : view.model.Markers) state << QString("%1 %2").arg(m->x).arg(m->onScreen);
-      state << QString::number(view.pass.passCount()) << QString::number(view.ReadoutColumn());
+      state << QString::number(view.pass.passCount()) << QString::number(view.readoutColumn());
       return state;
     };
     const QStringList before = snapshot();
@@ -206,14 +206,14 @@ class TestOscDraw : public QObject {
     view.readRecording(recording(dir, "m.osd", 1, 1000, 5000, [](int32_t, int) { return uint8_t(9); }),
                        kShowRecording);
     view.setBaseMarkersVisible(true);
-    QCOMPARE(view.model.BaseMarkers.size(), size_t(2));
+    QCOMPARE(view.model.baseMarkers.size(), size_t(2));
     const QImage picture = view.picture();
-    for (const TMarkerAInfo* m : view.model.BaseMarkers) {
-      QVERIFY(m->color != view.BackgroundColor);
+    for (const TMarkerAInfo* m : view.model.baseMarkers) {
+      QVERIFY(m->color != view.backgroundColor);
       QCOMPARE(picture.pixelColor(m->position, 150), QColor(int(m->color & 0xFF), int((m->color >> 8) & 0xFF),
                                                              int((m->color >> 16) & 0xFF)));
     }
-    QVERIFY(view.model.BaseMarkers[0]->color != view.model.BaseMarkers[1]->color);
+    QVERIFY(view.model.baseMarkers[0]->color != view.model.baseMarkers[1]->color);
   }
 
   // Columns no frame reaches hold none: everything that turns a column into
@@ -268,7 +268,7 @@ class TestOscDraw : public QObject {
     view.model.addChannel(1, "roll", 0, 1500, 1, 9, "");
     view.model.resetChannels(8192);
     view.setScreenLengthMS(1000);
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
     GuardedBuffer ring(8192);  // two pages: one screen of frames
     const int64_t ringFrames = int64_t(ring.size());
     TChannelRecord& ch = *view.model.channelAt(0);
@@ -277,8 +277,8 @@ class TestOscDraw : public QObject {
     ch.PulseEdges = 0x4C;
     ch.ShowFreq = 1;
     view.model.LiveBuffer = ring.data();
-    view.RollMode = true;
-    view.RollRingBytes = ringFrames;
+    view.rollMode = true;
+    view.rollRingBytes = ringFrames;
     int64_t written = 0;
     for (int step = 0; step < 40; ++step) {
       // A square wave of 100 frames: 40 above the level, 60 below.
@@ -296,9 +296,9 @@ class TestOscDraw : public QObject {
           readMeter(view.model, view.pass, view.plotLeft(), view.plotLeft() + view.plotWidth(), y);
       QVERIFY(reading.crossingFrames.size() >= 20);
       for (int32_t frame : reading.crossingFrames)
-        QVERIFY(frame >= view.model.LiveFirst && frame < view.model.LiveFirst + view.model.LiveCount);
+        QVERIFY(frame >= view.model.liveFirst && frame < view.model.liveFirst + view.model.liveCount);
     }
-    QVERIFY(view.model.LiveFirst > 4 * ringFrames);  // frames count on past many turns of the ring
+    QVERIFY(view.model.liveFirst > 4 * ringFrames);  // frames count on past many turns of the ring
   }
 
   // A live screen's edge stays where the loop put it, at the same time on
@@ -315,7 +315,7 @@ class TestOscDraw : public QObject {
     view.showLiveFrames(frames.data(), int64_t(frames.size()), -0.4);
     // Frame 101, the first below, is drawn at (101 - 0.4) x 5 columns.
     QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 503));
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
     QCOMPARE(view.pass.columnOfFrame(101), int64_t(view.plotLeft() + 503));
     view.resize(2070, 300);  // 2000 columns: twice as far from the left
     view.redraw();
@@ -364,7 +364,7 @@ class TestOscDraw : public QObject {
     view.resize(3840, 2160);
     view.readRecording(recording(dir, "wide.osd", 3, 20000, 40000, [](int32_t f, int k) { return uint8_t(f * (k + 1)); }),
                        kShowRecording);
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
     QVERIFY(view.plotWidth() < kMaxPlotColumns);
     const QImage picture = view.picture();
     QCOMPARE(picture.width(), 3840);
@@ -428,7 +428,7 @@ class TestOscDraw : public QObject {
     view.readRecording(path, kShowRecording);
     QVERIFY(!view.pass.summarised());
     const QImage walked = view.picture();
-    QTRY_VERIFY(view.model.Summary != nullptr);
+    QTRY_VERIFY(view.model.summary != nullptr);
     QCOMPARE(progress.back(), -1);
     QVERIFY(!view.buildingSummary());
     view.redraw();
@@ -439,7 +439,7 @@ class TestOscDraw : public QObject {
     view.setPosition(54321);
     QVERIFY(view.pass.summarised());
     const QImage summarised = view.picture();
-    view.model.Summary.reset();
+    view.model.summary.reset();
     view.redraw();
     QVERIFY(!view.pass.summarised());
     QVERIFY(view.picture() == summarised);
@@ -467,7 +467,7 @@ class TestOscDraw : public QObject {
     };
     ToscDrawWindow view;
     view.resize(1070, 300);
-    view.SlowPassBytes = 1;  // every screen reads long
+    view.slowPassBytes = 1;  // every screen reads long
     view.readRecording(path, kShowRecording, 20000);
     QVERIFY(view.passPending());
     QTRY_VERIFY(!view.passPending());
@@ -489,7 +489,7 @@ class TestOscDraw : public QObject {
     // A scroll that reads a tenth of a long screen is made at once, keeping
     // the other columns; one that reads most of it is a job again.
     const int64_t screen = view.samplesPerScreen();
-    view.SlowPassBytes = screen * 3 / 2;
+    view.slowPassBytes = screen * 3 / 2;
     view.setPosition(120000 + screen / 10);
     QVERIFY(!view.passPending());
     QCOMPARE(view.pass.passCount(), passes + 2);
@@ -544,8 +544,8 @@ class TestOscDraw : public QObject {
     const int64_t ringFrames = 10000;
     std::vector<uint8_t> ring(static_cast<size_t>(ringFrames));
     view.model.LiveBuffer = ring.data();
-    view.RollMode = true;
-    view.RollRingBytes = ringFrames;
+    view.rollMode = true;
+    view.rollRingBytes = ringFrames;
     int64_t written = 0;
     for (int step = 0; step < 30; ++step) {
       for (int i = 0; i < 1700; ++i, ++written) ring[size_t(written % ringFrames)] = uint8_t(written / 50);

@@ -12,16 +12,16 @@
 
 #include "acquisition/device.h"
 #include "app/appfiles.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/oscheadless.h"
-#include "app/oscpage.h"
-#include "app/userprompt.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscheadless.h"
+#include "acquisition/ui/oscpage.h"
+#include "common/ui/userprompt.h"
 #include "tests/support/failinginstrument.h"
 #include "tests/support/mainform.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ class TestOscPage : public QObject {
   // The main window on the oscilloscope page, replaying `file`.
   std::unique_ptr<TForm1> replayForm(const QString& file) {
     auto form = shownMainWindow(Page::Oscilloscope, QSize(1200, 800));
-    form->OscPage->ChooseReplayFile = [file] { return file; };
+    form->oscPage->chooseReplayFile = [file] { return file; };
     return form;
   }
 
@@ -135,7 +135,7 @@ class TestOscPage : public QObject {
 
   void replayRunsUntilTheButtonStopsIt() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     QVERIFY(page.OSCFromFile->isChecked());  // no instrument on this platform
     QVERIFY(page.OscInitBtn->isEnabled());
     QVERIFY(page.OSCPlus->isEnabled());
@@ -177,7 +177,7 @@ class TestOscPage : public QObject {
   // channels is filled; the trigger channel shows the level line.
   void aLevelTypedBeforeTheStartArmsTheTrigger() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
     page.UPEdit->setText("0,5");
     QVERIFY(!page.TriggerArmed);  // no channels yet
@@ -200,7 +200,7 @@ class TestOscPage : public QObject {
   // bar says so.
   void aLevelOutsideTheRangeIsReported() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     page.OscInitBtnClick();
     QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
     page.OscChannles->setCurrentIndex(1);  // 0..15 V
@@ -219,7 +219,7 @@ class TestOscPage : public QObject {
   // After Stop the picture stays where it was, whatever redraws it.
   void aStoppedScreenStays() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     page.OscInitBtnClick();
     QTest::mouseClick(page.SynxBtn, Qt::LeftButton);
     page.OscChannles->setCurrentIndex(1);
@@ -231,7 +231,7 @@ class TestOscPage : public QObject {
     const double shift = view.liveShiftFrames();
     const int64_t frame = view.pass.frameAtColumn(view.plotLeft() + view.plotWidth() / 2);
     const int64_t column = view.pass.columnOfFrame(frame);
-    view.AutoSizeChannels();
+    view.autoSizeChannels();
     QCOMPARE(view.liveShiftFrames(), shift);
     QCOMPARE(view.pass.columnOfFrame(frame), column);
     // The same time on the screen after a resize: the same share of the plot.
@@ -245,7 +245,7 @@ class TestOscPage : public QObject {
 
   void rollsFromOneSecond() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     for (const char* text : {"7 ms", "20 ms", "2 sec"}) {
       page.ComboBox5->setCurrentText(text);
       page.SetOSCScreenLength();
@@ -256,9 +256,9 @@ class TestOscPage : public QObject {
     QCOMPARE(form->draw1->TicksTime, 4000);
     page.OscInitBtnClick();
     QTRY_VERIFY(form->draw1->RollWrapped || form->draw1->RollEnd > 100000);
-    QVERIFY(page.Loop().RollMode());
-    QVERIFY(form->draw1->RollMode);
-    QCOMPARE(form->draw1->RollRingBytes, int64_t(600000));
+    QVERIFY(page.Loop().rollMode());
+    QVERIFY(form->draw1->rollMode);
+    QCOMPARE(form->draw1->rollRingBytes, int64_t(600000));
     page.StopOscilloscope();
   }
 
@@ -269,16 +269,16 @@ class TestOscPage : public QObject {
     QTest::keyClick(form.get(), Qt::Key_F5);
     QVERIFY(!form->Running);
     QTest::keyClick(form.get(), Qt::Key_F5);
-    QTRY_VERIFY(form->OscPage->Loop().screensDrawn() > 0);
+    QTRY_VERIFY(form->oscPage->Loop().screensDrawn() > 0);
     form->PageControl1->setCurrentIndex(0);
     QVERIFY(!form->Running);
-    QVERIFY(!form->OscPage->Loop().Running());
+    QVERIFY(!form->oscPage->Loop().Running());
   }
 
   void closingWhileRunning() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    form->OscPage->OscInitBtnClick();
-    QTRY_VERIFY(form->OscPage->Loop().screensDrawn() > 0);
+    form->oscPage->OscInitBtnClick();
+    QTRY_VERIFY(form->oscPage->Loop().screensDrawn() > 0);
     form.reset();
     QTest::qWait(50);  // no step of a page that is gone
   }
@@ -292,14 +292,14 @@ class TestOscPage : public QObject {
     for (const char* name : {"old.osd", "notes.txt"}) {
       messages.clear();
       auto form = replayForm(QString::fromStdString(dir.file(name)));
-      form->OscPage->OscInitBtnClick();
+      form->oscPage->OscInitBtnClick();
       QCOMPARE(messages, QStringList{"Тут открываются файлы только Korvid"});
       QVERIFY(!form->Running);
-      QVERIFY(!form->OscPage->OscInitBtn->isChecked());
+      QVERIFY(!form->oscPage->OscInitBtn->isChecked());
       QCOMPARE(form->draw1->model.channelCount(), 0);
     }
     auto form = replayForm(QString());  // the dialog cancelled
-    form->OscPage->OscInitBtnClick();
+    form->oscPage->OscInitBtnClick();
     QVERIFY(!form->Running);
     QVERIFY(CurrentSource == nullptr);
   }
@@ -307,31 +307,31 @@ class TestOscPage : public QObject {
   void settingsThatAreNotNumbers() {
     auto form = replayForm(demo("Capa_ok.osd"));
     form->USBDelayEdit->setText("десять");
-    form->OscPage->OscInitBtnClick();
+    form->oscPage->OscInitBtnClick();
     QCOMPARE(messages, QStringList{"«десять» — не целое число"});
     QVERIFY(!form->Running);
     form->USBDelayEdit->setText("10");
     form->USBBufferSize->setText("32k");
-    form->OscPage->OscInitBtnClick();
+    form->oscPage->OscInitBtnClick();
     QCOMPARE(messages.value(1), QString("«32k» — не целое число"));
     QVERIFY(!form->Running);
 
-    form->OscPage->ComboBox5->setCurrentText("скоро");
-    form->OscPage->SetOSCScreenLength();
+    form->oscPage->ComboBox5->setCurrentText("скоро");
+    form->oscPage->SetOSCScreenLength();
     QCOMPARE(messages.value(2), QString("Ошибка при задании развертки"));
     QCOMPARE(form->draw1->ScreenLengthMS(), 1);
     // A zero shows what applies.
-    form->OscPage->ComboBox5->setCurrentText("2 sec");
-    form->OscPage->SetOSCScreenLength();
-    form->OscPage->ComboBox5->setCurrentText("0 sec");
-    form->OscPage->SetOSCScreenLength();
+    form->oscPage->ComboBox5->setCurrentText("2 sec");
+    form->oscPage->SetOSCScreenLength();
+    form->oscPage->ComboBox5->setCurrentText("0 sec");
+    form->oscPage->SetOSCScreenLength();
     QCOMPARE(form->draw1->ScreenLengthMS(), 1);
-    QCOMPARE(form->OscPage->ComboBox5->currentText(), QString("1 ms"));
+    QCOMPARE(form->oscPage->ComboBox5->currentText(), QString("1 ms"));
   }
 
   void triggerButtonEnablesItsOptions() {
     auto form = replayForm(demo("Capa_ok.osd"));
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     for (QWidget* w : std::initializer_list<QWidget*>{page.drCenter, page.CentreSinx, page.UPRise, page.DownRise,
                                                       page.OscChannles})
       QVERIFY(!w->isEnabled());
@@ -352,10 +352,10 @@ class TestOscPage : public QObject {
       QVERIFY(DevicePresent);
       auto form = std::make_unique<TForm1>();
       form->show();
-      form->ChannelTable->table().dblClick(0, 2);
-      form->ChannelTable->table().dblClick(0, 5);
+      form->channelTable->table().dblClick(0, 2);
+      form->channelTable->table().dblClick(0, 5);
       form->PageControl1->setCurrentIndex(2);
-      OscilloscopePage& page = *form->OscPage;
+      OscilloscopePage& page = *form->oscPage;
       page.OSCFromFile->setChecked(false);
       page.OSCFromFileClick();
       QCOMPARE(page.OscChannles->count(), 2);

@@ -13,18 +13,18 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/ZoomFrm.h"
-#include "app/colorbutton.h"
-#include "app/mainUnit.h"
-#include "app/settingspages.h"
-#include "app/userprompt.h"
+#include "view/ui/ZoomFrm.h"
+#include "common/ui/colorbutton.h"
+#include "app/ui/mainUnit.h"
+#include "app/ui/settingspages.h"
+#include "common/ui/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/support/mainform.h"
 #include "tests/gui/viewmouse.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
-#include "view/overlays.h"
+#include "view/ui/oscdraw.h"
+#include "view/ui/overlays.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ class TestOverlays : public QObject {
     // Frames made later take the same look.
     TVRamka* later = form->Recorder->Button1Click();
     QCOMPARE(later->Frame.HeaderHeight, 30);
-    QCOMPARE(later->Colors.RColor, TColor(0x0000FF));
+    QCOMPARE(later->colors.RColor, TColor(0x0000FF));
   }
 
   void ctrlZoomOpensWindowsOfTheirOwn() {
@@ -154,13 +154,13 @@ class TestOverlays : public QObject {
     QCOMPARE(form->Recorder->zoomHistory.count(), size_t(0));
     for (int i = 0; i < 2; ++i) {
       TZoomForm* w = windows[i];
-      QCOMPARE(w->ChannelId, seen[size_t(i)].channel);
+      QCOMPARE(w->channelId, seen[size_t(i)].channel);
       QCOMPARE(w->RlenBox->text(), QString::number(seen[size_t(i)].rlen));
       QCOMPARE(w->YAxisTic->text(), QString::number(seen[size_t(i)].rlen / 11));
       QCOMPARE(w->draw->position(), seen[size_t(i)].bpos);
       QCOMPARE(w->draw->model.channelCount(), 2);
-      QVERIFY(w->draw->model.isVisible(w->ChannelId));
-      QVERIFY(!w->draw->model.isVisible(3 - w->ChannelId));
+      QVERIFY(w->draw->model.isVisible(w->channelId));
+      QVERIFY(!w->draw->model.isVisible(3 - w->channelId));
       QVERIFY(w->isVisible());
     }
     QCOMPARE(windows[0]->StatusBar1->currentMessage(), QString("катушка"));
@@ -174,7 +174,7 @@ class TestOverlays : public QObject {
   }
 
   void zoomWindowBoxes() {
-    form->Recorder->OpenZoomWindow(1000, 100, 1);
+    form->Recorder->openZoomWindow(1000, 100, 1);
     TZoomForm* w = zoomWindows(*form).value(0);
     QVERIFY(w);
     QCOMPARE(w->RlenBox->text(), QString("100"));
@@ -212,7 +212,7 @@ class TestOverlays : public QObject {
   }
 
   void theSettingOpensAWindowWithoutCtrl() {
-    form->Settings->ZoomWindowBox->setChecked(true);
+    form->Settings->zoomWindowBox->setChecked(true);
     form->Recorder->zoomTo(1000, 100, 0, 1);
     QCOMPARE(zoomWindows(*form).size(), 1);
     QCOMPARE(form->Recorder->zoomHistory.count(), size_t(0));
@@ -220,7 +220,7 @@ class TestOverlays : public QObject {
 
   void aFileGoneMeanwhileIsReportedWithItsStep() {
     QFile::remove(QString::fromStdString(dir.file("z.osd")));
-    form->Recorder->OpenZoomWindow(1000, 100, 1);
+    form->Recorder->openZoomWindow(1000, 100, 1);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith("Error in procedure TForm1.drawzoom 1"), qPrintable(messages[0]));
     QTRY_COMPARE(zoomWindows(*form).size(), 0);

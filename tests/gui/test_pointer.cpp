@@ -3,15 +3,15 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-#include "app/MarkerFrm.h"
-#include "app/MarkerOpFrm.h"
-#include "app/mygrid.h"
+#include "view/ui/MarkerFrm.h"
+#include "view/ui/MarkerOpFrm.h"
+#include "common/ui/mygrid.h"
 #include "tests/gui/viewmouse.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
 #include "view/markers.h"
 #include "view/meter.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class TestPointer : public QObject {
     view = std::make_unique<ToscDrawWindow>();
     view->resize(1070, 400);  // 1000 plot columns
     view->readRecording(recording(dir), kShowRecording);
-    view->AutoSizeChannels();
+    view->autoSizeChannels();
     view->picture();
   }
 
@@ -113,7 +113,7 @@ class TestPointer : public QObject {
     QCOMPARE(int(view->model.channelAt(1)->PulseMeasure), 0);
 
     view->readRecording(shortRecording(dir), kShowRecording);  // one channel
-    view->AutoSizeChannels();
+    view->autoSizeChannels();
     view->setMetermode(true);
     const TChannelRecord& ch = *view->model.channelAt(0);
     const int y = ch.BandTop + 10;
@@ -226,7 +226,7 @@ class TestPointer : public QObject {
   void pointerPastTheEndOfAShortRecording() {
     view->setPosition(50000);
     view->readRecording(shortRecording(dir), kShowRecording);
-    view->AutoSizeChannels();
+    view->autoSizeChannels();
     view->setAddMarkerMode(true);
     send(view.get(), QEvent::MouseButtonDblClick, {900, 200}, Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(view->model.Markers.size(), size_t(1));
@@ -236,7 +236,7 @@ class TestPointer : public QObject {
     // A zoom rectangle reaching into the info panel starts at the screen's
     // first frame, not at frame 0 of an earlier pass.
     view->readRecording(recording(dir), kShowRecording);
-    view->AutoSizeChannels();
+    view->autoSizeChannels();
     view->setPosition(30000);
     int64_t bpos = -1;
     view->onzoom = [&](const QRect&, int64_t b, int32_t, uint8_t, int32_t, int) { bpos = b; };
@@ -290,10 +290,10 @@ class TestPointer : public QObject {
     view->model.onaddmarker = [&](TMarkerInfo& m) { list.addMarker(m); };
     for (uint32_t i = 0; i < 45; ++i) view->model.addTimeMarker(100 + i);
     for (size_t i = 0; i < view->model.Markers.size(); ++i) {
-      QVERIFY2(view->model.Markers[i]->color != view->BackgroundColor, qPrintable(QString::number(i + 1)));
+      QVERIFY2(view->model.Markers[i]->color != view->backgroundColor, qPrintable(QString::number(i + 1)));
       if (i > 0) QVERIFY(view->model.Markers[i]->color != view->model.Markers[i - 1]->color);
     }
-    QCOMPARE(view->model.Markers[0]->color, options.colorOfItem(3, view->BackgroundColor));
+    QCOMPARE(view->model.Markers[0]->color, options.colorOfItem(3, view->backgroundColor));
   }
 };
 

@@ -8,9 +8,9 @@
 #include "tests/support/shownrecording.h"
 #include "tests/support/synthrecording.h"
 #include "tests/support/typedrecording.h"
-#include "tools/PSSensorFRM.h"
+#include "tools/ui/PSSensorFRM.h"
 #include "tools/viewmarkers.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 class TestPSSensorForm : public QObject {
   Q_OBJECT
@@ -26,11 +26,11 @@ class TestPSSensorForm : public QObject {
     view = std::make_unique<ToscDrawWindow>();
     view->resize(1070, 600);  // 1000 plot columns
     view->readRecording(path, kShowRecording);
-    view->AutoSizeChannels();
+    view->autoSizeChannels();
     view->picture();
     form = std::make_unique<TPSSensorForm>(view.get());
     messages.clear();
-    form->ShowMessage = [this](const QString& text) { messages << text; };
+    form->showMessage = [this](const QString& text) { messages << text; };
     form->show();
   }
 
@@ -53,8 +53,8 @@ class TestPSSensorForm : public QObject {
     QVERIFY(!form->BitBtn2->isEnabled());
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
-    QCOMPARE(form->PressureChannelId, 3);
-    QVERIFY(channelMarkerAlive(view->model, form->LevelMarker));
+    QCOMPARE(form->pressureChannelId, 3);
+    QVERIFY(channelMarkerAlive(view->model, form->levelMarker));
     QVERIFY(form->BitBtn2->isEnabled());
     const PressureCycle cycle = form->Cycle;
     const sim::CycleMark& start = nearestTdc(cycle.cycleStart);
@@ -90,7 +90,7 @@ class TestPSSensorForm : public QObject {
     const QColor header = picture.pixelColor((before->x[0] + before->x[1]) / 2 + 30, headerY);
     QVERIFY2(header == QColor(Qt::gray) || header == QColor(Qt::yellow), qPrintable(header.name()));
     QCOMPARE(picture.pixelColor(before->x[2] - 60, ch.BandTop + 4), QColor(Qt::white));  // the header's frame
-    form->EndMarker->position += 40;  // dragged by the user
+    form->endMarker->position += 40;  // dragged by the user
     const auto after = form->strokeLayout();
     QCOMPARE(after->x[4], before->x[4] + 40);
     QCOMPARE(after->x[2], before->x[0] + (before->x[4] + 40 - before->x[0]) / 2);
@@ -102,13 +102,13 @@ class TestPSSensorForm : public QObject {
     view->setBaseMarkersVisible(true);
     const auto layout = form->strokeLayout();
     const int32_t start = layout->x[0], end = layout->x[4];
-    view->model.BaseMarkers[0]->position = start;
-    view->model.BaseMarkers[1]->position = end;
+    view->model.baseMarkers[0]->position = start;
+    view->model.baseMarkers[1]->position = end;
     auto texts = form->markerAngleTexts(*layout);
     QCOMPARE(QString::fromStdString(texts[0]), QString("0°"));
     QCOMPARE(QString::fromStdString(texts[1]), QString("720°"));
     QCOMPARE(QString::fromStdString(texts[2]), QString("720°"));
-    view->model.BaseMarkers[0]->position = layout->x[2];  // 360°
+    view->model.baseMarkers[0]->position = layout->x[2];  // 360°
     // 5 ms earlier is 500 frames at 100000 per second: the event behind the
     // marker lay that many columns further on in the cycle.
     form->MySuperEdit1->setText("5");
@@ -136,7 +136,7 @@ class TestPSSensorForm : public QObject {
     // either end of the screen.
     view->selectChannel(1);
     QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
-    QCOMPARE(form->PressureChannelId, 1);
+    QCOMPARE(form->pressureChannelId, 1);
     QCOMPARE(form->startX(), view->plotLeft() + 100);
     QCOMPARE(form->endX(), view->plotLeft() + 900);
     QCOMPARE(QString::fromStdString(form->strokeLayout()->speed), QString("150 об/мин"));  // 0.8 s per cycle
@@ -154,13 +154,13 @@ class TestPSSensorForm : public QObject {
   void hidingTakesItsMarkersAlong() {
     open(sensors);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    QCOMPARE(int(view->model.BaseMarkers.size()), 4);
+    QCOMPARE(int(view->model.baseMarkers.size()), 4);
     form->close();
-    QCOMPARE(int(view->model.BaseMarkers.size()), 2);
+    QCOMPARE(int(view->model.baseMarkers.size()), 2);
     QVERIFY(view->model.channelById(3)->AmpMarkers.empty());
     QVERIFY(!view->onDrawChannel);
     form->show();  // the marks come back where they were
-    QCOMPARE(int(view->model.BaseMarkers.size()), 4);
+    QCOMPARE(int(view->model.baseMarkers.size()), 4);
   }
 
   void anotherRecordingForgetsTheMarkers() {
@@ -168,8 +168,8 @@ class TestPSSensorForm : public QObject {
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     view->readRecording(sensors, kShowRecording);
     form->refresh();
-    QVERIFY(!form->LevelMarker);
-    QCOMPARE(int(view->model.BaseMarkers.size()), 4);  // A, B and fresh marks
+    QVERIFY(!form->levelMarker);
+    QCOMPARE(int(view->model.baseMarkers.size()), 4);  // A, B and fresh marks
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QVERIFY(messages.isEmpty());
   }

@@ -8,14 +8,14 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/controls.h"
-#include "app/mainUnit.h"
-#include "app/oscpage.h"
-#include "app/userprompt.h"
+#include "common/ui/controls.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/oscpage.h"
+#include "common/ui/userprompt.h"
 #include "tests/gui/messageboxes.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 

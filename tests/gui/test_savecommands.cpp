@@ -11,20 +11,20 @@
 #include <QtTest>
 
 #include "app/appfiles.h"
-#include "app/MarkerFrm.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/mygrid.h"
-#include "app/saveoptionsform.h"
-#include "app/settingspages.h"
-#include "app/startup.h"
-#include "app/userprompt.h"
+#include "view/ui/MarkerFrm.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "common/ui/mygrid.h"
+#include "app/ui/saveoptionsform.h"
+#include "app/ui/settingspages.h"
+#include "app/ui/startup.h"
+#include "common/ui/userprompt.h"
 #include "recording/cp1251.h"
 #include "tests/gui/dialoganswers.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ ModalAnswerer<TSaveOptionsForm>::Answer optionsAnswer(QList<QCheckBox* TSaveOpti
 void enableLines(TForm1& form, std::initializer_list<int> lines) {
   for (int line : lines) {
     form.myGrid1->SetCurrentCell(0, line);
-    form.ChannelTable->myGrid1DblClick();
+    form.channelTable->myGrid1DblClick();
   }
 }
 
@@ -158,10 +158,10 @@ class TestSaveCommands : public QObject {
     form.openFromCommand(smallRecording(dir));
     form.draw->model.addTimeMarker(1000);
     form.draw->model.addTimeMarker(5000);
-    form.MarkerForm->show();
-    QItemSelectionModel* selection = form.MarkerForm->myGrid1->selectionModel();
+    form.markerForm->show();
+    QItemSelectionModel* selection = form.markerForm->myGrid1->selectionModel();
     for (int row : {0, 1})  // the model's rows of grid rows 1 and 2
-      selection->select(form.MarkerForm->myGrid1->model()->index(row, 0),
+      selection->select(form.markerForm->myGrid1->model()->index(row, 0),
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     bool markerEnabled = false;
     ModalAnswerer<TSaveOptionsForm> options({[&](TSaveOptionsForm* f) {
@@ -208,8 +208,8 @@ class TestSaveCommands : public QObject {
              std::string("count=-1\r\nцилиндр     макс_пр     мин_пр     пробой    горение   длит\r\n"));
     QVERIFY(!QFile::exists(q(dir.file("before.osd"))));
 
-    MotorTesterPage& page = *form.MotorPage;
-    page.ChooseReplayFile = [] { return q(demoFile("g16a.osd")); };
+    MotorTesterPage& page = *form.motorPage;
+    page.chooseReplayFile = [] { return q(demoFile("g16a.osd")); };
     page.MotorTestStart->click();
     QTRY_VERIFY(page.texts().count == 4);
     page.MotorTestStart->click();
@@ -267,7 +267,7 @@ class TestSaveCommands : public QObject {
   void channelSetsGoOutOfTheTableAndComeBackIntoIt() {
     TempDir dir;
     TForm1 form;
-    ChannelTableModel& table = form.ChannelTable->table();
+    ChannelTableModel& table = form.channelTable->table();
     enableLines(form, {3, 6});
     form.myGrid1->SetText(1, 3, "Форсунка");
     form.myGrid1->SetText(4, 6, "цилиндр 2");
@@ -275,7 +275,7 @@ class TestSaveCommands : public QObject {
     FileDialogAnswerer dialogs({q(dir.file("lines")), q(dir.file("lines.osc")), q(dir.file("lines.osc"))});
     form.SaveChCfgAction->trigger();
     QCOMPARE(dialogs.seen()[0].filter, QString("Наборы каналов (*.osc)"));
-    form.ChannelTable->BitBtn3Click();  // all lines on
+    form.channelTable->BitBtn3Click();  // all lines on
     form.myGrid1->SetText(1, 3, "другое");
     form.OpenChCfgAction->trigger();
     QCOMPARE(dialogs.seen()[1].filter, QString("Наборы каналов (*.osc)"));

@@ -10,16 +10,16 @@
 #include <QtTest>
 
 #include "app/appfiles.h"
-#include "app/channeltablewidget.h"
-#include "app/colorbutton.h"
-#include "app/mainUnit.h"
-#include "app/mygrid.h"
-#include "app/settingspages.h"
-#include "app/userprompt.h"
+#include "app/ui/channeltablewidget.h"
+#include "common/ui/colorbutton.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/mygrid.h"
+#include "app/ui/settingspages.h"
+#include "common/ui/userprompt.h"
 #include "tests/support/recbytes.h"
 #include "tests/support/tempdir.h"
-#include "view/oscdraw.h"
-#include "view/qtpaint.h"
+#include "view/ui/oscdraw.h"
+#include "common/ui/qtpaint.h"
 
 namespace {
 
@@ -100,11 +100,11 @@ class TestSettings : public QObject {
     answerColour(0xAA0000);
     form.Settings->ColorButton972->click();
     for (ToscDrawWindow* view : {form.draw, form.Draw2}) {
-      QCOMPARE(view->BackgroundColor, TColor(0x0000AA));
-      QCOMPARE(view->AxisLabelColor, TColor(0x00AA00));
-      QCOMPARE(view->SecondTextColor, TColor(0xAA0000));
+      QCOMPARE(view->backgroundColor, TColor(0x0000AA));
+      QCOMPARE(view->axisLabelColor, TColor(0x00AA00));
+      QCOMPARE(view->secondTextColor, TColor(0xAA0000));
     }
-    QCOMPARE(form.draw1->BackgroundColor, clBlack);  // the oscilloscope keeps its own
+    QCOMPARE(form.draw1->backgroundColor, clBlack);  // the oscilloscope keeps its own
     answerColour(0x445566);
     form.Settings->M2ColorButton->click();
     QCOMPARE(form.draw->m2color(), TColor(0x445566));
@@ -116,7 +116,7 @@ class TestSettings : public QObject {
     // A cancelled choice changes nothing.
     ColorButton::chooser() = [](QWidget*, TColor) -> std::optional<TColor> { return std::nullopt; };
     form.Settings->BackColor->click();
-    QCOMPARE(form.draw->BackgroundColor, TColor(0x0000AA));
+    QCOMPARE(form.draw->backgroundColor, TColor(0x0000AA));
   }
 
   // What one run leaves, the next restores and applies; stored again, it
@@ -149,10 +149,10 @@ class TestSettings : public QObject {
     QCOMPARE(second.Palette[1], TColor(0x010203));
     QCOMPARE(second.Palette[8], TColor(0x0A0B0C));
     QCOMPARE(second.draw->model.Palette[1], TColor(0x010203));
-    QCOMPARE(second.draw->BackgroundColor, TColor(0x111111));
-    QCOMPARE(second.draw->AxisLabelColor, TColor(0x222222));
-    QCOMPARE(second.draw->SecondTextColor, TColor(0x333333));
-    QCOMPARE(second.Draw2->BackgroundColor, TColor(0x111111));
+    QCOMPARE(second.draw->backgroundColor, TColor(0x111111));
+    QCOMPARE(second.draw->axisLabelColor, TColor(0x222222));
+    QCOMPARE(second.draw->secondTextColor, TColor(0x333333));
+    QCOMPARE(second.Draw2->backgroundColor, TColor(0x111111));
     QCOMPARE(second.draw->m1color(), TColor(0x444444));
     QCOMPARE(second.Draw2->m2color(), TColor(0x555555));
     QCOMPARE(s.RColor->color(), TColor(0x666666));

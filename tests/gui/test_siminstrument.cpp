@@ -14,14 +14,14 @@
 #include <cmath>
 
 #include "acquisition/siminstrument.h"
-#include "app/channeltablewidget.h"
-#include "app/mainUnit.h"
-#include "app/motorpage.h"
-#include "app/oscpage.h"
-#include "app/siminstrumentpanel.h"
-#include "app/statuspanel.h"
+#include "app/ui/channeltablewidget.h"
+#include "app/ui/mainUnit.h"
+#include "acquisition/ui/motorpage.h"
+#include "acquisition/ui/oscpage.h"
+#include "acquisition/ui/siminstrumentpanel.h"
+#include "app/ui/statuspanel.h"
 #include "tests/support/mainform.h"
-#include "view/oscdraw.h"
+#include "view/ui/oscdraw.h"
 
 class TestSimInstrument : public QObject {
   Q_OBJECT
@@ -33,24 +33,24 @@ class TestSimInstrument : public QObject {
 
   void connectingAndReleasing() {
     auto form = shownMainWindow(Page::Channels, QSize(1200, 800));
-    ChannelTableModel& table = form->ChannelTable->table();
+    ChannelTableModel& table = form->channelTable->table();
     QCOMPARE(table.rangeCaptionOf(1), std::string());
-    form->SimInstrumentAction->trigger();
-    QVERIFY(form->SimPanel->isVisible());
-    QCOMPARE(form->SimPanel->InfoLabel->text(), QString("Прибор не подключен."));
-    form->SimPanel->ConnectBox->click();
+    form->simInstrumentAction->trigger();
+    QVERIFY(form->simPanel->isVisible());
+    QCOMPARE(form->simPanel->infoLabel->text(), QString("Прибор не подключен."));
+    form->simPanel->connectBox->click();
 
     QVERIFY(DevicePresent);
     QVERIFY(CurrentSource != nullptr);
-    QCOMPARE(form->StatusBarTag, 100);
+    QCOMPARE(form->statusBarTag, 100);
     QCOMPARE(StatusGlyphPanel::versionText(RangeTable.version, RangeTable.build), std::string("1.02.7"));
     QCOMPARE(form->StatusPanel[0]->text(), QString("400000 Гц "));
     form->ComboBox1->setCurrentIndex(3);
     form->Timer1Timer();
     QCOMPARE(form->StatusPanel[0]->text(), QString("50000 Гц "));
     QVERIFY(form->N6->isVisible() && form->N6->isEnabled());
-    QVERIFY(!form->OscPage->OSCFromFile->isChecked());
-    QVERIFY(!form->MotorPage->MtFromFile->isChecked());
+    QVERIFY(!form->oscPage->OSCFromFile->isChecked());
+    QVERIFY(!form->motorPage->MtFromFile->isChecked());
 
     // The range column offers the instrument's ranges, each line only those
     // it can use: line 5 has no -1.5..1.5 V.
@@ -66,24 +66,24 @@ class TestSimInstrument : public QObject {
     QCOMPARE(table.rangeCaptionOf(1), std::string("-1.50..1.50"));
 
     // The live voltmeter reads every line in its range.
-    form->SimPanel->VoltsBox->setValue(1.0);
-    QVERIFY(form->VoltmeterStrip->isVisible());
+    form->simPanel->voltsBox->setValue(1.0);
+    QVERIFY(form->voltmeterStrip->isVisible());
     form->VoltMetrTimerUSBTimer();
     const SimulatedInstrument& sim = *form->simulatedInstrument();
     const double line1 = voltageOfCode(-150, 150, frontEndCode(-150, 150, sim.error(2, 1), 1.0));
-    QCOMPARE(form->VoltmeterLabels[0]->text(), QString("1: %1 В").arg(line1, 0, 'f', 2));
-    const QString line2 = form->VoltmeterLabels[1]->text();  // "2: 1.06 В": 0..15 V, within the front end's error
+    QCOMPARE(form->voltmeterLabels[0]->text(), QString("1: %1 В").arg(line1, 0, 'f', 2));
+    const QString line2 = form->voltmeterLabels[1]->text();  // "2: 1.06 В": 0..15 V, within the front end's error
     QVERIFY2(std::abs(line2.mid(3, 4).toDouble() - 1.0) < 0.3, qPrintable(line2));
 
-    form->SimPanel->ConnectBox->click();
+    form->simPanel->connectBox->click();
     QVERIFY(!DevicePresent);
     QVERIFY(CurrentSource == nullptr);
-    QCOMPARE(form->StatusBarTag, 0);
+    QCOMPARE(form->statusBarTag, 0);
     QVERIFY(!form->N6->isVisible());
     QCOMPARE(table.rangeCaptionOf(1), std::string());
-    QVERIFY(form->OscPage->OSCFromFile->isChecked());
-    QVERIFY(form->MotorPage->MtFromFile->isChecked());
-    QVERIFY(!form->VoltmeterStrip->isVisible());
+    QVERIFY(form->oscPage->OSCFromFile->isChecked());
+    QVERIFY(form->motorPage->MtFromFile->isChecked());
+    QVERIFY(!form->voltmeterStrip->isVisible());
     QCOMPARE(RangeTable.count, 0);
   }
 
@@ -91,16 +91,16 @@ class TestSimInstrument : public QObject {
   // the panel, triggered on the camshaft sensor's edge, screen after screen.
   void oscilloscopeRunsFromTheInstrument() {
     auto form = shownMainWindow(Page::Channels, QSize(1200, 800));
-    form->SimPanel->selectScenario("capa-ok");
-    form->SimPanel->ConnectBox->click();
-    QTest::mouseClick(form->SimPanel->SetupChannelsButton, Qt::LeftButton);
-    ChannelTableModel& table = form->ChannelTable->table();
+    form->simPanel->selectScenario("capa-ok");
+    form->simPanel->connectBox->click();
+    QTest::mouseClick(form->simPanel->setupChannelsButton, Qt::LeftButton);
+    ChannelTableModel& table = form->channelTable->table();
     QVERIFY(table.enabled(1) && table.enabled(2) && table.enabled(3) && !table.enabled(4));
     QCOMPARE(table.rangeCaptionOf(1), std::string("-1.50..1.50"));
     QCOMPARE(table.rangeCaptionOf(3), std::string("0..150"));
 
     form->setPage(Page::Oscilloscope);
-    OscilloscopePage& page = *form->OscPage;
+    OscilloscopePage& page = *form->oscPage;
     QCOMPARE(page.OscChannles->count(), 3);
     QVERIFY(page.OscInitBtn->isEnabled());
     page.ComboBox5->setCurrentText("200 ms");
@@ -120,7 +120,7 @@ class TestSimInstrument : public QObject {
     QVERIFY(!page.Label46->isVisible());
     const OscModel& model = form->draw1->model;
     QCOMPARE(model.channelCount(), 3);
-    QCOMPARE(model.freq, 400000 / 3);
+    QCOMPARE(model.freq(), 400000 / 3);
     page.OscInitBtnClick();
     QVERIFY(!form->Running);
     form->releaseInstrument();
@@ -130,12 +130,12 @@ class TestSimInstrument : public QObject {
   // 1 and 2, the sync channel set up with it, cylinders and speed measured.
   void motorTesterRunsFromTheInstrument() {
     auto form = shownMainWindow(Page::Channels, QSize(1200, 800));
-    form->SimPanel->selectScenario("g16a");
-    form->SimPanel->ConnectBox->click();
-    form->SimPanel->SetupChannelsButton->click();
-    QCOMPARE(form->MotorPage->CLSYNCCHBOX->currentText(), QString("2"));
+    form->simPanel->selectScenario("g16a");
+    form->simPanel->connectBox->click();
+    form->simPanel->setupChannelsButton->click();
+    QCOMPARE(form->motorPage->CLSYNCCHBOX->currentText(), QString("2"));
     form->setPage(Page::MotorTester);
-    MotorTesterPage& page = *form->MotorPage;
+    MotorTesterPage& page = *form->motorPage;
     QVERIFY(!page.replaying());
     QVERIFY(page.MotorTestStart->isEnabled());
     page.MotorTestStartClick();

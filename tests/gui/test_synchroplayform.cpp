@@ -8,9 +8,9 @@
 
 #include "tests/support/shownrecording.h"
 #include "tests/support/typedrecording.h"
-#include "tools/SinchroplayFRM.h"
-#include "tools/playspeedfrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/SinchroplayFRM.h"
+#include "tools/ui/playspeedfrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ class TestSynchroplayForm : public QObject {
     form = std::make_unique<TSynchroplayform>();
     form->ScrollBar1 = bar.get();
     playingChanges.clear();
-    form->OnPlayingChanged = [this](bool playing) { playingChanges.push_back(playing); };
+    form->onPlayingChanged = [this](bool playing) { playingChanges.push_back(playing); };
     form->refresh(view.get());
     form->Search.PlayLevel = kLevel;
     form->show();
@@ -138,14 +138,14 @@ class TestSynchroplayForm : public QObject {
     QVERIFY(view->OverlayMode());
     QTest::mouseClick(form->SpeedButton8, Qt::LeftButton);  // close: all back as it was
     QVERIFY(!view->OverlayMode());
-    QCOMPARE(view->model.RebuildChannel, -1);
+    QCOMPARE(view->model.rebuildChannel, -1);
   }
 
   void levelPickedOnTheTrace() {
     QTest::mouseClick(form->SpeedButton7, Qt::LeftButton);
     QVERIFY(view->metermode());
     QVERIFY(view->metercallback);
-    QVERIFY(!view->MeterReadoutShown);  // only the level is wanted
+    QVERIFY(!view->meterReadoutShown);  // only the level is wanted
     view->metercallback(1, 1, 77, 1.234);
     QCOMPARE(form->ComboBox1->currentIndex(), 1);
     QCOMPARE(int(form->Search.PlayLevel), 77);
@@ -155,7 +155,7 @@ class TestSynchroplayForm : public QObject {
     QVERIFY(!form->SpeedButton7->isChecked());
     QVERIFY(!view->metermode());
     QVERIFY(!view->metercallback);
-    QVERIFY(view->MeterReadoutShown);
+    QVERIFY(view->meterReadoutShown);
   }
 
   // However long a speed button is held, an interval that starts at a
@@ -177,8 +177,8 @@ class TestSynchroplayForm : public QObject {
   void recorderPlaybackSpeed() {
     Tplayspeedform speed;
     int64_t step = 5;
-    speed.PlaybackStep = &step;
-    speed.SamplesPerPixel = [] { return int64_t(40); };
+    speed.playbackStep = &step;
+    speed.samplesPerPixel = [] { return int64_t(40); };
     QCOMPARE(speed.width(), 50);
     QTest::mouseClick(speed.SpeedButton5, Qt::LeftButton);
     QCOMPARE(step, 45);

@@ -5,7 +5,7 @@
 #include <climits>
 #include <random>
 
-#include "view/tracepainter.h"
+#include "view/ui/tracepainter.h"
 
 namespace {
 

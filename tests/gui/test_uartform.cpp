@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "tests/support/shownrecording.h"
-#include "tools/UARTFrm.h"
-#include "view/oscdraw.h"
+#include "tools/ui/UARTFrm.h"
+#include "view/ui/oscdraw.h"
 
 namespace {
 
@@ -67,9 +67,9 @@ class TestUartForm : public QObject {
     view->picture();
     form = std::make_unique<TUARTFOrm>(view.get());
     messages.clear();
-    form->ShowMessage = [this](const QString& text) { messages << text; };
+    form->showMessage = [this](const QString& text) { messages << text; };
     exportPath = QString::fromStdString(dir.file("bytes.txt"));
-    form->ChooseExportFile = [this] { return exportPath; };
+    form->chooseExportFile = [this] { return exportPath; };
     form->show();
   }
 
@@ -77,17 +77,17 @@ class TestUartForm : public QObject {
     QCOMPARE(form->ComboBox1->count(), 3);
     QCOMPARE(form->ComboBox1->itemText(0), QString("нет"));
     choose(form->ComboBox1, 1);
-    QVERIFY(form->TxDMarker);
-    QCOMPARE(form->TxDMarker->position, 50);
-    QCOMPARE(form->TxDMarker->color, TColor(0x0000FF));
+    QVERIFY(form->txdMarker);
+    QCOMPARE(form->txdMarker->position, 50);
+    QCOMPARE(form->txdMarker->color, TColor(0x0000FF));
     QCOMPARE(int(view->model.channelById(1)->AmpMarkers.size()), 1);
-    form->TxDMarker->position = 128;  // dragged by the user
+    form->txdMarker->position = 128;  // dragged by the user
     view->onHmarkerMoved();
-    QCOMPARE(int(form->TxDLevel), 128);
+    QCOMPARE(int(form->txdLevel), 128);
     choose(form->ComboBox1, 2);  // another channel: the marker moves with its level
     QCOMPARE(int(view->model.channelById(1)->AmpMarkers.size()), 0);
-    QCOMPARE(form->TxDMarker->position, 128);
-    QCOMPARE(int(form->TxDMarker->channelId), 2);
+    QCOMPARE(form->txdMarker->position, 128);
+    QCOMPARE(int(form->txdMarker->channelId), 2);
     form->close();  // the window's markers leave with it
     QCOMPARE(int(view->model.channelById(2)->AmpMarkers.size()), 0);
   }
@@ -95,7 +95,7 @@ class TestUartForm : public QObject {
   void decodesBothLinesWithPauses() {
     choose(form->ComboBox1, 1);
     choose(form->ComboBox2, 2);
-    form->TxDMarker->position = form->RxDMarker->position = 128;
+    form->txdMarker->position = form->rxdMarker->position = 128;
     form->ComboBox3->setCurrentText("9600");
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QVERIFY(messages.isEmpty());
@@ -120,7 +120,7 @@ class TestUartForm : public QObject {
 
   void showsAFrameBetweenTheBaseMarkers() {
     choose(form->ComboBox1, 1);
-    form->TxDMarker->position = 128;
+    form->txdMarker->position = 128;
     form->ComboBox3->setCurrentText("9600");
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     view->setScreenLengthMS(10);  // 1000 frames on 1000 columns
@@ -129,8 +129,8 @@ class TestUartForm : public QObject {
       form->myGrid1->setCurrentCell(row, 1);
       QTest::mouseClick(form->Button2, Qt::LeftButton);
       const UartFrame& frame = form->rows()[size_t(row)].frame;
-      QCOMPARE(view->model.BaseMarkers[0]->position, int(view->plotLeft() + frame.start - view->position()));
-      QCOMPARE(view->model.BaseMarkers[1]->position, int(view->plotLeft() + frame.end - view->position()));
+      QCOMPARE(view->model.baseMarkers[0]->position, int(view->plotLeft() + frame.start - view->position()));
+      QCOMPARE(view->model.baseMarkers[1]->position, int(view->plotLeft() + frame.end - view->position()));
     }
     // A frame off the screen brings the view to it.
     view->setScreenLengthMS(2);
@@ -142,19 +142,19 @@ class TestUartForm : public QObject {
 
   void measuresTheBitRate() {
     choose(form->ComboBox1, 1);
-    form->TxDMarker->position = 128;
+    form->txdMarker->position = 128;
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
     QCOMPARE(form->ComboBox3->currentText(), QString("10000"));  // 100000 div a 10-frame bit
   }
 
   void decodesBetweenTheBaseMarkers() {
     choose(form->ComboBox1, 1);
-    form->TxDMarker->position = 128;
+    form->txdMarker->position = 128;
     form->ComboBox3->setCurrentText("9600");
     view->setScreenLengthMS(30);  // the whole recording, three frames per column
     view->setPosition(0);
-    view->model.BaseMarkers[0]->position = view->plotLeft() + 200;
-    view->model.BaseMarkers[1]->position = view->plotLeft() + 300;
+    view->model.baseMarkers[0]->position = view->plotLeft() + 200;
+    view->model.baseMarkers[1]->position = view->plotLeft() + 300;
     QTest::mouseClick(form->RadioGroup1Item1, Qt::LeftButton);
     QTest::mouseClick(form->RadioGroup2Item1, Qt::LeftButton);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
@@ -166,7 +166,7 @@ class TestUartForm : public QObject {
   void exportsTheBytes() {
     choose(form->ComboBox1, 1);
     choose(form->ComboBox2, 2);
-    form->TxDMarker->position = form->RxDMarker->position = 128;
+    form->txdMarker->position = form->rxdMarker->position = 128;
     form->ComboBox3->setCurrentText("9600");
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     form->Edit1->setText("2");
@@ -193,7 +193,7 @@ class TestUartForm : public QObject {
 
   void brokenFrameAndBadRate() {
     choose(form->ComboBox2, 2);  // RxD only: 0xA7 read at five times its rate
-    form->RxDMarker->position = 128;
+    form->rxdMarker->position = 128;
     form->ComboBox3->setCurrentText("48000");
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QCOMPARE(messages.size(), 1);
@@ -207,10 +207,10 @@ class TestUartForm : public QObject {
 
   void anotherRecordingDropsTheOldMarkers() {
     choose(form->ComboBox1, 1);
-    QVERIFY(form->TxDMarker);
+    QVERIFY(form->txdMarker);
     view->readRecording(dir.file("u.osd"), kShowRecording);
     form->refresh();
-    QVERIFY(!form->TxDMarker);
+    QVERIFY(!form->txdMarker);
     QCOMPARE(form->ComboBox1->currentIndex(), 0);
     form->close();  // nothing of the old recording is touched
   }

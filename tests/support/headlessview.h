@@ -43,15 +43,15 @@ struct HeadlessView {
     g.plotLeft = model.xofs + model.InfoPanelWidth;
     g.plotWidth = plotWidthFor(model.Width, model.xofs, model.InfoPanelWidth);
     g.screenLengthMS = model.ScreenLengthMS;
-    g.rate = model.freq;
+    g.rate = model.freq();
     return g;
   }
 
   void fullPass() {
     if (!model.showingFile() || model.redrawSuspended()) return;
     model.computeBaseY();
-    pass.runRecording(model, geometry(), position, recordingAccess(model), model.RebuildChannel);
-    model.RebuildChannel = -1;
+    pass.runRecording(model, geometry(), position, recordingAccess(model), model.rebuildChannel);
+    model.rebuildChannel = -1;
     ++passes;
   }
 
@@ -69,5 +69,5 @@ struct HeadlessView {
     fullPass();
   }
 
-  int64_t samplesPerScreen() const { return int64_t(model.freq) * model.ScreenLengthMS / 1000; }
+  int64_t samplesPerScreen() const { return int64_t(model.freq()) * model.ScreenLengthMS / 1000; }
 };

@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/mainUnit.h"
-#include "app/userprompt.h"
+#include "app/ui/mainUnit.h"
+#include "common/ui/userprompt.h"
 
 inline std::unique_ptr<TForm1> shownMainWindow(Page page, QSize size) {
   auto form = std::make_unique<TForm1>();
